@@ -1,0 +1,16 @@
+#include <gdiplus/image_attributes.h>
+
+namespace Gdiplus {
+
+Status ImageAttributes::SetWrapMode(WrapMode mode, const Color&, bool) {
+  wrap_ = mode;
+  return Ok;
+}
+
+Status ImageAttributes::SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags, ColorAdjustType) {
+  if (!matrix) return InvalidParameter;
+  alpha_ = matrix->m[3][3];
+  return Ok;
+}
+
+}  // namespace Gdiplus
