@@ -1,0 +1,30 @@
+// The result-set body: u32 rows, u32 cols, then the cells row after row with no type tags
+// (an integer as u32, a real as f64, anything else as a UTF-16 string field).
+#pragma once
+
+#include <net/package.h>
+
+// Writes a result set into a package: the row count goes out as 0 and is patched by Finish.
+class ResultSetWriter {
+ public:
+  ResultSetWriter(package& pkg, DWORD cols);
+  void AddInteger(INT value) { pkg_.WriteI32(value); }
+  void AddFloat(double value) { pkg_.WriteF64(value); }
+  void AddText(const wchar_t* value) { pkg_.WriteWStr(value); }
+  void EndRow() { ++rows_; }
+  // Writes the number of rows ended so far.
+  void Finish() { pkg_.PatchU32(rowsOffset_, rows_); }
+  DWORD Rows() const { return rows_; }
+
+ private:
+  package& pkg_;
+  DWORD rowsOffset_;
+  DWORD rows_ = 0;
+};
+
+// Reads the two counts; the caller then reads the cells with the types its statement has.
+struct ResultSetShape {
+  DWORD rows;
+  DWORD cols;
+};
+ResultSetShape ReadResultSetShape(package& pkg);

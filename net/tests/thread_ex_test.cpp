@@ -1,0 +1,116 @@
+#include <atomic>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include <net/lock.h>
+#include <net/thread_ex.h>
+#include <win/sync.h>
+#include <win/thread.h>
+
+namespace {
+
+class CountingThread : public merix::ThreadEx {
+ public:
+  explicit CountingThread(DWORD period, bool withEvent = true) {
+    m_dwPeriod = period;
+    if (withEvent) {
+      m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      m_bOwnEvent = true;
+    }
+  }
+  ~CountingThread() override { Stop(); }
+  HANDLE StopEvent() const { return m_hStopEvent; }
+  std::atomic<int> starts{0}, timers{0}, stops{0};
+
+ protected:
+  void OnStart() override { ++starts; }
+  void OnTimer() override { ++timers; }
+  void OnStop() override { ++stops; }
+};
+
+TEST(ThreadEx, SecondStartDoesNothing) {
+  CountingThread t(10);
+  EXPECT_TRUE(t.Start());
+  EXPECT_FALSE(t.Start());
+  t.Stop();
+  EXPECT_EQ(t.starts.load(), 1);
+  EXPECT_EQ(t.stops.load(), 1);
+}
+
+TEST(ThreadEx, StopWithoutStartReturnsAtOnce) {
+  CountingThread t(10);
+  t.Stop();
+  EXPECT_EQ(t.starts.load(), 0);
+}
+
+TEST(ThreadEx, TicksOnItsPeriodUntilTheStopEvent) {
+  CountingThread t(5);
+  t.Start();
+  while (t.timers.load() < 3) Sleep(1);
+  t.Stop();
+  const int ticks = t.timers.load();
+  Sleep(30);
+  EXPECT_EQ(t.timers.load(), ticks);  // nothing after the stop
+  EXPECT_EQ(t.stops.load(), 1);
+  EXPECT_EQ(t.StopEvent(), nullptr);  // an owned event is closed and forgotten
+}
+
+TEST(ThreadEx, CanStartAgainAfterStop) {
+  CountingThread t(5, false);
+  EXPECT_TRUE(t.Start());  // without a stop event the loop ends at once
+  t.Stop();
+  EXPECT_TRUE(t.Start());
+  t.Stop();
+  EXPECT_EQ(t.starts.load(), 0);  // and calls no hook
+}
+
+TEST(ThreadEx, SubclassLoopEndsOnItsOwnEvent) {
+  struct Worker : merix::ThreadEx {
+    HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~Worker() override {
+      Stop();
+      CloseHandle(quit);
+    }
+    DWORD OnRunThread() override {
+      WaitForSingleObject(quit, INFINITE);
+      return 5;
+    }
+  } worker;
+  worker.Start();
+  SetEvent(worker.quit);
+  worker.Stop();  // no stop event: only waits
+}
+
+TEST(ThreadEx, ThreadProcWithoutObjectReturnsZero) { EXPECT_EQ(merix::ThreadEx::ThreadProc(nullptr), 0u); }
+
+TEST(AutoLock, LeavesItsSectionWhenAnExceptionEndsTheSpan) {
+  CriticalSectionEx section;
+  try {
+    AutoLock lock(section);
+    throw std::runtime_error("x");
+  } catch (const std::runtime_error&) {
+  }
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](LPVOID s) -> DWORD {
+        auto* cs = static_cast<CriticalSectionEx*>(s);
+        if (!TryEnterCriticalSection(*cs)) return 0;
+        cs->Leave();
+        return 1;
+      },
+      &section, 0, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD entered = 0;
+  GetExitCodeThread(thread, &entered);
+  CloseHandle(thread);
+  EXPECT_EQ(entered, 1u);
+}
+
+TEST(AutoLock, NestsOnTheSameThread) {
+  CriticalSectionEx section;
+  AutoLock outer(section);
+  AutoLock inner(section);
+  SUCCEED();
+}
+
+}  // namespace
