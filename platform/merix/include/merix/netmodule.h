@@ -35,7 +35,8 @@ class INetModule {
   // Listens on the port at the IPv4 address (network byte order, 0 = every address);
   // port 0 takes a free port (see GetListenPort). 0 when listening, else an error number.
   virtual int Start(WORD port, DWORD ipv4) = 0;
-  // Closes every connection; when it returns, no callback runs and none will.
+  // Closes every connection (each gets its OnClose); when it returns, no callback runs and none
+  // will. Never call it from a callback.
   virtual void Stop() = 0;
   // Before Start.
   virtual void SetCallback(INetCallback* callback) = 0;

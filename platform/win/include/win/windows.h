@@ -3,6 +3,7 @@
 
 #include <win/clock.h>
 #include <win/error.h>
+#include <win/file.h>
 #include <win/format.h>
 #include <win/path.h>
 #include <win/sync.h>

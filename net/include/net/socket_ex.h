@@ -1,0 +1,46 @@
+// The TCP client that asks a server one question at a time: connect to the first reachable
+// address of a list, send one package, receive exactly one whole reply package, and close the
+// link on any failure so that the next use connects again.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <net/lock.h>
+#include <win/types.h>
+
+// The longest reply accepted; a peer announcing more is treated as broken.
+constexpr DWORD SOCKETEX_MAX_REPLY = 16 * 1024 * 1024;
+constexpr int SOCKETEX_CONNECT_FAILED = 10060;
+
+class SocketEx {
+ public:
+  SocketEx() = default;
+  ~SocketEx();
+  SocketEx(const SocketEx&) = delete;
+  SocketEx& operator=(const SocketEx&) = delete;
+
+  // Addresses separated by "|", in order, in network byte order; pieces that convert to 0 and
+  // empty pieces are left out, a piece that is no address stays as 255.255.255.255.
+  static std::vector<DWORD> ParseIpList(const wchar_t* text);
+  // The first address of the list that connects within 3 seconds, as a blocking socket; -1 when none.
+  static SOCKET Connect(const wchar_t* addressList, WORD port);
+
+  // 0, or SOCKETEX_CONNECT_FAILED (the socket stays closed).
+  int ConnectServer(const wchar_t* addressList, WORD port);
+  void Close();
+  bool IsOpen();
+  // Sends every byte; a failure closes the socket.
+  bool Send(DWORD length, const void* bytes);
+  // One whole package from the socket, each wait at most 10 seconds.
+  static bool recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length);
+  // Send, then receive the reply, under the lock; any failure closes the socket.
+  bool ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength);
+
+  // The lock guarding the socket: users hold it to test and reconnect as one step.
+  CriticalSectionEx& Lock() { return lock_; }
+
+ private:
+  CriticalSectionEx lock_;
+  SOCKET socket_ = INVALID_SOCKET;
+};

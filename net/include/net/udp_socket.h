@@ -1,0 +1,34 @@
+// The small UDP sender (and request-and-answer client): one IPv4 datagram socket with its lock.
+#pragma once
+
+#include <memory>
+
+#include <net/lock.h>
+#include <win/types.h>
+
+constexpr WORD UDP_NOTIFY_PORT = 7777;  // the consoles' push port
+constexpr DWORD UDP_PIECE_BYTES = 65536;
+
+class CUDPSocket {
+ public:
+  // Sends go to this UDP port of the address given with each send.
+  explicit CUDPSocket(WORD port = UDP_NOTIFY_PORT);
+  ~CUDPSocket();
+  CUDPSocket(const CUDPSocket&) = delete;
+  CUDPSocket& operator=(const CUDPSocket&) = delete;
+
+  // The bytes in datagrams of at most 65536 bytes, in order; true when every byte went out.
+  // Length 0 sends nothing and succeeds; a socket that could not be made fails.
+  bool SendUdpNotify(DWORD length, DWORD ipv4, const void* bytes);
+  // One datagram within 2 seconds into a zero-filled 65536-byte buffer.
+  bool RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length = nullptr);
+  // Send, then wait for one answering datagram, under the lock.
+  bool Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer);
+
+  bool IsOpen() const { return socket_ != INVALID_SOCKET; }
+
+ private:
+  CriticalSectionEx lock_;
+  SOCKET socket_;
+  const WORD port_;
+};

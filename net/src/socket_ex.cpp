@@ -1,0 +1,187 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <merix/log.h>
+#include <merix/package_header.h>
+#include <net/socket_ex.h>
+#include <win/unicode.h>
+
+namespace {
+
+constexpr int kConnectWaitMs = 3000;
+constexpr int kReceiveWaitMs = 10000;
+constexpr int kSocketBufferBytes = 0x80000;
+
+bool SetBlocking(int fd, bool blocking) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  return fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+// Waits for the events; true when they came within the time.
+bool WaitFor(int fd, short events, int milliseconds) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    const int r = poll(&p, 1, milliseconds);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
+SOCKET ConnectOne(DWORD address, WORD port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return INVALID_SOCKET;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(port);
+  remote.sin_addr.s_addr = address;
+  const linger hardClose{1, 0};
+  const timeval sendLimit{kReceiveWaitMs / 1000, 0};
+  const int size = kSocketBufferBytes;
+  int error = 0;
+  socklen_t errorSize = sizeof(error);
+  const bool connected =
+      bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 && SetBlocking(fd, false) &&
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose)) == 0 &&
+      (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 || errno == EINPROGRESS) &&
+      WaitFor(fd, POLLOUT, kConnectWaitMs) &&
+      // A refused connection also shows as writable: only SO_ERROR tells.
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0 && SetBlocking(fd, true);
+  if (!connected) {
+    close(fd);
+    return INVALID_SOCKET;
+  }
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+  // A peer that stops reading must not block a sender for good.
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
+  return fd;
+}
+
+void Log(const wchar_t* text) { AfxLogWrite(AfxGetProgramLog(), L"%s", text); }
+
+// Receives exactly count bytes into at; every wait is bounded.
+bool ReceiveExactly(SOCKET s, BYTE* at, size_t count) {
+  while (count > 0) {
+    if (!WaitFor(s, POLLIN, kReceiveWaitMs)) {
+      Log(L"SocketEx::recvpackage2 :recv fail.8");
+      return false;
+    }
+    const ssize_t n = recv(s, at, count, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Log(L"SocketEx::recvpackage2 :recv fail.");
+      return false;
+    }
+    at += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+SocketEx::~SocketEx() { Close(); }
+
+std::vector<DWORD> SocketEx::ParseIpList(const wchar_t* text) {
+  std::vector<DWORD> addresses;
+  if (!text) return addresses;
+  const std::string all = WideToUtf8(text);
+  size_t begin = 0;
+  while (begin <= all.size()) {
+    size_t end = all.find('|', begin);
+    if (end == std::string::npos) end = all.size();
+    const std::string piece = all.substr(begin, end - begin);
+    if (!piece.empty()) {
+      const DWORD address = inet_addr(piece.c_str());
+      if (address != 0) addresses.push_back(address);
+    }
+    begin = end + 1;
+  }
+  return addresses;
+}
+
+SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port) {
+  for (DWORD address : ParseIpList(addressList)) {
+    const SOCKET s = ConnectOne(address, port);
+    if (s != INVALID_SOCKET) return s;
+  }
+  return INVALID_SOCKET;
+}
+
+int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
+  AutoLock lock(lock_);
+  socket_ = Connect(addressList, port);
+  return socket_ == INVALID_SOCKET ? SOCKETEX_CONNECT_FAILED : 0;
+}
+
+void SocketEx::Close() {
+  AutoLock lock(lock_);
+  if (socket_ == INVALID_SOCKET) return;
+  shutdown(socket_, SHUT_RDWR);
+  close(socket_);
+  socket_ = INVALID_SOCKET;
+}
+
+bool SocketEx::IsOpen() {
+  AutoLock lock(lock_);
+  return socket_ != INVALID_SOCKET;
+}
+
+bool SocketEx::Send(DWORD length, const void* bytes) {
+  AutoLock lock(lock_);
+  const auto* at = static_cast<const BYTE*>(bytes);
+  while (length > 0) {
+    const ssize_t n = socket_ == INVALID_SOCKET ? -1 : send(socket_, at, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Close();
+      return false;
+    }
+    at += n;
+    length -= static_cast<DWORD>(n);
+  }
+  return true;
+}
+
+bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length) {
+  BYTE header[PACKAGE_HEADER_SIZE];
+  // The header first, then exactly the rest: bytes after the package stay for the next receive.
+  if (!ReceiveExactly(socket, header, sizeof(header))) return false;
+  const PackageHeaderCheck check = CheckPackageHeader(header, SOCKETEX_MAX_REPLY);
+  if (check == PackageHeaderCheck::TooLong) {
+    Log(L"SocketEx::recvpackage2 :new tmp buffer fail.");
+    return false;
+  }
+  if (check != PackageHeaderCheck::Ok) {
+    Log(L"SocketEx::recvpackage2 :recv fail 123.");
+    return false;
+  }
+  const DWORD total = PackageLength(header);
+  std::unique_ptr<BYTE[]> received(new BYTE[total > PACKAGE_BUFFER_SIZE ? total : PACKAGE_BUFFER_SIZE]);
+  std::memcpy(received.get(), header, sizeof(header));
+  if (!ReceiveExactly(socket, received.get() + sizeof(header), total - sizeof(header))) return false;
+  buffer = std::move(received);
+  length = total;
+  return true;
+}
+
+bool SocketEx::ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength) {
+  AutoLock lock(lock_);
+  if (!Send(length, bytes)) return false;
+  if (!recvpackage2(socket_, reply, replyLength)) {
+    Close();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,63 @@
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <merix/log.h>
+#include <net/udp_socket.h>
+
+namespace {
+constexpr int kAnswerWaitMs = 2000;
+}
+
+CUDPSocket::CUDPSocket(WORD port) : socket_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), port_(port) {
+  if (socket_ == INVALID_SOCKET) {
+    AfxLogWrite(AfxGetProgramLog(), L"CUDPSocket::CUDPSocket->::socket fail!");
+    return;
+  }
+  const int on = 1;
+  setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+}
+
+CUDPSocket::~CUDPSocket() {
+  if (socket_ != INVALID_SOCKET) close(socket_);
+}
+
+bool CUDPSocket::SendUdpNotify(DWORD length, DWORD ipv4, const void* bytes) {
+  AutoLock lock(lock_);
+  if (socket_ == INVALID_SOCKET) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port_);
+  to.sin_addr.s_addr = ipv4;
+  const auto* at = static_cast<const BYTE*>(bytes);
+  while (length > 0) {
+    const DWORD piece = length < UDP_PIECE_BYTES ? length : UDP_PIECE_BYTES;
+    const ssize_t n = sendto(socket_, at, piece, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    if (n <= 0) return false;
+    at += n;
+    length -= static_cast<DWORD>(n);
+  }
+  return true;
+}
+
+bool CUDPSocket::RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length) {
+  AutoLock lock(lock_);
+  if (socket_ == INVALID_SOCKET) return false;
+  pollfd p{socket_, POLLIN, 0};
+  if (poll(&p, 1, kAnswerWaitMs) <= 0) return false;
+  std::unique_ptr<BYTE[]> received(new BYTE[UDP_PIECE_BYTES]());
+  const ssize_t n = recvfrom(socket_, received.get(), UDP_PIECE_BYTES, 0, nullptr, nullptr);
+  if (n < 0) return false;
+  if (length) *length = static_cast<DWORD>(n);
+  buffer = std::move(received);
+  return true;
+}
+
+bool CUDPSocket::Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer) {
+  AutoLock lock(lock_);
+  return SendUdpNotify(length, ipv4, bytes) && RecvUdpNotify(answer);
+}

@@ -1,0 +1,302 @@
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <merix/log.h>
+#include <merix/netmodule.h>
+#include <merix/testing/temp_home.h>
+#include <net/socket_ex.h>
+#include <win/sync.h>
+#include <win/thread.h>
+
+#include "loopback_helpers.h"
+
+namespace {
+
+using loopback::Bytes;
+
+// Answers every package with its command and sequence and the request's body reversed in
+// order of bytes; records what it saw.
+class RecordingService : public merix::INetCallback {
+ public:
+  int OnAccept(merix::INetModule* module, SOCKET connection) override {
+    std::lock_guard lock(mutex);
+    accepted.push_back(connection);
+    return 0;
+  }
+  int OnReceive(merix::INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) override {
+    ++inside;
+    package in(request, PackageLength(request));
+    {
+      std::lock_guard lock(mutex);
+      sequences[connection].push_back(in.Sequence());
+    }
+    if (in.Command() == kBlock) WaitForSingleObject(release, 5000);
+    if (in.Command() != kSilent) {
+      package out;
+      out.Init(reply, in.Command(), in.Sequence());
+      const DWORD body = in.Length() - PACKAGE_HEADER_SIZE;
+      for (DWORD i = 0; i < body; ++i) out.WriteByte(request[in.Length() - 1 - i]);
+    }
+    --inside;
+    ++received;
+    return 0;
+  }
+  void OnClose(merix::INetModule*, SOCKET connection) override {
+    std::lock_guard lock(mutex);
+    closed.push_back(connection);
+  }
+  size_t ClosedCount() {
+    std::lock_guard lock(mutex);
+    return closed.size();
+  }
+
+  static constexpr DWORD kBlock = 0xB10C;
+  static constexpr DWORD kSilent = 0x5113;
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::mutex mutex;
+  std::vector<SOCKET> accepted, closed;
+  std::map<SOCKET, std::vector<DWORD>> sequences;
+  std::atomic<int> inside{0}, received{0};
+  ~RecordingService() override { CloseHandle(release); }
+};
+
+class NetModuleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    log = AfxLogOpen(L"tolvanesev");
+    ASSERT_TRUE(AfxCreateINetModule(&module));
+    module->SetCallback(&service);
+    ASSERT_EQ(module->Start(0, loopback::Loopback()), 0);
+    port = module->GetListenPort();
+    ASSERT_NE(port, 0);
+  }
+  void TearDown() override {
+    SetEvent(service.release);
+    module->Release();
+    AfxLogClose(&log);
+  }
+  void WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) Sleep(10);
+    ASSERT_TRUE(done());
+  }
+  std::string LogText() { return loopback::ReadText(home.path() + "/log/tolvanesev.log"); }
+
+  merix_testing::TempHome home;
+  HANDLE log = nullptr;
+  RecordingService service;
+  merix::INetModule* module = nullptr;
+  WORD port = 0;
+};
+
+TEST_F(NetModuleTest, ThousandsOfPackagesFromManyClientsAreAnswered) {
+  constexpr int kClients = 8, kEach = 400;
+  std::atomic<int> good{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      SocketEx sock;
+      if (sock.ConnectServer(L"127.0.0.1", port) != 0) return;
+      for (int i = 0; i < kEach; ++i) {
+        const Bytes request = loopback::MakePackage(0xA013, c * 100000 + i, L"seat-" + std::to_wstring(i));
+        std::unique_ptr<BYTE[]> reply;
+        DWORD length = 0;
+        if (!sock.ExeCmd2(DWORD(request.size()), request.data(), reply, length)) return;
+        package answer(reply.get(), length);
+        const bool same = length == request.size() && answer.Command() == 0xA013u &&
+                          answer.Sequence() == DWORD(c * 100000 + i) &&
+                          std::equal(request.begin() + 40, request.end(), std::reverse_iterator(reply.get() + length));
+        if (same) ++good;
+      }
+    });
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(good.load(), kClients * kEach);
+}
+
+TEST_F(NetModuleTest, AHeaderArrivingInSevenBytePiecesIsAssembled) {
+  loopback::RawClient client(port);
+  ASSERT_TRUE(client.connected());
+  const Bytes request = loopback::MakePackage(0xA00D, 5, L"呼叫网管");
+  for (size_t at = 0; at < request.size(); at += 7) {
+    client.Send(Bytes(request.begin() + at, request.begin() + std::min(at + 7, request.size())));
+    Sleep(2);
+  }
+  const Bytes reply = client.ReceivePackage();
+  ASSERT_EQ(reply.size(), request.size());
+  EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), 5u);
+  EXPECT_EQ(service.received.load(), 1);
+}
+
+TEST_F(NetModuleTest, BadPackagesCloseOnlyTheirConnection) {
+  loopback::RawClient good(port);
+  const Bytes request = loopback::MakePackage(1, 1);
+  ASSERT_TRUE(good.Send(request));
+  ASSERT_EQ(good.ReceivePackage().size(), 40u);
+
+  const struct {
+    const char* name;
+    Bytes header;
+    const char* logged;
+  } cases[] = {
+      {"wrong magic", loopback::RawHeader(0x12345678, 40), "wrong magic"},
+      {"too short", loopback::RawHeader(PACKAGE_MAGIC, 39), "length below the header"},
+      {"oversize", loopback::RawHeader(PACKAGE_MAGIC, 0x7FFFFFFF), "length above the limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    loopback::RawClient bad(port);
+    ASSERT_TRUE(bad.Send(c.header));
+    EXPECT_TRUE(bad.PeerClosed());
+    EXPECT_NE(LogText().find(c.logged), std::string::npos);
+  }
+  ASSERT_TRUE(good.Send(request));
+  EXPECT_EQ(good.ReceivePackage().size(), 40u);
+  WaitUntil([&] { return service.ClosedCount() == 3; });
+}
+
+TEST_F(NetModuleTest, OneConnectionsPackagesAreHandledInOrder) {
+  loopback::RawClient client(port);
+  Bytes burst;
+  for (DWORD i = 0; i < 200; ++i) {
+    const Bytes p = loopback::MakePackage(2, i, std::wstring(i % 7, L'x'));
+    burst.insert(burst.end(), p.begin(), p.end());
+  }
+  ASSERT_TRUE(client.Send(burst));
+  for (DWORD i = 0; i < 200; ++i) {
+    const Bytes reply = client.ReceivePackage();
+    ASSERT_GE(reply.size(), 40u);
+    EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), i);
+  }
+  std::lock_guard lock(service.mutex);
+  ASSERT_EQ(service.sequences.size(), 1u);
+  const auto& seen = service.sequences.begin()->second;
+  for (DWORD i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(NetModuleTest, ABusyConnectionDoesNotHoldUpOthers) {
+  loopback::RawClient slow(port);
+  ASSERT_TRUE(slow.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
+  WaitUntil([&] { return service.inside.load() == 1; });
+  loopback::RawClient quick(port);
+  ASSERT_TRUE(quick.Send(loopback::MakePackage(3, 2)));
+  EXPECT_EQ(quick.ReceivePackage().size(), 40u);
+  SetEvent(service.release);
+  EXPECT_EQ(slow.ReceivePackage().size(), 40u);
+}
+
+TEST_F(NetModuleTest, ACallbackThatWritesNoReplySendsNothing) {
+  loopback::RawClient client(port);
+  ASSERT_TRUE(client.Send(loopback::MakePackage(RecordingService::kSilent, 1)));
+  ASSERT_TRUE(client.Send(loopback::MakePackage(4, 2)));
+  const Bytes reply = client.ReceivePackage();
+  ASSERT_EQ(reply.size(), 40u);
+  EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), 40).Sequence(), 2u);
+}
+
+TEST_F(NetModuleTest, ConnectionIdsAreNeverReusedAndNameThePeer) {
+  std::set<SOCKET> ids;
+  for (int i = 0; i < 30; ++i) {
+    loopback::RawClient client(port);
+    ASSERT_TRUE(client.Send(loopback::MakePackage(1, i)));
+    client.ReceivePackage();
+  }
+  WaitUntil([&] { return service.ClosedCount() == 30; });
+  std::lock_guard lock(service.mutex);
+  ids.insert(service.accepted.begin(), service.accepted.end());
+  EXPECT_EQ(ids.size(), 30u);
+  EXPECT_EQ(std::set<SOCKET>(service.closed.begin(), service.closed.end()), ids);  // OnClose once each
+}
+
+TEST_F(NetModuleTest, ConnInfoGivesTheIdAsSocketAndThePeersAddress) {
+  loopback::RawClient client(port);
+  ASSERT_TRUE(client.Send(loopback::MakePackage(1, 1)));
+  client.ReceivePackage();
+  SOCKET id;
+  {
+    std::lock_guard lock(service.mutex);
+    id = service.accepted.at(0);
+  }
+  SOCKET socket = -1;
+  DWORD ip = 0;
+  ASSERT_TRUE(module->GetConnInfo(id, &socket, &ip));
+  EXPECT_EQ(socket, id);
+  EXPECT_EQ(ip, loopback::Loopback());
+  EXPECT_FALSE(module->GetConnInfo(id + 1000, &socket, &ip));
+}
+
+TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
+  loopback::RawClient client(port);
+  ASSERT_TRUE(client.Send(loopback::MakePackage(1, 0)));
+  client.ReceivePackage();
+  SOCKET id;
+  {
+    std::lock_guard lock(service.mutex);
+    id = service.accepted.at(0);
+  }
+  std::thread pusher([&] {
+    for (DWORD i = 1; i <= 50; ++i) {
+      const Bytes push = loopback::MakePackage(0xA011, i);
+      module->Send(id, push.data(), DWORD(push.size()));
+    }
+    module->Close(id);
+  });
+  pusher.join();
+  for (DWORD i = 1; i <= 50; ++i) {
+    const Bytes got = client.ReceivePackage();
+    ASSERT_EQ(got.size(), 40u);
+    EXPECT_EQ(package(const_cast<BYTE*>(got.data()), 40).Sequence(), i);
+  }
+  EXPECT_TRUE(client.PeerClosed());
+  WaitUntil([&] { return service.ClosedCount() == 1; });
+  EXPECT_FALSE(module->Send(id, "x", 1));
+  EXPECT_FALSE(module->Close(id));
+}
+
+TEST_F(NetModuleTest, StopWaitsForRunningCallbacksAndClosesEveryConnection) {
+  loopback::RawClient busy(port), idle(port);
+  ASSERT_TRUE(idle.Send(loopback::MakePackage(1, 1)));
+  idle.ReceivePackage();
+  ASSERT_TRUE(busy.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
+  WaitUntil([&] { return service.inside.load() == 1; });
+  std::thread releaser([&] {
+    Sleep(100);
+    SetEvent(service.release);
+  });
+  module->Stop();
+  EXPECT_EQ(service.inside.load(), 0);
+  EXPECT_EQ(service.ClosedCount(), 2u);
+  EXPECT_EQ(module->GetListenPort(), 0);
+  releaser.join();
+  EXPECT_TRUE(idle.PeerClosed());
+  loopback::RawClient late(port);
+  EXPECT_FALSE(late.connected());
+}
+
+TEST_F(NetModuleTest, StartsAgainAfterStopWithFreshIds) {
+  loopback::RawClient first(port);
+  first.Send(loopback::MakePackage(1, 1));
+  first.ReceivePackage();
+  module->Stop();
+  ASSERT_EQ(module->Start(0, loopback::Loopback()), 0);
+  loopback::RawClient second(module->GetListenPort());
+  second.Send(loopback::MakePackage(1, 2));
+  EXPECT_EQ(second.ReceivePackage().size(), 40u);
+  std::lock_guard lock(service.mutex);
+  ASSERT_EQ(service.accepted.size(), 2u);
+  EXPECT_NE(service.accepted[0], service.accepted[1]);
+}
+
+TEST_F(NetModuleTest, ABusyPortFailsToStart) {
+  merix::INetModule* other = nullptr;
+  ASSERT_TRUE(AfxCreateINetModule(&other));
+  RecordingService otherService;
+  other->SetCallback(&otherService);
+  EXPECT_NE(other->Start(port, loopback::Loopback()), 0);
+  other->Release();
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// One accepted connection of the server module. Everything it does runs on its own strand, so
+// the callbacks of one connection come one after another, while connections run in parallel.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <win/types.h>
+
+namespace merix_internal {
+
+class NetServer;
+
+class NetConnection : public std::enable_shared_from_this<NetConnection> {
+ public:
+  NetConnection(NetServer& server, boost::asio::ip::tcp::socket socket, SOCKET id, DWORD ipv4);
+
+  SOCKET Id() const { return id_; }
+  DWORD Ipv4() const { return ipv4_; }
+
+  // All are safe from any thread; the work happens on the connection's strand.
+  void Begin();
+  void Queue(std::vector<BYTE> bytes);
+  // Ends the connection once what was queued before has gone out.
+  void Shutdown();
+  // Ends the connection now, dropping what was not sent.
+  void Abort();
+
+ private:
+  void ReadMore();
+  void OnRead(const boost::system::error_code& error, size_t count);
+  bool DeliverWholePackages();
+  void Deliver(BYTE* request);
+  bool Append(const BYTE* bytes, size_t count);
+  void WriteMore();
+  void CloseSocket();
+  void Finish();
+
+  NetServer& server_;
+  boost::asio::ip::tcp::socket socket_;
+  const SOCKET id_;
+  const DWORD ipv4_;
+
+  std::vector<BYTE> in_;  // received bytes [inBegin_, inEnd_)
+  size_t inBegin_ = 0;
+  size_t inEnd_ = 0;
+  std::vector<BYTE> reply_;
+  std::vector<BYTE> pending_;  // queued while a write is under way
+  std::vector<BYTE> writing_;
+  bool closing_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace merix_internal

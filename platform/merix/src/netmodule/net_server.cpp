@@ -1,0 +1,157 @@
+#include "net_server.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <merix/log.h>
+
+namespace merix_internal {
+namespace {
+
+size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
+
+}  // namespace
+
+NetServer::~NetServer() { Stop(); }
+
+void NetServer::Release() {
+  Stop();
+  delete this;
+}
+
+int NetServer::Start(WORD port, DWORD ipv4) {
+  std::lock_guard control(control_);
+  if (io_ || !callback_) return EINVAL;
+  auto io = std::make_unique<boost::asio::io_context>();
+  auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(boost::asio::make_strand(*io));
+  boost::asio::ip::address_v4::bytes_type bytes;
+  std::memcpy(bytes.data(), &ipv4, 4);
+  const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4(bytes), port);
+  boost::system::error_code error;
+  acceptor->open(endpoint.protocol(), error);
+  if (!error) acceptor->set_option(boost::asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor->bind(endpoint, error);
+  if (!error) acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
+  if (error) return error.value() ? error.value() : EINVAL;
+
+  port_ = acceptor->local_endpoint().port();
+  {
+    std::lock_guard lock(connectionsMutex_);
+    stopping_ = false;
+  }
+  io_ = std::move(io);
+  acceptor_ = std::move(acceptor);
+  retry_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
+  work_.emplace(io_->get_executor());
+  AcceptNext();
+  for (size_t i = ThreadCount(); i > 0; --i) threads_.emplace_back([io = io_.get()] { io->run(); });
+  callback_->OnStarted();
+  return 0;
+}
+
+void NetServer::Stop() {
+  std::lock_guard control(control_);
+  if (!io_) return;
+  std::vector<std::shared_ptr<NetConnection>> live;
+  {
+    std::lock_guard lock(connectionsMutex_);
+    stopping_ = true;
+    for (auto& [id, connection] : connections_) live.push_back(connection);
+  }
+  boost::asio::post(acceptor_->get_executor(), [this] {
+    boost::system::error_code ignored;
+    acceptor_->close(ignored);
+    retry_->cancel();
+  });
+  for (auto& connection : live) connection->Abort();
+  live.clear();
+  // Once every connection has finished (OnClose included) the threads run out of work.
+  work_.reset();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  retry_.reset();
+  acceptor_.reset();
+  io_.reset();
+  port_ = 0;
+}
+
+void NetServer::AcceptNext() {
+  acceptor_->async_accept(boost::asio::make_strand(*io_),
+                          [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+                            OnAccepted(error, std::move(socket));
+                          });
+}
+
+void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+  if (error == boost::asio::error::operation_aborted || !acceptor_->is_open()) return;
+  if (error) {
+    // Out of descriptors or a connection that died in the backlog: try again shortly.
+    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", error.value());
+    retry_->expires_after(std::chrono::milliseconds(100));
+    retry_->async_wait([this](const boost::system::error_code& e) {
+      if (!e && acceptor_->is_open()) AcceptNext();
+    });
+    return;
+  }
+  boost::system::error_code ignored;
+  socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  const auto remote = socket.remote_endpoint(ignored);
+  DWORD ipv4 = 0;
+  if (remote.address().is_v4()) std::memcpy(&ipv4, remote.address().to_v4().to_bytes().data(), 4);
+  auto connection = std::make_shared<NetConnection>(*this, std::move(socket), nextId_++, ipv4);
+  bool accepted = false;
+  {
+    std::lock_guard lock(connectionsMutex_);
+    if (!stopping_) {
+      connections_.emplace(connection->Id(), connection);
+      accepted = true;
+    }
+  }
+  if (accepted) connection->Begin();
+  AcceptNext();
+}
+
+std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
+  std::lock_guard lock(connectionsMutex_);
+  auto it = connections_.find(id);
+  return it == connections_.end() ? nullptr : it->second;
+}
+
+void NetServer::Forget(SOCKET id) {
+  std::lock_guard lock(connectionsMutex_);
+  connections_.erase(id);
+}
+
+bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {
+  auto c = Find(connection);
+  if (!c) return false;
+  if (socket) *socket = c->Id();
+  if (ipv4) *ipv4 = c->Ipv4();
+  return true;
+}
+
+bool NetServer::Send(SOCKET connection, const void* bytes, DWORD length) {
+  auto c = Find(connection);
+  if (!c || (!bytes && length)) return false;
+  const auto* begin = static_cast<const BYTE*>(bytes);
+  c->Queue(std::vector<BYTE>(begin, begin + length));
+  return true;
+}
+
+bool NetServer::Close(SOCKET connection) {
+  auto c = Find(connection);
+  if (!c) return false;
+  c->Shutdown();
+  return true;
+}
+
+}  // namespace merix_internal
+
+bool AfxCreateINetModule(merix::INetModule** module) {
+  if (!module) return false;
+  *module = new merix_internal::NetServer;
+  return true;
+}

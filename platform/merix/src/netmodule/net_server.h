@@ -1,0 +1,64 @@
+// The server module behind merix::INetModule: a listener, a pool of threads running one
+// io_context, and the table of live connections.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <merix/netmodule.h>
+
+#include "net_connection.h"
+
+namespace merix_internal {
+
+class NetServer : public merix::INetModule {
+ public:
+  NetServer() = default;
+  ~NetServer() override;
+
+  void Release() override;
+  int Start(WORD port, DWORD ipv4) override;
+  void Stop() override;
+  void SetCallback(merix::INetCallback* callback) override { callback_ = callback; }
+  bool GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) override;
+  bool Send(SOCKET connection, const void* bytes, DWORD length) override;
+  bool Close(SOCKET connection) override;
+  WORD GetListenPort() override { return port_.load(); }
+
+  // For connections.
+  merix::INetCallback* Callback() const { return callback_; }
+  void Forget(SOCKET id);
+
+ private:
+  void AcceptNext();
+  void OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket);
+  std::shared_ptr<NetConnection> Find(SOCKET id);
+
+  merix::INetCallback* callback_ = nullptr;
+  std::mutex control_;  // Start and Stop
+
+  std::unique_ptr<boost::asio::io_context> io_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+  std::unique_ptr<boost::asio::steady_timer> retry_;
+  std::vector<std::thread> threads_;
+  std::atomic<WORD> port_{0};
+
+  std::mutex connectionsMutex_;
+  std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> connections_;
+  bool stopping_ = false;
+  // Identifiers count up and are never handed out twice while the module lives.
+  std::atomic<SOCKET> nextId_{1};
+};
+
+}  // namespace merix_internal
