@@ -4,6 +4,8 @@ BUILD  ?= build
 ASAN   ?= build-asan
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Build tools run under the sanitizers too; fontconfig keeps its caches for the process's life.
+LSAN_OPTIONS := suppressions=$(CURDIR)/platform/gdiplus/lsan.supp:print_suppressions=0
 PACKAGES := $(sort $(shell cat .ci/packages/*.txt))
 
 .PHONY: deps build test test-asan bench run clean
@@ -26,8 +28,8 @@ test: build
 
 test-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF
-	cmake --build $(ASAN) -j $(JOBS)
-	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
+	LSAN_OPTIONS=$(LSAN_OPTIONS) cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && LSAN_OPTIONS=$(LSAN_OPTIONS) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
