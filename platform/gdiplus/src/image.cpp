@@ -107,6 +107,11 @@ Bitmap::Bitmap(int width, int height, PixelFormat)
   if (width <= 0 || height <= 0) status_ = InvalidParameter;
 }
 
+Bitmap::Bitmap(int width, int height, int stride, PixelFormat, std::uint8_t* scan0)
+    : Image(cairo_image_surface_create_for_data(scan0, CAIRO_FORMAT_ARGB32, width, height, stride)) {
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) status_ = InvalidParameter;
+}
+
 Bitmap* Bitmap::FromMemory(const void* bytes, std::size_t size) {
   cairo_surface_t* surface = DecodePng(bytes, size);
   return surface ? new Bitmap(surface) : nullptr;

@@ -39,6 +39,8 @@ class Image : public GdiplusBase {
 class Bitmap : public Image {
  public:
   Bitmap(int width, int height, PixelFormat format = PixelFormat32bppARGB);
+  // Over pixels owned elsewhere: 32-bit premultiplied B G R A rows, which must outlive the bitmap.
+  Bitmap(int width, int height, int stride, PixelFormat format, std::uint8_t* scan0);
   static Bitmap* FromMemory(const void* bytes, std::size_t size);
   static Bitmap* FromFile(const wchar_t* path);
 

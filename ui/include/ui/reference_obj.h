@@ -1,0 +1,70 @@
+#pragma once
+// The reference count every toolkit object shares, and the pointer that holds one reference.
+#include <utility>
+
+class ReferenceObj {
+ public:
+  ReferenceObj() = default;
+  ReferenceObj(const ReferenceObj&) = delete;
+  ReferenceObj& operator=(const ReferenceObj&) = delete;
+  virtual ~ReferenceObj() = default;
+  // Both answer the new count; Release answers 0 once it has deleted the object.
+  virtual int Retain();
+  virtual int Release();
+  // The tear-down hook that the last Release runs before deleting.
+  virtual void Destroy() {}
+
+  int m_count = 0;
+
+ private:
+  // Set while the last Release tears the object down: references dropped during the tear-down
+  // (a child leaving its parent's list, say) only count down, so the object is deleted once.
+  bool m_tearingDown = false;
+};
+
+// Holds one reference: copying retains, resetting or destroying releases, assigning retains
+// the new object before it releases the old one.
+template <class T>
+class UIRefPtr {
+ public:
+  UIRefPtr() = default;
+  UIRefPtr(T* object) : p_(object) {  // NOLINT: taking a raw pointer retains it
+    if (p_) Hold(p_);
+  }
+  UIRefPtr(const UIRefPtr& other) : UIRefPtr(other.p_) {}
+  template <class U>
+  UIRefPtr(const UIRefPtr<U>& other) : UIRefPtr(other.get()) {}  // NOLINT
+  UIRefPtr(UIRefPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  ~UIRefPtr() { Reset(); }
+
+  UIRefPtr& operator=(const UIRefPtr& other) { return *this = other.p_; }
+  UIRefPtr& operator=(UIRefPtr&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      p_ = std::exchange(other.p_, nullptr);
+    }
+    return *this;
+  }
+  UIRefPtr& operator=(T* object) {
+    if (object) Hold(object);
+    T* old = std::exchange(p_, object);
+    if (old) Drop(old);
+    return *this;
+  }
+
+  void Reset() {
+    if (T* old = std::exchange(p_, nullptr)) Drop(old);
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  bool operator==(const UIRefPtr& other) const { return p_ == other.p_; }
+  bool operator==(const T* other) const { return p_ == other; }
+
+ private:
+  // Through ReferenceObj, so a class with several bases counts through its view part.
+  static void Hold(T* object) { static_cast<ReferenceObj*>(object)->Retain(); }
+  static void Drop(T* object) { static_cast<ReferenceObj*>(object)->Release(); }
+  T* p_ = nullptr;
+};
