@@ -26,6 +26,35 @@ std::wstring TablePath() {
   return AfxGetModulePath(path, 260, L"\\skin\\lang.json");
 }
 
+// The styled writer escapes every character beyond ASCII as \uXXXX; the table is UTF-8 text a
+// translator reads, so those escapes go back to their characters. Other escapes stay.
+std::string WithUtf8Characters(const std::string& styled) {
+  std::string out;
+  out.reserve(styled.size());
+  for (std::size_t i = 0; i < styled.size(); ++i) {
+    if (styled[i] != '\\' || i + 1 >= styled.size()) {
+      out += styled[i];
+      continue;
+    }
+    if (styled[i + 1] == 'u' && i + 5 < styled.size()) {
+      unsigned code = std::stoul(styled.substr(i + 2, 4), nullptr, 16);
+      std::size_t used = 6;
+      if (code >= 0xD800 && code < 0xDC00 && styled.compare(i + 6, 2, "\\u") == 0 && i + 11 < styled.size()) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (std::stoul(styled.substr(i + 8, 4), nullptr, 16) - 0xDC00);
+        used = 12;
+      }
+      if (code >= 0x80) {
+        out += WideToUtf8(std::wstring(1, static_cast<wchar_t>(code)));
+        i += used - 1;
+        continue;
+      }
+    }
+    out += styled.substr(i, 2);  // an escape kept as it is, its second character included
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::wstring ReadConfiguredLanguage() {
@@ -126,7 +155,7 @@ void LangTable::Save() {
       Json::Value& entry = root[WideToUtf8(source)];
       for (const auto& [code, translation] : list) entry[WideToUtf8(code)] = WideToUtf8(translation);
     }
-    const std::string styled = Json::StyledWriter().write(root);
+    const std::string styled = WithUtf8Characters(Json::StyledWriter().write(root));
     WriteWholeFile(TablePath(), styled.data(), styled.size());
     s_lastStoreTime = ClockNowSeconds();
   } catch (...) {

@@ -120,7 +120,8 @@ TEST(ViewLifetime, DestroyTearsTheTreeApartAndTheLastReleaseDestroysBeforeDeleti
   new Tracked(root, "child");  // held by the root's list alone
   EXPECT_EQ(root->m_count, 2);  // the pointer and the child's parent reference
   root->Destroy();
-  EXPECT_EQ(g_events, (std::vector<std::string>{"destroy root", "destroy child", "delete child"}));
+  // The child's own Destroy, then the one its last Release runs before deleting it.
+  EXPECT_EQ(g_events, (std::vector<std::string>{"destroy root", "destroy child", "destroy child", "delete child"}));
   EXPECT_EQ(root->m_count, 1);
   g_events.clear();
   root.Reset();
