@@ -1,0 +1,32 @@
+// The core library's service host and service control, as the hub uses them.
+#pragma once
+
+#include <win/types.h>
+
+// Entry points a service plug-in exports (C linkage). The three texts are
+// written into buffers of kServiceTextSize units.
+constexpr int kServiceTextSize = 260;
+extern "C" {
+typedef int (*AfxGetServiceInfoFn)(wchar_t* serviceName, wchar_t* displayName, wchar_t* objectName);
+typedef int (*AfxSeviceProcFn)(HANDLE stopHandle);
+}
+
+// Runs the service host with the program's command line; returns the exit code.
+// No argument (or "-plugin <file>") runs the plug-in's service in the
+// foreground until SIGINT or SIGTERM; anything else is refused with exit code 2.
+int AfxServiceHostMain(int reserved, int argc, wchar_t** argv);
+
+// Service control by service name. Stopping never ends the calling process.
+bool AfxStartService(const wchar_t* serviceName);
+bool AfxStopService(const wchar_t* serviceName);
+// Ends every other process whose program file carries this name (".exe" and
+// case are ignored); returns how many were ended.
+int AfxEndImageProcesses(const wchar_t* imageName);
+
+// Control requests of the hub's "-m" and "-u" options; they are logged in the
+// log "sorvanehub" and answered with exit code 0.
+int AfxHubControlM(DWORD ipv4, WORD port, DWORD character, int a, int b, int c, int d);
+int AfxHubControlU(DWORD character, int a, int b, int c);
+
+// Reports a fatal signal on stderr before the default action ends the process.
+void AfxInstallCrashFilter();
