@@ -3,15 +3,8 @@
 #include <server/db/CppSQLite3.h>
 #include <server/voice/VoiceCommands.h>
 
-#include <net/text_conv.h>
 
 namespace {
-
-std::string gbk(const wchar_t* text) {
-    std::string out;
-    WideToAnsi(text, out);
-    return out;
-}
 
 std::string settingsJson(const std::string& voicetype, const std::string& rest) {
     return "{\"nomalcastpre\":\"a\",\"timecastbg\":\"b\",\"txtcastpre\":\"c\",\"voicetype\":\"" + voicetype + "\"" + rest + "}";

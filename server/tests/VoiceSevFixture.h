@@ -9,6 +9,7 @@
 
 #include <merix/config.h>
 #include <merix/log.h>
+#include <net/text_conv.h>
 #include <win/clock.h>
 
 #include <gtest/gtest.h>
@@ -118,3 +119,10 @@ protected:
 
 // A package read from its body.
 inline package Body(peers::Bytes& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
+
+// A text in the ANSI code page, as JSON bodies carry it.
+inline std::string gbk(const wchar_t* text) {
+    std::string out;
+    WideToAnsi(text, out);
+    return out;
+}

@@ -2,16 +2,9 @@
 
 #include <server/voice/VoiceCommands.h>
 
-#include <net/text_conv.h>
 #include <server/db/CppSQLite3.h>
 
 namespace {
-
-std::string gbk(const wchar_t* text) {
-    std::string out;
-    WideToAnsi(text, out);
-    return out;
-}
 
 struct CastRow {
     DWORD voiceid;

@@ -2,15 +2,8 @@
 
 #include <server/voice/VoiceCommands.h>
 
-#include <net/text_conv.h>
 
 namespace {
-
-std::string gbk(const wchar_t* text) {
-    std::string out;
-    WideToAnsi(text, out);
-    return out;
-}
 
 class TimeCastTest : public VoiceSevTest {
 protected:
