@@ -73,7 +73,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     WIN32_FIND_DATAW found;
-    if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0 &&
+    if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0 &&
         Describe(entry.path().string(), name, found))
       search->entries.push_back(found);
   }

@@ -1,5 +1,6 @@
-// One accepted connection of the server module. Everything it does runs on its own strand, so
-// the callbacks of one connection come one after another, while connections run in parallel.
+// One accepted connection of the server module. Everything it does runs on the one thread of its
+// io_context, so the callbacks of one connection come one after another, while connections on
+// other threads run in parallel.
 #pragma once
 
 #include <memory>
@@ -20,7 +21,7 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
   SOCKET Id() const { return id_; }
   DWORD Ipv4() const { return ipv4_; }
 
-  // All are safe from any thread; the work happens on the connection's strand.
+  // All are safe from any thread; the work happens on the connection's thread.
   void Begin();
   void Queue(std::vector<BYTE> bytes);
   // Ends the connection once what was queued before has gone out.

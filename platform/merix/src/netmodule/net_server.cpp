@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <merix/log.h>
 
 namespace merix_internal {
 namespace {
 
-size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
+// Few threads: each added one costs wake-ups on every round trip, and the café's load is small.
+size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
 
 }  // namespace
 
@@ -24,9 +24,10 @@ void NetServer::Release() {
 
 int NetServer::Start(WORD port, DWORD ipv4) {
   std::lock_guard control(control_);
-  if (io_ || !callback_) return EINVAL;
-  auto io = std::make_unique<boost::asio::io_context>();
-  auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(boost::asio::make_strand(*io));
+  if (!contexts_.empty() || !callback_) return EINVAL;
+  std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
+  for (size_t i = ThreadCount(); i > 0; --i) contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+  auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*contexts.front());
   boost::asio::ip::address_v4::bytes_type bytes;
   std::memcpy(bytes.data(), &ipv4, 4);
   const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4(bytes), port);
@@ -42,19 +43,19 @@ int NetServer::Start(WORD port, DWORD ipv4) {
     std::lock_guard lock(connectionsMutex_);
     stopping_ = false;
   }
-  io_ = std::move(io);
+  contexts_ = std::move(contexts);
   acceptor_ = std::move(acceptor);
   retry_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
-  work_.emplace(io_->get_executor());
+  for (auto& context : contexts_) work_.emplace_back(context->get_executor());
   AcceptNext();
-  for (size_t i = ThreadCount(); i > 0; --i) threads_.emplace_back([io = io_.get()] { io->run(); });
+  for (auto& context : contexts_) threads_.emplace_back([io = context.get()] { io->run(); });
   callback_->OnStarted();
   return 0;
 }
 
 void NetServer::Stop() {
   std::lock_guard control(control_);
-  if (!io_) return;
+  if (contexts_.empty()) return;
   std::vector<std::shared_ptr<NetConnection>> live;
   {
     std::lock_guard lock(connectionsMutex_);
@@ -69,17 +70,18 @@ void NetServer::Stop() {
   for (auto& connection : live) connection->Abort();
   live.clear();
   // Once every connection has finished (OnClose included) the threads run out of work.
-  work_.reset();
+  work_.clear();
   for (auto& t : threads_) t.join();
   threads_.clear();
   retry_.reset();
   acceptor_.reset();
-  io_.reset();
+  contexts_.clear();
   port_ = 0;
 }
 
 void NetServer::AcceptNext() {
-  acceptor_->async_accept(boost::asio::make_strand(*io_),
+  boost::asio::io_context& home = *contexts_[nextContext_++ % contexts_.size()];
+  acceptor_->async_accept(home,
                           [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
                             OnAccepted(error, std::move(socket));
                           });

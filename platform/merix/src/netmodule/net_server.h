@@ -1,11 +1,12 @@
-// The server module behind merix::INetModule: a listener, a pool of threads running one
-// io_context, and the table of live connections.
+// The server module behind merix::INetModule: a listener, a pool of threads each running its own
+// io_context, and the table of live connections. A connection lives on one thread for good: its
+// callbacks keep their order and its bytes never hop between threads, which keeps round trips
+// as cheap as a plain epoll loop's.
 #pragma once
 
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -47,8 +48,10 @@ class NetServer : public merix::INetModule {
   merix::INetCallback* callback_ = nullptr;
   std::mutex control_;  // Start and Stop
 
-  std::unique_ptr<boost::asio::io_context> io_;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+  std::vector<WorkGuard> work_;
+  size_t nextContext_ = 0;  // round robin over contexts_ for new connections
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
   std::unique_ptr<boost::asio::steady_timer> retry_;
   std::vector<std::thread> threads_;

@@ -5,6 +5,7 @@
 #include <win/error.h>
 #include <win/file.h>
 #include <win/format.h>
+#include <win/mapping.h>
 #include <win/path.h>
 #include <win/sync.h>
 #include <win/thread.h>

@@ -1,0 +1,130 @@
+// Round trips per second of 40-byte packages through the server module, beside the same load on
+// a minimal epoll echo server; prints the module's share of the echo server's rate.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <merix/netmodule.h>
+#include <merix/package_header.h>
+#include <net/package.h>
+
+#include "epoll_echo_server.h"
+
+namespace {
+
+class HeaderEcho : public merix::INetCallback {
+ public:
+  int OnReceive(merix::INetModule*, SOCKET, BYTE* request, BYTE* reply) override {
+    package in(request, PackageLength(request));
+    package out;
+    out.Init(reply, in.Command(), in.Sequence());
+    return 0;
+  }
+  void OnClose(merix::INetModule*, SOCKET) override {}
+};
+
+class ModuleServer {
+ public:
+  ModuleServer() {
+    AfxCreateINetModule(&module_);
+    module_->SetCallback(&echo_);
+    module_->Start(0, inet_addr("127.0.0.1"));
+  }
+  ~ModuleServer() { module_->Release(); }
+  WORD port() const { return module_->GetListenPort(); }
+
+ private:
+  HeaderEcho echo_;
+  merix::INetModule* module_ = nullptr;
+};
+
+std::vector<int> ConnectAll(WORD port, int count) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
+// Every iteration: one request on every connection, then every reply.
+template <typename Server>
+void RoundTrips(benchmark::State& state) {
+  Server server;
+  const std::vector<int> fds = ConnectAll(server.port(), int(state.range(0)));
+  BYTE request[PACKAGE_HEADER_SIZE];
+  package p;
+  p.Init(request, sizeof(request), 0xA013, 1);
+  std::vector<pollfd> polls;
+  for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+  BYTE reply[PACKAGE_HEADER_SIZE];
+  for (auto _ : state) {
+    for (int fd : fds) send(fd, request, sizeof(request), MSG_NOSIGNAL);
+    size_t left = fds.size();
+    std::vector<size_t> got(fds.size(), 0);
+    while (left > 0) {
+      poll(polls.data(), polls.size(), 1000);
+      for (size_t i = 0; i < polls.size(); ++i) {
+        if (!(polls[i].revents & POLLIN) || got[i] == sizeof(reply)) continue;
+        const ssize_t n = recv(fds[i], reply, sizeof(reply) - got[i], MSG_DONTWAIT);
+        if (n > 0 && (got[i] += size_t(n)) == sizeof(reply)) --left;
+      }
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(fds.size()));
+  for (int fd : fds) close(fd);
+}
+
+void BM_EpollEcho(benchmark::State& state) { RoundTrips<EpollEchoServer>(state); }
+void BM_NetModule(benchmark::State& state) { RoundTrips<ModuleServer>(state); }
+
+BENCHMARK(BM_EpollEcho)->Arg(1)->Arg(100)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_NetModule)->Arg(1)->Arg(100)->UseRealTime()->MinTime(1.0);
+
+// Keeps the round-trip rates so the ratio can be printed after the run.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+    }
+  }
+  std::map<std::string, double> rates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* connections : {"1", "100"}) {
+    const std::string suffix = std::string("/") + connections + "/min_time:1.000/real_time";
+    const double echo = reporter.rates["BM_EpollEcho" + suffix];
+    const double module = reporter.rates["BM_NetModule" + suffix];
+    if (echo > 0 && module > 0)
+      std::printf("connections=%s: module %.0f/s, epoll echo %.0f/s, ratio %.2f (goal >= 0.60)\n", connections, module,
+                  echo, module / echo);
+  }
+  return 0;
+}
