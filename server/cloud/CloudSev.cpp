@@ -6,7 +6,7 @@
 #include <win/sync.h>
 #include <win/unicode.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 #include "CloudTime.h"
 
 namespace merix {

@@ -10,7 +10,7 @@
 #include <server/cloud/UpdateFiles.h>
 #include <win/unicode.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 #include "CloudTime.h"
 
 namespace merix {

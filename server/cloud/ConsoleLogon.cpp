@@ -8,7 +8,7 @@
 #include <net/result_set.h>
 #include <server/cloud/RemoteDb.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 

@@ -5,7 +5,7 @@
 #include <server/cloud/EvasionHistory.h>
 #include <server/cloud/WhiteList.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 

@@ -1,6 +1,8 @@
 #include <server/cloud/OnlineRefresh.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include <net/package.h>
@@ -11,7 +13,7 @@
 #include <server/cloud/NameText.h>
 #include <server/cloud/RemoteDb.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 
@@ -174,26 +176,26 @@ bool OnlineRefresh::GetOnlineClientIPList(DWORD& found, const std::wstring& addr
         BYTE request[PACKAGE_HEADER_SIZE];
         package pkg;
         pkg.Init(request, PACKAGE_HEADER_SIZE, CMD_GET_ONLINE_IPS, 0);
-        std::vector<BYTE> reply;
-        if (!sock.ExeCmd2(PACKAGE_HEADER_SIZE, request, reply)) {
+        std::unique_ptr<BYTE[]> reply;
+        DWORD length = 0;
+        if (!sock.ExeCmd2(PACKAGE_HEADER_SIZE, request, reply, length)) {
             if (logFailures)
                 CloudLog(L"CCloudSev::GetOnlineClientIPList->m_sock.ExeCmd2 fail!");
             return false;
         }
-        package answer(reply.data(), static_cast<DWORD>(reply.size()));
+        package answer(reply.get(), length);
         if (!answer.IsStatusOk()) {
             if (logFailures)
                 CloudLog(L"CCloudSev::GetOnlineClientIPList->pkg.IsStatusOk fail!");
             sock.Close();
             return false;
         }
-        DWORD length = static_cast<DWORD>(reply.size());
-        DWORD count = length >= kOnlineEntriesOffset ? ReadU32At(reply.data(), kOnlineCountOffset) : 0;
+        DWORD count = length >= kOnlineEntriesOffset ? ReadU32At(reply.get(), kOnlineCountOffset) : 0;
         found = count;
         // Entries beyond the received reply are not read.
         DWORD readable = (length - std::min(length, kOnlineEntriesOffset)) / kOnlineEntrySize;
         for (DWORD i = 0; i < std::min(count, readable); ++i)
-            list.push_back(ReadU32At(reply.data(), kOnlineEntriesOffset + i * kOnlineEntrySize + kOnlineEntryIpOffset));
+            list.push_back(ReadU32At(reply.get(), kOnlineEntriesOffset + i * kOnlineEntrySize + kOnlineEntryIpOffset));
         sock.Close();
         return true;
     } catch (...) {

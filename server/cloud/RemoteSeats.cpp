@@ -5,7 +5,7 @@
 #include <net/package.h>
 #include <net/result_set.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 

@@ -16,7 +16,7 @@
 #include <win/path.h>
 #include <win/unicode.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 

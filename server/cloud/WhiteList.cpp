@@ -4,7 +4,7 @@
 #include <server/db/ExtrappDb.h>
 #include <win/unicode.h>
 
-#include "CloudLog.h"
+#include <server/cloud/CloudLog.h>
 
 namespace merix {
 

@@ -1,68 +1,12 @@
-#include <server/cloud/EvasionHistory.h>
-#include <server/cloud/EvasionWatch.h>
-#include <server/cloud/WhiteList.h>
-#include <server/db/ExtrappDb.h>
+#include "WatchStack.h"
 
-#include <merix/log.h>
-#include <merix/testing/temp_home.h>
 #include <net/package.h>
-
-#include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
 using merix::EvasionWatch;
 
-constexpr DWORD kStart = 1700000000;
-
-class EvasionWatchTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        log = AfxLogOpen(L"tolvanesev");
-        ASSERT_TRUE(db.OpenCloudDb());
-    }
-    void TearDown() override { AfxLogClose(&log); }
-
-    tagCloudClientInfo& AddSeat(DWORD ip, const wchar_t* name)
-    {
-        auto seat = std::make_shared<tagCloudClientInfo>(kStart);
-        seat->ip = ip;
-        seat->name = name;
-        seat->mac = L"00-11-22-33-44-55";
-        seat->CoundOnline = 1;
-        table.seats[ip] = seat;
-        return *seat;
-    }
-
-    struct Row {
-        std::string name;
-        DWORD begin, end, duration;
-    };
-    std::vector<Row> HistoryRows()
-    {
-        std::vector<Row> rows;
-        CppSQLite3Query query;
-        EXPECT_TRUE(db.execSqlEx({"SELECT computername,evasionbegin,evasionend,evasionduration "
-                                  "FROM main.tEvasionHistoryinfo ORDER BY evasionend",
-                                  {}},
-                                 query));
-        for (; !query.eof(); query.nextRow())
-            rows.push_back({query.fieldValue(0), static_cast<DWORD>(query.getIntField(1)),
-                            static_cast<DWORD>(query.getIntField(2)), static_cast<DWORD>(query.getIntField(3))});
-        return rows;
-    }
-
-    merix_testing::TempHome home;
-    HANDLE log = nullptr;
-    merix::ExtrappDb db;
-    merix::SeatTable table;
-    merix::EvasionHistory history{db};
-    merix::WhiteList whiteList{db};
-    EvasionWatch watch{table, history, whiteList};
-};
+using EvasionWatchTest = WatchStack;
 
 TEST_F(EvasionWatchTest, PassFollowsTheSeatsFlags)
 {
@@ -92,7 +36,7 @@ TEST_F(EvasionWatchTest, PassFollowsTheSeatsFlags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         table.seats.clear();
-        db.execSql({"DELETE FROM main.tEvasionHistoryinfo", {}}, nullptr);
+        ClearHistory();
         db.execSql({"DELETE FROM main.tWhiteUser", {}}, nullptr);
         tagCloudClientInfo& seat = AddSeat(ip, L"PC-01");
         seat.CoundOnline = c.coundOnline;
@@ -129,7 +73,7 @@ TEST_F(EvasionWatchTest, OnlyEvasionsLongerThanTheTimeOutAreCountedAndSaved)
     for (const Case& c : {Case{119, 0, 0, 0}, Case{120, 1, 0, 0}, Case{121, 1, 1, 1}}) {
         SCOPED_TRACE(c.seconds);
         table.seats.clear();
-        db.execSql({"DELETE FROM main.tEvasionHistoryinfo", {}}, nullptr);
+        ClearHistory();
         tagCloudClientInfo& seat = AddSeat(0x0B00A8C0, L"PC-02");
         watch.RunPass(kStart, false);
         watch.RunPass(kStart + c.seconds, false);
@@ -200,7 +144,7 @@ TEST_F(EvasionWatchTest, AbsentAgentOfflineAndClearedTableSaveRunningEvasions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         table.seats.clear();
-        db.execSql({"DELETE FROM main.tEvasionHistoryinfo", {}}, nullptr);
+        ClearHistory();
         AddSeat(0x0F00A8C0, L"PC-06");
         watch.RunPass(kStart, false);
         c.act(watch, kStart + 500);
