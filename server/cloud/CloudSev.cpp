@@ -125,12 +125,7 @@ void CCloudSev::RunDueWork(DWORD tick, DiscoveryBroadcast& discovery)
     }
     if (tick - m_schedule.refresh > kRefreshEvery) {
         m_schedule.refresh = tick;
-        try {
-            m_refresh.GetAllClients(CloudNow());
-            m_logRefreshFailures = m_refresh.RefleshClientOnLineInfo(m_logRefreshFailures, CloudNow());
-        } catch (...) {
-            CloudLog(L"CCloudSev::RefleshClientOnLineInfo->catch(...).");
-        }
+        m_logRefreshFailures = RefreshSeats(m_logRefreshFailures);
     }
     if (tick - m_schedule.purge >= kPurgeEvery) {
         m_schedule.purge = tick;
@@ -139,6 +134,17 @@ void CCloudSev::RunDueWork(DWORD tick, DiscoveryBroadcast& discovery)
     if (tick - m_schedule.evasion >= kEvasionEvery) {
         m_schedule.evasion = tick;
         RunEvasionStep(CloudNow());
+    }
+}
+
+bool CCloudSev::RefreshSeats(bool logFailures)
+{
+    try {
+        m_refresh.GetAllClients(CloudNow());
+        return m_refresh.RefleshClientOnLineInfo(logFailures, CloudNow());
+    } catch (...) {
+        CloudLog(L"CCloudSev::RefleshClientOnLineInfo->catch(...).");
+        return logFailures;
     }
 }
 

@@ -38,6 +38,10 @@ public:
     BYTE IsAssistOnline();
     // The work of one wake of the service's thread that is due at the tick count given.
     void RunDueWork(DWORD tick, DiscoveryBroadcast& discovery);
+    // Its steps: the online refresh (its result is the log flag of the next one) and the
+    // evasion step (the pass while the billing agent reports in, else every evasion ends).
+    bool RefreshSeats(bool logFailures);
+    void RunEvasionStep(DWORD now);
 
 protected:
     DWORD OnRunThread() override;
@@ -57,7 +61,6 @@ private:
     void doDeleteWhiteUser(package& request);
     void doQueryEvasion(package& reply);
     void doQuerySuspects(package& reply);
-    void RunEvasionStep(DWORD now);
     void ReadEvasionTimeout();
 
     IRemoteDb& m_remoteDb;
