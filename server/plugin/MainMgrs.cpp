@@ -3,6 +3,7 @@
 #include <merix/config.h>
 #include <merix/log.h>
 #include <net/old_files.h>
+#include <server/dbmanager/DbManager.h>
 #include <win/sync.h>
 
 namespace merix {
@@ -19,6 +20,25 @@ std::wstring serverAddress() {
     return address;
 }
 
+// One start attempt of a service once "serverip" is known; a failed start waits for the next
+// start of the plug-in.
+template <typename Service, typename Make>
+void startOnce(std::unique_ptr<Service>& service, bool& started, Make make, const wchar_t* startedText,
+               const wchar_t* errorText) {
+    const std::wstring address = serverAddress();
+    if (address.empty() || started)
+        return;
+    service = make();
+    if (service->StartManager(address.c_str())) {
+        AfxLogWrite(AfxGetProgramLog(), startedText);
+    } else {
+        service->StopManager();
+        service.reset();
+        AfxLogWrite(AfxGetProgramLog(), errorText);
+    }
+    started = true;
+}
+
 }  // namespace
 
 MainMgrs::~MainMgrs() {
@@ -32,27 +52,27 @@ DWORD MainMgrs::OnRunThread() {
         elapsed += kTickMs;
         if (elapsed >= kCleanUpMs)
             DeleteOldFilesInDirs(elapsed, m_pluginStop);
+        StartCloudSev();
         StartVoiceSev();
     }
     return 0;
 }
 
+void MainMgrs::StartCloudSev() {
+    startOnce(m_cloud, m_cloudStarted, [] { return std::make_unique<CCloudSev>(DbManager::Instance()); },
+              L"CloudSev is started...", L"CloudSev start error...");
+}
+
 void MainMgrs::StartVoiceSev() {
-    const std::wstring address = serverAddress();
-    if (address.empty() || m_voiceStarted)
-        return;
-    m_voice = std::make_unique<CVoiceSev>();
-    if (m_voice->StartManager(address.c_str())) {
-        AfxLogWrite(AfxGetProgramLog(), L"VoiceSev is started...");
-    } else {
-        m_voice->StopManager();
-        m_voice.reset();
-        AfxLogWrite(AfxGetProgramLog(), L"VoiceSev start error...");
-    }
-    m_voiceStarted = true;  // a failed start waits for the next start of the plug-in
+    startOnce(m_voice, m_voiceStarted, [] { return std::make_unique<CVoiceSev>(); }, L"VoiceSev is started...",
+              L"VoiceSev start error...");
 }
 
 void MainMgrs::StopServices() {
+    if (m_cloud) {
+        m_cloud->StopManager();
+        m_cloud.reset();
+    }
     if (m_voice) {
         m_voice->StopManager();
         m_voice.reset();

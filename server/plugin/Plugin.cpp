@@ -1,5 +1,6 @@
 #include <server/plugin/Plugin.h>
 
+#include <server/dbmanager/DbManager.h>
 #include <server/plugin/MainMgrs.h>
 
 #include <merix/lang.h>
@@ -29,7 +30,7 @@ bool PluginStart() {
         return false;
     AfxLogWrite(plugin.log, L"=============================");
     AfxLogWrite(plugin.log, L"start tolvanesev plug.<2015, 10, 15, 1252>");
-    // The remote database client starts here.
+    merix::DbManager::Instance().Init(plugin.stop);
     if (plugin.manager)
         return false;
     plugin.manager = std::make_unique<merix::MainMgrs>(plugin.stop);
@@ -43,6 +44,7 @@ void PluginStop() {
         SetEvent(plugin.stop);
     if (plugin.manager) {
         plugin.manager->Stop();
+        merix::DbManager::Instance().Uninit();
         plugin.manager->StopServices();
         plugin.manager.reset();
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <server/cloud/CloudSev.h>
 #include <server/voice/CVoiceSev.h>
 
 #include <net/thread_ex.h>
@@ -17,6 +18,7 @@ public:
     // After the thread has ended.
     void StopServices();
 
+    void StartCloudSev();
     void StartVoiceSev();
 
 protected:
@@ -24,7 +26,8 @@ protected:
 
 private:
     HANDLE m_pluginStop;
-    // The cloud service joins here, started before the voice service on each tick.
+    std::unique_ptr<CCloudSev> m_cloud;
+    bool m_cloudStarted = false;
     std::unique_ptr<CVoiceSev> m_voice;
     bool m_voiceStarted = false;
 };
