@@ -4,6 +4,7 @@
 #include <win/clipboard.h>
 #include <win/display.h>
 #include <win/gdi.h>
+#include <win/gdi_object.h>
 #include <win/global_memory.h>
 #include <win/hooks.h>
 #include <win/imm.h>
