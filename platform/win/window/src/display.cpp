@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 using namespace win::detail;
 
@@ -44,6 +45,14 @@ bool UseDisplay(DisplayKind kind) {
   std::lock_guard<std::mutex> hold(g_choice);
   if (!g_display) g_display = kind == DisplayKind::Gtk ? CreateGtkDisplay() : CreateHeadlessDisplay();
   return g_display && g_display->Kind() == kind;
+}
+
+void CloseDisplay() {
+  std::unique_ptr<Display> closing;
+  {
+    std::lock_guard<std::mutex> hold(g_choice);
+    closing = std::exchange(g_display, CreateHeadlessDisplay());
+  }
 }
 
 Image GetPresentedImage(HWND hwnd) {

@@ -1,4 +1,539 @@
+// The display on X11 through GTK 3. GTK runs on a thread of its own: the window layer's calls are
+// handed to it (without waiting, except for clipboard reads), and what the user does comes back as
+// input for the window's thread, or as posted messages.
 #include "display_backend.h"
+#include "window_state.h"
+
+#include <win/imm.h>
+#include <win/input.h>
+#include <win/unicode.h>
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+using namespace win::detail;
+
 namespace win::detail {
-std::unique_ptr<Display> CreateGtkDisplay() { return nullptr; }
+void DeliverInput(RawInput input);
 }
+
+namespace {
+
+struct GtkWin {
+  HWND hwnd = nullptr;
+  GtkWidget* window = nullptr;
+  GtkIMContext* im = nullptr;
+  cairo_surface_t* picture = nullptr;
+  RECT rect{};
+  bool layered = false;
+  bool preedit = false;   // a composition has been under way since the last commit
+  bool moveOutstanding = false;
+  POINT requested{};
+};
+
+UINT VirtualKey(guint keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VK_F1 + (keyval - GDK_KEY_F1);
+  switch (keyval) {
+    case GDK_KEY_BackSpace: return VK_BACK;
+    case GDK_KEY_Tab: return VK_TAB;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return VK_RETURN;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return VK_SHIFT;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return VK_CONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R: return VK_MENU;
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_space: return VK_SPACE;
+    case GDK_KEY_Page_Up: return VK_PRIOR;
+    case GDK_KEY_Page_Down: return VK_NEXT;
+    case GDK_KEY_End: return VK_END;
+    case GDK_KEY_Home: return VK_HOME;
+    case GDK_KEY_Left: return VK_LEFT;
+    case GDK_KEY_Up: return VK_UP;
+    case GDK_KEY_Right: return VK_RIGHT;
+    case GDK_KEY_Down: return VK_DOWN;
+    case GDK_KEY_Insert: return VK_INSERT;
+    case GDK_KEY_Delete: return VK_DELETE;
+    default: return 0;
+  }
+}
+
+// The characters the system makes of keys that no input method takes: Enter, Backspace, Tab,
+// Escape and Ctrl with a letter.
+wchar_t ControlChar(UINT vk, guint state) {
+  if ((state & GDK_CONTROL_MASK) && vk >= 'A' && vk <= 'Z') return static_cast<wchar_t>(vk - 'A' + 1);
+  switch (vk) {
+    case VK_RETURN: return L'\r';
+    case VK_BACK: return L'\b';
+    case VK_TAB: return L'\t';
+    case VK_ESCAPE: return 27;
+    default: return 0;
+  }
+}
+
+const char* CursorName(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::IBeam: return "text";
+    case CursorShape::Wait: return "wait";
+    case CursorShape::Cross: return "crosshair";
+    case CursorShape::SizeNWSE: return "nwse-resize";
+    case CursorShape::SizeNESW: return "nesw-resize";
+    case CursorShape::SizeWE: return "ew-resize";
+    case CursorShape::SizeNS: return "ns-resize";
+    case CursorShape::SizeAll: return "move";
+    case CursorShape::No: return "not-allowed";
+    case CursorShape::Hand: return "pointer";
+    default: return "default";
+  }
+}
+
+void Send(RawKind kind, HWND hwnd, const std::function<void(RawInput&)>& fill = nullptr) {
+  RawInput in;
+  in.kind = kind;
+  in.window = hwnd;
+  if (fill) fill(in);
+  DeliverInput(std::move(in));
+}
+
+class GtkDisplay : public Display {
+ public:
+  bool Start() {
+    std::promise<bool> started;
+    auto ready = started.get_future();
+    thread_ = std::thread([this, &started] { Run(started); });
+    if (ready.get()) return true;
+    thread_.join();
+    return false;
+  }
+
+  ~GtkDisplay() override { Stop(); }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    Post([this] { g_main_loop_quit(loop_); });
+    thread_.join();
+  }
+
+  win::DisplayKind Kind() const override { return win::DisplayKind::Gtk; }
+  RECT ScreenRect() override { return screen_; }
+  RECT WorkArea() override { return workArea_; }
+
+  void Created(HWND hwnd, const WindowLook& look) override {
+    Post([this, hwnd, look] { Create(hwnd, look); });
+  }
+
+  void Destroyed(HWND hwnd) override {
+    Post([this, hwnd] {
+      auto it = windows_.find(hwnd);
+      if (it == windows_.end()) return;
+      GtkWin* w = it->second;
+      windows_.erase(it);
+      if (pointerWindow_ == w) pointerWindow_ = nullptr;
+      g_object_unref(w->im);
+      gtk_widget_destroy(w->window);
+      if (w->picture) cairo_surface_destroy(w->picture);
+      delete w;
+    });
+  }
+
+  void Moved(HWND hwnd, const RECT& rc) override {
+    Post([this, hwnd, rc] {
+      if (GtkWin* w = Find(hwnd)) {
+        w->rect = rc;
+        w->moveOutstanding = true;
+        w->requested = POINT{rc.left, rc.top};
+        gtk_window_move(GTK_WINDOW(w->window), rc.left, rc.top);
+        gtk_window_resize(GTK_WINDOW(w->window), std::max<LONG>(rc.right - rc.left, 1), std::max<LONG>(rc.bottom - rc.top, 1));
+      }
+    });
+  }
+
+  void Shown(HWND hwnd, bool visible, bool activate) override {
+    Post([this, hwnd, visible, activate] {
+      GtkWin* w = Find(hwnd);
+      if (!w) return;
+      if (!visible) {
+        gtk_widget_hide(w->window);
+        return;
+      }
+      gtk_window_set_focus_on_map(GTK_WINDOW(w->window), activate);
+      gtk_window_move(GTK_WINDOW(w->window), w->rect.left, w->rect.top);
+      gtk_widget_show_all(w->window);
+      if (activate) gtk_window_present(GTK_WINDOW(w->window));
+    });
+  }
+
+  void Restacked(HWND hwnd, bool topmost) override {
+    Post([this, hwnd, topmost] {
+      if (GtkWin* w = Find(hwnd)) {
+        gtk_window_set_keep_above(GTK_WINDOW(w->window), topmost);
+        if (GdkWindow* g = gtk_widget_get_window(w->window)) gdk_window_raise(g);
+      }
+    });
+  }
+
+  void Minimized(HWND hwnd, bool minimized) override {
+    Post([this, hwnd, minimized] {
+      if (GtkWin* w = Find(hwnd)) {
+        if (minimized) gtk_window_iconify(GTK_WINDOW(w->window));
+        else gtk_window_deiconify(GTK_WINDOW(w->window));
+      }
+    });
+  }
+
+  void Retitled(HWND hwnd, const std::wstring& title) override {
+    const std::string utf8 = WideToUtf8(title);
+    Post([this, hwnd, utf8] {
+      if (GtkWin* w = Find(hwnd)) gtk_window_set_title(GTK_WINDOW(w->window), utf8.c_str());
+    });
+  }
+
+  void Activated(HWND hwnd) override {
+    Post([this, hwnd] {
+      GtkWin* w = Find(hwnd);
+      if (w && gtk_widget_get_visible(w->window)) gtk_window_present(GTK_WINDOW(w->window));
+    });
+  }
+
+  void Presented(HWND hwnd, std::shared_ptr<const win::Image> image) override {
+    Post([this, hwnd, image] { Show(hwnd, *image); });
+  }
+
+  void CursorChanged(HWND, CursorShape shape) override {
+    Post([this, shape] {
+      cursor_ = shape;
+      if (pointerWindow_) ApplyCursor(pointerWindow_);
+    });
+  }
+
+  bool BeginMove(HWND hwnd, POINT pt) override {
+    const guint32 time = lastPressTime_;
+    Post([this, hwnd, pt, time] {
+      if (GtkWin* w = Find(hwnd)) {
+        w->moveOutstanding = false;
+        gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, pt.x, pt.y, time);
+      }
+    });
+    return true;
+  }
+
+  void ImeCursor(HWND hwnd, POINT screen) override {
+    Post([this, hwnd, screen] {
+      if (GtkWin* w = Find(hwnd)) {
+        GdkRectangle where{static_cast<int>(screen.x - w->rect.left), static_cast<int>(screen.y - w->rect.top), 1, 16};
+        gtk_im_context_set_cursor_location(w->im, &where);
+      }
+    });
+  }
+
+  bool SetClipboardText(const std::wstring& text) override {
+    const std::string utf8 = WideToUtf8(text);
+    Post([utf8] { gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1); });
+    return true;
+  }
+
+  bool GetClipboardText(std::wstring* out) override {
+    std::promise<std::pair<bool, std::string>> answer;
+    auto got = answer.get_future();
+    Post([&answer] {
+      gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+      answer.set_value(text ? std::make_pair(true, std::string(text)) : std::make_pair(false, std::string()));
+      g_free(text);
+    });
+    auto [ok, text] = got.get();
+    if (ok) *out = Utf8ToWide(text);
+    return ok;
+  }
+
+ private:
+  void Run(std::promise<bool>& started) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      started.set_value(false);
+      return;
+    }
+    context_ = g_main_context_default();
+    loop_ = g_main_loop_new(context_, FALSE);
+    ReadScreen();
+    started.set_value(true);
+    g_main_loop_run(loop_);
+    for (auto& [hwnd, w] : windows_) gtk_widget_destroy(w->window);
+    g_main_loop_unref(loop_);
+  }
+
+  void ReadScreen() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle geometry{0, 0, 1920, 1080}, area{0, 0, 1920, 1080};
+    if (monitor) {
+      gdk_monitor_get_geometry(monitor, &geometry);
+      gdk_monitor_get_workarea(monitor, &area);
+    }
+    screen_ = RECT{geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height};
+    workArea_ = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+  }
+
+  // Runs the call on the GTK thread.
+  void Post(std::function<void()> call) {
+    auto* task = new std::function<void()>(std::move(call));
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  GtkWin* Find(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second;
+  }
+
+  void Create(HWND hwnd, const WindowLook& look) {
+    auto* w = new GtkWin;
+    w->hwnd = hwnd;
+    w->rect = look.rect;
+    w->layered = (look.exStyle & WS_EX_LAYERED) != 0;
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    w->window = GTK_WIDGET(window);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_widget_set_app_paintable(w->window, TRUE);
+    GdkScreen* screen = gtk_widget_get_screen(w->window);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen); rgba && gdk_screen_is_composited(screen))
+      gtk_widget_set_visual(w->window, rgba);
+    gtk_window_set_title(window, WideToUtf8(look.title).c_str());
+    gtk_window_set_default_size(window, std::max<LONG>(look.rect.right - look.rect.left, 1),
+                                std::max<LONG>(look.rect.bottom - look.rect.top, 1));
+    gtk_window_move(window, look.rect.left, look.rect.top);
+    if (look.exStyle & WS_EX_TOOLWINDOW) {
+      gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+      gtk_window_set_skip_taskbar_hint(window, TRUE);
+    }
+    if (look.exStyle & WS_EX_TOPMOST) gtk_window_set_keep_above(window, TRUE);
+    if (look.exStyle & WS_EX_NOACTIVATE) gtk_window_set_accept_focus(window, FALSE);
+    if (GtkWin* owner = Find(look.owner)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+    gtk_widget_add_events(w->window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                         GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                         GDK_KEY_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                         GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    w->im = gtk_im_multicontext_new();
+    Connect(w);
+    windows_[hwnd] = w;
+  }
+
+  void Connect(GtkWin* w) {
+    g_object_set_data(G_OBJECT(w->window), "tolvane-display", this);
+    g_signal_connect(w->window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+                       auto* win = static_cast<GtkWin*>(data);
+                       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                       if (win->picture) cairo_set_source_surface(cr, win->picture, 0, 0);
+                       else cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                       cairo_paint(cr);
+                       return TRUE;
+                     }),
+                     w);
+    g_signal_connect(w->window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                       gtk_im_context_set_client_window(static_cast<GtkWin*>(data)->im, gtk_widget_get_window(widget));
+                     }),
+                     w);
+    g_signal_connect(w->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       PostMessageW(static_cast<GtkWin*>(data)->hwnd, WM_CLOSE, 0, 0);
+                       return TRUE;
+                     }),
+                     w);
+    g_signal_connect(w->window, "motion-notify-event", G_CALLBACK(&GtkDisplay::OnMotion), w);
+    g_signal_connect(w->window, "enter-notify-event", G_CALLBACK(&GtkDisplay::OnEnter), w);
+    g_signal_connect(w->window, "button-press-event", G_CALLBACK(&GtkDisplay::OnButton), w);
+    g_signal_connect(w->window, "button-release-event", G_CALLBACK(&GtkDisplay::OnButton), w);
+    g_signal_connect(w->window, "scroll-event", G_CALLBACK(&GtkDisplay::OnScroll), w);
+    g_signal_connect(w->window, "key-press-event", G_CALLBACK(&GtkDisplay::OnKey), w);
+    g_signal_connect(w->window, "key-release-event", G_CALLBACK(&GtkDisplay::OnKey), w);
+    g_signal_connect(w->window, "focus-in-event", G_CALLBACK(&GtkDisplay::OnFocus), w);
+    g_signal_connect(w->window, "focus-out-event", G_CALLBACK(&GtkDisplay::OnFocus), w);
+    g_signal_connect(w->window, "configure-event", G_CALLBACK(&GtkDisplay::OnConfigure), w);
+    g_signal_connect(w->im, "commit", G_CALLBACK(&GtkDisplay::OnCommit), w);
+    g_signal_connect(w->im, "preedit-start", G_CALLBACK(+[](GtkIMContext*, gpointer data) {
+                       static_cast<GtkWin*>(data)->preedit = true;
+                     }),
+                     w);
+  }
+
+  static GtkDisplay* Of(GtkWidget* widget) {
+    return static_cast<GtkDisplay*>(g_object_get_data(G_OBJECT(widget), "tolvane-display"));
+  }
+
+  void Show(HWND hwnd, const win::Image& image) {
+    GtkWin* w = Find(hwnd);
+    if (!w) return;
+    if (!w->picture || cairo_image_surface_get_width(w->picture) != image.width ||
+        cairo_image_surface_get_height(w->picture) != image.height) {
+      if (w->picture) cairo_surface_destroy(w->picture);
+      w->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    }
+    cairo_surface_flush(w->picture);
+    unsigned char* data = cairo_image_surface_get_data(w->picture);
+    const int stride = cairo_image_surface_get_stride(w->picture);
+    for (int y = 0; y < image.height; ++y)
+      std::memcpy(data + static_cast<ptrdiff_t>(stride) * y, &image.pixels[static_cast<size_t>(y) * image.width],
+                  static_cast<size_t>(image.width) * 4);
+    cairo_surface_mark_dirty(w->picture);
+    // Like the system, the pointer passes through the transparent parts of a layered window.
+    if (w->layered) {
+      if (GdkWindow* g = gtk_widget_get_window(w->window)) {
+        cairo_region_t* opaque = gdk_cairo_region_create_from_surface(w->picture);
+        gdk_window_input_shape_combine_region(g, opaque, 0, 0);
+        cairo_region_destroy(opaque);
+      }
+    }
+    gtk_widget_queue_draw(w->window);
+  }
+
+  void ApplyCursor(GtkWin* w) {
+    GdkWindow* g = gtk_widget_get_window(w->window);
+    if (!g) return;
+    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(g), CursorName(cursor_));
+    gdk_window_set_cursor(g, cursor);
+    if (cursor) g_object_unref(cursor);
+  }
+
+  static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing*, gpointer data) {
+    GtkDisplay* self = Of(widget);
+    self->pointerWindow_ = static_cast<GtkWin*>(data);
+    self->ApplyCursor(self->pointerWindow_);
+    return FALSE;
+  }
+
+  static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* e, gpointer data) {
+    Of(widget)->pointerWindow_ = static_cast<GtkWin*>(data);
+    Send(RawKind::MouseMove, static_cast<GtkWin*>(data)->hwnd, [&](RawInput& in) {
+      in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
+      in.heldButtons = ((e->state & GDK_BUTTON1_MASK) ? 1 : 0) | ((e->state & GDK_BUTTON3_MASK) ? 2 : 0) |
+                       ((e->state & GDK_BUTTON2_MASK) ? 4 : 0);
+    });
+    return TRUE;
+  }
+
+  static gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer data) {
+    // GTK adds its own double-click events; the window layer makes its own from the presses.
+    if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+    if (e->type == GDK_BUTTON_PRESS) Of(widget)->lastPressTime_ = e->time;
+    const win::MouseButton button = e->button == 3   ? win::MouseButton::Right
+                                    : e->button == 2 ? win::MouseButton::Middle
+                                                     : win::MouseButton::Left;
+    if (e->button > 3) return TRUE;
+    Send(e->type == GDK_BUTTON_PRESS ? RawKind::ButtonDown : RawKind::ButtonUp, static_cast<GtkWin*>(data)->hwnd,
+         [&](RawInput& in) {
+           in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
+           in.button = button;
+         });
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+    int delta = 0;
+    if (e->direction == GDK_SCROLL_UP) delta = WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_DOWN) delta = -WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(-e->delta_y * WHEEL_DELTA);
+    if (delta == 0) return TRUE;
+    Send(RawKind::Wheel, static_cast<GtkWin*>(data)->hwnd, [&](RawInput& in) {
+      in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
+      in.delta = delta;
+    });
+    return TRUE;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    const UINT vk = VirtualKey(e->keyval);
+    const bool press = e->type == GDK_KEY_PRESS;
+    if (!press) {
+      gtk_im_context_filter_keypress(w->im, e);
+      if (vk) Send(RawKind::KeyUp, w->hwnd, [&](RawInput& in) { in.vk = vk; });
+      return TRUE;
+    }
+    if (vk && !w->preedit) Send(RawKind::KeyDown, w->hwnd, [&](RawInput& in) { in.vk = vk; });
+    if (gtk_im_context_filter_keypress(w->im, e)) return TRUE;
+    if (const wchar_t c = ControlChar(vk, e->state))
+      Send(RawKind::Char, w->hwnd, [&](RawInput& in) { in.text = std::wstring(1, c); });
+    return TRUE;
+  }
+
+  static void OnCommit(GtkIMContext*, const gchar* text, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    const bool composed = std::exchange(w->preedit, false);
+    Send(composed ? RawKind::ImeResult : RawKind::Char, w->hwnd, [&](RawInput& in) { in.text = Utf8ToWide(text); });
+  }
+
+  // Losing the X focus to another program deactivates; the decision waits for the focus events
+  // in flight, so moves between our own windows (and late echoes of them) change nothing. Gaining
+  // it is left to this layer's own activation (clicks, showing, SetForegroundWindow).
+  static gboolean OnFocus(GtkWidget* widget, GdkEventFocus* e, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (e->in) {
+      gtk_im_context_focus_in(w->im);
+      return FALSE;
+    }
+    gtk_im_context_focus_out(w->im);
+    g_timeout_add(100, &GtkDisplay::CheckFocusLeft, Of(widget));
+    return FALSE;
+  }
+
+  static gboolean CheckFocusLeft(gpointer data) {
+    auto* self = static_cast<GtkDisplay*>(data);
+    for (auto& [hwnd, w] : self->windows_)
+      if (gtk_window_has_toplevel_focus(GTK_WINDOW(w->window))) return G_SOURCE_REMOVE;
+    Send(RawKind::Deactivate, nullptr);
+    return G_SOURCE_REMOVE;
+  }
+
+  // Positions the window manager gives (a caption drag) become the window's; the echoes of our
+  // own moves are ignored until the last one has arrived.
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    if (w->moveOutstanding) {
+      if (e->x == w->requested.x && e->y == w->requested.y) w->moveOutstanding = false;
+      return FALSE;
+    }
+    if (e->x == w->rect.left && e->y == w->rect.top) return FALSE;
+    OffsetRect(&w->rect, e->x - w->rect.left, e->y - w->rect.top);
+    Send(RawKind::Moved, w->hwnd, [&](RawInput& in) { in.pt = POINT{e->x, e->y}; });
+    return FALSE;
+  }
+
+  std::thread thread_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  RECT screen_{};
+  RECT workArea_{};
+  std::unordered_map<HWND, GtkWin*> windows_;  // GTK thread only
+  GtkWin* pointerWindow_ = nullptr;
+  CursorShape cursor_ = CursorShape::Arrow;
+  guint32 lastPressTime_ = GDK_CURRENT_TIME;
+};
+
+}  // namespace
+
+namespace win::detail {
+
+std::unique_ptr<Display> CreateGtkDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return nullptr;
+  auto d = std::make_unique<GtkDisplay>();
+  if (!d->Start()) return nullptr;
+  return d;
+}
+
+}  // namespace win::detail

@@ -9,8 +9,10 @@ using namespace win::detail;
 
 namespace win::detail {
 
+// Input for no window in particular (the pointer over nothing, focus gone to another program) goes
+// to the thread of the active window.
 void DeliverInput(RawInput input) {
-  auto w = LookupWindow(input.window);
+  auto w = LookupWindow(input.window ? input.window : GetActiveWindow());
   PushRawInput(w && w->queue ? w->queue : CurrentQueue(), std::move(input));
 }
 

@@ -120,8 +120,18 @@ bool ActivateOnClick(HWND target, LRESULT hit, UINT downMessage) {
   return answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT;
 }
 
+// A display reports which buttons are held; releases it never saw (the window manager took them
+// during a caption drag) are forgotten silently.
+void SyncHeldButtons(int held) {
+  if (held < 0) return;
+  const int keys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+  for (int i = 0; i < 3; ++i)
+    if (!(held & (1 << i)) && KeyDown(keys[i])) SetKey(keys[i], false);
+}
+
 void CookMouse(const RawInput& in) {
   SetCursorPos(in.pt.x, in.pt.y);
+  if (in.kind == RawKind::MouseMove) SyncHeldButtons(in.heldButtons);
   if (in.kind != RawKind::MouseMove) SetKey(ButtonKey(in.button), in.kind == RawKind::ButtonDown);
   if (ContinueMove(in)) return;
 

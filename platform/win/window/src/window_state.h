@@ -100,6 +100,7 @@ struct RawInput {
   int delta = 0;
   UINT vk = 0;
   std::wstring text;
+  int heldButtons = -1;  // pointer moves from a display: bit 0 left, 1 right, 2 middle
 };
 
 struct ThreadQueue {

@@ -22,6 +22,8 @@ DisplayKind ActiveDisplay();
 // Chooses the display before the first window; false when another one is in use already or GTK
 // cannot open the X display.
 bool UseDisplay(DisplayKind kind);
+// Stops the display (GTK's thread lets go of the X server); the windows stay, headless from then on.
+void CloseDisplay();
 
 struct Image {
   int width = 0;

@@ -1,0 +1,190 @@
+// The GTK display on a private X server (Xvfb), started by the test itself.
+#include "recorder.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using wintest::Recorder;
+
+namespace {
+
+const char* kXvfb = "/usr/bin/Xvfb";
+
+// A private X server on the first free display number from 90; stopped with the test.
+class XServer {
+ public:
+  bool Start() {
+    for (int n = 90; n < 140; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      struct stat st;
+      if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
+      name_ = ":" + std::to_string(n);
+      const char* argv[] = {kXvfb, name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+      if (posix_spawn(&pid_, kXvfb, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+      for (int i = 0; i < 100; ++i) {  // up to 5 s for the socket
+        if (stat(socket.c_str(), &st) == 0) return true;
+        usleep(50 * 1000);
+      }
+      return false;
+    }
+    return false;
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class GtkDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server_.Start());
+    setenv("DISPLAY", server_.Name().c_str(), 1);
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Gtk));
+    x_ = XOpenDisplay(server_.Name().c_str());
+    ASSERT_NE(x_, nullptr);
+    Recorder::RegisterClasses();
+    Recorder::Get().Clear();
+  }
+  void TearDown() override {
+    if (x_) XCloseDisplay(x_);
+    win::CloseDisplay();  // before the X server goes
+  }
+
+  // The colour on the X screen at a point, 0xRRGGBB.
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* img = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
+
+  // Pumps messages until the condition holds or about five seconds went by.
+  template <class Condition>
+  bool PumpUntil(Condition done) {
+    for (int i = 0; i < 250; ++i) {
+      Recorder::Pump();
+      if (done()) return true;
+      usleep(20 * 1000);
+    }
+    return false;
+  }
+
+  void Fake(auto&& act) {
+    act();
+    XFlush(x_);
+  }
+
+  XServer server_;
+  Display* x_ = nullptr;
+  Recorder& rec = Recorder::Get();
+};
+
+HBITMAP SolidDib(int w, int h, uint32_t argb, HDC* dc) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  for (int i = 0; i < w * h; ++i) static_cast<uint32_t*>(bits)[i] = argb;
+  *dc = CreateCompatibleDC(nullptr);
+  SelectObject(*dc, bmp);
+  return bmp;
+}
+
+TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
+  RECT area;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  EXPECT_EQ(area.right, 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+
+  HDC redDc = nullptr, greenDc = nullptr;
+  HBITMAP red = SolidDib(200, 150, 0xFFE02020, &redDc);
+  HBITMAP green = SolidDib(200, 150, 0xFF20C040, &greenDc);
+  rec.handlers[WM_PAINT] = [&](HWND h, UINT, WPARAM, LPARAM, LRESULT*) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    BitBlt(dc, 0, 0, 200, 150, redDc, 0, 0, SRCCOPY);
+    EndPaint(h, &ps);
+    return true;
+  };
+  HWND plain = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+  HWND layered = rec.Create(WS_EX_LAYERED, WS_POPUP | WS_VISIBLE, 400, 100, 200, 150);
+  POINT src{0, 0};
+  SIZE size{200, 150};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, greenDc, &src, 0, &blend, ULW_ALPHA));
+
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(150, 150) == 0xE02020; })) << std::hex << ScreenPixel(150, 150);
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(450, 150) == 0x20C040; })) << std::hex << ScreenPixel(450, 150);
+
+  // A click through the X server arrives as a press in client coordinates.
+  Fake([&] { XTestFakeMotionEvent(x_, -1, 150, 160, CurrentTime); });
+  Fake([&] { XTestFakeButtonEvent(x_, 1, True, CurrentTime); });
+  Fake([&] { XTestFakeButtonEvent(x_, 1, False, CurrentTime); });
+  ASSERT_TRUE(PumpUntil([&] { return !rec.Of(plain, WM_LBUTTONUP).empty(); }));
+  const auto down = rec.Of(plain, WM_LBUTTONDOWN);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(down[0].lParam), 50);
+  EXPECT_EQ(GET_Y_LPARAM(down[0].lParam), 60);
+  EXPECT_EQ(GetActiveWindow(), plain);
+
+  // Typed keys come as a key-down and a character for the focus window.
+  SetFocus(plain);
+  PumpUntil([] { return false; }) ;
+  const KeyCode a = XKeysymToKeycode(x_, XK_a);
+  Fake([&] { XTestFakeKeyEvent(x_, a, True, CurrentTime); });
+  Fake([&] { XTestFakeKeyEvent(x_, a, False, CurrentTime); });
+  ASSERT_TRUE(PumpUntil([&] { return !rec.Of(plain, WM_CHAR).empty(); }));
+  EXPECT_EQ(rec.Of(plain, WM_CHAR)[0].wParam, static_cast<WPARAM>(L'a'));
+  ASSERT_FALSE(rec.Of(plain, WM_KEYDOWN).empty());
+  EXPECT_EQ(rec.Of(plain, WM_KEYDOWN)[0].wParam, static_cast<WPARAM>('A'));
+
+  DestroyWindow(plain);
+  DestroyWindow(layered);
+  DeleteDC(redDc);
+  DeleteDC(greenDc);
+  DeleteObject(red);
+  DeleteObject(green);
+}
+
+TEST_F(GtkDisplay, ClipboardTextGoesThroughTheDesktop) {
+  HWND hwnd = rec.Create(0, WS_POPUP, 0, 0, 10, 10);
+  const std::wstring text = L"剪贴板";
+  ASSERT_TRUE(OpenClipboard(hwnd));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  ASSERT_TRUE(OpenClipboard(hwnd));
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(got))), text);
+  CloseClipboard();
+  DestroyWindow(hwnd);
+}
+
+}  // namespace
