@@ -1,0 +1,117 @@
+// The player against SDL's disk driver, which writes what it plays to a file.
+#include <zplay/zplay.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SdlPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("zplay_test_" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+    output_ = folder_ / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
+    player_ = CreateZPlay();
+  }
+
+  void TearDown() override {
+    if (player_ != nullptr) player_->Release();
+    fs::remove_all(folder_);
+  }
+
+  // A 16 kHz mono file holding one constant value.
+  std::string WriteLevelFile(const char* name, int16_t level, int frames) {
+    const std::string path = (folder_ / name).string();
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<int16_t> samples(frames, level);
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+  }
+
+  bool Playing() {
+    zplay::TStreamStatus status{};
+    player_->GetStatus(&status);
+    return status.fPlay != 0;
+  }
+
+  // Waits, bounded, for the file to end.
+  bool PlaysOut() {
+    for (int i = 0; i < 200 && Playing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !Playing();
+  }
+
+  // What the device wrote, once the player is gone.
+  std::vector<int16_t> Output() {
+    player_->Release();
+    player_ = nullptr;
+    std::ifstream in(output_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+
+  static size_t CountNear(const std::vector<int16_t>& samples, int level) {
+    size_t n = 0;
+    for (int16_t s : samples) n += std::abs(s - level) <= 2;
+    return n;
+  }
+
+  fs::path folder_;
+  fs::path output_;
+  zplay::ZPlay* player_ = nullptr;
+};
+
+TEST_F(SdlPlayerTest, FileThatCannotBeOpenedIsRefusedWithAReason) {
+  EXPECT_EQ(player_->OpenFile((folder_ / "missing.wav").c_str(), zplay::sfAutodetect), 0);
+  EXPECT_STRNE(player_->GetError(), "");
+  EXPECT_EQ(player_->OpenFile("", zplay::sfAutodetect), 0);
+  EXPECT_FALSE(Playing());
+}
+
+TEST_F(SdlPlayerTest, PlaysTheWholeFileAtTheVolumeSet) {
+  ASSERT_NE(player_->OpenFile(WriteLevelFile("a.wav", 8000, 3200).c_str(), zplay::sfAutodetect), 0);
+  player_->SetPlayerVolume(50, 50);
+  player_->Play();
+  EXPECT_TRUE(Playing());
+  ASSERT_TRUE(PlaysOut());
+  zplay::TStreamTime time{};
+  player_->GetPosition(&time);
+  EXPECT_NEAR(time.ms, 200u, 5u);
+  const auto out = Output();
+  // 0.2 s at 44.1 kHz stereo, converted edges aside.
+  EXPECT_NEAR(static_cast<double>(CountNear(out, 4000)), 17640.0, 400.0);
+  EXPECT_EQ(CountNear(out, 8000), 0u);
+}
+
+TEST_F(SdlPlayerTest, StopEndsPlayingAtOnce) {
+  ASSERT_NE(player_->OpenFile(WriteLevelFile("long.wav", 8000, 160000).c_str(), zplay::sfAutodetect), 0);
+  player_->Play();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  player_->Stop();
+  EXPECT_FALSE(Playing());
+  player_->Close();
+  EXPECT_LT(CountNear(Output(), 8000), 44100u);
+}
+
+}  // namespace
