@@ -27,7 +27,8 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   if (!contexts_.empty() || !callback_) return EINVAL;
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
   for (size_t i = ThreadCount(); i > 0; --i) contexts.push_back(std::make_unique<boost::asio::io_context>(1));
-  auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*contexts.front());
+  auto listening = std::make_unique<boost::asio::io_context>(1);
+  auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*listening);
   boost::asio::ip::address_v4::bytes_type bytes;
   std::memcpy(bytes.data(), &ipv4, 4);
   const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4(bytes), port);
@@ -43,11 +44,13 @@ int NetServer::Start(WORD port, DWORD ipv4) {
     std::lock_guard lock(connectionsMutex_);
     stopping_ = false;
   }
+  listening_ = std::move(listening);
   contexts_ = std::move(contexts);
   acceptor_ = std::move(acceptor);
   retry_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
   for (auto& context : contexts_) work_.emplace_back(context->get_executor());
   AcceptNext();
+  threads_.emplace_back([io = listening_.get()] { io->run(); });
   for (auto& context : contexts_) threads_.emplace_back([io = context.get()] { io->run(); });
   callback_->OnStarted();
   return 0;
@@ -76,6 +79,7 @@ void NetServer::Stop() {
   retry_.reset();
   acceptor_.reset();
   contexts_.clear();
+  listening_.reset();
   port_ = 0;
 }
 

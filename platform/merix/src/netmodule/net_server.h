@@ -49,6 +49,8 @@ class NetServer : public merix::INetModule {
   std::mutex control_;  // Start and Stop
 
   using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+  // The listener has a thread of its own: a callback that takes long never holds up accepting.
+  std::unique_ptr<boost::asio::io_context> listening_;
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
   std::vector<WorkGuard> work_;
   size_t nextContext_ = 0;  // round robin over contexts_ for new connections
