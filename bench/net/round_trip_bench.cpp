@@ -3,10 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -65,7 +66,8 @@ std::vector<int> ConnectAll(WORD port, int count) {
   return fds;
 }
 
-// Every iteration: one request on every connection, then every reply.
+// Every iteration: one request on every connection, then every reply. The client waits with
+// epoll, so its cost follows the replies, not the number of connections.
 template <typename Server>
 void RoundTrips(benchmark::State& state) {
   Server server;
@@ -73,23 +75,29 @@ void RoundTrips(benchmark::State& state) {
   BYTE request[PACKAGE_HEADER_SIZE];
   package p;
   p.Init(request, sizeof(request), 0xA013, 1);
-  std::vector<pollfd> polls;
-  for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+  const int ready = epoll_create1(0);
+  for (size_t i = 0; i < fds.size(); ++i) {
+    epoll_event e{EPOLLIN, {.u64 = i}};
+    epoll_ctl(ready, EPOLL_CTL_ADD, fds[i], &e);
+  }
+  std::vector<epoll_event> events(fds.size());
+  std::vector<size_t> got(fds.size());
   BYTE reply[PACKAGE_HEADER_SIZE];
   for (auto _ : state) {
     for (int fd : fds) send(fd, request, sizeof(request), MSG_NOSIGNAL);
+    std::fill(got.begin(), got.end(), 0);
     size_t left = fds.size();
-    std::vector<size_t> got(fds.size(), 0);
     while (left > 0) {
-      poll(polls.data(), polls.size(), 1000);
-      for (size_t i = 0; i < polls.size(); ++i) {
-        if (!(polls[i].revents & POLLIN) || got[i] == sizeof(reply)) continue;
-        const ssize_t n = recv(fds[i], reply, sizeof(reply) - got[i], MSG_DONTWAIT);
-        if (n > 0 && (got[i] += size_t(n)) == sizeof(reply)) --left;
+      const int n = epoll_wait(ready, events.data(), int(events.size()), 1000);
+      for (int k = 0; k < n; ++k) {
+        const size_t i = events[k].data.u64;
+        const ssize_t r = recv(fds[i], reply, sizeof(reply) - got[i], MSG_DONTWAIT);
+        if (r > 0 && (got[i] += size_t(r)) == sizeof(reply)) --left;
       }
     }
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(fds.size()));
+  close(ready);
   for (int fd : fds) close(fd);
 }
 

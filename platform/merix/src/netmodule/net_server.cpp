@@ -10,8 +10,8 @@
 namespace merix_internal {
 namespace {
 
-// Few threads: each added one costs wake-ups on every round trip, and the café's load is small.
-size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
+// Few threads: each added one costs wake-ups on every round trip, and a café's load is small.
+size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 2, 4); }
 
 }  // namespace
 
