@@ -39,7 +39,7 @@ bool DiscoveryBroadcast::Open()
         CloudLog(L"CCloudSev::OnRunThread->socket fail!err=%d", errno);
         return false;
     }
-    char on = 1;
+    int on = 1;
     ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
     return true;
 }
