@@ -2,6 +2,7 @@
 #include <server/cloud/DiscoveryBroadcast.h>
 
 #include "../LogFile.h"
+#include "Occurrences.h"
 #include "PackageBuilder.h"
 #include "fakes/FakeDisklessServer.h"
 #include "fakes/FakeRemoteDb.h"
@@ -17,14 +18,6 @@ namespace {
 
 const DWORD kSeat1 = Ipv4(192, 168, 1, 11);
 const DWORD kSeat2 = Ipv4(192, 168, 1, 12);
-
-int Occurrences(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
 
 class CloudSevTest : public testing::Test {
 protected:

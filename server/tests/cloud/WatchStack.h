@@ -4,6 +4,8 @@
 #include <server/cloud/WhiteList.h>
 #include <server/db/ExtrappDb.h>
 
+#include "Occurrences.h"
+
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>
 
@@ -64,11 +66,3 @@ protected:
     merix::EvasionWatch watch{table, history, whiteList};
 };
 
-// How often a text stands in a text.
-inline int Occurrences(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
