@@ -391,10 +391,12 @@ class GtkDisplay : public Display {
                   static_cast<size_t>(image.width) * 4);
     cairo_surface_mark_dirty(w->picture);
     // Like the system, the pointer passes through the transparent parts of a layered window.
+    // Without a compositor nothing can be see-through: those parts are cut out of the window.
     if (w->layered) {
       if (GdkWindow* g = gtk_widget_get_window(w->window)) {
         cairo_region_t* opaque = gdk_cairo_region_create_from_surface(w->picture);
         gdk_window_input_shape_combine_region(g, opaque, 0, 0);
+        if (!gdk_screen_is_composited(gtk_widget_get_screen(w->window))) gdk_window_shape_combine_region(g, opaque, 0, 0);
         cairo_region_destroy(opaque);
       }
     }

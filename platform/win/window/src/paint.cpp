@@ -42,8 +42,13 @@ HDC NewWindowDc(const std::shared_ptr<Window>& w, const Region* clip) {
   dc->window = w->hwnd;
   {
     std::lock_guard<std::mutex> hold(S().lock);
-    EnsureSurfaceLocked(*w);
-    dc->surface = w->surface;
+    if (w->Layered()) {
+      // What is drawn through a layered window's DC never shows; a scratch pixel takes it.
+      dc->surface = std::make_shared<BitmapObject>(1, 1, false);
+    } else {
+      EnsureSurfaceLocked(*w);
+      dc->surface = w->surface;
+    }
   }
   dc->state.selected = {nullptr, GetStockObject(SYSTEM_FONT), GetStockObject(WHITE_BRUSH), GetStockObject(BLACK_PEN)};
   if (clip) {

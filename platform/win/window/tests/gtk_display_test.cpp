@@ -140,6 +140,22 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(150, 150) == 0xE02020; })) << std::hex << ScreenPixel(150, 150);
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(450, 150) == 0x20C040; })) << std::hex << ScreenPixel(450, 150);
 
+  // A layered window over the plain one, transparent on its left half: the plain one shows there.
+  HDC halfDc = nullptr;
+  HBITMAP half = SolidDib(100, 50, 0xFF2040E0, &halfDc);
+  win::PixelBuffer px;
+  win::GetDcPixels(halfDc, &px);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 50; ++x) reinterpret_cast<uint32_t*>(px.bits + px.stride * y)[x] = 0;
+  HWND glass = rec.Create(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WS_POPUP | WS_VISIBLE, 120, 200, 100, 50);
+  SIZE halfSize{100, 50};
+  ASSERT_TRUE(UpdateLayeredWindow(glass, nullptr, nullptr, &halfSize, halfDc, &src, 0, &blend, ULW_ALPHA));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(200, 220) == 0x2040E0; })) << std::hex << ScreenPixel(200, 220);
+  EXPECT_EQ(ScreenPixel(130, 220), 0xE02020u) << "the transparent half lets the window below show";
+  DestroyWindow(glass);
+  DeleteDC(halfDc);
+  DeleteObject(half);
+
   // A click through the X server arrives as a press in client coordinates.
   Fake([&] { XTestFakeMotionEvent(x_, -1, 150, 160, CurrentTime); });
   Fake([&] { XTestFakeButtonEvent(x_, 1, True, CurrentTime); });
