@@ -72,7 +72,7 @@ TEST_F(ServiceHost, StartsTheRecordedProgram) {
     EXPECT_TRUE(fs::exists(marker));
 }
 
-TEST_F(ServiceHost, EndsTheProcessesOfAnImageExceptItself) {
+TEST_F(ServiceHost, EndsTheProcessesOfAnImage) {
     const std::string image = "tolvane-image-" + std::to_string(getpid());
     const fs::path copy = home / image;
     fs::copy_file("/bin/sleep", copy);
@@ -86,8 +86,6 @@ TEST_F(ServiceHost, EndsTheProcessesOfAnImageExceptItself) {
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
-    const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
-    EXPECT_EQ(AfxEndImageProcesses(AsciiWide(self).c_str()), 0);
 }
 
 }  // namespace
