@@ -168,6 +168,41 @@ static void run_case(int index, const Case* c) {
     CHECK_INT(fake_new.Calls("QTTSSessionBegin") + fake_old.Calls("QTTSSessionBegin"), 0);
 }
 
+/* Every SDK code has a short text; codes outside the table report nothing. */
+static void sdk_error_texts(void) {
+  static const int kRanges[][2] = {{10100, 10130}, {10200, 10214}, {10300, 10324}, {10400, 10406},
+                                   {10500, 10511}, {10600, 10602}, {10700, 10709}, {10800, 10803},
+                                   {11000, 11006}, {11099, 11099}, {12000, 12000}};
+  static const struct {
+    int code;
+    const char* text;
+  } kTelling[] = {{10100, "基码"}, {10110, "没有授权许可"}, {10214, "DNS解析错误"}, {10602, "文本为空"},
+                  {11099, "系统错误"}};
+  char dest[512];
+  size_t r, i;
+  int code, codes = 0;
+  LastError e;
+  snprintf(dest, sizeof dest, "%s/texts/a.wav", home);
+  for (r = 0; r < sizeof kRanges / sizeof kRanges[0]; ++r)
+    for (code = kRanges[r][0]; code <= kRanges[r][1]; ++code, ++codes) {
+      fresh_engine();
+      fake_new.Script("MSPLogin", code);
+      CHECK(!api.TextToSpeed("a", dest, 0));
+      e = vocane_last_error(&api);
+      if (e.code != code || e.text[0] == '\0' || strlen(e.text) > 16) {
+        fprintf(stderr, "code %d: reported %d \"%s\"\n", code, e.code, e.text);
+        ++c_check_failures;
+      }
+      for (i = 0; i < sizeof kTelling / sizeof kTelling[0]; ++i)
+        if (kTelling[i].code == code) CHECK(strcmp(e.text, c_gbk(kTelling[i].text)) == 0);
+    }
+  CHECK_INT(codes, 116);
+  fresh_engine();
+  fake_new.Script("MSPLogin", 10131);
+  CHECK(!api.TextToSpeed("a", dest, 0));
+  CHECK_INT(vocane_last_error(&api).code, -12345);
+}
+
 static void what_the_sdk_is_given(void) {
   char dest[512];
   snprintf(dest, sizeof dest, "%s/given/a.wav", home);
@@ -261,6 +296,7 @@ int main(int argc, char** argv) {
   fake_new = load_fake(".//libmsc_new.so");
   fake_old = load_fake(".//libmsc_old.so");
   for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) run_case((int)i, &kCases[i]);
+  sdk_error_texts();
   what_the_sdk_is_given();
   existing_destination();
   release_ends_the_last_mode_only();
