@@ -82,13 +82,15 @@ std::shared_ptr<tagClientInfo> CVoiceSev::FindClientBySocket(SOCKET socket) {
 
 void CVoiceSev::CheckClientTimeouts() {
     const DWORD now = NowSeconds();
+    // Read once per pass: the seat map stays locked while it is walked.
+    const bool debug = AfxGetConfigInt(L"config", L"debug", 0) != 0;
     AutoLock lock(m_clientLock);
     for (const auto& [ip, client] : m_clients) {
         if (client->lastSeen + kSilenceSeconds >= now)
             continue;
         client->connected = 0;
         client->socket = INVALID_SOCKET;
-        if (AfxGetConfigInt(L"config", L"debug", 0) != 0) {
+        if (debug) {
             wchar_t dotted[20];
             AfxIpToText(ip, dotted, 20);
             AfxLogWrite(AfxGetProgramLog(), L"客户端[%s]断开...", dotted);
