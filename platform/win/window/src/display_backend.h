@@ -3,12 +3,15 @@
 #pragma once
 
 #include <win/display.h>
+#include <win/shell.h>
 #include <win/rect.h>
 
 #include <memory>
 #include <string>
 
 namespace win::detail {
+
+using win::Image;
 
 enum class CursorShape { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand };
 
@@ -37,6 +40,7 @@ class Display {
   // True when the display moves the window itself (the window manager's move), else this layer does.
   virtual bool BeginMove(HWND, POINT) { return false; }
   virtual void ImeCursor(HWND, POINT screen) {}
+  virtual void TrayChanged(const win::TrayIcon&, std::shared_ptr<const Image> picture, bool removed) {}
   virtual RECT ScreenRect() = 0;
   virtual RECT WorkArea() = 0;
   // The desktop clipboard; false when the display has none (the process keeps its own).

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <future>
 #include <thread>
 #include <unordered_map>
@@ -244,6 +246,10 @@ class GtkDisplay : public Display {
     return true;
   }
 
+  void TrayChanged(const win::TrayIcon& icon, std::shared_ptr<const win::Image> picture, bool removed) override {
+    Post([this, icon, picture, removed] { ShowTrayIcon(icon, *picture, removed); });
+  }
+
   bool GetClipboardText(std::wstring* out) override {
     std::promise<std::pair<bool, std::string>> answer;
     auto got = answer.get_future();
@@ -269,6 +275,8 @@ class GtkDisplay : public Display {
     started.set_value(true);
     g_main_loop_run(loop_);
     for (auto& [hwnd, w] : windows_) gtk_widget_destroy(w->window);
+    for (auto& [key, tray] : trays_) g_object_unref(tray->status);
+    trays_.clear();
     g_main_loop_unref(loop_);
   }
 
@@ -403,6 +411,76 @@ class GtkDisplay : public Display {
     gtk_widget_queue_draw(w->window);
   }
 
+  struct Tray {
+    win::TrayIcon icon;
+    GtkStatusIcon* status;
+  };
+
+  // The desktop's tray through GTK's status icon (the one GTK 3 offers for X11 trays).
+  void ShowTrayIcon(const win::TrayIcon& icon, const win::Image& picture, bool removed) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const auto key = std::make_pair(icon.hwnd, icon.id);
+    auto it = trays_.find(key);
+    if (removed) {
+      if (it != trays_.end()) {
+        g_object_unref(it->second->status);
+        trays_.erase(it);
+      }
+      return;
+    }
+    if (it == trays_.end()) {
+      auto tray = std::make_unique<Tray>(Tray{icon, gtk_status_icon_new()});
+      g_signal_connect(tray->status, "button-press-event", G_CALLBACK(&GtkDisplay::OnTrayButton), tray.get());
+      g_signal_connect(tray->status, "button-release-event", G_CALLBACK(&GtkDisplay::OnTrayButton), tray.get());
+      it = trays_.emplace(key, std::move(tray)).first;
+    }
+    Tray& tray = *it->second;
+    tray.icon = icon;
+    gtk_status_icon_set_tooltip_text(tray.status, WideToUtf8(icon.tip).c_str());
+    if (!picture.Empty()) {
+      GdkPixbuf* pixbuf = PixbufOf(picture);
+      gtk_status_icon_set_from_pixbuf(tray.status, pixbuf);
+      g_object_unref(pixbuf);
+    }
+    gtk_status_icon_set_visible(tray.status, TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+
+  static GdkPixbuf* PixbufOf(const win::Image& picture) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.width, picture.height);
+    guchar* rows = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const uint32_t p = picture.At(x, y);
+        const uint32_t a = p >> 24;
+        guchar* out = rows + y * stride + x * 4;
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t v = (p >> (16 - 8 * c)) & 0xFF;
+          out[c] = static_cast<guchar>(a ? std::min<uint32_t>(255, v * 255 / a) : 0);
+        }
+        out[3] = static_cast<guchar>(a);
+      }
+    return pixbuf;
+  }
+
+  static gboolean OnTrayButton(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
+    const auto* tray = static_cast<Tray*>(data);
+    UINT message = 0;
+    if (e->button == 1) {
+      message = e->type == GDK_2BUTTON_PRESS ? WM_LBUTTONDBLCLK
+                : e->type == GDK_BUTTON_PRESS ? WM_LBUTTONDOWN
+                                              : WM_LBUTTONUP;
+    } else if (e->button == 3) {
+      if (e->type == GDK_2BUTTON_PRESS) return TRUE;
+      message = e->type == GDK_BUTTON_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    }
+    if (e->type == GDK_3BUTTON_PRESS || !message) return TRUE;
+    SetCursorPos(static_cast<int>(e->x_root), static_cast<int>(e->y_root));
+    PostMessageW(tray->icon.hwnd, tray->icon.callbackMessage, tray->icon.id, static_cast<LPARAM>(message));
+    return TRUE;
+  }
+
   void ApplyCursor(GtkWin* w) {
     GdkWindow* g = gtk_widget_get_window(w->window);
     if (!g) return;
@@ -521,6 +599,7 @@ class GtkDisplay : public Display {
   RECT screen_{};
   RECT workArea_{};
   std::unordered_map<HWND, GtkWin*> windows_;  // GTK thread only
+  std::map<std::pair<HWND, UINT>, std::unique_ptr<Tray>> trays_;
   GtkWin* pointerWindow_ = nullptr;
   CursorShape cursor_ = CursorShape::Arrow;
   guint32 lastPressTime_ = GDK_CURRENT_TIME;
