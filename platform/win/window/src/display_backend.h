@@ -35,7 +35,8 @@ class Display {
   virtual void Minimized(HWND, bool minimized) {}
   virtual void Retitled(HWND, const std::wstring&) {}
   virtual void Activated(HWND) {}
-  virtual void Presented(HWND, std::shared_ptr<const Image>) {}
+  // layered: the picture carries its own alpha (UpdateLayeredWindow); else it is opaque.
+  virtual void Presented(HWND, std::shared_ptr<const Image>, bool layered) {}
   virtual void CursorChanged(HWND, CursorShape) {}
   // True when the display moves the window itself (the window manager's move), else this layer does.
   virtual bool BeginMove(HWND, POINT) { return false; }

@@ -34,7 +34,7 @@ struct GtkWin {
   GtkIMContext* im = nullptr;
   cairo_surface_t* picture = nullptr;
   RECT rect{};
-  bool layered = false;
+  bool layered = false;  // the last picture carried its own alpha
   bool preedit = false;   // a composition has been under way since the last commit
   bool moveOutstanding = false;
   POINT requested{};
@@ -209,8 +209,8 @@ class GtkDisplay : public Display {
     });
   }
 
-  void Presented(HWND hwnd, std::shared_ptr<const win::Image> image) override {
-    Post([this, hwnd, image] { Show(hwnd, *image); });
+  void Presented(HWND hwnd, std::shared_ptr<const win::Image> image, bool layered) override {
+    Post([this, hwnd, image, layered] { Show(hwnd, *image, layered); });
   }
 
   void CursorChanged(HWND, CursorShape shape) override {
@@ -314,7 +314,6 @@ class GtkDisplay : public Display {
     auto* w = new GtkWin;
     w->hwnd = hwnd;
     w->rect = look.rect;
-    w->layered = (look.exStyle & WS_EX_LAYERED) != 0;
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     w->window = GTK_WIDGET(window);
     gtk_window_set_decorated(window, FALSE);
@@ -383,7 +382,7 @@ class GtkDisplay : public Display {
     return static_cast<GtkDisplay*>(g_object_get_data(G_OBJECT(widget), "tolvane-display"));
   }
 
-  void Show(HWND hwnd, const win::Image& image) {
+  void Show(HWND hwnd, const win::Image& image, bool layered) {
     GtkWin* w = Find(hwnd);
     if (!w) return;
     if (!w->picture || cairo_image_surface_get_width(w->picture) != image.width ||
@@ -400,14 +399,13 @@ class GtkDisplay : public Display {
     cairo_surface_mark_dirty(w->picture);
     // Like the system, the pointer passes through the transparent parts of a layered window.
     // Without a compositor nothing can be see-through: those parts are cut out of the window.
-    if (w->layered) {
-      if (GdkWindow* g = gtk_widget_get_window(w->window)) {
-        cairo_region_t* opaque = gdk_cairo_region_create_from_surface(w->picture);
-        gdk_window_input_shape_combine_region(g, opaque, 0, 0);
-        if (!gdk_screen_is_composited(gtk_widget_get_screen(w->window))) gdk_window_shape_combine_region(g, opaque, 0, 0);
-        cairo_region_destroy(opaque);
-      }
+    if (GdkWindow* g = gtk_widget_get_window(w->window); g && (layered || w->layered)) {
+      cairo_region_t* opaque = layered ? gdk_cairo_region_create_from_surface(w->picture) : nullptr;
+      gdk_window_input_shape_combine_region(g, opaque, 0, 0);
+      if (!gdk_screen_is_composited(gtk_widget_get_screen(w->window))) gdk_window_shape_combine_region(g, opaque, 0, 0);
+      if (opaque) cairo_region_destroy(opaque);
     }
+    w->layered = layered;
     gtk_widget_queue_draw(w->window);
   }
 

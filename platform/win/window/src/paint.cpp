@@ -84,7 +84,7 @@ void Present(HWND hwnd, std::shared_ptr<Image> image, bool opaque) {
     ++w->presentCount;
     shown = image;
   }
-  if (!w->parent) TheDisplay().Presented(hwnd, shown);
+  if (!w->parent) TheDisplay().Presented(hwnd, shown, !opaque);
 }
 
 }  // namespace win::detail

@@ -57,7 +57,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     return 0;
   }
   State& s = S();
-  std::lock_guard<std::mutex> hold(s.lock);
+  std::unique_lock<std::mutex> hold(s.lock);
   LONG_PTR old = 0;
   switch (index) {
     case GWL_STYLE:
@@ -67,7 +67,11 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     case GWL_EXSTYLE:
       old = static_cast<LONG_PTR>(w->exStyle);
       w->exStyle = static_cast<DWORD>(value);
-      if ((old ^ value) & WS_EX_TOPMOST) RaiseLocked(s, hwnd, (value & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST);
+      if ((old ^ value) & WS_EX_TOPMOST) {
+        RaiseLocked(s, hwnd, (value & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST);
+        hold.unlock();
+        if (!w->parent) TheDisplay().Restacked(hwnd, (value & WS_EX_TOPMOST) != 0);
+      }
       break;
     case GWLP_WNDPROC:
       old = reinterpret_cast<LONG_PTR>(w->proc);

@@ -71,6 +71,12 @@ HWND ChildAtLocked(State& s, const Window& w, POINT screen, int dx, int dy) {
   return w.hwnd;
 }
 
+// Window states are read under the lock by other threads (hit tests of injected input).
+void SetFlag(bool& flag, bool value) {
+  std::lock_guard<std::mutex> hold(S().lock);
+  flag = value;
+}
+
 WPARAM SizeKind(const Window& w) {
   if (w.minimized) return SIZE_MINIMIZED;
   return w.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
@@ -245,16 +251,20 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | noActivate);
       }
       if (!w->minimized) {
-        w->minimized = true;
+        SetFlag(w->minimized, true);
         TheDisplay().Minimized(hwnd, true);
         DropFocusAndActivation(hwnd);
         SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
       }
       break;
     case SW_MAXIMIZE: {
-      if (!w->maximized) w->restoreRect = ScreenRectOf(hwnd);
-      w->maximized = true;
-      w->minimized = false;
+      if (!w->maximized) {
+        const RECT normal = ScreenRectOf(hwnd);
+        std::lock_guard<std::mutex> hold(S().lock);
+        w->restoreRect = normal;
+      }
+      SetFlag(w->maximized, true);
+      SetFlag(w->minimized, false);
       RECT area{};
       SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
       if (!wasVisible) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
@@ -265,11 +275,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
       const bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
       const bool restore = command == SW_RESTORE || command == SW_SHOWNORMAL;
       if (restore && w->minimized) {
-        w->minimized = false;
+        SetFlag(w->minimized, false);
         TheDisplay().Minimized(hwnd, false);
         SendMessageW(hwnd, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(w->Width(), w->Height()));
       } else if (restore && w->maximized) {
-        w->maximized = false;
+        SetFlag(w->maximized, false);
         const RECT r = w->restoreRect;
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       }
