@@ -52,7 +52,10 @@ void Shadow(cairo_t* cr, int w, int h) {
     for (int x = 0; x < w; ++x) {
       double px = x + 0.5, py = y + 0.5;
       double dx = std::max({left - px, 0.0, px - right}), dy = std::max({top - py, 0.0, py - bottom});
-      double a = 0.30 * std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+      // Clear where the frame lies: the shadow window sits above it and must neither darken
+      // its edges nor take its clicks.
+      bool underFrame = px > 9 && px < w - 15 && py > 9 && py < h - 15;
+      double a = underFrame ? 0.0 : 0.30 * std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
       auto* p = reinterpret_cast<std::uint32_t*>(data + y * stride) + x;
       *p = static_cast<std::uint32_t>(std::lround(a * 255)) << 24;  // black: premultiplied colour stays 0
     }

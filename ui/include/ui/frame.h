@@ -1,0 +1,148 @@
+#pragma once
+// The toolkit's top-level window: a window that is at the same time the root view of its tree and
+// the services every view below reaches. It paints the whole tree into its canvas and presents it
+// (per-pixel alpha when layered), turns window messages into view events, moves by its background,
+// resizes by its borders and keeps a drop-shadow window glued around itself.
+#include <map>
+#include <memory>
+
+#include <mfc/frame.h>
+#include <ui/view.h>
+
+class UICanvas;
+class UIFrameShadow;
+
+// Posted by a frame to itself.
+constexpr UINT WM_UI_REDRAW = 2001;   // repaint the whole tree
+constexpr UINT WM_UI_CREATED = 2002;  // the window exists: OnCreated to every view
+
+class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
+ public:
+  // The view part holds a reference to itself until the window is gone.
+  UIFrame();
+  ~UIFrame() override;
+
+  // Nonzero on success; the shadow window is made only when the frame's window exists.
+  BOOL Create(int x, int y, int width, int height, const wchar_t* title, DWORD style, DWORD exStyle);
+  // Shows the window and pumps messages until it is hidden or destroyed (or WM_QUIT arrives).
+  void RunModalLoop();
+
+  virtual void SetLayered(bool on);
+  virtual void SetResizable(bool on) { m_resizable = on; }
+  virtual void SendToBottom();
+  virtual void SetZOrderLock(bool on) { m_zOrderLock = on; }
+  virtual LRESULT NcHitTest(int screenX, int screenY);
+  virtual LRESULT BorderHitTest(int x, int y);
+  virtual void Redraw();
+
+  // The view part.
+  void Destroy() override;
+  bool IsFrame() override { return true; }
+  bool KillTimer(UINT_PTR id) override;
+  HWND GetHWND() override { return m_hWnd; }
+  UIFrameInterface* GetFrameInterface() override { return this; }
+  UIFrame* GetFrame() override { return this; }
+  bool IsCaptionAt(int x, int y) override { return true; }
+  // Names both bases have: for code that holds the frame itself, the view's.
+  using UIView::GetParent;
+  using UIView::Invalidate;
+  using UIView::SetFocus;
+  using UIView::SetTimer;
+
+  // The services of the frame.
+  void SetFocusView(UIView* view) override;
+  UIRefPtr<UIView> GetFocusView() override { return m_focusView; }
+  bool SetTimer(UIView* view, UINT_PTR id, UINT milliseconds) override;
+  bool KillViewTimers(UIView* view) override;
+  Gdiplus::Image* GetBackgroundImage() override { return m_backgroundImage; }
+  void SetBackgroundImage(Gdiplus::Image* image) override;
+  void ClientToView(POINT* point, UIView* view) override;
+  void InvalidateView(UIView* view) override;
+  RECT GetClientRect() override { return RECT{0, 0, m_width, m_height}; }
+
+  UIRefPtr<UIView> m_hoverView;
+  UIRefPtr<UIView> m_capturedView;
+  UIRefPtr<UIView> m_focusView;
+  UIRefPtr<UIView> m_savedFocusView;
+  bool m_resizable = false;
+  bool m_resizing = false;
+  LRESULT m_borderCode = HTCLIENT;
+  POINT m_pressPoint{};
+  UIRect m_pressRect;
+  int m_minWidth = 640, m_minHeight = 480;
+  bool m_zOrderLock = false;
+  Gdiplus::Image* m_backgroundImage = nullptr;
+  std::unique_ptr<UICanvas> m_canvas;
+  UIRect m_dirty;
+  UIRefPtr<UIFrameShadow> m_shadow;
+  std::map<UINT_PTR, UIRefPtr<UIView>> m_timers;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+
+  // Window messages. A subclass that handles one of these too calls the frame's handler first.
+  afx_msg int OnCreate(LPCREATESTRUCT create);
+  afx_msg void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
+  afx_msg void OnSize(UINT kind, int width, int height);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+  afx_msg void OnWindowPosChanged(WINDOWPOS* pos);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+  afx_msg BOOL OnEraseBkgnd(CDC* dc) { return TRUE; }
+  afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg void OnPaint();
+  afx_msg LRESULT OnNcHitTest(CPoint screen);
+  afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitCode, UINT message);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnLButtonUp(UINT flags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+  afx_msg void OnRButtonDown(UINT flags, CPoint point);
+  afx_msg void OnRButtonUp(UINT flags, CPoint point);
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint screen);
+  afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  afx_msg void OnKeyUp(UINT key, UINT repeat, UINT flags);
+  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnSetFocus(CWnd* previous);
+  afx_msg void OnKillFocus(CWnd* next);
+  afx_msg void OnClose();
+  // Messages whose framework handler names the view part uses for its own events.
+  afx_msg LRESULT OnMouseLeaveMessage(WPARAM, LPARAM);
+  afx_msg LRESULT OnTimerMessage(WPARAM id, LPARAM);
+  afx_msg LRESULT OnImeCharMessage(WPARAM ch, LPARAM);
+  afx_msg LRESULT OnImeCompositionMessage(WPARAM, LPARAM);
+  afx_msg LRESULT OnRedrawMessage(WPARAM, LPARAM);
+  afx_msg LRESULT OnCreatedMessage(WPARAM, LPARAM);
+
+  // The frame's view part takes the view events of these names.
+  using UIView::OnChar;
+  using UIView::OnKeyDown;
+  using UIView::OnKeyUp;
+  using UIView::OnKillFocus;
+  using UIView::OnLButtonDblClk;
+  using UIView::OnLButtonDown;
+  using UIView::OnLButtonUp;
+  using UIView::OnMouseMove;
+  using UIView::OnMouseWheel;
+  using UIView::OnPaint;
+  using UIView::OnRButtonDown;
+  using UIView::OnRButtonUp;
+  using UIView::OnSetCursor;
+  using UIView::OnSetFocus;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void GlueShadow();
+  void OnImeResult();
+  // A press goes to the view under the point (which may capture the pointer), a release to the
+  // captured view or else the focus view.
+  void PressView(POINT point, bool capture, void (UIView::*handler)(int, int));
+  void ReleaseView(POINT point, void (UIView::*handler)(int, int));
+  void DragBorder();
+  // The view under a client point, climbed to the first one that is enabled and visible.
+  UIRefPtr<UIView> HitAndClimb(POINT client);
+  POINT InView(POINT client, UIView* view);
+  void LeaveHover();
+  void PaintView(UIView* view);
+};

@@ -1,0 +1,177 @@
+#include <win/clock.h>
+#include <win/display.h>
+
+#include <ui/frame_shadow.h>
+
+#include "frame_fixture.h"
+
+namespace {
+
+using FrameLife = FrameTest;
+
+TEST_F(FrameLife, ThreeInvalidatesBeforeThePumpGiveOneRepaint) {
+  frame = MakeFrame(300, 200);
+  UIRefPtr<ProbeView> a(new ProbeView(frame, 1, 10, 10, 20, 20));
+  UIRefPtr<ProbeView> b(new ProbeView(frame, 2, 100, 50, 30, 40));
+  Pump();
+  const int redraws = frame->redraws;
+  const uint64_t presented = win::GetPresentCount(frame->m_hWnd);
+
+  a->Invalidate();
+  b->Invalidate();
+  a->Invalidate();
+  EXPECT_EQ(frame->m_dirty, (UIRect{10, 10, 120, 80})) << "the requests are joined";
+  Pump();
+  EXPECT_EQ(frame->redraws, redraws + 1);
+  EXPECT_EQ(win::GetPresentCount(frame->m_hWnd), presented + 1);
+  EXPECT_EQ(frame->m_dirty, UIRect{}) << "emptied by the repaint";
+}
+
+TEST_F(FrameLife, InvalidateBeforeTheWindowExistsIsDropped) {
+  UIRefPtr<CountingFrame> unborn(new CountingFrame());
+  UIRefPtr<ProbeView> v(new ProbeView(unborn, 1, 0, 0, 10, 10));
+  v->Invalidate();
+  EXPECT_EQ(unborn->m_dirty, UIRect{});
+  EXPECT_FALSE(v->SetTimer(1, 10)) << "no window, no timer";
+  unborn->Destroy();
+  unborn->Release();  // the self reference of a frame whose window never came
+}
+
+TEST_F(FrameLife, RepaintDrawsTheTreeInOrderWithClipsAndWithoutHiddenViews) {
+  frame = MakeFrame(200, 100);
+  frame->background = 0xff202020;
+  UIRefPtr<ProbeView> panel(new ProbeView(frame, 1, 10, 10, 100, 60));
+  panel->color = 0xff0000ff;
+  UIRefPtr<ProbeView> over(new ProbeView(panel, 2, 50, 0, 100, 20));  // sticks out of its parent
+  over->color = 0xffff0000;
+  UIRefPtr<ProbeView> hidden(new ProbeView(frame, 3, 150, 50, 20, 20));
+  hidden->color = 0xff00ff00;
+  hidden->m_visible = false;
+  panel->SetClip(true);
+  frame->Invalidate();
+  Pump();
+  const win::Image shot = win::GetPresentedImage(frame->m_hWnd);
+  ASSERT_EQ(shot.width, 200);
+  EXPECT_EQ(shot.At(5, 5), 0xff202020u) << "frame background";
+  EXPECT_EQ(shot.At(20, 50), 0xff0000ffu) << "panel";
+  EXPECT_EQ(shot.At(70, 15), 0xffff0000u) << "the later child lies on top";
+  EXPECT_EQ(shot.At(130, 15), 0xff202020u) << "clipped to the panel";
+  EXPECT_EQ(shot.At(160, 60), 0xff202020u) << "hidden views are not painted";
+}
+
+TEST_F(FrameLife, TimerStopsWhenOnTimerAnswersFalse) {
+  frame = MakeFrame(200, 100);
+  UIRefPtr<ProbeView> once(new ProbeView(frame, 1, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> ticking(new ProbeView(frame, 2, 0, 0, 10, 10));
+  once->keepTimer = false;
+  ASSERT_TRUE(once->SetTimer(7, 100));
+  ASSERT_TRUE(ticking->SetTimer(8, 100));
+  for (int i = 0; i < 3; ++i) {
+    ClockAdvance(100);
+    Pump();
+  }
+  EXPECT_EQ(once->ticks, 1);
+  EXPECT_EQ(ticking->ticks, 3);
+  EXPECT_EQ(frame->m_timers.count(7), 0u);
+  EXPECT_EQ(frame->m_timers.count(8), 1u);
+}
+
+TEST_F(FrameLife, DestroyingAViewStopsItsTimers) {
+  frame = MakeFrame(200, 100);
+  UIRefPtr<ProbeView> v(new ProbeView(frame, 1, 0, 0, 10, 10));
+  ASSERT_TRUE(v->SetTimer(1, 50));
+  ASSERT_TRUE(v->SetTimer(2, 50));
+  v->Destroy();
+  EXPECT_TRUE(frame->m_timers.empty());
+  ClockAdvance(100);
+  Pump();
+  EXPECT_EQ(v->ticks, 0);
+}
+
+TEST_F(FrameLife, ClosingDestroysTwiceAndTheSecondRunTearsTheTreeDown) {
+  frame = MakeFrame(300, 200);
+  UIRefPtr<ProbeView> child(new ProbeView(frame, 1, 10, 10, 50, 50));
+  ASSERT_TRUE(child->SetTimer(1, 100));
+  const HWND hwnd = frame->m_hWnd;
+  const HWND shadow = frame->m_shadow->m_hWnd;
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(frame->windowAtDestroy, (std::vector<bool>{true, false})) << "before and after the window goes";
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_FALSE(IsWindow(shadow));
+  EXPECT_FALSE(child->GetParent());
+  EXPECT_EQ(child->GetHWND(), nullptr);
+  EXPECT_TRUE(frame->m_timers.empty());
+  EXPECT_EQ(frame->m_count, 1) << "only this test's reference is left";
+}
+
+TEST_F(FrameLife, CreatedReachesEveryViewBelowTheRootParentsFirst) {
+  struct Created : UIView {
+    Created(const UIRefPtr<UIView>& parent, std::vector<int>* log, int id) : UIView(parent, id), log(log) {}
+    void OnCreated() override { log->push_back(m_id); }
+    std::vector<int>* log;
+  };
+  std::vector<int> log;
+  UIRefPtr<CountingFrame> f(new CountingFrame());
+  UIRefPtr<Created> a(new Created(f, &log, 1));
+  UIRefPtr<Created> a1(new Created(a, &log, 11));
+  UIRefPtr<Created> b(new Created(f, &log, 2));
+  ASSERT_TRUE(f->Create(0, 0, 100, 100, nullptr, WS_POPUP, 0));
+  EXPECT_TRUE(log.empty()) << "delivered from the queue";
+  frame = f;
+  Pump();
+  EXPECT_EQ(log, (std::vector<int>{1, 11, 2}));
+}
+
+TEST_F(FrameLife, ShadowFollowsTheFrameAndShowsTheSkinPicture) {
+  frame = MakeFrame(300, 200);
+  const HWND shadow = frame->m_shadow->m_hWnd;
+  EXPECT_TRUE(IsWindowVisible(shadow));
+  MoveWindow(frame->m_hWnd, 50, 60, 400, 300, TRUE);
+  Pump();
+  RECT rc;
+  GetWindowRect(shadow, &rc);
+  EXPECT_EQ(rc.left, 41);
+  EXPECT_EQ(rc.top, 51);
+  EXPECT_EQ(rc.right, 465);
+  EXPECT_EQ(rc.bottom, 375);
+  ShowWindow(frame->m_hWnd, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(shadow));
+}
+
+TEST_F(FrameLife, MaximisingFillsTheWorkAreaFromTheOrigin) {
+  frame = MakeFrame(300, 200, true);
+  RECT usual;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &usual, 0);
+  win::SetWorkArea(RECT{0, 0, 1280, 984});
+  ShowWindow(frame->m_hWnd, SW_MAXIMIZE);
+  Pump();
+  RECT rc;
+  GetWindowRect(frame->m_hWnd, &rc);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.top, 0);
+  EXPECT_EQ(rc.right, 1280);
+  EXPECT_EQ(rc.bottom, 984);
+  EXPECT_EQ(frame->m_width, 1280);
+  EXPECT_EQ(frame->m_canvas->m_height, 984);
+  win::SetWorkArea(usual);
+}
+
+TEST_F(FrameLife, ModalLoopEndsWhenTheWindowIsHidden) {
+  frame = MakeFrame(200, 100);
+  ShowWindow(frame->m_hWnd, SW_HIDE);
+  struct Hider : UIView {
+    using UIView::UIView;
+    bool OnTimer(UINT_PTR) override {
+      ShowWindow(GetHWND(), SW_HIDE);
+      return false;
+    }
+  };
+  UIRefPtr<Hider> hider(new Hider(frame, 1));
+  ASSERT_TRUE(hider->SetTimer(1, 0));
+  frame->RunModalLoop();
+  EXPECT_FALSE(IsWindowVisible(frame->m_hWnd));
+  EXPECT_TRUE(IsWindow(frame->m_hWnd));
+}
+
+}  // namespace
