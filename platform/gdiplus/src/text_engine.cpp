@@ -5,6 +5,9 @@
 
 #include <gdiplus/text_measurer.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "font_config.h"
 #include "utf8.h"
 
@@ -40,10 +43,31 @@ PangoFontDescription* Describe(const FontSpec& font) {
 class PangoTextMeasurer : public TextMeasurer {
  public:
   TextExtent Measure(const FontSpec& font, std::wstring_view text) const override {
+    if (text.size() == 1) return MeasureCharacter(font, text[0]);
+    return MeasureLayout(font, text);
+  }
+
+ private:
+  static TextExtent MeasureLayout(const FontSpec& font, std::wstring_view text) {
     PangoLayout* layout = NewLayout(font, text);
     TextExtent extent = LayoutExtent(layout);
     g_object_unref(layout);
     return extent;
+  }
+
+  // Line breaking and caret placement measure every character of a text alone, over and over;
+  // the answer for a character of a font never changes, so each is kept for the thread's life.
+  static TextExtent MeasureCharacter(const FontSpec& font, wchar_t c) {
+    thread_local std::unordered_map<std::wstring, TextExtent> known;
+    std::wstring key = font.family;
+    key += L'\0';
+    key += std::to_wstring(font.pixelSize);
+    key += L'\0';
+    key += static_cast<wchar_t>(font.style);
+    key += c;
+    auto it = known.find(key);
+    if (it == known.end()) it = known.emplace(std::move(key), MeasureLayout(font, std::wstring_view(&c, 1))).first;
+    return it->second;
   }
 };
 

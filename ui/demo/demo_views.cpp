@@ -1,0 +1,120 @@
+#include "demo_views.h"
+
+#include <gdiplus/image.h>
+#include <ui/canvas.h>
+#include <ui/fonts.h>
+#include <ui/skin.h>
+#include <win/user.h>
+
+namespace demo {
+
+ImageButton::ImageButton(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* strip)
+    : UIView(parent, id), m_strip(strip), m_font(CreateUIFont(13, false)) {
+  if (m_strip) {
+    m_width = static_cast<int>(m_strip->GetWidth()) / 3;
+    m_height = static_cast<int>(m_strip->GetHeight());
+  }
+}
+
+ImageButton::~ImageButton() { delete m_strip; }
+
+void ImageButton::SetState(int state) {
+  if (state == m_state) return;
+  m_state = state;
+  Invalidate();
+}
+
+void ImageButton::OnPaint(UICanvas& canvas) {
+  if (!m_strip) return;
+  const int cell = static_cast<int>(m_strip->GetWidth()) / 3;
+  canvas.DrawImage(0, 0, m_width, m_height, cell * m_state, 0, cell, static_cast<int>(m_strip->GetHeight()), m_strip);
+  if (!m_caption.empty()) canvas.DrawText(m_caption, kInkColor, kTextCenter | kTextVCenter, 0, 0, m_width, m_height, m_font.get());
+}
+
+void ImageButton::OnLButtonUp(int x, int y) {
+  const bool inside = x >= 0 && y >= 0 && x < m_width && y < m_height;
+  SetState(inside ? 1 : 0);
+  if (inside && m_click.IsBound()) m_click.Invoke(m_id);
+}
+
+void ImageButton::OnSetCursor(int, int) { ::SetCursor(LoadCursorW(nullptr, IDC_HAND)); }
+
+Text::Text(const UIRefPtr<UIView>& parent, int id, std::wstring text, float pixelSize, bool bold)
+    : UIView(parent, id), m_text(std::move(text)), m_font(CreateUIFont(pixelSize, bold)) {}
+
+void Text::OnPaint(UICanvas& canvas) {
+  if (m_fill) canvas.FillRect(m_fill, 0, 0, m_width, m_height);
+  const unsigned color = IsEnabledWithParents() ? m_color : kUIDisabledTextColor;
+  if (m_wrap) canvas.DrawTextEx(m_text, color, m_flags, 0, 0, m_width, m_height, m_font.get());
+  else canvas.DrawText(m_text, color, m_flags, 0, 0, m_width, m_height, m_font.get());
+}
+
+namespace {
+
+constexpr int kTitleButton = 1001, kCloseButton = 1002;
+
+Gdiplus::Image* FrameButtonStrip(const wchar_t* stem) {
+  const std::wstring n = std::wstring(stem) + L"-n.png", m = std::wstring(stem) + L"-m.png",
+                     p = std::wstring(stem) + L"-p.png";
+  return LoadSkinImageStates(n.c_str(), m.c_str(), p.c_str(), nullptr);
+}
+
+}  // namespace
+
+TitleBar::TitleBar(const UIRefPtr<UIView>& parent, const std::wstring& title)
+    : UIView(parent, 0), m_title(title), m_font(CreateUIFont(14, true)), m_logo(LoadSkinImage(L"cloud.png")) {
+  m_minimize = new ImageButton(this, kTitleButton, FrameButtonStrip(L"frame-min"));
+  m_close = new ImageButton(this, kCloseButton, FrameButtonStrip(L"frame-close"));
+  m_minimize->SetAnchors(-1, 10, 44, -1, -1, -1);
+  m_close->SetAnchors(-1, 10, 14, -1, -1, -1);
+  m_minimize->m_click = UIDelegate<int>(this, &TitleBar::OnButton);
+  m_close->m_click = UIDelegate<int>(this, &TitleBar::OnButton);
+}
+
+void TitleBar::OnPaint(UICanvas& canvas) {
+  canvas.FillRect(kTitleColor, 0, 0, m_width, m_height);
+  if (m_logo) canvas.DrawImageCentered(m_logo.get(), 10, 0, 16, m_height);
+  canvas.DrawText(m_title, 0xffffffff, kTextVCenter | kTextEllipsis, 34, 0, m_width - 124, m_height, m_font.get());
+}
+
+void TitleBar::OnButton(int id) {
+  const HWND hwnd = GetHWND();
+  if (id == kCloseButton) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  else ::ShowWindow(hwnd, SW_MINIMIZE);
+}
+
+Picture::Picture(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image) : UIView(parent, id), m_image(image) {
+  if (m_image) SetRect(0, 0, static_cast<int>(m_image->GetWidth()), static_cast<int>(m_image->GetHeight()));
+}
+
+void Picture::OnPaint(UICanvas& canvas) { canvas.DrawImageCentered(m_image.get(), 0, 0, m_width, m_height); }
+
+GdiText::GdiText(const UIRefPtr<UIView>& parent, int id, std::wstring text)
+    : UIView(parent, id), m_text(std::move(text)), m_font(CreateUIGdiFont(-12)) {}
+
+GdiText::~GdiText() { DeleteObject(m_font); }
+
+void GdiText::OnPaint(UICanvas& canvas) { canvas.DrawTextGdi(m_font, m_text, m_color, m_back, 0, 0, m_width, m_height); }
+
+SeatCard::SeatCard(const UIRefPtr<UIView>& parent, int id, const std::wstring& name, const std::wstring& note,
+                   bool online)
+    : UIView(parent, id) {
+  UIRefPtr<Text> title(new Text(this, 0, name, 14, true));
+  title->m_flags = kTextVCenter;
+  title->SetAnchors(12, 6, 36, -1, -1, 20);
+  UIRefPtr<Picture> status(
+      new Picture(this, 0, LoadSkinImage(online ? L"stauts/connect-ok.png" : L"stauts/connect-unok.png")));
+  status->SetAnchors(-1, 7, 8, -1, -1, -1);
+  UIRefPtr<GdiText> text(new GdiText(this, 0, note));
+  text->SetAnchors(10, 30, 10, 6, -1, -1);
+}
+
+void SeatCard::OnPaint(UICanvas& canvas) {
+  canvas.SetAntiAlias(true);
+  canvas.FillRoundRect(kCardColor, 8, 0, 0, m_width, m_height);
+  canvas.DrawRoundRect(1, 0xffb9c6d4, 8, 0, 0, m_width, m_height);
+  canvas.SetAntiAlias(false);
+  canvas.FillRect(kAccentColor, 0, 8, 3, m_height - 16);
+}
+
+}  // namespace demo

@@ -1,0 +1,72 @@
+// The toolkit's demonstration program. Shows the demo window at (60, 40) until it is closed.
+//   --seconds N   close it by itself after N seconds
+//   --png PATH    render it once on the headless display, save the picture and exit
+// Exit codes: 0 done, 1 bad arguments or no window, 2 no skin, 77 the requested display is missing.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <win/display.h>
+#include <win/user.h>
+
+#include <ui/skin.h>
+
+#include "demo_frame.h"
+
+namespace {
+
+constexpr int kX = 60, kY = 40, kWidth = 960, kHeight = 620;
+
+// Closes the frame when its timer fires.
+class CloseTimer : public UIView {
+ public:
+  using UIView::UIView;
+  bool OnTimer(UINT_PTR) override {
+    ::PostMessageW(GetHWND(), WM_CLOSE, 0, 0);
+    return false;
+  }
+};
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 0;
+  const char* png = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) png = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: %s [--seconds N] [--png PATH]\n", argv[0]);
+      return 1;
+    }
+  }
+  if (png && !win::UseDisplay(win::DisplayKind::Headless)) return 77;
+  if (!png && std::getenv("TOLVANE_DISPLAY") && !std::strcmp(std::getenv("TOLVANE_DISPLAY"), "gtk") &&
+      !win::UseDisplay(win::DisplayKind::Gtk))
+    return 77;
+  if (!GetSkinArchive().Load()) {
+    std::fprintf(stderr, "no skin package (skin/skin.zip beside the program)\n");
+    return 2;
+  }
+
+  UIRefPtr<demo::DemoFrame> frame(new demo::DemoFrame(kWidth, kHeight));
+  UIRefPtr<CloseTimer> closer(new CloseTimer(frame, 0));
+  if (!frame->Create(kX, kY, kWidth, kHeight, L"网吧助手", WS_POPUP | WS_THICKFRAME, 0)) return 1;
+  if (png) {
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    Pump();
+    const bool saved = win::SavePng(win::GetPresentedImage(frame->m_hWnd), png);
+    DestroyWindow(frame->m_hWnd);
+    return saved ? 0 : 1;
+  }
+  if (seconds > 0) closer->SetTimer(1, static_cast<UINT>(seconds) * 1000);
+  frame->RunModalLoop();
+  win::CloseDisplay();
+  return 0;
+}
