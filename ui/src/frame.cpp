@@ -86,7 +86,7 @@ void UIFrame::PostNcDestroy() {
 
 void UIFrame::GlueShadow() {
   if (!m_shadow || !m_shadow->m_hWnd) return;
-  RECT frame, shadow;
+  RECT frame{}, shadow{};
   ::GetWindowRect(m_hWnd, &frame);
   ::GetWindowRect(m_shadow->m_hWnd, &shadow);
   const RECT want = ShadowRectAround(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
@@ -143,7 +143,7 @@ void UIFrame::SetBackgroundImage(Gdiplus::Image* image) {
 
 void UIFrame::ClientToView(POINT* point, UIView* view) {
   ::ClientToScreen(m_hWnd, point);
-  RECT window;
+  RECT window{};
   ::GetWindowRect(m_hWnd, &window);
   const UIRect r = view->GetRectInRoot();
   point->x -= window.left + r.x;

@@ -49,7 +49,7 @@ void DragAxis(bool nearEdge, bool farEdge, int start, int size, int delta, int m
 
 LRESULT UIFrame::BorderHitTest(int x, int y) {
   if (!m_resizable) return HTCLIENT;
-  RECT rc;
+  RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   const int W = rc.right - rc.left, H = rc.bottom - rc.top;
   if (x < kCorner && y < kCorner) return HTTOPLEFT;
@@ -66,7 +66,7 @@ LRESULT UIFrame::BorderHitTest(int x, int y) {
 LRESULT UIFrame::OnNcHitTest(CPoint screen) { return NcHitTest(screen.x, screen.y); }
 
 LRESULT UIFrame::NcHitTest(int screenX, int screenY) {
-  RECT rc;
+  RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   const int x = screenX - rc.left, y = screenY - rc.top;
   const LRESULT code = BorderHitTest(x, y);
@@ -128,7 +128,7 @@ void UIFrame::OnLButtonDown(UINT, CPoint point) {
   ::SetFocus(m_hWnd);
   ::SetCapture(m_hWnd);
   ::GetCursorPos(&m_pressPoint);
-  RECT rc;
+  RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   m_pressRect = {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
   if (const LRESULT code = BorderHitTest(point.x, point.y); m_resizable && code != HTCLIENT) {
@@ -207,7 +207,7 @@ LRESULT UIFrame::OnMouseLeaveMessage(WPARAM, LPARAM) {
 }
 
 BOOL UIFrame::OnMouseWheel(UINT, short delta, CPoint screen) {
-  RECT rc;
+  RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   const POINT client{screen.x - rc.left, screen.y - rc.top};
   if (UIRefPtr<UIView> view = HitTest(client.x, client.y)) {

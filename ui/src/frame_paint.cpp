@@ -30,7 +30,7 @@ void UIFrame::InvalidateView(UIView* view) {
 
 void UIFrame::Redraw() {
   if (!m_canvas || !m_hWnd) return;
-  RECT window;
+  RECT window{};
   ::GetWindowRect(m_hWnd, &window);
   const int ww = window.right - window.left, wh = window.bottom - window.top;
   if (m_canvas->m_width != ww || m_canvas->m_height != wh) m_canvas = std::make_unique<UICanvas>(ww, wh);
@@ -47,7 +47,7 @@ void UIFrame::Redraw() {
     HDC dc = ::GetDC(m_hWnd);
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
       if (!::IsWindowVisible(child)) continue;
-      RECT rc;
+      RECT rc{};
       ::GetWindowRect(child, &rc);
       POINT corners[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
       ::MapWindowPoints(nullptr, m_hWnd, corners, 2);

@@ -43,7 +43,7 @@ LRESULT UIFrameShadow::OnRedrawMessage(WPARAM, LPARAM) {
 // the frame shows through where it lies.
 void UIFrameShadow::Paint() {
   ::ValidateRect(m_hWnd, nullptr);
-  RECT rc;
+  RECT rc{};
   if (!::GetWindowRect(m_hWnd, &rc)) return;
   const int W = rc.right - rc.left, H = rc.bottom - rc.top;
   if (W <= 0 || H <= 0) return;
@@ -70,7 +70,7 @@ RECT ShadowRectAround(int x, int y, int width, int height) {
 }
 
 void PresentLayered(HWND hwnd, UICanvas& canvas, int width, int height) {
-  RECT rc;
+  RECT rc{};
   if (!GetWindowRect(hwnd, &rc)) return;
   POINT dst{rc.left, rc.top};
   SIZE size{width, height};

@@ -1,0 +1,56 @@
+#include <ui/window_utils.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include <win/thread.h>
+#include <win/user.h>
+
+RECT CenterRect(int outerX, int outerY, int outerWidth, int outerHeight, int width, int height) {
+  const int x = outerX + (outerWidth - width) / 2, y = outerY + (outerHeight - height) / 2;
+  return RECT{x, y, x + width, y + height};
+}
+
+HGLOBAL CopyTextToGlobal(int length, const wchar_t* text) {
+  if (length == -1) length = text ? static_cast<int>(std::wcslen(text)) + 1 : 1;
+  if (length < 1) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(length) * sizeof(wchar_t));
+  if (!block) return nullptr;
+  auto* out = static_cast<wchar_t*>(GlobalLock(block));
+  if (length > 1) std::memcpy(out, text, static_cast<size_t>(length - 1) * sizeof(wchar_t));
+  out[length - 1] = L'\0';
+  GlobalUnlock(block);
+  return block;
+}
+
+HWND FindTrayToolbarWindow() {
+  HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  HWND notify = tray ? FindWindowExW(tray, nullptr, L"TrayNotifyWnd", nullptr) : nullptr;
+  if (!notify) return nullptr;
+  HWND pager = FindWindowExW(notify, nullptr, L"SysPager", nullptr);
+  return FindWindowExW(pager ? pager : notify, nullptr, L"ToolbarWindow32", nullptr);
+}
+
+// The toolbar answers into memory of its own process; here every window lives in this process,
+// so a toolbar owned by another one cannot be asked.
+bool FindTrayButtonRect(HWND toolbar, POINT point, RECT* rect) {
+  DWORD process = 0;
+  if (!GetWindowThreadProcessId(toolbar, &process) || process != GetCurrentProcessId()) return false;
+  const LRESULT count = SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    RECT item{};
+    if (!SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) continue;
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT*>(&item), 2);
+    if (PtInRect(&item, point)) {
+      *rect = item;
+      return true;
+    }
+  }
+  return false;
+}
+
+RECT GetTrayIconRect(POINT point) {
+  RECT rect{};
+  if (HWND toolbar = FindTrayToolbarWindow()) FindTrayButtonRect(toolbar, point, &rect);
+  return rect;
+}
