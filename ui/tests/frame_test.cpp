@@ -175,3 +175,38 @@ TEST_F(FrameLife, ModalLoopEndsWhenTheWindowIsHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameLife, ModalLoopLeavesTheQuitForTheOuterLoop) {
+  frame = MakeFrame(200, 100);
+  PostQuitMessage(3);
+  frame->RunModalLoop();
+  EXPECT_TRUE(IsWindowVisible(frame->m_hWnd)) << "the loop ended on the quit, not on the window";
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(FrameLife, ZOrderLockKeepsThePlaceButSendToBottomStillWorks) {
+  frame = MakeFrame(200, 100);
+  UIRefPtr<CountingFrame> other(new CountingFrame());
+  ASSERT_TRUE(other->Create(400, 100, 100, 100, nullptr, WS_POPUP | WS_VISIBLE, 0));
+  Pump();
+  const auto below = [](HWND upper, HWND lower) {
+    for (HWND h = GetWindow(upper, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (h == lower) return true;
+    return false;
+  };
+  ASSERT_TRUE(below(other->m_hWnd, frame->m_hWnd));
+  frame->SetZOrderLock(true);
+  BringWindowToTop(frame->m_hWnd);
+  EXPECT_TRUE(below(other->m_hWnd, frame->m_hWnd)) << "still below the other frame";
+  frame->SendToBottom();
+  EXPECT_EQ(GetWindow(frame->m_hWnd, GW_HWNDNEXT), nullptr) << "the last window of all";
+  EXPECT_TRUE(frame->m_zOrderLock);
+  DestroyWindow(other->m_hWnd);
+}
+
+}  // namespace
