@@ -363,6 +363,7 @@ class GtkDisplay : public Display {
                      w);
     g_signal_connect(w->window, "motion-notify-event", G_CALLBACK(&GtkDisplay::OnMotion), w);
     g_signal_connect(w->window, "enter-notify-event", G_CALLBACK(&GtkDisplay::OnEnter), w);
+    g_signal_connect(w->window, "leave-notify-event", G_CALLBACK(&GtkDisplay::OnLeave), w);
     g_signal_connect(w->window, "button-press-event", G_CALLBACK(&GtkDisplay::OnButton), w);
     g_signal_connect(w->window, "button-release-event", G_CALLBACK(&GtkDisplay::OnButton), w);
     g_signal_connect(w->window, "scroll-event", G_CALLBACK(&GtkDisplay::OnScroll), w);
@@ -491,6 +492,17 @@ class GtkDisplay : public Display {
     GtkDisplay* self = Of(widget);
     self->pointerWindow_ = static_cast<GtkWin*>(data);
     self->ApplyCursor(self->pointerWindow_);
+    return FALSE;
+  }
+
+  // The pointer left for the desktop or another program: it is over none of our windows now.
+  static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* e, gpointer data) {
+    if (e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    GtkDisplay* self = Of(widget);
+    if (self->pointerWindow_ == data) self->pointerWindow_ = nullptr;
+    Send(RawKind::MouseMove, nullptr, [&](RawInput& in) {
+      in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
+    });
     return FALSE;
   }
 

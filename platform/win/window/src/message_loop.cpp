@@ -49,9 +49,11 @@ void Stamp(MSG* msg) {
 }
 
 // Takes the first message the filter accepts; messages of windows that are gone are dropped.
-bool TakeFrom(std::deque<MSG>& queue, const Filter& filter, bool remove, MSG* out) {
+// Other threads post into the queue, so it is read under the queue's lock.
+bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter& filter, bool remove, MSG* out) {
   State& s = S();
-  std::lock_guard<std::mutex> hold(s.lock);
+  std::scoped_lock hold(s.lock, q.lock);
+  std::deque<MSG>& queue = q.*which;
   for (auto it = queue.begin(); it != queue.end();) {
     if (!WindowAlive(s, it->hwnd)) {
       it = queue.erase(it);
@@ -132,7 +134,8 @@ bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {
   ThreadQueue& q = *queue;
   for (;;) {
     RunSentMessages(q);
-    if (TakeFrom(q.cooked, filter, remove, out) || TakeFrom(q.posted, filter, remove, out)) break;
+    if (TakeFrom(q, &ThreadQueue::cooked, filter, remove, out) || TakeFrom(q, &ThreadQueue::posted, filter, remove, out))
+      break;
     bool cooked = false;
     {
       std::unique_lock<std::mutex> hold(q.lock);

@@ -10,12 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <spawn.h>
-#include <sys/stat.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using wintest::Recorder;
 
@@ -23,25 +20,31 @@ namespace {
 
 const char* kXvfb = "/usr/bin/Xvfb";
 
-// A private X server on the first free display number from 90; stopped with the test.
+// A private X server on a display number it picks itself (-displayfd), so parallel tests never
+// meet; stopped with the suite.
 class XServer {
  public:
   bool Start() {
-    for (int n = 90; n < 140; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      struct stat st;
-      if (stat(lock.c_str(), &st) == 0 || stat(socket.c_str(), &st) == 0) continue;
-      name_ = ":" + std::to_string(n);
-      const char* argv[] = {kXvfb, name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-      if (posix_spawn(&pid_, kXvfb, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-      for (int i = 0; i < 100; ++i) {  // up to 5 s for the socket
-        if (stat(socket.c_str(), &st) == 0) return true;
-        usleep(50 * 1000);
-      }
-      return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server never outlives the test, even a crashed one
+      close(fds[0]);
+      execv(kXvfb, const_cast<char**>(argv));
+      _exit(127);
     }
-    return false;
+    const bool spawned = pid_ > 0;
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    return true;
   }
   ~XServer() {
     if (pid_ > 0) {
@@ -56,22 +59,33 @@ class XServer {
   std::string name_;
 };
 
+// One X server and one GTK display for the whole suite: GTK opens its display once per process.
 class GtkDisplay : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    if (access(kXvfb, X_OK) != 0) return;
+    server_ = new XServer;
+    if (!server_->Start()) return;
+    setenv("DISPLAY", server_->Name().c_str(), 1);
+    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    ready_ = win::UseDisplay(win::DisplayKind::Gtk);
+  }
+  static void TearDownTestSuite() {
+    win::CloseDisplay();  // before the X server goes
+    delete server_;
+    server_ = nullptr;
+  }
   void SetUp() override {
     if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(server_.Start());
-    setenv("DISPLAY", server_.Name().c_str(), 1);
-    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-    ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Gtk));
-    x_ = XOpenDisplay(server_.Name().c_str());
+    ASSERT_TRUE(ready_) << "the private X server or the GTK display did not start";
+    x_ = XOpenDisplay(server_->Name().c_str());
     ASSERT_NE(x_, nullptr);
     Recorder::RegisterClasses();
     Recorder::Get().Clear();
+    Recorder::Get().handlers.clear();
   }
   void TearDown() override {
     if (x_) XCloseDisplay(x_);
-    win::CloseDisplay();  // before the X server goes
   }
 
   // The colour on the X screen at a point, 0xRRGGBB.
@@ -98,7 +112,8 @@ class GtkDisplay : public ::testing::Test {
     XFlush(x_);
   }
 
-  XServer server_;
+  static inline XServer* server_ = nullptr;
+  static inline bool ready_ = false;
   Display* x_ = nullptr;
   Recorder& rec = Recorder::Get();
 };
@@ -167,9 +182,14 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   EXPECT_EQ(GET_Y_LPARAM(down[0].lParam), 60);
   EXPECT_EQ(GetActiveWindow(), plain);
 
+  // Leaving for the bare desktop ends a tracked hover.
+  TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, plain, 0};
+  TrackMouseEvent(&track);
+  Fake([&] { XTestFakeMotionEvent(x_, -1, 900, 700, CurrentTime); });
+  EXPECT_TRUE(PumpUntil([&] { return !rec.Of(plain, WM_MOUSELEAVE).empty(); }));
+
   // Typed keys come as a key-down and a character for the focus window.
   SetFocus(plain);
-  PumpUntil([] { return false; }) ;
   const KeyCode a = XKeysymToKeycode(x_, XK_a);
   Fake([&] { XTestFakeKeyEvent(x_, a, True, CurrentTime); });
   Fake([&] { XTestFakeKeyEvent(x_, a, False, CurrentTime); });
