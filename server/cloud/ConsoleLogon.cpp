@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwctype>
+#include <stdexcept>
 #include <vector>
 
 #include <net/package.h>
@@ -15,6 +16,21 @@ namespace merix {
 namespace {
 
 const wchar_t kSelectPassword[] = L"SELECT value FROM main.tOption WHERE name='mclipwd'";
+
+// The option's value: the first cell of a one-column result set.
+bool ReadStoredText(std::vector<BYTE>& result, wchar_t (&stored)[64])
+{
+    package answer(result.data(), static_cast<DWORD>(result.size()));
+    try {
+        ResultSetShape shape = ReadResultSetShape(answer);
+        if (shape.rows == 0 || shape.cols != 1)
+            return false;
+        answer.ReadWStr64(stored);
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -55,15 +71,12 @@ void ConsoleLogon::doGetCliPwd(package& request, package& reply)
         reply.SetError(L"get client password fail.");
         return;
     }
-    package answer(result.data(), static_cast<DWORD>(result.size()));
-    ResultSetShape shape = ReadResultSetShape(answer);
-    if (shape.rows == 0 || shape.cols != 1) {
+    wchar_t stored[64] = {};
+    if (!ReadStoredText(result, stored)) {
         CloudLog(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL no data.");
         reply.SetError(L"get client password fail.");
         return;
     }
-    wchar_t stored[64] = {};
-    answer.ReadWStr64(stored);
     if (PasswordTextNumber(stored) != offered) {
         reply.WriteByte(0);
         return;

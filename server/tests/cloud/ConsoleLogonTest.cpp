@@ -78,10 +78,22 @@ TEST_F(ConsoleLogonTest, TheStoredNumberLeavesOnlyForTheRightNumber)
 
 TEST_F(ConsoleLogonTest, AnUnreadableNumberIsAFailureNotADenial)
 {
-    for (bool linkDown : {false, true}) {
-        SCOPED_TRACE(linkDown ? "module unreachable" : "no option row");
-        remote.down = linkDown;
-        PackageBuilder reply = Logon(0);
+    struct Case {
+        const char* what;
+        bool linkDown;
+        const wchar_t* stored;  // none: no option row
+    };
+    const Case cases[] = {
+        {"no option row", false, nullptr},
+        {"module unreachable", true, L"1"},
+        {"value past its reader's bound", false, L"1234567890123456789012345678901234567890123456789012345678901234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        remote.down = c.linkDown;
+        if (c.stored)
+            cafe.SetOption(L"mclipwd", c.stored);
+        PackageBuilder reply = Logon(1);
         package read = reply.Received();
         EXPECT_EQ(read.Status(), 1u);
         EXPECT_EQ(ReadText(read), L"get client password fail.");

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 #include <merix/netmodule.h>
@@ -68,7 +69,7 @@ private:
     std::string m_serverAddress;
     INetModule* m_pINetModule = nullptr;
     HANDLE m_hStop = nullptr;
-    volatile bool m_stopping = false;
+    std::atomic<bool> m_stopping{false};
     AgentPresence m_agent;
     ExtrappDb m_CloudDb;
     SeatTable m_seats;

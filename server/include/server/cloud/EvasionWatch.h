@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 #include <server/cloud/SeatTable.h>
@@ -54,7 +55,7 @@ private:
     SeatTable& m_table;
     EvasionHistory& m_history;
     WhiteList& m_whiteList;
-    DWORD m_timeout = kMinTimeout;
+    std::atomic<DWORD> m_timeout{kMinTimeout};  // read by the passes, set by the console's queries
 };
 
 }  // namespace merix
