@@ -1,7 +1,8 @@
 // The cloud service as the café runs it: the real hub process with the plug-in, and on loopback
-// addresses the outside parts: the remote database module (127.0.0.21, port 5762) answering
-// from a small SQLite file, a diskless-boot server (127.0.0.22, port 5765), a billing agent and
-// a screen-lock agent. The clock of the hub is moved through the clock file.
+// addresses the outside parts: the remote database module (127.0.0.21) answering from a small
+// SQLite file, a diskless-boot server (127.0.0.22), a billing agent and a screen-lock agent.
+// Every port is a free one, handed to the hub through its environment, so that runs of this
+// test on one machine never meet. The clock of the hub is moved through the clock file.
 #include <server/cloud/CloudCommands.h>
 #include <server/cloud/DiscoveryBroadcast.h>
 
@@ -192,8 +193,6 @@ protected:
         discoveryPort = FreePort(SOCK_DGRAM);
         setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
         setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discoveryPort).c_str(), 1);
-        unsetenv("TOLVANE_DB_PORT");
-        unsetenv("TOLVANE_DISKLESS_PORT");
         AfxSetConfigString(L"config", L"serverip", L"127.0.0.21");
         AfxSetConfigString(L"config", L"voiceport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
         AfxSetConfigString(L"config", L"evasiontimeout", L"120");
@@ -206,14 +205,16 @@ protected:
         passwordNumber = AfxPasswordNumber(0, password, 2 * 10);
         cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(passwordNumber)));
         diskless.SetOnline({kEvader, kWhite, kLocked});
-        ASSERT_TRUE(module.Start()) << "127.0.0.21:5762 is taken";
-        ASSERT_TRUE(diskless.Start()) << "127.0.0.22:5765 is taken";
+        ASSERT_TRUE(module.Start());
+        ASSERT_TRUE(diskless.Start());
+        setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
+        setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
     }
     void TearDown() override
     {
         agents.Stop();
         unsetenv("TOLVANE_CLOCK_FILE");
-        for (const char* name : {"TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT"})
+        for (const char* name : {"TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT"})
             unsetenv(name);
         ClockSetOffset(0);
     }
@@ -306,8 +307,8 @@ protected:
     WORD discoveryPort = 0;
     DWORD passwordNumber = 0;
     CafeDatabase cafe{(home / "cafe.db").string()};
-    FakeDbModule module{cafe, "127.0.0.21", 5762};
-    FakeDisklessServer diskless{"127.0.0.22", 5765};
+    FakeDbModule module{cafe, "127.0.0.21", 0};
+    FakeDisklessServer diskless{"127.0.0.22", 0};
     Agents agents;
 };
 
@@ -419,7 +420,7 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub)
     }
     EXPECT_TRUE(recovered);
     std::string log = ReadLogFile(home, "tolvanesev");
-    EXPECT_EQ(Occurrences(log, "connect database fail.(ip:127.0.0.21 port:5762)\n"), 1);
+    EXPECT_EQ(Occurrences(log, "connect database fail.(ip:127.0.0.21 port:" + std::to_string(module.Port()) + ")\n"), 1);
     EXPECT_EQ(Occurrences(log, "connect database sucessful."), 2);
 
     // Bad input: the command is dropped with a log line, the link or the service keeps working.
