@@ -98,9 +98,9 @@ BYTE CCloudSev::IsAssistOnline()
 
 DWORD CCloudSev::OnRunThread()
 {
+    // Without a socket the announcements fail (logged), but the refresh and the passes go on.
     DiscoveryBroadcast discovery(m_ports.discovery, m_serverAddress);
-    if (!discovery.Open())
-        return 0;
+    discovery.Open();
     DWORD tick = GetTickCount();
     m_schedule = {tick, tick, tick, tick};
     m_logRefreshFailures = true;

@@ -226,11 +226,14 @@ protected:
         std::ofstream(clockFile + ".tmp") << offset * 1000;
         std::rename((clockFile + ".tmp").c_str(), clockFile.c_str());
     }
-    // Lets time pass for the hub in steps short enough that the agents' reports stay fresh.
+    // Lets time pass for the hub in steps well within the ten seconds a billing report stays
+    // fresh, each followed by the agents' next reports, so that a slow machine cannot make the
+    // billing agent look absent.
     void PassSeconds(int seconds)
     {
-        for (int done = 0; done < seconds; done += 8) {
-            MoveClock(8);
+        constexpr int kStep = 4;
+        for (int done = 0; done < seconds; done += kStep) {
+            MoveClock(kStep);
             agents.WaitForReport();
         }
     }

@@ -16,7 +16,8 @@ public:
 
     // Creates the broadcasting socket; false (logged) when that fails.
     bool Open();
-    // A failure is logged once, until a send succeeds again.
+    // A failure (a socket that could not be opened included) is logged once, until a send
+    // succeeds again.
     bool Send();
     const std::string& Text() const { return m_text; }
 
