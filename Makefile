@@ -4,8 +4,8 @@ BUILD  ?= build
 ASAN   ?= build-asan
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-# Build tools run under the sanitizers too; fontconfig keeps its caches for the process's life.
-LSAN_OPTIONS := suppressions=$(CURDIR)/platform/gdiplus/lsan.supp:print_suppressions=0
+# Build tools and tests run under the leak checker with one list of third-party suppressions.
+LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
 PACKAGES := $(sort $(shell cat .ci/packages/*.txt))
 
 .PHONY: deps build test test-asan bench run clean
