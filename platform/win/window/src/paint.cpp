@@ -196,12 +196,17 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dstPos, SIZE* size, HDC srcDc, P
                          BLENDFUNCTION* blend, DWORD flags) {
   auto w = LookupWindow(hwnd);
   if (!w || !w->Layered()) return FALSE;
-  if (dstPos || size) {
+  // Only a real change moves the window: a frame presents itself from its own WM_SIZE handling,
+  // and an unchanged call must not bring that handling round again.
+  const RECT now = ScreenRectOf(hwnd);
+  const bool moves = dstPos && (dstPos->x != now.left || dstPos->y != now.top);
+  const bool sizes = size && (size->cx != now.right - now.left || size->cy != now.bottom - now.top);
+  if (moves || sizes) {
     UINT move = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (!dstPos) move |= SWP_NOMOVE;
-    if (!size) move |= SWP_NOSIZE;
-    SetWindowPos(hwnd, nullptr, dstPos ? dstPos->x : 0, dstPos ? dstPos->y : 0, size ? size->cx : 0, size ? size->cy : 0,
-                 move);
+    if (!moves) move |= SWP_NOMOVE;
+    if (!sizes) move |= SWP_NOSIZE;
+    SetWindowPos(hwnd, nullptr, moves ? dstPos->x : 0, moves ? dstPos->y : 0, sizes ? size->cx : 0,
+                 sizes ? size->cy : 0, move);
   }
   if (!srcDc) return TRUE;
   auto d = FindDc(srcDc);

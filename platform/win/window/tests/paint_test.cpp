@@ -99,6 +99,10 @@ TEST_F(Paint, LayeredWindowsShowWhatUpdateLayeredWindowGives) {
   ASSERT_EQ(img.width, 80);
   EXPECT_EQ(img.At(79, 59), 0x40400000u) << "per-pixel alpha kept";
 
+  rec.Clear();
+  ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, &dst, &size, glass.dc, &src, 0, &blend, ULW_ALPHA));
+  EXPECT_TRUE(rec.Of(hwnd, WM_WINDOWPOSCHANGED).empty()) << "the same place and size: no move";
+
   HDC dc = GetDC(hwnd);
   BitBlt(dc, 0, 0, 80, 60, nullptr, 0, 0, WHITENESS);
   ReleaseDC(hwnd, dc);
