@@ -1,4 +1,6 @@
 // What presenting a full main frame (1580 x 970) costs the window layer, for each of the two ways.
+#include "../tests/dib_canvas.h"
+
 #include <win/user.h>
 
 #include <benchmark/benchmark.h>
@@ -7,25 +9,6 @@ namespace {
 
 constexpr int kWidth = 1580;
 constexpr int kHeight = 970;
-
-struct Surface {
-  Surface() {
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Surface() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HBITMAP bitmap;
-  HDC dc;
-  HGDIOBJ old;
-};
 
 HWND MakeWindow(DWORD exStyle) {
   WNDCLASSEXW cls{};
@@ -40,7 +23,7 @@ HWND MakeWindow(DWORD exStyle) {
 void BM_UpdateLayeredWindow(benchmark::State& state) {
   win::UseDisplay(win::DisplayKind::Headless);
   HWND hwnd = MakeWindow(WS_EX_LAYERED);
-  Surface canvas;
+  wintest::DibCanvas canvas(kWidth, kHeight, 0xFF336699);
   POINT src{0, 0}, dst{0, 0};
   SIZE size{kWidth, kHeight};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -56,7 +39,7 @@ BENCHMARK(BM_UpdateLayeredWindow)->Unit(benchmark::kMillisecond);
 void BM_PlainBlitAndPresent(benchmark::State& state) {
   win::UseDisplay(win::DisplayKind::Headless);
   HWND hwnd = MakeWindow(0);
-  Surface canvas;
+  wintest::DibCanvas canvas(kWidth, kHeight, 0xFF336699);
   for (auto _ : state) {
     HDC dc = GetDC(hwnd);
     BitBlt(dc, 0, 0, kWidth, kHeight, canvas.dc, 0, 0, SRCCOPY);

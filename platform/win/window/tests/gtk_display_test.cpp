@@ -1,4 +1,5 @@
 // The GTK display on a private X server (Xvfb), started by the test itself.
+#include "dib_canvas.h"
 #include "recorder.h"
 
 #include <X11/Xlib.h>
@@ -118,30 +119,17 @@ class GtkDisplay : public ::testing::Test {
   Recorder& rec = Recorder::Get();
 };
 
-HBITMAP SolidDib(int w, int h, uint32_t argb, HDC* dc) {
-  BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  for (int i = 0; i < w * h; ++i) static_cast<uint32_t*>(bits)[i] = argb;
-  *dc = CreateCompatibleDC(nullptr);
-  SelectObject(*dc, bmp);
-  return bmp;
-}
-
 TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   RECT area;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   EXPECT_EQ(area.right, 1024);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
 
-  HDC redDc = nullptr, greenDc = nullptr;
-  HBITMAP red = SolidDib(200, 150, 0xFFE02020, &redDc);
-  HBITMAP green = SolidDib(200, 150, 0xFF20C040, &greenDc);
+  wintest::DibCanvas red(200, 150, 0xFFE02020), green(200, 150, 0xFF20C040);
   rec.handlers[WM_PAINT] = [&](HWND h, UINT, WPARAM, LPARAM, LRESULT*) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    BitBlt(dc, 0, 0, 200, 150, redDc, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, 200, 150, red.dc, 0, 0, SRCCOPY);
     EndPaint(h, &ps);
     return true;
   };
@@ -150,26 +138,21 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   POINT src{0, 0};
   SIZE size{200, 150};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, greenDc, &src, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, green.dc, &src, 0, &blend, ULW_ALPHA));
 
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(150, 150) == 0xE02020; })) << std::hex << ScreenPixel(150, 150);
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(450, 150) == 0x20C040; })) << std::hex << ScreenPixel(450, 150);
 
   // A layered window over the plain one, transparent on its left half: the plain one shows there.
-  HDC halfDc = nullptr;
-  HBITMAP half = SolidDib(100, 50, 0xFF2040E0, &halfDc);
-  win::PixelBuffer px;
-  win::GetDcPixels(halfDc, &px);
+  wintest::DibCanvas half(100, 50, 0xFF2040E0);
   for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 50; ++x) reinterpret_cast<uint32_t*>(px.bits + px.stride * y)[x] = 0;
+    for (int x = 0; x < 50; ++x) half.bits[y * 100 + x] = 0;
   HWND glass = rec.Create(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WS_POPUP | WS_VISIBLE, 120, 200, 100, 50);
   SIZE halfSize{100, 50};
-  ASSERT_TRUE(UpdateLayeredWindow(glass, nullptr, nullptr, &halfSize, halfDc, &src, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(glass, nullptr, nullptr, &halfSize, half.dc, &src, 0, &blend, ULW_ALPHA));
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(200, 220) == 0x2040E0; })) << std::hex << ScreenPixel(200, 220);
   EXPECT_EQ(ScreenPixel(130, 220), 0xE02020u) << "the transparent half lets the window below show";
   DestroyWindow(glass);
-  DeleteDC(halfDc);
-  DeleteObject(half);
 
   // A click through the X server arrives as a press in client coordinates.
   Fake([&] { XTestFakeMotionEvent(x_, -1, 150, 160, CurrentTime); });
@@ -200,10 +183,6 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
 
   DestroyWindow(plain);
   DestroyWindow(layered);
-  DeleteDC(redDc);
-  DeleteDC(greenDc);
-  DeleteObject(red);
-  DeleteObject(green);
 }
 
 TEST_F(GtkDisplay, ClipboardTextGoesThroughTheDesktop) {

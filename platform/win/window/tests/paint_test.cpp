@@ -1,3 +1,4 @@
+#include "dib_canvas.h"
 #include "recorder.h"
 
 #include <cstdio>
@@ -10,26 +11,7 @@ namespace {
 
 class Paint : public WindowTest {};
 
-// A memory DC over a fresh top-down DIB filled with one pre-multiplied colour.
-struct Canvas {
-  Canvas(int w, int h, uint32_t argb) {
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    for (int i = 0; i < w * h; ++i) static_cast<uint32_t*>(bits)[i] = argb;
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  HBITMAP bitmap;
-  HDC dc;
-  HGDIOBJ old;
-};
+using Canvas = wintest::DibCanvas;
 
 size_t PaintCount(Recorder& rec, HWND hwnd) { return rec.Of(hwnd, WM_PAINT).size(); }
 
