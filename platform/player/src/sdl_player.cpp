@@ -22,6 +22,13 @@ struct SdlThreadStateCleanup {
 };
 constexpr Uint16 kDeviceBufferFrames = 1024;
 
+// SDL's audio subsystem is process-wide: players on different threads must not
+// start, open, close or quit it at the same time.
+std::mutex& SdlAudioLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 class SdlPlayer final : public ZPlay {
  public:
   int OpenFile(const char* path, int) override {
@@ -79,6 +86,7 @@ class SdlPlayer final : public ZPlay {
     {
       SdlThreadStateCleanup cleanup;
       std::lock_guard<std::mutex> hold(m_api);
+      std::lock_guard<std::mutex> audio(SdlAudioLock());
       if (m_device != 0) SDL_CloseAudioDevice(m_device);
       if (m_sdl_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -105,6 +113,7 @@ class SdlPlayer final : public ZPlay {
   bool DeviceReady() {
     if (m_device != 0) return true;
     SdlThreadStateCleanup cleanup;
+    std::lock_guard<std::mutex> audio(SdlAudioLock());
     if (!m_sdl_started) {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDL_GetError());
       m_sdl_started = true;
