@@ -22,7 +22,7 @@ void Append(std::basic_string<Char>& out, std::string_view ascii) {
   out.append(ascii.begin(), ascii.end());
 }
 
-// Pads a converted text to the spec's width.
+// Pads a converted text to its field width.
 template <typename Char>
 void AppendPadded(std::basic_string<Char>& out, std::basic_string_view<Char> text, const Spec& spec) {
   const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
