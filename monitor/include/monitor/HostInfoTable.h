@@ -1,0 +1,25 @@
+// The idle seats reported by the cloud service, by IPv4 value; the first record of an address stays.
+#pragma once
+
+#include <net/lock.h>
+#include <win/types.h>
+
+#include <map>
+#include <memory>
+
+struct tagHostInfo {
+  wchar_t name[40] = {};
+  DWORD ipv4 = 0;  // as received on the wire
+};
+
+class HostInfoTable {
+ public:
+  void Clear();
+  void Add(const std::shared_ptr<tagHostInfo>& record);
+  // The idle-seat dialog lists a copy taken under the lock.
+  std::map<DWORD, std::shared_ptr<tagHostInfo>> Copy();
+
+ private:
+  CriticalSectionEx lock_;
+  std::map<DWORD, std::shared_ptr<tagHostInfo>> entries_;
+};
