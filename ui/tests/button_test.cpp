@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <ui/flat_button.h>
+#include <ui/image_button.h>
+#include <ui/label.h>
+#include <win/input.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control_pixels.h"
+#include "fake_frame.h"
+
+namespace {
+
+constexpr Gdiplus::ARGB kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kGrey = 0xff808080;
+
+// Counts the calls of the delegates it hands out.
+struct Owner {
+  void Click() { ++clicks; }
+  void Press() { ++presses; }
+  void PressId(int id) { pressedIds.push_back(id); }
+  int clicks = 0;
+  int presses = 0;
+  std::vector<int> pressedIds;
+};
+
+UIRefPtr<FakeFrame> Frame() { return UIRefPtr<FakeFrame>(new FakeFrame); }
+
+}  // namespace
+
+TEST(Label, EmptyTextDrawsNothingAndADisabledParentGreysTheText) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UIView> panel(new UIView(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 120, 30));
+  UIRefPtr<UILable> label(new UILable(panel, 2, 0, 0, 120, 30));
+  UICanvas empty(120, 30);
+  label->OnPaint(empty);
+  EXPECT_EQ(DarkestRed(empty, 0, 0, 120, 30), 256);
+
+  label->SetText(L"Hello");
+  EXPECT_EQ(frame->invalidations, 1);
+  UICanvas enabled(120, 30);
+  label->OnPaint(enabled);
+  EXPECT_EQ(DarkestRed(enabled, 0, 0, 120, 30), 0);
+  EXPECT_EQ(DarkestRed(enabled, 0, 0, 3, 30), 0) << "left aligned";
+
+  panel->SetEnabled(false);
+  UICanvas disabled(120, 30);
+  disabled.FillRect(0xffffffff, 0, 0, 120, 30);  // full-coverage pixels then read back exactly
+  label->OnPaint(disabled);
+  EXPECT_EQ(DarkestRed(disabled, 0, 0, 120, 30), 0x85);
+  frame->Destroy();
+}
+
+TEST(Label, ClickNeedsAPressAndAReleaseInside) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UILableEx> label(new UILableEx(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 50, 20));
+  Owner owner;
+  label->m_click = UIDelegate<>(&owner, &Owner::Click);
+  label->OnLButtonUp(5, 5);  // no press before it
+  label->OnLButtonDown(5, 5);
+  label->OnLButtonUp(50, 5);  // x = width is outside
+  EXPECT_EQ(owner.clicks, 0);
+  EXPECT_FALSE(label->m_pressed);
+  label->OnLButtonDown(5, 5);
+  label->OnLButtonUp(49, 19);
+  EXPECT_EQ(owner.clicks, 1);
+  frame->Destroy();
+}
+
+TEST(Button, MouseStatesAndClicks) {
+  struct Case {
+    const char* name;
+    std::function<UIStateButton*(const UIRefPtr<UIView>&)> make;
+    int stateAfterClick;
+  } cases[] = {
+      {"flat", [](const UIRefPtr<UIView>& p) { return new UIFlatButton(p, 1, L"Go", 0, 0, 40, 20); }, 1},
+      {"charge", [](const UIRefPtr<UIView>& p) { return new UIFlatButtonForCharge(p, 1, L"10", 0, 0, 40, 20); }, 1},
+      {"button3",
+       [](const UIRefPtr<UIView>& p) {
+         return new UIButton3(p, 1, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue}));
+       },
+       0},
+      {"button4",
+       [](const UIRefPtr<UIView>& p) {
+         return new UIButton4(p, 1, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue, kGrey}));
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UIRefPtr<FakeFrame> frame = Frame();
+    UIRefPtr<UIStateButton> button(c.make(UIRefPtr<UIView>(frame.get())));
+    ASSERT_EQ((UIRect{button->m_x, button->m_y, button->m_width, button->m_height}), (UIRect{0, 0, 40, 20}));
+    Owner owner;
+    button->m_click = UIDelegate<>(&owner, &Owner::Click);
+
+    button->OnMouseMove(10, 10);
+    EXPECT_EQ(button->m_state, UIStateButton::kHover);
+    button->OnMouseMove(60, 10);  // outside: nothing changes
+    EXPECT_EQ(button->m_state, UIStateButton::kHover);
+    button->OnMouseLeave();
+    EXPECT_EQ(button->m_state, UIStateButton::kNormal);
+
+    button->OnLButtonDown(10, 10);
+    EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+    button->OnMouseMove(12, 10);  // pressed: no hover
+    EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+    button->OnLButtonUp(10, 10);
+    EXPECT_EQ(owner.clicks, 1);
+    EXPECT_EQ(button->m_state, c.stateAfterClick);
+    EXPECT_FALSE(button->m_pressed);
+
+    button->OnLButtonDown(10, 10);
+    button->OnLButtonUp(10, 25);  // dragged outside
+    EXPECT_EQ(owner.clicks, 1);
+    EXPECT_EQ(button->m_state, UIStateButton::kNormal);
+    EXPECT_FALSE(button->m_pressed);
+    frame->Destroy();
+  }
+}
+
+TEST(ImageButton, PaintsTheCellOfTheState) {
+  struct Case {
+    int cells;
+    int state;
+    bool parentEnabled;
+    Gdiplus::ARGB expected;
+  } cases[] = {
+      {4, -1, true, kRed}, {4, 1, true, kGreen}, {4, 7, true, kGrey}, {4, 0, false, kGrey},
+      {3, 2, true, kBlue}, {3, 9, true, kBlue},  {3, 0, false, kRed},
+  };
+  for (const Case& c : cases) {
+    UIRefPtr<FakeFrame> frame = Frame();
+    UIRefPtr<UIView> panel(new UIView(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 100, 100));
+    UIRefPtr<UIStripButton> button;
+    if (c.cells == 4)
+      button = new UIButton4(panel, 2, 0, 0, SolidStrip(10, 8, {kRed, kGreen, kBlue, kGrey}));
+    else
+      button = new UIButton3(panel, 2, 0, 0, SolidStrip(10, 8, {kRed, kGreen, kBlue}));
+    panel->SetEnabled(c.parentEnabled);
+    button->m_state = c.state;
+    UICanvas canvas(10, 8);
+    button->OnPaint(canvas);
+    EXPECT_EQ(PixelAt(canvas, 0, 0), c.expected) << c.cells << " cells, state " << c.state;
+    EXPECT_EQ(PixelAt(canvas, 9, 7), c.expected) << c.cells << " cells, state " << c.state;
+    frame->Destroy();
+  }
+}
+
+TEST(ImageButton, WithoutAStripIsEmptyAndPaintsOnlyItsText) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UIButton3> button(new UIButton3(UIRefPtr<UIView>(frame.get()), 1, 5, 6, nullptr));
+  EXPECT_EQ((UIRect{button->m_x, button->m_y, button->m_width, button->m_height}), (UIRect{5, 6, 0, 0}));
+  button->m_text = L"x";
+  UICanvas canvas(10, 10);
+  button->OnPaint(canvas);
+  frame->Destroy();
+}
+
+TEST(ImageButton, DisabledTextIsGreyAndGetTextCopies) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UIButton4> button(new UIButton4(UIRefPtr<UIView>(frame.get()), 1, 0, 0,
+                                           SolidStrip(60, 20, {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff})));
+  button->SetText(L"OK");
+  EXPECT_EQ(button->GetText(), L"OK");
+  UICanvas enabled(60, 20);
+  button->OnPaint(enabled);
+  EXPECT_EQ(DarkestRed(enabled, 0, 0, 60, 20), 0);
+  button->SetEnabled(false);
+  UICanvas disabled(60, 20);
+  button->OnPaint(disabled);
+  EXPECT_EQ(DarkestRed(disabled, 0, 0, 60, 20), 0x85);
+  EXPECT_EQ(DarkestRed(disabled, 0, 0, 10, 20), 0xff) << "centred";
+  frame->Destroy();
+}
+
+TEST(ComboxButton, TellsThePressAndRepaintsOnEveryMouseEvent) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UIComboxButton> button(
+      new UIComboxButton(UIRefPtr<UIView>(frame.get()), 1, 0, 0, SolidStrip(10, 10, {kRed, kGreen, kBlue, kGrey})));
+  Owner owner;
+  button->m_press = UIDelegate<>(&owner, &Owner::Press);
+  button->OnLButtonDown(1, 1);
+  EXPECT_EQ(owner.presses, 1);
+  EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+  const int before = frame->invalidations;
+  button->OnMouseMove(50, 50);  // changes no state, still repaints
+  EXPECT_EQ(frame->invalidations, before + 1);
+  frame->Destroy();
+}
+
+TEST(FlatButtonForCharge, PressTellsTheIdEvenWhenTheReleaseIsOutside) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UIFlatButtonForCharge> button(
+      new UIFlatButtonForCharge(UIRefPtr<UIView>(frame.get()), 42, L"50", 0, 0, 40, 20));
+  Owner owner;
+  button->m_click = UIDelegate<>(&owner, &Owner::Click);
+  button->m_press = UIDelegate<int>(&owner, &Owner::PressId);
+  button->OnLButtonDown(3, 3);
+  EXPECT_EQ(owner.pressedIds, std::vector<int>{42});
+  button->OnLButtonUp(100, 3);
+  EXPECT_EQ(owner.clicks, 0);
+  frame->Destroy();
+}
+
+TEST(FlatButton, FillBorderAndUnderline) {
+  struct Case {
+    int state;
+    bool filled;
+  } cases[] = {{0, true}, {1, true}, {2, true}, {5, false}};
+  for (const Case& c : cases) {
+    UIRefPtr<FakeFrame> frame = Frame();
+    UIRefPtr<UIFlatButton> button(new UIFlatButton(UIRefPtr<UIView>(frame.get()), 1, L"", 0, 0, 40, 20));
+    button->m_borderColor = kRed;
+    button->m_underline = true;
+    button->m_state = c.state;
+    UICanvas canvas(40, 22);
+    button->OnPaint(canvas);
+    EXPECT_EQ(PixelAt(canvas, 20, 10), c.filled ? 0xff353840 : 0u) << c.state;
+    EXPECT_EQ(PixelAt(canvas, 0, 10), kRed) << c.state;
+    EXPECT_EQ(PixelAt(canvas, 20, 20), 0xff069dd5) << c.state;
+    frame->Destroy();
+  }
+}
+
+TEST(FlatButtonForCharge, NormalStateRestoresTheWhiteFill) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UIFlatButtonForCharge> button(
+      new UIFlatButtonForCharge(UIRefPtr<UIView>(frame.get()), 1, L"", 0, 0, 40, 20));
+  button->m_fillColor = kGreen;
+  button->m_state = UIStateButton::kHover;
+  UICanvas hover(40, 20);
+  button->OnPaint(hover);
+  EXPECT_EQ(PixelAt(hover, 20, 10), kGreen);
+  EXPECT_EQ(PixelAt(hover, 0, 10), 0xffa5cdec);
+  EXPECT_EQ(button->m_currentTextColor, 0xff53d594);
+  button->m_state = UIStateButton::kNormal;
+  UICanvas normal(40, 20);
+  button->OnPaint(normal);
+  EXPECT_EQ(PixelAt(normal, 20, 10), 0xffffffff);
+  EXPECT_EQ(button->m_currentTextColor, kUITextColor);
+  frame->Destroy();
+}
+
+TEST(Button, HandCursorWhereTheOwnerAsksForIt) {
+  struct Case {
+    bool hand;
+    int x;
+    HCURSOR expected;
+  } cases[] = {
+      {true, 5, LoadCursorW(nullptr, IDC_HAND)},
+      {true, 50, LoadCursorW(nullptr, IDC_ARROW)},
+      {false, 5, LoadCursorW(nullptr, IDC_WAIT)},  // left alone
+  };
+  for (const Case& c : cases) {
+    UIRefPtr<FakeFrame> frame = Frame();
+    UIRefPtr<UIView> parent(frame.get());
+    UIRefPtr<UILableEx> label(new UILableEx(parent, 1, 0, 0, 40, 20));
+    UIRefPtr<UIButton3> button3(new UIButton3(parent, 2, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue})));
+    UIRefPtr<UIFlatButtonForCharge> charge(new UIFlatButtonForCharge(parent, 3, L"", 0, 0, 40, 20));
+    label->m_handCursor = button3->m_handCursor = charge->m_handCursor = c.hand;
+    for (UIView* view :
+         {static_cast<UIView*>(label.get()), static_cast<UIView*>(button3.get()), static_cast<UIView*>(charge.get())}) {
+      ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      view->OnSetCursor(c.x, 5);
+      EXPECT_EQ(GetCursor(), c.expected) << view->m_id << " hand " << c.hand << " x " << c.x;
+    }
+    frame->Destroy();
+  }
+}
