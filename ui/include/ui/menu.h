@@ -1,0 +1,102 @@
+#pragma once
+// Small pop-up windows that list lines of text: the context menu, the notification-area menu
+// with icons, and the tool tip that hides by itself. They share one item model, one measure,
+// one hit test and one placement; the window is made at the first show and only hidden after.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ui/frame.h>
+
+namespace Gdiplus {
+class Font;
+}
+
+struct UIMenuItem {
+  std::wstring text;
+  int id = 0;
+  bool separator = false;
+  Gdiplus::Image* icon = nullptr;  // owned by the menu
+};
+
+// Timer of the pop-ups: the menus' focus check, the tip's hiding.
+constexpr UINT_PTR kPopupTimerId = 1000;
+
+class UIMenu : public UIFrame {
+ public:
+  UIMenu();
+  ~UIMenu() override;
+
+  void AddItem(const std::wstring& text, int id);
+  // Shows the menu at a screen point and waits for the choice: the chosen id, or -1 when the menu
+  // closed without one.
+  static int TrackPopup(UIMenu* menu, int x, int y);
+  // The screen rectangle the window takes for a point: to the left of and above the point where
+  // it would not fit the work area.
+  virtual RECT PlacePopup(int x, int y);
+  // The item under a y of the view, or -1; separators are never hit.
+  int ItemAt(int y) const;
+
+  void Destroy() override;
+  LRESULT NcHitTest(int screenX, int screenY) override { return HTCLIENT; }
+  bool IsCaptionAt(int x, int y) override { return false; }
+  void OnPaint(UICanvas& canvas) override;
+  void OnLButtonUp(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnMouseLeave() override;
+  bool OnTimer(UINT_PTR id) override;
+
+  int m_textIndent = 30;
+  int m_itemHeight = 26;
+  bool m_shown = false;
+  int m_chosenId = -1;
+  std::vector<UIMenuItem> m_items;
+  int m_hoverIndex = -1;
+
+ protected:
+  // How each kind looks.
+  struct Look {
+    unsigned background;
+    float corner;
+    bool hover;
+    int separatorStart;
+  };
+  virtual Look GetLook() const { return {0xffffffff, 8, true, 0}; }
+  virtual void PaintBackground(UICanvas& canvas, const Look& look);
+  // Places, creates when needed, shows and focuses the window, then starts the popup timer.
+  void ShowPopup(int x, int y, UINT timerMilliseconds);
+  void ClosePopup();
+  virtual void FreeItems();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  std::unique_ptr<Gdiplus::Font> m_font;
+};
+
+// The notification-area menu: items with icons, separators, a light-blue icon column.
+class UIPopMenu : public UIMenu {
+ public:
+  UIPopMenu();
+  ~UIPopMenu() override;
+
+  void AddItem(const std::wstring& text, int id, Gdiplus::Image* icon);
+  void AddSeparator();
+  void RemoveAll();
+
+ protected:
+  Look GetLook() const override { return {0xfff2f7fd, 4, true, 32}; }
+  void PaintBackground(UICanvas& canvas, const Look& look) override;
+  void FreeItems() override { RemoveAll(); }
+};
+
+// A tool tip of one or more lines; it hides 3000 ms after it was shown, or at a click.
+class UIAirTip : public UIMenu {
+ public:
+  void AddText(const std::wstring& text);
+  void SetText(const std::wstring& text);
+  void ShowAt(int x, int y);
+  void Hide() override;
+
+ protected:
+  Look GetLook() const override { return {0xffffffff, 8, false, 0}; }
+  bool OnTimer(UINT_PTR id) override;
+};

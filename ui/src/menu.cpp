@@ -1,0 +1,170 @@
+// The pop-ups' shared behaviour: measuring, hit testing, painting, showing and closing.
+#include <ui/menu.h>
+
+#include <algorithm>
+
+#include <gdiplus/font.h>
+#include <gdiplus/image.h>
+#include <ui/canvas.h>
+#include <ui/fonts.h>
+#include <win/system.h>
+
+namespace {
+
+constexpr int kSeparatorHeight = 3;
+constexpr int kMinTextWidth = 90;
+constexpr unsigned kOutline = 0xff2a89cc, kSeparatorLine = 0xffd3d3d3, kHoverFill = 0xff2a89e0;
+constexpr DWORD kPopupExStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+
+}  // namespace
+
+// Only a window holds the pop-up by itself (taken when it is made, given back when it goes), so
+// one that was never shown goes with its owner's last reference.
+UIMenu::UIMenu() : m_font(CreateUIFont(12, false)) { m_count = 0; }
+
+UIMenu::~UIMenu() { FreeItems(); }
+
+void UIMenu::AddItem(const std::wstring& text, int id) { m_items.push_back({text, id, false, nullptr}); }
+
+void UIMenu::FreeItems() { m_items.clear(); }
+
+void UIMenu::Destroy() {
+  FreeItems();
+  m_hoverIndex = -1;
+  UIFrame::Destroy();
+}
+
+RECT UIMenu::PlacePopup(int x, int y) {
+  UICanvas scratch(1, 1);
+  int width = m_textIndent + kMinTextWidth, height = 0;
+  for (const UIMenuItem& item : m_items) {
+    if (item.separator) {
+      height += kSeparatorHeight;
+      continue;
+    }
+    height += m_itemHeight;
+    const int textWidth = scratch.MeasureText(m_font.get(), item.text).Width;
+    width = std::max(width, m_textIndent + std::max(textWidth + 30, kMinTextWidth));
+  }
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  if (work.right - work.left < x + width) x -= width;
+  if (work.bottom - work.top < y + height) y -= height;
+  return RECT{x, y, x + width, y + height};
+}
+
+int UIMenu::ItemAt(int y) const {
+  int top = 0;
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    if (m_items[i].separator) {
+      top += kSeparatorHeight;
+      continue;
+    }
+    if (top < y && y < top + m_itemHeight) return static_cast<int>(i);
+    top += m_itemHeight;
+  }
+  return -1;
+}
+
+void UIMenu::PaintBackground(UICanvas& canvas, const Look& look) {
+  canvas.FillRoundRect(look.background, look.corner, 0, 0, m_width, m_height);
+}
+
+void UIMenu::OnPaint(UICanvas& canvas) {
+  const Look look = GetLook();
+  canvas.SetAntiAlias(true);
+  PaintBackground(canvas, look);
+  canvas.Save();
+  canvas.ClipRoundRect(look.corner, 0, 0, m_width, m_height);
+  int top = 0;
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    const UIMenuItem& item = m_items[i];
+    if (item.separator) {
+      canvas.DrawLine(1, kSeparatorLine, look.separatorStart, top + 2, m_width, top + 2);
+      top += kSeparatorHeight;
+      continue;
+    }
+    const bool hovered = look.hover && static_cast<int>(i) == m_hoverIndex;
+    if (hovered) canvas.FillRect(kHoverFill, 0, top, m_width, m_itemHeight);
+    if (item.icon) canvas.DrawImageCentered(item.icon, 0, top, 30, m_itemHeight);
+    canvas.DrawText(item.text, hovered ? 0xffffffff : 0xff000000, kTextVCenter, m_textIndent, top, m_width,
+                    m_itemHeight, m_font.get());
+    top += m_itemHeight;
+  }
+  canvas.Restore();
+  // Inside the bitmap, so the right and bottom edges show as well.
+  canvas.DrawRoundRect(1, kOutline, look.corner, 0, 0, m_width - 1, m_height - 1);
+}
+
+void UIMenu::OnMouseMove(int x, int y) {
+  const int hover = ItemAt(y);
+  if (hover == m_hoverIndex) return;
+  m_hoverIndex = hover;
+  Invalidate();
+}
+
+void UIMenu::OnMouseLeave() {
+  m_hoverIndex = -1;
+  Invalidate();
+}
+
+void UIMenu::OnLButtonUp(int x, int y) {
+  const int index = ItemAt(y);
+  if (index < 0) return;
+  m_chosenId = m_items[index].id;
+  ClosePopup();
+}
+
+// While the menu keeps both the keyboard focus and the foreground it stays.
+bool UIMenu::OnTimer(UINT_PTR id) {
+  if (id != kPopupTimerId) return true;
+  if (::GetFocus() == m_hWnd && ::GetForegroundWindow() == m_hWnd) return true;
+  ClosePopup();
+  return false;
+}
+
+LRESULT UIMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = UIFrame::WindowProc(message, wParam, lParam);
+  if (message == WM_KILLFOCUS) ClosePopup();
+  return result;
+}
+
+void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
+  const RECT r = PlacePopup(x, y);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (!m_hWnd) {
+    Retain();
+    if (!Create(r.left, r.top, width, height, L"", WS_POPUP, kPopupExStyle)) {
+      Release();
+      return;
+    }
+  }
+  ::MoveWindow(m_hWnd, r.left, r.top, width, height, TRUE);
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  ::SetFocus(m_hWnd);
+  ::SetForegroundWindow(m_hWnd);
+  SetTimer(this, kPopupTimerId, timerMilliseconds);
+  m_shown = true;
+  m_chosenId = -1;
+}
+
+void UIMenu::ClosePopup() {
+  m_shown = false;
+  if (m_hWnd && ::IsWindowVisible(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+int UIMenu::TrackPopup(UIMenu* menu, int x, int y) {
+  UIRefPtr<UIMenu> hold(menu);
+  menu->ShowPopup(x, y, 100);
+  MSG msg;
+  while (menu->m_shown) {
+    if (!::GetMessageW(&msg, nullptr, 0, 0)) {
+      // The quit belongs to the outer loop as well.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return menu->m_chosenId;
+}

@@ -1,0 +1,223 @@
+#include <ui/menu.h>
+
+#include <functional>
+
+#include <gdiplus/image.h>
+#include <ui/fonts.h>
+#include <win/clock.h>
+#include <win/display.h>
+#include <win/message_loop.h>
+
+#include "frame_fixture.h"
+
+namespace {
+
+// Runs a step from inside the next message loop, e.g. the one of TrackPopup.
+std::function<void()> g_step;
+
+void RunStep(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (auto step = std::move(g_step)) step();
+}
+
+void During(std::function<void()> step) {
+  g_step = std::move(step);
+  ::SetTimer(nullptr, 0, 0, RunStep);
+}
+
+int TextWidth(const std::wstring& text) {
+  UICanvas scratch(1, 1);
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
+  return scratch.MeasureText(font.get(), text).Width;
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+class Popups : public FrameTest {
+ protected:
+  void TearDown() override {
+    for (UIMenu* m : {static_cast<UIMenu*>(menu.get()), static_cast<UIMenu*>(tip.get())})
+      if (m) m->Destroy();
+    menu.Reset();
+    tip.Reset();
+    FrameTest::TearDown();
+  }
+
+  UIRefPtr<UIMenu> menu{new UIMenu()};
+  UIRefPtr<UIAirTip> tip{new UIAirTip()};
+};
+
+TEST_F(Popups, MeasuresItemsAndSeparators) {
+  const std::wstring narrow = L"ab", wide = L"a much longer line of menu text";
+  ASSERT_LT(TextWidth(narrow) + 30, 90);
+  ASSERT_GT(TextWidth(wide) + 30, 90);
+  UIRefPtr<UIPopMenu> pop(new UIPopMenu());
+  RECT r = menu->PlacePopup(10, 10);
+  EXPECT_EQ(Width(r), 120);
+  EXPECT_EQ(Height(r), 0);
+  r = pop->PlacePopup(10, 10);
+  EXPECT_EQ(Width(r), 125);
+  EXPECT_EQ(Height(r), 0);
+
+  menu->AddItem(narrow, 1);
+  EXPECT_EQ(Width(menu->PlacePopup(10, 10)), 30 + 90);
+  menu->AddItem(wide, 2);
+  r = menu->PlacePopup(10, 10);
+  EXPECT_EQ(Width(r), 30 + TextWidth(wide) + 30);
+  EXPECT_EQ(Height(r), 52);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 10);
+
+  pop->AddItem(L"one", 1, nullptr);
+  pop->AddSeparator();
+  pop->AddItem(L"two", 2, nullptr);
+  EXPECT_EQ(Height(pop->PlacePopup(10, 10)), 26 + 3 + 26);
+}
+
+TEST_F(Popups, OpensLeftAndAboveThePointWhereItWouldNotFit) {
+  win::SetWorkArea(RECT{0, 0, 1920, 1040});
+  menu->AddItem(L"x", 1);
+  struct Case {
+    int x, y;
+    RECT want;
+  } cases[] = {
+      {100, 100, {100, 100, 220, 126}},
+      {1870, 100, {1750, 100, 1870, 126}},  // 50 pixels from the right edge
+      {100, 1030, {100, 1004, 220, 1030}},
+      {1920, 1040, {1800, 1014, 1920, 1040}},
+  };
+  for (const Case& c : cases) {
+    const RECT r = menu->PlacePopup(c.x, c.y);
+    EXPECT_TRUE(::EqualRect(&r, &c.want)) << c.x << "," << c.y << " -> " << r.left << "," << r.top;
+  }
+}
+
+TEST_F(Popups, HitTestSkipsSeparatorsAndFirstRows) {
+  UIRefPtr<UIPopMenu> pop(new UIPopMenu());
+  pop->AddItem(L"one", 7, nullptr);
+  pop->AddSeparator();
+  pop->AddItem(L"two", 8, nullptr);
+  struct Case {
+    int y, index;
+  } cases[] = {{-5, -1}, {0, -1}, {1, 0}, {25, 0}, {26, -1}, {27, -1}, {28, -1}, {29, -1},
+               {30, 2},  {54, 2}, {55, -1}, {80, -1}};
+  for (const Case& c : cases) EXPECT_EQ(pop->ItemAt(c.y), c.index) << "y " << c.y;
+}
+
+TEST_F(Popups, TrackPopupReturnsTheChosenIdEvenZero) {
+  frame = MakeFrame(100, 100);
+  menu->AddItem(L"zero", 0);
+  menu->AddItem(L"five", 5);
+  struct Case {
+    int clickY;
+    int want;
+  } cases[] = {{10, 0}, {40, 5}};
+  for (const Case& c : cases) {
+    During([&] {
+      win::InjectMouseMove(310, 300 + c.clickY);
+      win::InjectMouseButton(win::MouseButton::Left, true);
+      win::InjectMouseButton(win::MouseButton::Left, false);
+    });
+    EXPECT_EQ(UIMenu::TrackPopup(menu.get(), 300, 300), c.want);
+    EXPECT_FALSE(menu->m_shown);
+    EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd)) << "hidden, not destroyed";
+  }
+}
+
+TEST_F(Popups, TrackPopupEndsWithMinusOneWhenAnotherWindowTakesTheFocus) {
+  frame = MakeFrame(100, 100);
+  menu->AddItem(L"one", 1);
+  During([] {
+    win::InjectMouseMove(150, 150);
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+  });
+  EXPECT_EQ(UIMenu::TrackPopup(menu.get(), 400, 400), -1);
+  EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd));
+}
+
+TEST_F(Popups, TrackPopupEndsWhenTheProgramLosesTheForeground) {
+  menu->AddItem(L"one", 1);
+  During([] { win::InjectDeactivate(); });
+  EXPECT_EQ(UIMenu::TrackPopup(menu.get(), 400, 400), -1);
+}
+
+TEST_F(Popups, HoveredItemIsHighlightedAndAClickOffTheItemsDoesNothing) {
+  menu->AddItem(L"one", 1);
+  menu->AddItem(L"two", 2);
+  int result = 0;
+  During([&] {
+    win::InjectMouseMove(310, 340);  // over "two"
+    FrameTest::Pump();
+    const win::Image shot = win::GetPresentedImage(menu->m_hWnd);
+    EXPECT_EQ(shot.At(60, 40), 0xff2a89e0u) << "hover fill";
+    EXPECT_EQ(shot.At(60, 20), 0xffffffffu) << "the other item stays white";
+    EXPECT_EQ(shot.At(60, 0), 0xff2a89ccu) << "outline";
+    win::InjectMouseMove(310, 326);  // the first row of "two" hits nothing
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    FrameTest::Pump();
+    result = menu->m_shown ? 1 : 0;
+    EXPECT_EQ(menu->m_hoverIndex, -1);
+    win::InjectDeactivate();
+  });
+  UIMenu::TrackPopup(menu.get(), 300, 300);
+  EXPECT_EQ(result, 1) << "still shown after a click on no item";
+}
+
+TEST_F(Popups, TipHidesByItself3000MsAfterShowing) {
+  frame = MakeFrame(100, 100);
+  tip->SetText(L"first");
+  tip->SetText(L"hint");
+  ASSERT_EQ(tip->m_items.size(), 1u);
+  EXPECT_EQ(tip->m_items[0].id, 1);
+  tip->ShowAt(500, 500);
+  Pump();
+  EXPECT_TRUE(tip->m_shown);
+  EXPECT_TRUE(::IsWindowVisible(tip->m_hWnd));
+  ::SetForegroundWindow(tip->m_hWnd);
+  ClockAdvance(2900);
+  Pump();
+  EXPECT_TRUE(tip->m_shown);
+  ClockAdvance(100);
+  Pump();
+  EXPECT_FALSE(tip->m_shown);
+  EXPECT_FALSE(::IsWindowVisible(tip->m_hWnd));
+  EXPECT_EQ(frame->m_timers.count(kPopupTimerId), 0u);
+}
+
+TEST_F(Popups, TipHidesAtAClickOnItsLine) {
+  tip->SetText(L"hint");
+  tip->ShowAt(500, 500);
+  Pump();
+  win::InjectMouseMove(510, 510);
+  win::InjectMouseButton(win::MouseButton::Left, true);
+  win::InjectMouseButton(win::MouseButton::Left, false);
+  Pump();
+  EXPECT_FALSE(tip->m_shown);
+}
+
+TEST_F(Popups, PopMenuPaintsIconColumnAndOwnsItsIcons) {
+  UIRefPtr<UIPopMenu> pop(new UIPopMenu());
+  pop->AddItem(L"one", 1, new Gdiplus::Bitmap(8, 8));
+  pop->AddSeparator();
+  pop->AddItem(L"two", 2, new Gdiplus::Bitmap(8, 8));
+  During([&] {
+    FrameTest::Pump();
+    const win::Image shot = win::GetPresentedImage(pop->m_hWnd);
+    EXPECT_EQ(shot.At(20, 40), 0xffe4efe9u) << "icon column";
+    EXPECT_EQ(shot.At(33, 40), 0xfff2f7fdu) << "right of the column";
+    EXPECT_EQ(shot.At(100, 28), 0xffd3d3d3u) << "separator";
+    EXPECT_EQ(shot.At(20, 28), 0xffe4efe9u) << "the separator starts right of the column";
+    win::InjectDeactivate();
+  });
+  UIMenu::TrackPopup(pop.get(), 300, 300);
+  pop->RemoveAll();
+  EXPECT_TRUE(pop->m_items.empty());
+  pop->AddItem(L"three", 3, new Gdiplus::Bitmap(8, 8));
+  pop->Destroy();  // frees the icon with the window
+  EXPECT_TRUE(pop->m_items.empty());
+}
+
+}  // namespace
