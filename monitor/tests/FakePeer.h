@@ -1,0 +1,35 @@
+// A fake TCP peer on loopback speaking the package format: records every package it receives
+// and answers each with a header-only package of the same command and echo, status 0.
+#pragma once
+
+#include <win/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FakePeer {
+ public:
+  // Listens on the address (e.g. "127.0.0.2") at a free port, or at the port given.
+  explicit FakePeer(const char* address = "127.0.0.1", WORD port = 0);
+  ~FakePeer();
+
+  WORD Port() const { return port_; }
+  // Waits up to 5 s until count packages have arrived; returns what arrived.
+  std::vector<std::vector<BYTE>> WaitFor(size_t count);
+  size_t Received();
+
+ private:
+  void Serve();
+  void ServeConnection(int fd);
+
+  int listener_ = -1;
+  WORD port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::vector<BYTE>> packages_;
+  std::thread thread_;
+};
