@@ -6,7 +6,9 @@
 
 class UIFlatButton : public UIStateButton {
  public:
-  UIFlatButton(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x, int y, int w, int h);
+  // Without a place the owner sets it later (SetRect or SetAnchors).
+  UIFlatButton(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x = 0, int y = 0, int w = 0,
+               int h = 0);
   void SetText(const std::wstring& text);
   void OnPaint(UICanvas& canvas) override;
 
