@@ -24,7 +24,8 @@ class UIFlatButton : public UIStateButton {
 // The amount buttons of the charge page: white, tell their owner their id at the press.
 class UIFlatButtonForCharge : public UIStateButton {
  public:
-  UIFlatButtonForCharge(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x, int y, int w, int h);
+  UIFlatButtonForCharge(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x = 0, int y = 0,
+                        int w = 0, int h = 0);
   void SetText(const std::wstring& text);
   void OnPaint(UICanvas& canvas) override;
   void OnLButtonDown(int x, int y) override;
