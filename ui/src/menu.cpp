@@ -92,8 +92,7 @@ void UIMenu::OnPaint(UICanvas& canvas) {
     top += m_itemHeight;
   }
   canvas.Restore();
-  // Inside the bitmap, so the right and bottom edges show as well.
-  canvas.DrawRoundRect(1, kOutline, look.corner, 0, 0, m_width - 1, m_height - 1);
+  canvas.DrawRoundRect(1, kOutline, look.corner, 0, 0, m_width, m_height);
 }
 
 void UIMenu::OnMouseMove(int x, int y) {

@@ -1,6 +1,7 @@
 #include "frame_fixture.h"
 
 #include <win/display.h>
+#include <win/message_loop.h>
 
 void FrameTest::SetUp() { ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless)); }
 
@@ -42,4 +43,20 @@ void FrameTest::ClickAt(int x, int y) {
   MoveTo(x, y);
   Press(true);
   Press(false);
+}
+
+namespace {
+
+std::function<void()> g_step;
+
+void RunStep(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (auto step = std::move(g_step)) step();
+}
+
+}  // namespace
+
+void During(std::function<void()> step) {
+  g_step = std::move(step);
+  ::SetTimer(nullptr, 0, 0, RunStep);
 }

@@ -3,6 +3,7 @@
 // records the events it receives, and a fixture that leaves no window behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,3 +90,6 @@ class FrameTest : public ::testing::Test {
 
   UIRefPtr<CountingFrame> frame;
 };
+
+// Runs the step once from inside the next message loop that waits, e.g. a modal or tracking loop.
+void During(std::function<void()> step);

@@ -1,29 +1,13 @@
 #include <ui/menu.h>
 
-#include <functional>
-
 #include <gdiplus/image.h>
 #include <ui/fonts.h>
 #include <win/clock.h>
 #include <win/display.h>
-#include <win/message_loop.h>
 
 #include "frame_fixture.h"
 
 namespace {
-
-// Runs a step from inside the next message loop, e.g. the one of TrackPopup.
-std::function<void()> g_step;
-
-void RunStep(HWND, UINT, UINT_PTR id, DWORD) {
-  ::KillTimer(nullptr, id);
-  if (auto step = std::move(g_step)) step();
-}
-
-void During(std::function<void()> step) {
-  g_step = std::move(step);
-  ::SetTimer(nullptr, 0, 0, RunStep);
-}
 
 int TextWidth(const std::wstring& text) {
   UICanvas scratch(1, 1);
