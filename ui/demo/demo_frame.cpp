@@ -38,10 +38,11 @@ void AddSideList(UIView* parent) {
     entry->SetRect(24, y, kSideWidth - 36, 32);
     y += 40;
   }
-  UIRefPtr<ImageButton> call(new ImageButton(side, 0, LoadSkinImageStates(L"broadcast/play-broadcast-n.png",
-                                                                            L"broadcast/play-broadcast-m.png",
-                                                                            L"broadcast/play-broadcast-p.png", nullptr)));
-  call->SetRect(24, y + 8, call->m_width, call->m_height);
+  UIRefPtr<UIButton3> call(new UIButton3(side, 0, 24, y + 8,
+                                         LoadSkinImageStates(L"broadcast/play-broadcast-n.png",
+                                                             L"broadcast/play-broadcast-m.png",
+                                                             L"broadcast/play-broadcast-p.png", nullptr)));
+  call->m_handCursor = true;
 }
 
 void AddCards(UIView* parent, int width, int height) {
@@ -70,9 +71,10 @@ void AddPanel(UIView* parent) {
   UIRefPtr<Text> body(new Text(panel, 0, kNotice, 14));
   body->m_wrap = true;
   body->SetAnchors(16, 44, 16, 60, -1, -1);
-  UIRefPtr<ImageButton> ok(new ImageButton(panel, 0, LoadSkinImageStates(L"btn26px_n.png", L"btn26px_h.png",
-                                                                          L"btn26px_h.png", nullptr)));
-  ok->m_caption = L"知道了";
+  UIRefPtr<UIButton3> ok(new UIButton3(panel, 0, 0, 0,
+                                       LoadSkinImageStates(L"btn26px_n.png", L"btn26px_h.png", L"btn26px_h.png", nullptr)));
+  ok->m_text = L"知道了";
+  ok->m_handCursor = true;
   ok->SetAnchors(-1, -1, 16, 16, -1, -1);
 }
 

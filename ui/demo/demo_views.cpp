@@ -8,37 +8,6 @@
 
 namespace demo {
 
-ImageButton::ImageButton(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* strip)
-    : UIView(parent, id), m_strip(strip), m_font(CreateUIFont(13, false)) {
-  if (m_strip) {
-    m_width = static_cast<int>(m_strip->GetWidth()) / 3;
-    m_height = static_cast<int>(m_strip->GetHeight());
-  }
-}
-
-ImageButton::~ImageButton() { delete m_strip; }
-
-void ImageButton::SetState(int state) {
-  if (state == m_state) return;
-  m_state = state;
-  Invalidate();
-}
-
-void ImageButton::OnPaint(UICanvas& canvas) {
-  if (!m_strip) return;
-  const int cell = static_cast<int>(m_strip->GetWidth()) / 3;
-  canvas.DrawImage(0, 0, m_width, m_height, cell * m_state, 0, cell, static_cast<int>(m_strip->GetHeight()), m_strip);
-  if (!m_caption.empty()) canvas.DrawText(m_caption, kInkColor, kTextCenter | kTextVCenter, 0, 0, m_width, m_height, m_font.get());
-}
-
-void ImageButton::OnLButtonUp(int x, int y) {
-  const bool inside = x >= 0 && y >= 0 && x < m_width && y < m_height;
-  SetState(inside ? 1 : 0);
-  if (inside && m_click.IsBound()) m_click.Invoke(m_id);
-}
-
-void ImageButton::OnSetCursor(int, int) { ::SetCursor(LoadCursorW(nullptr, IDC_HAND)); }
-
 Text::Text(const UIRefPtr<UIView>& parent, int id, std::wstring text, float pixelSize, bool bold)
     : UIView(parent, id), m_text(std::move(text)), m_font(CreateUIFont(pixelSize, bold)) {}
 
@@ -51,8 +20,6 @@ void Text::OnPaint(UICanvas& canvas) {
 
 namespace {
 
-constexpr int kTitleButton = 1001, kCloseButton = 1002;
-
 Gdiplus::Image* FrameButtonStrip(const wchar_t* stem) {
   const std::wstring n = std::wstring(stem) + L"-n.png", m = std::wstring(stem) + L"-m.png",
                      p = std::wstring(stem) + L"-p.png";
@@ -63,12 +30,13 @@ Gdiplus::Image* FrameButtonStrip(const wchar_t* stem) {
 
 TitleBar::TitleBar(const UIRefPtr<UIView>& parent, const std::wstring& title)
     : UIView(parent, 0), m_title(title), m_font(CreateUIFont(14, true)), m_logo(LoadSkinImage(L"cloud.png")) {
-  m_minimize = new ImageButton(this, kTitleButton, FrameButtonStrip(L"frame-min"));
-  m_close = new ImageButton(this, kCloseButton, FrameButtonStrip(L"frame-close"));
+  m_minimize = new UIButton3(this, 0, 0, 0, FrameButtonStrip(L"frame-min"));
+  m_close = new UIButton3(this, 0, 0, 0, FrameButtonStrip(L"frame-close"));
+  m_minimize->m_handCursor = m_close->m_handCursor = true;
   m_minimize->SetAnchors(-1, 10, 44, -1, -1, -1);
   m_close->SetAnchors(-1, 10, 14, -1, -1, -1);
-  m_minimize->m_click = UIDelegate<int>(this, &TitleBar::OnButton);
-  m_close->m_click = UIDelegate<int>(this, &TitleBar::OnButton);
+  m_minimize->m_click = UIDelegate<>(this, &TitleBar::OnMinimize);
+  m_close->m_click = UIDelegate<>(this, &TitleBar::OnClose);
 }
 
 void TitleBar::OnPaint(UICanvas& canvas) {
@@ -77,11 +45,9 @@ void TitleBar::OnPaint(UICanvas& canvas) {
   canvas.DrawText(m_title, 0xffffffff, kTextVCenter | kTextEllipsis, 34, 0, m_width - 124, m_height, m_font.get());
 }
 
-void TitleBar::OnButton(int id) {
-  const HWND hwnd = GetHWND();
-  if (id == kCloseButton) ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  else ::ShowWindow(hwnd, SW_MINIMIZE);
-}
+void TitleBar::OnMinimize() { ::ShowWindow(GetHWND(), SW_MINIMIZE); }
+
+void TitleBar::OnClose() { ::PostMessageW(GetHWND(), WM_CLOSE, 0, 0); }
 
 Picture::Picture(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image) : UIView(parent, id), m_image(image) {
   if (m_image) SetRect(0, 0, static_cast<int>(m_image->GetWidth()), static_cast<int>(m_image->GetHeight()));

@@ -1,11 +1,12 @@
 #pragma once
-// The pieces of the demonstration window: an image button with three looks, a title bar that
-// moves the window, wrapped text, and a seat card; built on the toolkit's views only.
+// The pieces of the demonstration window: a title bar that moves the window, wrapped text,
+// pictures and a seat card; built on the toolkit's views and buttons.
 #include <memory>
 #include <string>
 
 #include <gdiplus/font.h>
 #include <ui/delegate.h>
+#include <ui/image_button.h>
 #include <ui/view.h>
 
 namespace demo {
@@ -16,30 +17,6 @@ constexpr unsigned kSurfaceColor = 0xffebf2f9;
 constexpr unsigned kCardColor = 0xffffffff;
 constexpr unsigned kInkColor = 0xff3d3d3d;
 constexpr unsigned kAccentColor = 0xff2f8fdd;
-
-// A button drawn from a strip of three equal images: normal, under the pointer, pressed.
-class ImageButton : public UIView {
- public:
-  // Takes the strip; its size gives the button's (one third of the width, the whole height).
-  ImageButton(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* strip);
-  ~ImageButton() override;
-
-  void OnPaint(UICanvas& canvas) override;
-  void OnMouseEnter() override { SetState(1); }
-  void OnMouseLeave() override { SetState(0); }
-  void OnLButtonDown(int x, int y) override { SetState(2); }
-  void OnLButtonUp(int x, int y) override;
-  void OnSetCursor(int x, int y) override;
-
-  UIDelegate<int> m_click;
-  int m_state = 0;
-  std::wstring m_caption;  // written over the image, centred, when not empty
-
- private:
-  void SetState(int state);
-  Gdiplus::Image* m_strip;
-  std::unique_ptr<Gdiplus::Font> m_font;
-};
 
 // One line of text, or a wrapped block when `m_wrap` is set.
 class Text : public UIView {
@@ -65,10 +42,11 @@ class TitleBar : public UIView {
   void OnPaint(UICanvas& canvas) override;
   bool IsCaptionAt(int x, int y) override { return true; }
 
-  UIRefPtr<ImageButton> m_minimize, m_close;
+  UIRefPtr<UIButton3> m_minimize, m_close;
 
  private:
-  void OnButton(int id);
+  void OnMinimize();
+  void OnClose();
   std::wstring m_title;
   std::unique_ptr<Gdiplus::Font> m_font;
   std::unique_ptr<Gdiplus::Image> m_logo;

@@ -24,7 +24,7 @@ class DemoWindow : public ::testing::Test {
     demo::PumpMessages();
   }
   win::Image Shot() { return win::GetPresentedImage(frame->m_hWnd); }
-  demo::ImageButton* CloseButton() {
+  UIButton3* CloseButton() {
     auto* title = static_cast<demo::TitleBar*>(frame->m_children.front().get());
     return title->m_close.get();
   }
