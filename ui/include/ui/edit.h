@@ -1,0 +1,133 @@
+#pragma once
+// Single-line text edits drawn by the toolkit: their own caret, selection, clipboard, context
+// menu and horizontal scrolling that keeps the caret in sight. Indices count UTF-16 code units.
+// User-interface thread only.
+#include <string>
+
+#include <ui/delegate.h>
+#include <ui/menu.h>
+#include <ui/view.h>
+#include <win/gdi.h>
+
+// Context menu ids.
+constexpr int kEditCopyId = 3001, kEditPasteId = 3002, kEditCutId = 3003;
+// The blink timer of UIEditEx.
+constexpr UINT_PTR kCaretTimerId = 1000;
+
+// The behaviour both edits share; owners set the fields directly and then Invalidate.
+class UILineEdit : public UIView {
+ public:
+  ~UILineEdit() override;
+
+  void SetText(const std::wstring& text);
+  std::wstring GetText() const { return m_text; }
+  void SetDefaultFont();
+  UIRect GetTextRect();
+  int CharIndexFromPoint(int x, int y);
+  void DeleteSelection();
+  void Copy();
+  void Cut();
+  void Paste();
+
+  virtual bool WantsReturn() { return false; }
+  virtual void ScrollToCaret() { ScrollToChar(m_caret); }
+  virtual void ScrollToChar(int index);
+  virtual bool KeepsLineBreaks() { return false; }
+
+  void Destroy() override;
+  void Layout() override;
+  void OnPaint(UICanvas& canvas) override;
+  void OnLButtonDown(int x, int y) override;
+  void OnLButtonUp(int x, int y) override;
+  void OnLButtonDblClk(int x, int y) override;
+  void OnRButtonDown(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnSetCursor(int x, int y) override;
+  void OnKeyDown(UINT key) override;
+  void OnSetFocus() override;
+  void OnKillFocus() override;
+  void OnChar(const std::wstring& text) override;
+  void OnImeChar(const std::wstring& text) override;
+  void OnImeComposition() override;
+
+  int m_selStart = -1;
+  int m_selEnd = -1;
+  int m_caret = 0;
+  int m_limit = -1;
+  std::wstring m_text;
+  std::wstring m_placeholder;
+  HFONT m_font = nullptr;
+  bool m_border = false;
+  unsigned m_borderColor = 0xff000000;
+  float m_cornerSize = 0;
+  int m_fontSize = 12;
+  bool m_dragging = false;
+  int m_scroll = 0;
+  bool m_centred = false;
+  bool m_focused = false;
+  bool m_password = false;
+  bool m_editable = true;
+  UIDelegate<> m_enter;
+  UIDelegate<> m_change;
+  UIRefPtr<UIMenu> m_menu;
+
+ protected:
+  UILineEdit(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height);
+  virtual unsigned UnselectedTextColor() const { return 0xff000000; }
+  virtual unsigned CaretColor() const { return 0xff000000; }
+  virtual bool IsCtrlHeld() const = 0;
+  virtual bool HidesText() const { return false; }
+  std::wstring DisplayText() const;
+  int LineHeight();
+  bool HasSelection() const { return m_selStart >= 0; }
+  void ClearSelection() { m_selStart = m_selEnd = -1; }
+  void ScrollAndRepaint();
+  void Notify();
+  // Caret x and line bottom within the text rectangle, for the given text laid out as shown.
+  POINT CaretPos(const std::wstring& text);
+  // Shift+Left / Shift+Right: the selection end at the caret moves to n.
+  void ExtendSelection(int n);
+  // The clipboard text for Copy and Cut: the selected characters or nothing.
+  bool PutSelectionOnClipboard();
+};
+
+// The plain edit: black text, a steady caret, Ctrl tracked by its own key events.
+class UIEdit : public UILineEdit {
+ public:
+  UIEdit(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height);
+  void OnKeyDown(UINT key) override;
+  void OnKeyUp(UINT key) override;
+
+  bool m_ctrlHeld = false;
+
+ protected:
+  bool IsCtrlHeld() const override { return m_ctrlHeld; }
+};
+
+// The edit of dialogs and panels: a text colour, a blinking caret and a length-limit tip.
+class UIEditEx : public UILineEdit {
+ public:
+  UIEditEx(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height);
+  void SetFocus() override;
+  void Destroy() override;
+  void OnLButtonDown(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnMouseLeave() override;
+  bool OnTimer(UINT_PTR id) override;
+
+  bool m_hideText = false;
+  unsigned m_textColor = 0xff000000;
+  bool m_caretRunning = false;
+  bool m_caretPhase = false;
+  bool m_hoverTip = false;
+  UIRefPtr<UIAirTip> m_tip;
+
+ protected:
+  unsigned UnselectedTextColor() const override { return m_textColor; }
+  unsigned CaretColor() const override { return m_caretPhase ? 0xff000000 : 0xffffffff; }
+  bool IsCtrlHeld() const override;
+  bool HidesText() const override { return m_hideText; }
+
+ private:
+  void StartBlink();
+};

@@ -1,0 +1,145 @@
+// The edits' keyboard table and clipboard operations.
+#include <ui/edit.h>
+
+#include <algorithm>
+
+#include <ui/window_utils.h>
+#include <win/clipboard.h>
+#include <win/input.h>
+
+namespace {
+
+bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+void RemoveAll(std::wstring& text, wchar_t c) { text.erase(std::remove(text.begin(), text.end(), c), text.end()); }
+
+}  // namespace
+
+void UILineEdit::ExtendSelection(int n) {
+  if (!HasSelection()) {
+    m_selStart = std::min(n, m_caret);
+    m_selEnd = std::max(n, m_caret);
+  } else if (m_caret == m_selStart) {
+    m_selStart = n;
+  } else if (m_caret == m_selEnd) {
+    m_selEnd = n;
+  }
+  m_caret = n;
+  if (m_selStart == m_selEnd) ClearSelection();
+  ScrollAndRepaint();
+}
+
+void UILineEdit::OnKeyDown(UINT key) {
+  const int length = static_cast<int>(m_text.size());
+  const bool shift = IsDown(VK_SHIFT), ctrl = IsDown(VK_CONTROL);
+  switch (key) {
+    case VK_BACK:
+    case VK_DELETE:
+      if (!m_editable) return;
+      if (HasSelection()) {
+        DeleteSelection();
+      } else if (key == VK_BACK && m_caret > 0) {
+        m_text.erase(static_cast<size_t>(--m_caret), 1);
+      } else if (key == VK_DELETE && m_caret < length) {
+        m_text.erase(static_cast<size_t>(m_caret), 1);
+      } else {
+        return;
+      }
+      ScrollAndRepaint();
+      Notify();
+      return;
+    case VK_RETURN:
+      if (!WantsReturn()) {
+        if (m_enter.IsBound()) m_enter.Invoke();
+      } else if (m_editable) {
+        OnChar(L"\n");
+      }
+      return;
+    case VK_ESCAPE:
+      if (!HasSelection()) return;
+      ClearSelection();
+      Invalidate();
+      return;
+    case VK_LEFT:
+      if (shift) return ExtendSelection(m_caret >= 1 ? m_caret - 1 : m_caret);
+      if (m_caret > 0) --m_caret;
+      ClearSelection();
+      ScrollAndRepaint();
+      return;
+    case VK_RIGHT:
+      if (shift) {
+        if (HasSelection() || m_caret < length) ExtendSelection(m_caret < length ? m_caret + 1 : m_caret);
+        return;
+      }
+      if (m_caret < length) ++m_caret;
+      ClearSelection();
+      ScrollAndRepaint();
+      return;
+    default:
+      break;
+  }
+  if (!ctrl) return;
+  switch (key) {
+    case 'A':
+      m_selStart = 0;
+      m_selEnd = m_caret = length;
+      Invalidate();
+      break;
+    case 'C': Copy(); break;
+    case 'V': Paste(); break;
+    case 'X': Cut(); break;
+    default: break;
+  }
+}
+
+bool UILineEdit::PutSelectionOnClipboard() {
+  const HWND hwnd = GetHWND();
+  if (!hwnd || !::OpenClipboard(hwnd)) return false;
+  ::EmptyClipboard();
+  const std::wstring selected =
+      HasSelection() ? m_text.substr(static_cast<size_t>(m_selStart), static_cast<size_t>(m_selEnd - m_selStart))
+                     : std::wstring();
+  ::SetClipboardData(CF_UNICODETEXT, CopyTextToGlobal(-1, selected.c_str()));
+  ::CloseClipboard();
+  return true;
+}
+
+void UILineEdit::Copy() { PutSelectionOnClipboard(); }
+
+void UILineEdit::Cut() {
+  if (!m_editable || !HasSelection() || !PutSelectionOnClipboard()) return;
+  DeleteSelection();
+  ScrollAndRepaint();
+  Notify();
+}
+
+void UILineEdit::Paste() {
+  if (!m_editable || !::IsClipboardFormatAvailable(CF_UNICODETEXT)) return;
+  DeleteSelection();
+  const HWND hwnd = GetHWND();
+  if (!hwnd || !::OpenClipboard(hwnd)) return;
+  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  const auto* chars = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : nullptr;
+  if (!chars) {
+    ::CloseClipboard();
+    return;
+  }
+  // Up to the terminating zero, never past the block.
+  const size_t room = ::GlobalSize(data) / sizeof(wchar_t);
+  std::wstring pasted(chars, std::find(chars, chars + room, L'\0'));
+  if (!KeepsLineBreaks()) {
+    RemoveAll(pasted, L'\r');
+    RemoveAll(pasted, L'\n');
+  }
+  RemoveAll(pasted, L'\t');
+  m_text.insert(static_cast<size_t>(m_caret), pasted);
+  m_caret += static_cast<int>(pasted.size());
+  if (m_limit >= 0 && static_cast<int>(m_text.size()) >= m_limit) {
+    m_text.resize(static_cast<size_t>(m_limit));
+    m_caret = m_limit;
+  }
+  ScrollAndRepaint();
+  ::GlobalUnlock(data);
+  Notify();
+  ::CloseClipboard();
+}

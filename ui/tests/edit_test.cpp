@@ -1,0 +1,330 @@
+#include <ui/edit.h>
+
+#include <numeric>
+#include <string>
+
+#include <ui/window_utils.h>
+#include <win/clipboard.h>
+#include <win/clock.h>
+#include <win/display.h>
+#include <win/input.h>
+
+#include "frame_fixture.h"
+
+namespace {
+
+class Edits : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    frame = MakeFrame(300, 100);
+    edit = new UIEditEx(frame, 1, 10, 10, 200, 30);
+    plain = new UIEdit(frame, 2, 10, 50, 200, 30);
+  }
+  void TearDown() override {
+    edit->Destroy();
+    plain->Destroy();
+    edit.Reset();
+    plain.Reset();
+    FrameTest::TearDown();
+  }
+
+  // Gives the edit the frame's focus as a press would, with the caret at the end.
+  void Focus(UILineEdit* e) {
+    frame->SetFocusView(e);
+    e->m_caret = static_cast<int>(e->m_text.size());
+  }
+  static void Key(UINT vk, bool shift = false, bool ctrl = false) {
+    if (shift) win::InjectKey(VK_SHIFT, true);
+    if (ctrl) win::InjectKey(VK_CONTROL, true);
+    win::InjectKey(vk, true);
+    win::InjectKey(vk, false);
+    if (ctrl) win::InjectKey(VK_CONTROL, false);
+    if (shift) win::InjectKey(VK_SHIFT, false);
+    Pump();
+  }
+  static void Type(const std::wstring& text) {
+    win::InjectText(text);
+    Pump();
+  }
+  static void SetClipboard(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, CopyTextToGlobal(-1, text.c_str()));
+    CloseClipboard();
+  }
+  static std::wstring Clipboard() {
+    if (!OpenClipboard(nullptr)) return L"<closed>";
+    const HANDLE h = GetClipboardData(CF_UNICODETEXT);
+    std::wstring out = h ? static_cast<const wchar_t*>(GlobalLock(h)) : L"<none>";
+    if (h) GlobalUnlock(h);
+    CloseClipboard();
+    return out;
+  }
+  void Counting(UILineEdit* e) {
+    counter = {&changes};
+    e->m_change = UIDelegate<>(&counter, &Counter::Bump);
+    enterCounter = {&enters};
+    e->m_enter = UIDelegate<>(&enterCounter, &Counter::Bump);
+  }
+
+  struct Counter {
+    int* n = nullptr;
+    void Bump() { ++*n; }
+  } counter, enterCounter;
+  int changes = 0, enters = 0;
+  UIRefPtr<UIEditEx> edit;
+  UIRefPtr<UIEdit> plain;
+};
+
+TEST_F(Edits, TypingHonoursLimitSelectionAndRejectedCharacters) {
+  struct Case {
+    const wchar_t* text;
+    int limit, selStart, selEnd;
+    const wchar_t* typed;
+    const wchar_t* want;
+  } cases[] = {
+      {L"123456789012345", 15, -1, -1, L"x", L"123456789012345"},  // full
+      {L"123456789012345", 15, 2, 5, L"x", L"12x6789012345"},      // the selection makes room
+      {L"ab", -1, -1, -1, L".", L"ab"},                             // a period never arrives by typing
+      {L"ab", -1, -1, -1, L"cd", L"abcd"},
+      {L"", 3, -1, -1, L"abcdef", L"abc"},
+  };
+  for (const Case& c : cases) {
+    edit->SetText(c.text);
+    edit->m_limit = c.limit;
+    Focus(edit.get());
+    edit->m_selStart = c.selStart, edit->m_selEnd = c.selEnd;
+    if (c.selStart >= 0) edit->m_caret = c.selEnd;
+    Type(c.typed);
+    EXPECT_EQ(edit->GetText(), c.want) << c.text << " + " << c.typed;
+  }
+  edit->m_editable = false;
+  Type(L"z");
+  EXPECT_EQ(edit->GetText(), L"abc");
+}
+
+TEST_F(Edits, PasteCleansTheTextAndCutsAtTheLimitOfTheWholeText) {
+  struct Case {
+    const wchar_t* text;
+    int caret, limit;
+    const wchar_t* clip;
+    const wchar_t* want;
+    int wantCaret;
+  } cases[] = {
+      {L"", 0, -1, L"a\tb\r\nc", L"abc", 3},
+      {L"xyz", 0, 5, L"ab", L"abxyz", 5},
+      {L"xyz", 0, 5, L"abc", L"abcxy", 5},
+      {L"ab", 1, -1, L"1.2", L"a1.2b", 4},  // a period can come by pasting
+  };
+  Counting(edit.get());
+  for (const Case& c : cases) {
+    edit->SetText(c.text);
+    edit->m_limit = c.limit;
+    edit->m_caret = c.caret;
+    SetClipboard(c.clip);
+    changes = 0;
+    edit->Paste();
+    EXPECT_EQ(edit->GetText(), c.want) << c.clip;
+    EXPECT_EQ(edit->m_caret, c.wantCaret) << c.clip;
+    EXPECT_EQ(changes, 1);
+  }
+}
+
+TEST_F(Edits, CopyCutAndTheirEdges) {
+  Focus(edit.get());
+  edit->SetText(L"secret");
+  SetClipboard(L"old");
+  Key('C', false, true);
+  EXPECT_EQ(Clipboard(), L"") << "no selection copies the empty text";
+
+  edit->m_password = true;
+  edit->m_editable = false;
+  Key('A', false, true);
+  Key('C', false, true);
+  EXPECT_EQ(Clipboard(), L"secret") << "the real characters under the mask, even read-only";
+  Key('X', false, true);
+  EXPECT_EQ(edit->GetText(), L"secret") << "no cut when read-only";
+
+  edit->m_editable = true;
+  edit->m_selStart = 1, edit->m_selEnd = 3, edit->m_caret = 3;
+  Key('X', false, true);
+  EXPECT_EQ(edit->GetText(), L"sret");
+  EXPECT_EQ(Clipboard(), L"ec");
+  EXPECT_EQ(edit->m_caret, 1);
+}
+
+TEST_F(Edits, KeyboardTable) {
+  struct Case {
+    const char* name;
+    UINT key;
+    bool shift, ctrl;
+    int caret, selStart, selEnd;
+    const wchar_t* wantText;
+    int wantCaret, wantStart, wantEnd;
+  } cases[] = {
+      {"shift+right before the last selects it", VK_RIGHT, true, false, 3, -1, -1, L"abcd", 4, 3, 4},
+      {"shift+right at the end does nothing", VK_RIGHT, true, false, 4, -1, -1, L"abcd", 4, -1, -1},
+      {"shift+left at 0 selects nothing", VK_LEFT, true, false, 0, -1, -1, L"abcd", 0, -1, -1},
+      {"shift+left grows to the left", VK_LEFT, true, false, 2, 2, 3, L"abcd", 1, 1, 3},
+      {"shift+left shrinks back to nothing", VK_LEFT, true, false, 3, 2, 3, L"abcd", 2, -1, -1},
+      {"left clears the selection", VK_LEFT, false, false, 3, 1, 3, L"abcd", 2, -1, -1},
+      {"right at the end stays", VK_RIGHT, false, false, 4, -1, -1, L"abcd", 4, -1, -1},
+      {"home does nothing", VK_HOME, false, false, 2, -1, -1, L"abcd", 2, -1, -1},
+      {"end does nothing", VK_END, false, false, 2, -1, -1, L"abcd", 2, -1, -1},
+      {"backspace", VK_BACK, false, false, 2, -1, -1, L"acd", 1, -1, -1},
+      {"backspace at 0", VK_BACK, false, false, 0, -1, -1, L"abcd", 0, -1, -1},
+      {"delete", VK_DELETE, false, false, 2, -1, -1, L"abd", 2, -1, -1},
+      {"delete at the end", VK_DELETE, false, false, 4, -1, -1, L"abcd", 4, -1, -1},
+      {"delete a selection", VK_DELETE, false, false, 3, 1, 3, L"ad", 1, -1, -1},
+      {"escape clears the selection", VK_ESCAPE, false, false, 3, 1, 3, L"abcd", 3, -1, -1},
+      {"ctrl+a selects all", 'A', false, true, 1, -1, -1, L"abcd", 4, 0, 4},
+  };
+  for (const Case& c : cases) {
+    edit->SetText(L"abcd");
+    Focus(edit.get());
+    edit->m_caret = c.caret, edit->m_selStart = c.selStart, edit->m_selEnd = c.selEnd;
+    Key(c.key, c.shift, c.ctrl);
+    EXPECT_EQ(edit->GetText(), c.wantText) << c.name;
+    EXPECT_EQ(edit->m_caret, c.wantCaret) << c.name;
+    EXPECT_EQ(edit->m_selStart, c.wantStart) << c.name;
+    EXPECT_EQ(edit->m_selEnd, c.wantEnd) << c.name;
+  }
+}
+
+TEST_F(Edits, EnterCallsTheDelegateAndNeverBreaksTheLine) {
+  Counting(edit.get());
+  edit->SetText(L"ab");
+  Focus(edit.get());
+  changes = 0;
+  Key(VK_RETURN);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(edit->GetText(), L"ab");
+  EXPECT_EQ(changes, 0);
+  edit->SetText(L"ab");
+  EXPECT_EQ(changes, 0) << "an equal text changes nothing";
+  edit->SetText(L"abc");
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Edits, PlainEditTracksCtrlByItsOwnKeys) {
+  Focus(plain.get());
+  plain->OnKeyDown(VK_CONTROL);
+  Type(L"x");
+  EXPECT_EQ(plain->GetText(), L"") << "typed text is ignored while Ctrl is held";
+  plain->OnKeyUp(VK_CONTROL);
+  Type(L"x");
+  EXPECT_EQ(plain->GetText(), L"x");
+}
+
+TEST_F(Edits, ClicksLandOnTheNearestBoundaryAlsoUnderThePasswordMask) {
+  plain->m_password = true;
+  plain->SetText(L"abcd");
+  UICanvas scratch(1, 1);
+  const std::vector<float> w = scratch.GetCharWidths(std::wstring(4, L'\u25CF'), plain->m_font);
+  const UIRect r = plain->GetTextRect();
+  struct Case {
+    float at;  // x within the text
+    int want;
+  } cases[] = {{-3, 0}, {w[0] * 0.4f, 0}, {w[0] * 0.6f, 1}, {w[0] + w[1] + w[2] * 0.7f, 3}, {150, 4}};
+  for (const Case& c : cases) {
+    ClockAdvance(1000);  // apart, so no two clicks make a double click
+    ClickAt(10 + r.x + static_cast<int>(c.at), 50 + r.y + 3);
+    EXPECT_EQ(plain->m_caret, c.want) << c.at;
+  }
+}
+
+TEST_F(Edits, DragSelectsAndDoubleClickSelectsAllWithoutScrolling) {
+  edit->SetText(L"abcdef");
+  const UIRect r = edit->GetTextRect();
+  MoveTo(10 + r.x - 2, 10 + r.y + 3);
+  Press(true);
+  MoveTo(10 + r.x + 150, 10 + r.y + 3);
+  Press(false);
+  EXPECT_EQ(edit->m_selStart, 0);
+  EXPECT_EQ(edit->m_selEnd, 6);
+  EXPECT_EQ(edit->m_caret, 0) << "the caret stays at the press point";
+  edit->m_scroll = 7;
+  edit->OnLButtonDblClk(0, 0);
+  EXPECT_EQ(edit->m_selStart, 0);
+  EXPECT_EQ(edit->m_selEnd, 6);
+  EXPECT_EQ(edit->m_caret, 6);
+  EXPECT_EQ(edit->m_scroll, 7);
+}
+
+TEST_F(Edits, ScrollingKeepsAMarginOfOneLineAndJumpsByThree) {
+  UIRefPtr<UIEditEx> narrow(new UIEditEx(frame, 3, 0, 0, 60, 20));
+  narrow->SetText(L"abcdefghijklmnopqrstuvwxyz");
+  UICanvas scratch(1, 1);
+  const std::vector<float> widths = scratch.GetCharWidths(narrow->m_text, narrow->m_font);
+  const int total = static_cast<int>(std::accumulate(widths.begin(), widths.end(), 0.0f));
+  const int t = scratch.GetGdiFontHeight(narrow->m_font), w = narrow->GetTextRect().width;
+  EXPECT_EQ(narrow->m_scroll, total + 3 * t - w) << "SetText scrolls to the end";
+  narrow->ScrollToChar(0);
+  EXPECT_EQ(narrow->m_scroll, 0);
+  narrow->m_centred = true;
+  narrow->SetText(L"a");
+  EXPECT_EQ(narrow->m_scroll, -((w - static_cast<int>(widths[0])) / 2)) << "short centred text sits in the middle";
+  narrow->Destroy();
+}
+
+TEST_F(Edits, HoverTipTellsTheLimitUntilThePressThenMovesRefocus) {
+  edit->m_hoverTip = true;
+  edit->m_limit = 31;
+  MoveTo(20, 20);
+  ASSERT_EQ(edit->m_tip->m_items.size(), 1u);
+  EXPECT_EQ(edit->m_tip->m_items[0].text, L"提示：最多可输入31个字，您还可以输入31个");
+  EXPECT_TRUE(edit->m_tip->m_shown);
+
+  edit->SetText(L"abcdef");
+  ClickAt(30, 20);
+  EXPECT_TRUE(edit->m_caretRunning);
+  edit->m_selStart = 0, edit->m_selEnd = 3;
+  MoveTo(32, 20);
+  EXPECT_EQ(edit->m_selStart, -1) << "a move with the button up clears the selection";
+  EXPECT_FALSE(edit->m_tip->m_shown);
+}
+
+TEST_F(Edits, PlaceholderWhileEmptyAndUnfocusedThenTheCaretBlinks) {
+  edit->m_placeholder = L"\u2588\u2588\u2588\u2588";
+  frame->Redraw();
+  const UIRect r = edit->GetTextRect();
+  auto found = [&](unsigned colour) {
+    const win::Image shot = win::GetPresentedImage(frame->m_hWnd);
+    for (int y = 10 + r.y; y < 10 + r.y + r.height; ++y)
+      for (int x = 10 + r.x; x < 10 + r.x + 20; ++x)
+        if (shot.At(x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(found(0xff707070u)) << "placeholder grey";
+  ClickAt(20, 20);
+  frame->Redraw();
+  EXPECT_FALSE(found(0xff707070u));
+  const bool before = edit->m_caretPhase;
+  ClockAdvance(500);
+  Pump();
+  EXPECT_NE(edit->m_caretPhase, before) << "blinks every 500 ms";
+  frame->Redraw();
+  const POINT caretTop{10 + r.x, 10 + r.y + 1};
+  EXPECT_EQ(win::GetPresentedImage(frame->m_hWnd).At(caretTop.x, caretTop.y),
+            edit->m_caretPhase ? 0xff000000u : 0xffffffffu);
+}
+
+TEST_F(Edits, ContextMenuRunsTheChosenOperation) {
+  edit->SetText(L"ab");
+  SetClipboard(L"XY");
+  Focus(edit.get());
+  During([] {
+    FrameTest::Pump();
+    HWND menu = GetForegroundWindow();
+    RECT r{};
+    GetWindowRect(menu, &r);
+    win::InjectMouseMove(r.left + 40, r.top + 26 + 13);  // "粘贴"
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+  });
+  edit->OnRButtonDown(5, 5);
+  EXPECT_EQ(edit->GetText(), L"abXY");
+}
+
+}  // namespace
