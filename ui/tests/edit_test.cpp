@@ -327,4 +327,36 @@ TEST_F(Edits, ContextMenuRunsTheChosenOperation) {
   EXPECT_EQ(edit->GetText(), L"abXY");
 }
 
+class ImeProbe : public UIEditEx {
+ public:
+  using UIEditEx::UIEditEx;
+  void SetImePosition(int x, int y) override { asked.push_back(POINT{x, y}); }
+  std::vector<POINT> asked;
+};
+
+TEST_F(Edits, CompositionOpensAtTheCaretOfTheRealTextAndCommitsItsCharacters) {
+  UIRefPtr<ImeProbe> probe(new ImeProbe(frame, 4, 10, 10, 200, 30));
+  probe->m_password = true;
+  probe->SetText(L"iW");
+  UICanvas scratch(1, 1);
+  const std::vector<float> w = scratch.GetCharWidths(L"iW", probe->m_font);
+  const UIRect r = probe->GetTextRect();
+  probe->OnImeComposition();
+  ASSERT_EQ(probe->asked.size(), 1u);
+  EXPECT_EQ(probe->asked[0].x, r.x + static_cast<int>(w[0] + w[1])) << "measured on the text, not the mask";
+  EXPECT_EQ(probe->asked[0].y, r.y + scratch.GetGdiFontHeight(probe->m_font));
+  probe->m_editable = false;
+  probe->OnImeComposition();
+  EXPECT_EQ(probe->asked.size(), 1u) << "read-only edits leave the input method alone";
+
+  probe->m_editable = true;
+  probe->m_password = false;
+  probe->m_limit = 3;
+  frame->SetFocusView(probe.get());
+  win::InjectImeResult(L"\u4e2d\u6587");
+  Pump();
+  EXPECT_EQ(probe->GetText(), L"iW\u4e2d") << "one character at a time, held to the limit";
+  probe->Destroy();
+}
+
 }  // namespace
