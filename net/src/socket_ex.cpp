@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <merix/log.h>
@@ -71,16 +72,16 @@ SOCKET ConnectOne(DWORD address, WORD port) {
 void Log(const wchar_t* text) { AfxLogWrite(AfxGetProgramLog(), L"%s", text); }
 
 // Receives exactly count bytes into at; every wait is bounded.
-bool ReceiveExactly(SOCKET s, BYTE* at, size_t count) {
+bool ReceiveExactly(SOCKET s, BYTE* at, size_t count, const SocketExReceive& receive) {
   while (count > 0) {
-    if (!WaitFor(s, POLLIN, kReceiveWaitMs)) {
-      Log(L"SocketEx::recvpackage2 :recv fail.8");
+    if (!WaitFor(s, POLLIN, receive.waitMs)) {
+      if (receive.logFailures) Log(L"SocketEx::recvpackage2 :recv fail.8");
       return false;
     }
     const ssize_t n = recv(s, at, count, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Log(L"SocketEx::recvpackage2 :recv fail.");
+      if (receive.logFailures) Log(L"SocketEx::recvpackage2 :recv fail.");
       return false;
     }
     at += n;
@@ -154,23 +155,28 @@ bool SocketEx::Send(DWORD length, const void* bytes) {
   return true;
 }
 
-bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length) {
+bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length,
+                            SocketExReceive receive) {
   BYTE header[PACKAGE_HEADER_SIZE];
   // The header first, then exactly the rest: bytes after the package stay for the next receive.
-  if (!ReceiveExactly(socket, header, sizeof(header))) return false;
+  if (!ReceiveExactly(socket, header, sizeof(header), receive)) return false;
   const PackageHeaderCheck check = CheckPackageHeader(header, SOCKETEX_MAX_REPLY);
   if (check == PackageHeaderCheck::TooLong) {
     Log(L"SocketEx::recvpackage2 :new tmp buffer fail.");
     return false;
   }
   if (check != PackageHeaderCheck::Ok) {
-    Log(L"SocketEx::recvpackage2 :recv fail 123.");
+    if (receive.logFailures) Log(L"SocketEx::recvpackage2 :recv fail 123.");
     return false;
   }
   const DWORD total = PackageLength(header);
-  std::unique_ptr<BYTE[]> received(new BYTE[total > PACKAGE_BUFFER_SIZE ? total : PACKAGE_BUFFER_SIZE]);
+  std::unique_ptr<BYTE[]> received(new (std::nothrow) BYTE[total > PACKAGE_BUFFER_SIZE ? total : PACKAGE_BUFFER_SIZE]);
+  if (!received) {
+    Log(L"SocketEx::recvpackage2 :new tmp buffer fail.");
+    return false;
+  }
   std::memcpy(received.get(), header, sizeof(header));
-  if (!ReceiveExactly(socket, received.get() + sizeof(header), total - sizeof(header))) return false;
+  if (!ReceiveExactly(socket, received.get() + sizeof(header), total - sizeof(header), receive)) return false;
   buffer = std::move(received);
   length = total;
   return true;
@@ -179,7 +185,7 @@ bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWOR
 bool SocketEx::ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength) {
   AutoLock lock(lock_);
   if (!Send(length, bytes)) return false;
-  if (!recvpackage2(socket_, reply, replyLength)) {
+  if (!recvpackage2(socket_, reply, replyLength, receive_)) {
     Close();
     return false;
   }

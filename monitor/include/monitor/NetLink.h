@@ -7,7 +7,7 @@
 
 #include <monitor/NetCmdItem.h>
 #include <net/lock.h>
-#include <net/socket_ex.h>
+#include <monitor/ConsoleSocket.h>
 #include <net/thread_ex.h>
 
 #include <deque>
@@ -51,7 +51,7 @@ class NetLink : public merix::ThreadEx {
   CriticalSectionEx hostLock_;  // the host is replaced by another thread while the worker connects
   std::wstring host_;
   WORD port_;
-  SocketEx socket_;
+  ConsoleSocket socket_;
   CriticalSectionEx queueLock_;
   std::deque<std::unique_ptr<NetCmdItem>> queue_;
 };

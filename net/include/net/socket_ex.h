@@ -13,9 +13,16 @@
 constexpr DWORD SOCKETEX_MAX_REPLY = 16 * 1024 * 1024;
 constexpr int SOCKETEX_CONNECT_FAILED = 10060;
 
+// How a receive waits for data and whether its failures are logged.
+struct SocketExReceive {
+  int waitMs;
+  bool logFailures;  // time-outs, closed links and foreign packages
+};
+constexpr SocketExReceive SOCKETEX_DEFAULT_RECEIVE{10000, true};
+
 class SocketEx {
  public:
-  SocketEx() = default;
+  explicit SocketEx(SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE) : receive_(receive) {}
   ~SocketEx();
   SocketEx(const SocketEx&) = delete;
   SocketEx& operator=(const SocketEx&) = delete;
@@ -32,8 +39,9 @@ class SocketEx {
   bool IsOpen();
   // Sends every byte; a failure closes the socket.
   bool Send(DWORD length, const void* bytes);
-  // One whole package from the socket, each wait at most 10 seconds.
-  static bool recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length);
+  // One whole package from the socket, each wait at most 10 seconds unless told otherwise.
+  static bool recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length,
+                           SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE);
   // Send, then receive the reply, under the lock; any failure closes the socket.
   bool ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength);
 
@@ -43,4 +51,5 @@ class SocketEx {
  private:
   CriticalSectionEx lock_;
   SOCKET socket_ = INVALID_SOCKET;
+  const SocketExReceive receive_;
 };
