@@ -1,0 +1,84 @@
+#pragma once
+// A conversation as rows of speech bubbles with avatars and time stamps, scrolled to the newest
+// row whenever rows come or the list is resized. It knows nothing of messages beyond its texts.
+#include <string>
+#include <vector>
+
+#include <win/types.h>
+
+#include <ui/scroll_bar.h>
+#include <ui/view.h>
+
+namespace Gdiplus {
+class Font;
+class Image;
+}  // namespace Gdiplus
+
+struct TalkColumn {
+  std::wstring title;  // kept, never drawn: the list has no header
+  int width = 0;
+  BYTE avatar = 0;
+};
+
+struct TalkRow {
+  std::vector<std::wstring> cells;
+  BYTE showTime = 0;
+  BYTE leftSide = 0;
+  int tag1 = 0;
+  int tag2 = 0;
+  std::wstring time;
+};
+
+struct TalkLinePiece {
+  std::wstring text;
+  float width = 0;
+};
+
+// The ten pieces of a bubble, in the order 1 top-left ... 9 bottom-right, 10 tail.
+using TalkBubbleImages = Gdiplus::Image* [10];
+
+class UIListExForTalk : public UIView {
+ public:
+  UIListExForTalk(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h);
+  ~UIListExForTalk() override;
+
+  void AddColumn(const std::wstring& title, int width, BYTE avatar);
+  void AddRow(int tag1, int tag2, BYTE showTime, BYTE leftSide, const std::wstring& time,
+              std::vector<std::wstring> cells);
+  void RemoveAll();
+  void UpdateScroll();
+  std::vector<TalkLinePiece> WrapText(UICanvas& canvas, const Gdiplus::Font* font, int maxWidth,
+                                      std::wstring text) const;
+  static bool CutLine(UICanvas& canvas, const Gdiplus::Font* font, int width, std::wstring& text,
+                      TalkLinePiece& piece);
+
+  void Destroy() override;
+  void Layout() override;
+  void OnPaint(UICanvas& canvas) override;
+  void OnLButtonDown(int x, int y) override;
+  void OnLButtonUp(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnMouseWheel(int x, int y, float steps) override;
+
+  UIRefPtr<UIVScroll> m_scroll;
+  Gdiplus::Image* m_avatarFrom = nullptr;
+  Gdiplus::Image* m_avatarTo = nullptr;
+  Gdiplus::Image* m_timeBackground = nullptr;
+  TalkBubbleImages m_leftBubble{};
+  TalkBubbleImages m_rightBubble{};
+  std::vector<TalkColumn> m_columns;
+  std::vector<TalkRow> m_rows;
+  int m_pageReserve = 50;
+  int m_rowHeight = 24;
+
+ private:
+  void DeleteImages();
+  void DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row, const std::wstring& text, int x,
+                int y, int cw);
+};
+
+// GDI+'s line height of the font: its height at 0 DPI scaled by the family's line spacing over its em height.
+float GetFontLineHeight(const Gdiplus::Font* font);
+
+// Draws a bubble of the ten pieces into (x, y, w, h); left bubbles have their tail on the left.
+void DrawTalkBubble(UICanvas& canvas, const TalkBubbleImages& pieces, bool left, int x, int y, int w, int h);

@@ -1,0 +1,194 @@
+#include <gdiplus/font.h>
+#include <gdiplus/image.h>
+#include <ui/canvas.h>
+#include <ui/fonts.h>
+#include <ui/skin.h>
+#include <ui/talk_list.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+
+namespace {
+
+constexpr int kScrollId = 1;
+constexpr int kWheelStep = 5;
+constexpr unsigned kThumbColor = 0xff0183d7;
+constexpr unsigned kOddRowColor = 0xfff8f8f8, kEvenRowColor = 0xffffffff;
+constexpr unsigned kTextColor = 0xff3d3d3d, kWrappedTextColor = 0xff000000;
+constexpr float kFontSize = 12;
+constexpr int kBubbleTop = 18, kMinBubbleHeight = 50, kWrappedTextReserve = 50;
+
+void LoadBubble(TalkBubbleImages& pieces, const wchar_t* format) {
+  for (int k = 0; k < 10; ++k) {
+    wchar_t name[64];
+    std::swprintf(name, 64, format, k + 1);
+    pieces[k] = LoadSkinImage(name);
+  }
+}
+
+}  // namespace
+
+UIListExForTalk::UIListExForTalk(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h)
+    : UIView(parent, id, x, y, w, h) {
+  m_avatarFrom = LoadSkinImage(L"callclient/man_from.png");
+  m_avatarTo = LoadSkinImage(L"callclient/man_to.png");
+  m_timeBackground = LoadSkinImage(L"callclient/time.png");
+  LoadBubble(m_leftBubble, L"callclient/from2to/talka%d.png");
+  LoadBubble(m_rightBubble, L"callclient/from2to/talkb%d.png");
+  m_scroll = new UIVScroll(UIRefPtr<UIView>(this), kScrollId, kWheelStep);
+  m_scroll->SetAnchors(550, 1, 1, 1, 8, -1);
+  m_scroll->m_thumbColor = kThumbColor;
+}
+
+UIListExForTalk::~UIListExForTalk() { DeleteImages(); }
+
+void UIListExForTalk::DeleteImages() {
+  for (Gdiplus::Image** image : {&m_avatarFrom, &m_avatarTo, &m_timeBackground}) {
+    delete *image;
+    *image = nullptr;
+  }
+  for (TalkBubbleImages* pieces : {&m_leftBubble, &m_rightBubble})
+    for (Gdiplus::Image*& image : *pieces) {
+      delete image;
+      image = nullptr;
+    }
+}
+
+void UIListExForTalk::Destroy() {
+  UIView::Destroy();
+  m_rows.clear();
+  m_scroll.Reset();
+  DeleteImages();
+  m_columns.clear();
+}
+
+void UIListExForTalk::AddColumn(const std::wstring& title, int width, BYTE avatar) {
+  m_columns.push_back({title, width, avatar});
+}
+
+void UIListExForTalk::AddRow(int tag1, int tag2, BYTE showTime, BYTE leftSide, const std::wstring& time,
+                             std::vector<std::wstring> cells) {
+  m_rows.push_back({std::move(cells), showTime, leftSide, tag1, tag2, time});
+  UpdateScroll();
+  Invalidate();
+}
+
+void UIListExForTalk::RemoveAll() { m_rows.clear(); }
+
+void UIListExForTalk::UpdateScroll() {
+  if (!m_scroll) return;
+  const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
+  const int page = m_height - m_pageReserve;
+  m_scroll->SetRange(content, page);
+  const int end = std::max(0, std::min(content, content - page));
+  if (end != m_scroll->m_position) {
+    m_scroll->m_position = end;
+    m_scroll->UpdateThumb();
+    m_scroll->Invalidate();
+  }
+}
+
+void UIListExForTalk::Layout() {
+  UIView::Layout();
+  UpdateScroll();
+}
+
+void UIListExForTalk::OnPaint(UICanvas& canvas) {
+  canvas.SetAntiAlias(false);
+  canvas.Save();
+  canvas.ClipRect(0, 0, m_width, m_height);
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(kFontSize, false));
+  canvas.FillRect(kEvenRowColor, 0, 0, m_width, m_height);
+  int y = m_scroll ? -m_scroll->m_position : 0;
+  for (size_t index = 0; index < m_rows.size(); ++index, y += m_rowHeight) {
+    if (y + m_rowHeight < 0) continue;
+    if (y > m_height) break;
+    const TalkRow& row = m_rows[index];
+    canvas.FillRect(index % 2 ? kOddRowColor : kEvenRowColor, 0, y, m_width, m_rowHeight);
+    int x = 0;
+    for (size_t column = 0; column < m_columns.size(); x += m_columns[column].width, ++column) {
+      const TalkColumn& c = m_columns[column];
+      if (c.avatar) {
+        Gdiplus::Image* avatar = nullptr;
+        if (row.leftSide && column == 0) avatar = m_avatarFrom;
+        if (!row.leftSide && column + 1 == m_columns.size()) avatar = m_avatarTo;
+        if (avatar) canvas.DrawImageCentered(avatar, x + 2, y + 20, 64, 64);
+      } else if (column < row.cells.size()) {
+        DrawCell(canvas, font.get(), row, row.cells[column], x, y, c.width);
+      }
+    }
+  }
+  canvas.Restore();
+}
+
+void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row,
+                               const std::wstring& text, int x, int y, int cw) {
+  const float fh = canvas.GetFontHeight(font);
+  if (row.showTime) {
+    if (m_timeBackground)
+      canvas.DrawImage(x + cw / 2 - 20, y + 2, 60, static_cast<int>(fh + 2), 0, 0,
+                       static_cast<int>(m_timeBackground->GetWidth()), static_cast<int>(m_timeBackground->GetHeight()),
+                       m_timeBackground);
+    canvas.DrawText(row.time, kTextColor, kTextVCenter | kTextEllipsis, x + cw / 2 - 5, y + 2, 40,
+                    static_cast<int>(fh), font);
+  }
+  const std::vector<TalkLinePiece> pieces = WrapText(canvas, font, cw - kWrappedTextReserve, text);
+  if (pieces.empty()) return;
+  const float charW = canvas.MeasureCharWidth(L'汉', font);
+  const float lineH = GetFontLineHeight(font);
+  const float w0 = pieces.front().width;
+  const float n = static_cast<float>(pieces.size());
+  int bx = row.leftSide ? x : static_cast<int>(static_cast<float>(x + cw) - w0 - charW);
+  const int by = y + kBubbleTop;
+  const int bw = static_cast<int>(w0 + 3 * charW);
+  const int bh = static_cast<int>(std::max((lineH + fh) * n, static_cast<float>(kMinBubbleHeight)));
+  // A right bubble moves left so that its right edge meets the column's.
+  if (!row.leftSide) bx = static_cast<int>(static_cast<float>(bx) - 2 * charW);
+  DrawTalkBubble(canvas, row.leftSide ? m_leftBubble : m_rightBubble, row.leftSide != 0, bx, by, bw, bh);
+  std::wstring joined;
+  for (const TalkLinePiece& piece : pieces) joined += piece.text;
+  const int tx = static_cast<int>(static_cast<float>(bx) + 1.5f * charW);
+  if (pieces.size() == 1)
+    canvas.DrawText(joined, kTextColor, kTextVCenter, tx, by, bw, bh, font);
+  else
+    canvas.DrawTextEx(joined, kWrappedTextColor, kTextVCenter, tx, by, bw - kWrappedTextReserve, bh, font);
+}
+
+std::vector<TalkLinePiece> UIListExForTalk::WrapText(UICanvas& canvas, const Gdiplus::Font* font, int maxWidth,
+                                                     std::wstring text) const {
+  const float firstW = text.empty() ? 13.0f : canvas.MeasureCharWidth(text.front(), font);
+  const float fh = canvas.GetFontHeight(font);
+  const float lineH = GetFontLineHeight(font);
+  const int maxLines = lineH + fh > 0 ? static_cast<int>(static_cast<float>(m_rowHeight) / (lineH + fh)) : 1;
+  const int width = static_cast<int>(static_cast<float>(maxWidth) - firstW);
+  std::vector<TalkLinePiece> pieces;
+  TalkLinePiece piece;
+  do {
+    if (!CutLine(canvas, font, width, text, piece)) break;
+    pieces.push_back(std::move(piece));
+  } while (static_cast<int>(pieces.size()) < maxLines);
+  return pieces;
+}
+
+bool UIListExForTalk::CutLine(UICanvas& canvas, const Gdiplus::Font* font, int width, std::wstring& text,
+                              TalkLinePiece& piece) {
+  const Gdiplus::RectF layout(0, 0, 450, 50);
+  for (size_t length = text.size(); length >= 1; --length) {
+    const float measured = canvas.MeasureTextInRect(font, text.substr(0, length), layout).Width;
+    if (measured <= static_cast<float>(width)) {
+      piece = {text.substr(0, length), measured};
+      text.erase(0, length);
+      return true;
+    }
+  }
+  return false;
+}
+
+void UIListExForTalk::OnLButtonDown(int, int) { Invalidate(); }
+void UIListExForTalk::OnLButtonUp(int, int) { Invalidate(); }
+void UIListExForTalk::OnMouseMove(int, int) { Invalidate(); }
+
+void UIListExForTalk::OnMouseWheel(int x, int y, float steps) {
+  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+}

@@ -1,0 +1,178 @@
+#include <gdiplus/text_measurer.h>
+#include <gtest/gtest.h>
+#include <ui/fonts.h>
+#include <ui/talk_list.h>
+
+#include <memory>
+#include <vector>
+
+#include "control_pixels.h"
+#include "fake_frame.h"
+
+namespace {
+
+constexpr Gdiplus::ARGB kLeft = 0xffff0000, kRight = 0xff0000ff, kFrom = 0xff00ff00, kTo = 0xff00ffff,
+                        kTime = 0xffff00ff, kWhite = 0xffffffff, kOdd = 0xfff8f8f8;
+
+// A 600 x 300 list with the chat window's columns and rows 100 high, painted from solid pictures.
+// Characters below 0x80 measure 6 pixels, others 12, lines 16: a line and a gap take 37.3 pixels.
+struct Chat {
+  Chat() : frame(new FakeFrame), list(new UIListExForTalk(UIRefPtr<UIView>(frame.get()), 7, 0, 0, 600, 300)) {
+    frame->m_width = 600, frame->m_height = 300;
+    list->AddColumn(L"接收者", 68, 1);
+    list->AddColumn(L"内容", 600 - 136, 0);
+    list->AddColumn(L"发送者", 68, 1);
+    list->m_rowHeight = 100;
+    for (Gdiplus::Image*& piece : list->m_leftBubble) Replace(piece, SolidStrip(10, 10, {kLeft}));
+    for (Gdiplus::Image*& piece : list->m_rightBubble) Replace(piece, SolidStrip(10, 10, {kRight}));
+    Replace(list->m_avatarFrom, SolidStrip(20, 20, {kFrom}));
+    Replace(list->m_avatarTo, SolidStrip(20, 20, {kTo}));
+    Replace(list->m_timeBackground, SolidStrip(60, 16, {kTime}));
+  }
+  ~Chat() { frame->Destroy(); }
+  static void Replace(Gdiplus::Image*& image, Gdiplus::Image* with) {
+    delete image;
+    image = with;
+  }
+  void Message(bool left, const std::wstring& text, BYTE showTime = 0) {
+    list->AddRow(0, 0, showTime, left ? 1 : 0, L"10:00", {L"", text});
+  }
+  std::unique_ptr<UICanvas> Paint() {
+    auto canvas = std::make_unique<UICanvas>(600, 300);
+    list->OnPaint(*canvas);
+    return canvas;
+  }
+  // The rows [first, last] in column x holding the colour, or {-1, -1}.
+  static std::pair<int, int> Span(const UICanvas& canvas, int x, Gdiplus::ARGB color) {
+    int first = -1, last = -1;
+    for (int y = 0; y < canvas.m_height; ++y)
+      if (PixelAt(canvas, x, y) == color) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return {first, last};
+  }
+  Gdiplus::FixedTextMeasurer metrics{6, 12, 16};
+  Gdiplus::ScopedTextMeasurer scope{metrics};
+  UIRefPtr<FakeFrame> frame;
+  UIRefPtr<UIListExForTalk> list;
+};
+
+std::vector<std::wstring> Texts(const std::vector<TalkLinePiece>& pieces) {
+  std::vector<std::wstring> texts;
+  for (const TalkLinePiece& piece : pieces) texts.push_back(piece.text);
+  return texts;
+}
+
+}  // namespace
+
+TEST(TalkList, WrapsBetweenAnyCharactersUpToTheLinesARowHolds) {
+  Chat c;
+  UICanvas canvas(10, 10);
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
+  const std::wstring fifteen(15, L'a');
+  struct Case {
+    int rowHeight, maxWidth;
+    std::wstring text;
+    std::vector<std::wstring> pieces;
+  } cases[] = {
+      {100, 100, std::wstring(40, L'a'), {fifteen, fifteen}},   // two lines fit a row; the rest is dropped
+      {200, 100, std::wstring(40, L'a'), {fifteen, fifteen, fifteen.substr(0, 10)}},
+      {100, 100, L"ab cd", {L"ab cd"}},
+      {200, 17, L"aa汉a", {L"a", L"a"}},                        // the wide character ends the message
+      {100, 100, L"", {}},
+      {10, 100, L"abc", {L"abc"}},                               // one line is always tried
+  };
+  for (const Case& k : cases) {
+    c.list->m_rowHeight = k.rowHeight;
+    EXPECT_EQ(Texts(c.list->WrapText(canvas, font.get(), k.maxWidth, k.text)), k.pieces) << k.text.size();
+  }
+}
+
+TEST(TalkList, EveryNewRowAndLayoutScrollsToTheEnd) {
+  Chat c;
+  for (int i = 0; i < 5; ++i) c.Message(i % 2, L"hi");
+  // The page is the height less 50, so the last row ends 50 pixels above the bottom.
+  EXPECT_EQ(c.list->m_scroll->m_contentHeight, 500);
+  EXPECT_EQ(c.list->m_scroll->m_pageHeight, 250);
+  EXPECT_EQ(c.list->m_scroll->m_position, 250);
+  EXPECT_EQ((UIRect{c.list->m_scroll->m_x, c.list->m_scroll->m_y, c.list->m_scroll->m_width,
+                    c.list->m_scroll->m_height}),
+            (UIRect{550, 1, 8, 298}));
+  EXPECT_EQ(c.Span(*c.Paint(), 5, kOdd), (std::pair<int, int>{50, 149}));  // row 3 of 5: the last ends at 249
+
+  c.list->OnMouseWheel(0, 0, -10);
+  EXPECT_EQ(c.list->m_scroll->m_position, 200);
+  c.Message(true, L"next");
+  EXPECT_EQ(c.list->m_scroll->m_position, 350);
+  c.list->SetRect(0, 0, 600, 450);
+  c.list->Layout();
+  EXPECT_EQ(c.list->m_scroll->m_position, 200);
+  c.list->SetRect(0, 0, 600, 1000);
+  c.list->Layout();
+  EXPECT_EQ(c.list->m_scroll->m_position, 0);
+
+  c.list->RemoveAll();
+  EXPECT_TRUE(c.list->m_rows.empty());
+  const int repaints = c.frame->invalidations;
+  c.list->OnMouseMove(3, 3);
+  EXPECT_GT(c.frame->invalidations, repaints);
+}
+
+TEST(TalkList, PaintsRowsAvatarsAndBubbles) {
+  Chat c;
+  c.Message(true, L"hi");
+  c.Message(false, L"yo");
+  c.list->SetRect(0, 0, 600, 300);
+  auto canvas = c.Paint();
+  // Rows: even white, odd 0xfff8f8f8.
+  EXPECT_EQ(PixelAt(*canvas, 300, 5), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 300, 105), kOdd);
+  // Avatars centred in (x + 2, y + 20, 64, 64): the sender's on the left, ours on the right.
+  EXPECT_EQ(PixelAt(*canvas, 34, 52), kFrom);
+  EXPECT_EQ(PixelAt(*canvas, 532 + 34, 152), kTo);
+  EXPECT_EQ(PixelAt(*canvas, 532 + 34, 52), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 34, 152), kOdd);
+  // A one-line bubble: 18 below the row's top, 50 high, w0 + 3 chars wide; a right one ends at the column's edge.
+  EXPECT_EQ(c.Span(*canvas, 80, kLeft), (std::pair<int, int>{18, 67}));
+  EXPECT_EQ(c.Span(*canvas, 520, kRight), (std::pair<int, int>{118, 167}));
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
+  const float hi = c.list->WrapText(*canvas, font.get(), 414, L"hi").front().width;
+  const float yo = c.list->WrapText(*canvas, font.get(), 414, L"yo").front().width;
+  const int leftEnd = 68 + static_cast<int>(hi + 36);
+  EXPECT_EQ(PixelAt(*canvas, leftEnd - 1, 40), kLeft);
+  EXPECT_EQ(PixelAt(*canvas, leftEnd, 40), kWhite);
+  const int rightStart = static_cast<int>(static_cast<int>(532 - yo - 12) - 24.0f);
+  EXPECT_EQ(PixelAt(*canvas, 531, 140), kRight);
+  EXPECT_EQ(PixelAt(*canvas, 532, 140), kOdd);
+  EXPECT_EQ(PixelAt(*canvas, rightStart - 1, 140), kRight);  // its left edge piece stands out by one
+  EXPECT_EQ(PixelAt(*canvas, rightStart - 2, 140), kOdd);
+}
+
+TEST(TalkList, EmptyTextDrawsOnlyTheTimeStamp) {
+  Chat c;
+  c.Message(true, L"", 1);
+  auto canvas = c.Paint();
+  EXPECT_EQ(c.Span(*canvas, 80, kLeft).first, -1);
+  // The stamp's picture: (x + cw/2 - 20, y + 2, 60, font height + 2).
+  EXPECT_EQ(PixelAt(*canvas, 68 + 232 - 18, 4), kTime);
+  EXPECT_EQ(PixelAt(*canvas, 68 + 232 + 37, 17), kTime);
+  EXPECT_EQ(PixelAt(*canvas, 68 + 232 + 41, 10), kWhite);
+  EXPECT_EQ(PixelAt(*canvas, 300, 22), kWhite);
+}
+
+TEST(TalkList, OneLineIsGreyAndWrappedTextBlack) {
+  struct Case {
+    std::wstring text;
+    int lowest, highest;  // bounds of the darkest red channel in the bubble
+  } cases[] = {{L"汉汉汉", 0x3d, 0x80}, {std::wstring(60, L'汉'), 0, 0x3c}};
+  for (const Case& k : cases) {
+    Chat c;
+    for (Gdiplus::Image*& piece : c.list->m_leftBubble) Chat::Replace(piece, SolidStrip(10, 10, {kWhite}));
+    c.Message(true, k.text);
+    auto canvas = c.Paint();
+    const int darkest = DarkestRed(*canvas, 68, 18, 532, 100);
+    EXPECT_GE(darkest, k.lowest) << k.text.size();
+    EXPECT_LE(darkest, k.highest) << k.text.size();
+  }
+}
