@@ -69,20 +69,21 @@ CNetWork& CNetWork::Instance() {
 bool CNetWork::Start(const std::wstring& host, WORD port, WORD listenPort) {
   SetHost(host);
   if (!OpenEvents(port)) return false;
-  if (!m_hRecvThread) {
-    // The socket is bound here so that the port is known, and taken, once Start returns.
+  if (!m_hRecvThread && socket_ < 0) {
+    // The socket is bound here so that the port is known, and taken, once Start returns. Without
+    // it the console hears no pushes, but its requests still go out.
     socket_ = BindUdp(listenPort);
     if (socket_ < 0 || pipe2(wakePipe_, O_CLOEXEC) != 0) {
       AfxLogWrite(AfxGetProgramLog(), L"CNetWork OnRunRecvThread error.<error:%d>", errno);
       if (socket_ >= 0) close(socket_);
       socket_ = -1;
-      return false;
-    }
-    listenPort_ = LocalPort(socket_);
-    m_hRecvThread = CreateThread(nullptr, 0, &CNetWork::OnRunRecvThread, this, 0, nullptr);
-    if (!m_hRecvThread) {
-      AfxLogWrite(AfxGetProgramLog(), L"CNetWork::Start->::_beginthreadex() fail.err_code=%d.", GetLastError());
-      return false;
+    } else {
+      listenPort_ = LocalPort(socket_);
+      m_hRecvThread = CreateThread(nullptr, 0, &CNetWork::OnRunRecvThread, this, 0, nullptr);
+      if (!m_hRecvThread) {
+        AfxLogWrite(AfxGetProgramLog(), L"CNetWork::Start->::_beginthreadex() fail.err_code=%d.", GetLastError());
+        return false;
+      }
     }
   }
   return StartWorker();

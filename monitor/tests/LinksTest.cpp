@@ -139,6 +139,19 @@ TEST(CNetWork, PushedCallsReachTheCallbackAndOtherDatagramsDoNot) {
   EXPECT_EQ(sink.commands.size(), 1u);
 }
 
+TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {
+  FakeSeatAgent holder;  // a UDP socket on a loopback port
+  FakePeer service;
+  ReplySink sink;
+  CNetWork link;
+  sink.Attach(link);
+  ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), holder.Port()));
+  EXPECT_EQ(link.ListenPort(), 0);  // no listener
+  link.PushCmd(NetCmdItem::Make(0xA022));
+  EXPECT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA022});
+  link.Stop();
+}
+
 TEST(NetWorkForVoice, JobsWaitForTheVoiceEndsAddress) {
   FakePeer voiceEnd("127.0.0.3");
   ReplySink sink;

@@ -15,7 +15,8 @@ class CNetWork : public NetLink {
 
   static CNetWork& Instance();
 
-  // Starts the listener and the worker; false when either cannot start or the worker already ran.
+  // Starts the listener and the worker; false when a thread cannot start or the worker already
+  // runs. A listen port that cannot be bound is logged and leaves the link without pushes.
   // Tests pass their own ports; a listen port of 0 takes a free one (see ListenPort).
   bool Start(const std::wstring& host, WORD port = kVoiceServiceLinkPort, WORD listenPort = kConsolePushPort);
   void Stop() override;
