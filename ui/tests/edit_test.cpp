@@ -10,6 +10,7 @@
 #include <win/input.h>
 
 #include "frame_fixture.h"
+#include "keys_and_clipboard.h"
 
 namespace {
 
@@ -35,32 +36,15 @@ class Edits : public FrameTest {
     e->m_caret = static_cast<int>(e->m_text.size());
   }
   static void Key(UINT vk, bool shift = false, bool ctrl = false) {
-    if (shift) win::InjectKey(VK_SHIFT, true);
-    if (ctrl) win::InjectKey(VK_CONTROL, true);
-    win::InjectKey(vk, true);
-    win::InjectKey(vk, false);
-    if (ctrl) win::InjectKey(VK_CONTROL, false);
-    if (shift) win::InjectKey(VK_SHIFT, false);
+    InjectChord(vk, shift, ctrl);
     Pump();
   }
   static void Type(const std::wstring& text) {
     win::InjectText(text);
     Pump();
   }
-  static void SetClipboard(const std::wstring& text) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, CopyTextToGlobal(-1, text.c_str()));
-    CloseClipboard();
-  }
-  static std::wstring Clipboard() {
-    if (!OpenClipboard(nullptr)) return L"<closed>";
-    const HANDLE h = GetClipboardData(CF_UNICODETEXT);
-    std::wstring out = h ? static_cast<const wchar_t*>(GlobalLock(h)) : L"<none>";
-    if (h) GlobalUnlock(h);
-    CloseClipboard();
-    return out;
-  }
+  static void SetClipboard(const std::wstring& text) { ASSERT_TRUE(SetClipboardText(text)); }
+  static std::wstring Clipboard() { return ClipboardText(); }
   void Counting(UILineEdit* e) {
     counter = {&changes};
     e->m_change = UIDelegate<>(&counter, &Counter::Bump);

@@ -1,0 +1,100 @@
+#pragma once
+// A multi-line text view where every character carries its own colour, size and family. It wraps
+// by pixel width, scrolls, keeps a caret and a selection, and accepts text up to its capacity once
+// its owner makes it editable.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gdiplus/font.h>
+#include <win/types.h>
+
+#include <ui/scroll_bar.h>
+#include <ui/view.h>
+
+struct RichTextItem {
+  std::wstring text;  // one code unit; "\n" for a newline
+  unsigned color = 0xff000000;
+  int width = 0, height = 0;
+  int fontSize = 14;
+  std::wstring fontFamily;
+};
+
+struct RichTextLine {
+  int first = 0, end = 0;
+  int height = 0;
+};
+
+// Fonts of one layout or paint pass, deleted with it.
+class RichFontCache {
+ public:
+  Gdiplus::Font* GetFont(const std::wstring& family, int size, int style);
+
+ private:
+  struct Entry {
+    std::wstring family;
+    int size, style;
+    std::unique_ptr<Gdiplus::Font> font;
+  };
+  std::vector<Entry> m_entries;
+};
+
+class UIRichEdit : public UIView {
+ public:
+  UIRichEdit(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h);
+
+  void InsertText(const std::wstring& text);
+  void Clear();
+  std::wstring GetText() const;
+  std::wstring GetSelectedText() const;
+  void Copy();
+  void Paste();
+  void Cut();
+
+  void DeleteSelection();
+  void Relayout();
+  int HitTest(int x, int y) const;
+  POINT CaretPosition() const;
+  int NextCaretIndex(int index) const;
+  void ShowContextMenu(int x, int y);
+
+  void Destroy() override;
+  void Layout() override;
+  void OnPaint(UICanvas& canvas) override;
+  void OnLButtonDown(int x, int y) override;
+  void OnLButtonUp(int x, int y) override;
+  void OnRButtonDown(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnMouseWheel(int x, int y, float steps) override;
+  void OnKeyDown(UINT virtualKey) override;
+  void OnChar(const std::wstring& text) override;
+  void OnImeChar(const std::wstring& text) override;
+  void OnImeComposition() override;
+  virtual UIRect GetTextRect() const;
+
+  BYTE m_mouseDown = 0;
+  std::vector<RichTextItem> m_items;
+  std::vector<RichTextLine> m_lines;
+  int m_selStart = -1, m_selEnd = -1;
+  int m_caret = 0;
+  int m_capacity = 0;
+  BYTE m_editable = 0;
+  BYTE m_border = 0;
+  unsigned m_borderColor = 0xff000000;
+  unsigned m_textColor = 0xff000000;
+  int m_fontSize = 14;
+  std::wstring m_fontFamily = L"Microsoft YaHei";
+  UIRefPtr<UIVScroll> m_scroll;
+
+ private:
+  int ItemCount() const { return static_cast<int>(m_items.size()); }
+  bool IsNewline(int index) const { return m_items[static_cast<size_t>(index)].text == L"\n"; }
+  int ScrollPosition() const { return m_scroll ? m_scroll->m_position : 0; }
+  int LineOf(int index) const;
+  void DropSelection() { m_selStart = m_selEnd = -1; }
+  void MoveLeft(bool shift);
+  void MoveRight(bool shift);
+  void MoveVertically(int step);
+  void DeleteAt(int index);
+  bool PutSelectionOnClipboard();
+};

@@ -1,0 +1,43 @@
+#include <gdiplus/graphics.h>
+#include <ui/canvas.h>
+#include <ui/rich_edit.h>
+
+namespace {
+
+constexpr unsigned kSelectionColor = 0xff3399ff, kSelectedTextColor = 0xffffffff, kCaretColor = 0xff000000;
+
+}  // namespace
+
+void UIRichEdit::OnPaint(UICanvas& canvas) {
+  if (m_border) canvas.DrawRect(1, m_borderColor, 0, 0, m_width, m_height);
+  const UIRect rect = GetTextRect();
+  canvas.Save();
+  canvas.ClipRect(rect.x, rect.y, rect.width, rect.height);
+  canvas.m_originX += rect.x;
+  canvas.m_originY += rect.y;
+  canvas.GetGraphics()->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+  RichFontCache fonts;
+  int top = -ScrollPosition();
+  for (const RichTextLine& line : m_lines) {
+    const int bottom = top + line.height;
+    if (top > rect.height) break;
+    if (bottom >= 0) {
+      int x = 0;
+      for (int i = line.first; i < line.end; ++i) {
+        const RichTextItem& item = m_items[static_cast<size_t>(i)];
+        const int itemTop = bottom - item.height;
+        unsigned color = item.color;
+        if (m_editable && i >= m_selStart && i < m_selEnd) {
+          canvas.FillRect(kSelectionColor, x, itemTop, item.width, item.height);
+          color = kSelectedTextColor;
+        }
+        canvas.DrawTextEx(item.text, color, 0, x, itemTop, item.width + 1, item.height + 1,
+                          fonts.GetFont(item.fontFamily, item.fontSize, Gdiplus::FontStyleRegular));
+        if (m_editable && i == m_caret) canvas.DrawLine(1, kCaretColor, x, itemTop, x, bottom);
+        x += item.width;
+      }
+    }
+    top = bottom;
+  }
+  canvas.Restore();
+}
