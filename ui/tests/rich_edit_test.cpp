@@ -99,6 +99,11 @@ TEST_F(RichEdits, WrapsByWidthAndNewlinesEndTheirLine) {
   EXPECT_EQ(Lines(), (std::vector<std::vector<int>>{{0, 3, 32}, {3, 6, 32}}));
   EXPECT_EQ(edit->m_scroll->m_contentHeight, 64);
   EXPECT_EQ(edit->m_scroll->m_pageHeight, 44);
+  // A character wider than the wrap width stands alone on its line.
+  edit->SetRect(10, 10, 20, 50);
+  edit->Clear();
+  edit->InsertText(L"汉汉a");
+  EXPECT_EQ(Lines(), (std::vector<std::vector<int>>{{0, 1, 16}, {1, 2, 16}, {2, 3, 16}}));
 }
 
 TEST_F(RichEdits, HitTestFindsTheCaretIndex) {
