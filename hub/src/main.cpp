@@ -1,6 +1,6 @@
-#include "HubCommand.h"
+#include "hub_command.h"
 
-#include <merix/host/ServiceHost.h>
+#include <merix/host/service_host.h>
 
 #include <win/thread.h>
 #include <win/unicode.h>

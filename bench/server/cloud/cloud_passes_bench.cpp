@@ -1,15 +1,15 @@
 // The cloud service's periodic work for a café of 1,000 running seats: one online refresh
 // against a remote database module that takes 5 ms per statement (over TCP, through the real
 // link), and one evasion pass. Both should stay under a second.
-#include <server/cloud/EvasionHistory.h>
-#include <server/cloud/EvasionWatch.h>
-#include <server/cloud/OnlineRefresh.h>
-#include <server/cloud/WhiteList.h>
-#include <server/db/ExtrappDb.h>
-#include <server/dbmanager/DbManager.h>
+#include <server/cloud/evasion_history.h>
+#include <server/cloud/evasion_watch.h>
+#include <server/cloud/online_refresh.h>
+#include <server/cloud/white_list.h>
+#include <server/db/extrapp_db.h>
+#include <server/dbmanager/db_manager.h>
 
-#include "FakeDbModule.h"
-#include "FakeDisklessServer.h"
+#include "fake_db_module.h"
+#include "fake_diskless_server.h"
 
 #include <merix/config.h>
 #include <merix/log.h>
