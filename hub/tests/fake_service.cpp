@@ -4,14 +4,14 @@
 #include <cwchar>
 
 extern "C" __attribute__((visibility("default"))) int AfxGetServiceInfo(wchar_t* serviceName, wchar_t* displayName,
-                                                                         wchar_t* objectName) {
-    std::wcscpy(serviceName, L"fakesvc");
-    std::wcscpy(displayName, L"Fake service");
-    std::wcscpy(objectName, L"Global\\{fake-service-object}");
-    return 0;
+                                                                        wchar_t* objectName) {
+  std::wcscpy(serviceName, L"fakesvc");
+  std::wcscpy(displayName, L"Fake service");
+  std::wcscpy(objectName, L"Global\\{fake-service-object}");
+  return 0;
 }
 
 extern "C" __attribute__((visibility("default"))) int AfxSeviceProc(HANDLE stop) {
-    WaitForSingleObject(stop, INFINITE);
-    return 0;
+  WaitForSingleObject(stop, INFINITE);
+  return 0;
 }

@@ -19,8 +19,8 @@ bool ReadFlag(const wchar_t* key, int defaultValue) { return AfxGetConfigInt(kSe
 
 }  // namespace
 
-CastSoundSet::CastSoundSet(std::wstring normalCastPrefix, std::wstring timeCastBackground,
-                           std::wstring textCastPrefix, std::wstring voiceType)
+CastSoundSet::CastSoundSet(std::wstring normalCastPrefix, std::wstring timeCastBackground, std::wstring textCastPrefix,
+                           std::wstring voiceType)
     : normalCastPrefix(std::move(normalCastPrefix)),
       timeCastBackground(std::move(timeCastBackground)),
       textCastPrefix(std::move(textCastPrefix)),

@@ -18,7 +18,11 @@ TEST_F(CastThrottleTest, OnePassEveryFifteenWholeSeconds) {
   int wait = -1;
   EXPECT_TRUE(throttle.CheckCastInterval(wait));  // the first request after start
 
-  struct Step { LONGLONG afterAccepted; bool passes; int wait; };
+  struct Step {
+    LONGLONG afterAccepted;
+    bool passes;
+    int wait;
+  };
   const Step steps[] = {{10, false, 5}, {15, false, 0}, {16, true, -1}, {20, false, 11}};
   for (const Step& step : steps) {
     ClockAdvance((start + step.afterAccepted - ClockNowSeconds()) * 1000);

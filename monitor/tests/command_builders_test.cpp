@@ -34,7 +34,10 @@ TEST(CommandBuilders, StoppingTheIdleSeatAnnouncement) {
 }
 
 TEST(CommandBuilders, VoiceTypeRule) {
-  struct Case { const wchar_t* voice; int type; };
+  struct Case {
+    const wchar_t* voice;
+    int type;
+  };
   const Case cases[] = {{L"普通话-小宁", 2}, {L"女声普通话-小宁(标准)", 2}, {L"普通话-小燕", 1}, {L"", 1}};
   for (const Case& c : cases) EXPECT_EQ(VoiceTypeRule(CastSoundSet(L"", L"", L"", c.voice)), c.type) << c.type;
 }
@@ -43,15 +46,22 @@ TEST(CommandBuilders, BodiesByteForByte) {
   OptionsFixture fixture;
   MonitorOptions& o = fixture.options;
   const std::string pre = Gbk(L"叮咚"), bg = Gbk(L"神秘园之歌"), txt = Gbk(L"提示");
-  struct Case { const char* name; std::function<void(std::string&)> build; std::string expected; };
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> build;
+    std::string expected;
+  };
   const Case cases[] = {
       {"text voice", [&](std::string& s) { BuildTextVoiceJson("a.wav", o, 3, "hi \"you\"", s); },
        "{\"id\":3,\"sys_type\":0,\"voice_bg\":\"" + pre + "\",\"voice_filename\":\"a.wav\",\"voice_pre\":\"" + txt +
            "\",\"voice_txt\":\"hi \\\"you\\\"\",\"voice_type\":2,\"voice_volume\":50}\n"},
       {"call voice", [&](std::string& s) { BuildCallVoiceJson("12", "A12", o, "go", s); },
-       "{\"voice_area\":true,\"voice_bg\":\"" + bg + "\",\"voice_gigital\":false,\"voice_host\":\"A12\","
-       "\"voice_hostnum\":\"12\",\"voice_pre\":\"" + pre + "\",\"voice_txt\":\"go\",\"voice_type\":2,"
-       "\"voice_volume\":50}\n"},
+       "{\"voice_area\":true,\"voice_bg\":\"" + bg +
+           "\",\"voice_gigital\":false,\"voice_host\":\"A12\","
+           "\"voice_hostnum\":\"12\",\"voice_pre\":\"" +
+           pre +
+           "\",\"voice_txt\":\"go\",\"voice_type\":2,"
+           "\"voice_volume\":50}\n"},
       {"cast voice, system", [&](std::string& s) { BuildCastVoiceJson("c", o, 4, 600, "t", true, s); },
        "{\"voice_bg\":\"" + bg + "\",\"voice_content\":\"c\",\"voice_id\":4,\"voice_pre\":\"" + pre +
            "\",\"voice_sys\":true,\"voice_theme\":\"t\",\"voice_time\":600,\"voice_type\":1,\"voice_volume\":50}\n"},
@@ -59,8 +69,10 @@ TEST(CommandBuilders, BodiesByteForByte) {
        "{\"voice_bg\":\"" + bg + "\",\"voice_content\":\"c\",\"voice_id\":4,\"voice_pre\":\"" + pre +
            "\",\"voice_sys\":false,\"voice_theme\":\"t\",\"voice_time\":600,\"voice_type\":2,\"voice_volume\":50}\n"},
       {"call admin", [&](std::string& s) { BuildCallAdminVoiceJson("x\ny", o, "A1", s); },
-       "{\"voice_area\":true,\"voice_bg\":\"" + bg + "\",\"voice_gigital\":false,\"voice_host\":\"A1\","
-       "\"voice_pre\":\"" + pre + "\",\"voice_txt\":\"x\\ny\",\"voice_type\":2,\"voice_volume\":50}\n"},
+       "{\"voice_area\":true,\"voice_bg\":\"" + bg +
+           "\",\"voice_gigital\":false,\"voice_host\":\"A1\","
+           "\"voice_pre\":\"" +
+           pre + "\",\"voice_txt\":\"x\\ny\",\"voice_type\":2,\"voice_volume\":50}\n"},
       {"chat", [&](std::string& s) { BuildChatMsgJson("A1", "16885952", 1700000000, "ok", s); },
        "{\"msg_host\":\"A1\",\"msg_ip\":\"16885952\",\"msg_time\":1700000000,\"msg_txt\":\"ok\"}\n"},
       {"theme", [&](std::string& s) { BuildThemeJson(2, "t", "c", false, s); },
@@ -91,16 +103,19 @@ TEST(CommandBuilders, SettingsFromEveryOption) {
   o.starttimecast = true;
   std::string out;
   BuildSettingsJson(o, out);
-  EXPECT_EQ(out, "{\"area\":false,\"arrowtalk\":false,\"calladmintip\":false,\"callinterval\":45,"
-                 "\"evasiontip\":true,\"needcastip\":true,\"nomalcastpre\":\"" + Gbk(L"叮咚") +
-                     "\",\"starttimecast\":true,\"timecastbg\":\"" + Gbk(L"神秘园之歌") + "\",\"txtcastpre\":\"" +
-                     Gbk(L"提示") + "\",\"voicetype\":\"" + Gbk(L"普通话-小燕") + "\",\"volume\":0}\n");
+  EXPECT_EQ(out,
+            "{\"area\":false,\"arrowtalk\":false,\"calladmintip\":false,\"callinterval\":45,"
+            "\"evasiontip\":true,\"needcastip\":true,\"nomalcastpre\":\"" +
+                Gbk(L"叮咚") + "\",\"starttimecast\":true,\"timecastbg\":\"" + Gbk(L"神秘园之歌") +
+                "\",\"txtcastpre\":\"" + Gbk(L"提示") + "\",\"voicetype\":\"" + Gbk(L"普通话-小燕") +
+                "\",\"volume\":0}\n");
 }
 
 TEST(CommandBuilders, EmptySoundNamesAreEmptyTexts) {
   MonitorOptions options;
   std::string out;
   BuildNullHostCastJson("1|2", options, true, out);
-  EXPECT_EQ(out, "{\"bPlay\":true,\"voice_area\":true,\"voice_bg\":\"\",\"voice_gigital\":false,"
-                 "\"voice_host\":\"1|2\",\"voice_pre\":\"\",\"voice_type\":1,\"voice_volume\":50}\n");
+  EXPECT_EQ(out,
+            "{\"bPlay\":true,\"voice_area\":true,\"voice_bg\":\"\",\"voice_gigital\":false,"
+            "\"voice_host\":\"1|2\",\"voice_pre\":\"\",\"voice_type\":1,\"voice_volume\":50}\n");
 }

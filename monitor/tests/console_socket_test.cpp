@@ -58,7 +58,11 @@ class OneShotPeer {
 TEST(ConsoleSocket, ExchangesOnePackageAndFailsOnForeignOrMissingReplies) {
   std::vector<BYTE> large = PackageBytes(PACKAGE_MAGIC, 70000, 0xA001, 70000);
   large.back() = 0x5A;
-  struct Case { const char* name; std::vector<BYTE> reply; bool ok; };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> reply;
+    bool ok;
+  };
   const Case cases[] = {
       {"header only", PackageBytes(PACKAGE_MAGIC, 40, 0xA022, 40), true},
       {"larger than the first buffer", large, true},

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 TEST(LinkPackage, SizesAndLayout) {
-  struct Case { DWORD command; size_t bodyBytes; size_t total; };
+  struct Case {
+    DWORD command;
+    size_t bodyBytes;
+    size_t total;
+  };
   const Case cases[] = {{0xA007, 0, 40}, {0xA016, 0, 44}, {0xA007, 100, 145}, {0xA016, 100, 149}};
   for (const Case& c : cases) {
     const std::string body(c.bodyBytes, 'j');
@@ -40,7 +44,11 @@ TEST(LinkPackage, ARequestTooLongForTheBufferIsNotBuilt) {
 }
 
 TEST(ConsolePush, OnlyWholeCallsChatsAndOfflineLists) {
-  struct Case { const char* name; std::vector<BYTE> bytes; bool used; };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+    bool used;
+  };
   const Case cases[] = {
       {"call", PackageBytes(PACKAGE_MAGIC, 60, 0xA00D, 60), true},
       {"chat", PackageBytes(PACKAGE_MAGIC, 40, 0xA012, 40), true},

@@ -131,8 +131,9 @@ TEST(CNetWork, PushedCallsReachTheCallbackAndOtherDatagramsDoNot) {
   sink.Attach(link);
   ASSERT_TRUE(link.Start(L"", 1, 0));
   CUDPSocket sender(link.ListenPort());
-  for (const auto& datagram : {PackageBytes(PACKAGE_MAGIC, 40, 0xA013, 40), PackageBytes(PACKAGE_MAGIC, 200, 0xA00D, 180),
-                               PackageBytes(PACKAGE_MAGIC, 39, 0xA00D, 39), PackageBytes(PACKAGE_MAGIC, 48, 0xA012, 48)})
+  for (const auto& datagram :
+       {PackageBytes(PACKAGE_MAGIC, 40, 0xA013, 40), PackageBytes(PACKAGE_MAGIC, 200, 0xA00D, 180),
+        PackageBytes(PACKAGE_MAGIC, 39, 0xA00D, 39), PackageBytes(PACKAGE_MAGIC, 48, 0xA012, 48)})
     ASSERT_TRUE(sender.SendUdpNotify(static_cast<DWORD>(datagram.size()), kLoopback, datagram.data()));
   EXPECT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA012});
   link.Stop();

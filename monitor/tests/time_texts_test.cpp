@@ -29,7 +29,10 @@ TEST(TimeTexts, DateTimeAndHourMinuteInLocalTime) {
 }
 
 TEST(TimeTexts, Durations) {
-  struct Case { DWORD seconds; const wchar_t* text; };
+  struct Case {
+    DWORD seconds;
+    const wchar_t* text;
+  };
   const Case cases[] = {{3725, L"1小时2分5秒"}, {0, L"0小时0分0秒"}, {59, L"0小时0分59秒"}, {90061, L"25小时1分1秒"}};
   for (const Case& c : cases) {
     std::string expected;
@@ -39,7 +42,10 @@ TEST(TimeTexts, Durations) {
 }
 
 TEST(TimeTexts, SplitKeepsInnerEmptyPiecesAndDropsAnEmptyTail) {
-  struct Case { const wchar_t* text; std::vector<std::wstring> pieces; };
+  struct Case {
+    const wchar_t* text;
+    std::vector<std::wstring> pieces;
+  };
   const Case cases[] = {
       {L"a||b", {L"a", L"", L"b"}}, {L"a|b|", {L"a", L"b"}}, {L"", {}}, {L"|a", {L"", L"a"}}, {L"abc", {L"abc"}}};
   for (const Case& c : cases) {

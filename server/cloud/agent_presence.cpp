@@ -2,19 +2,16 @@
 
 namespace merix {
 
-void AgentPresence::Report(BYTE status, DWORD now)
-{
-    AutoLock lock(m_lock);
-    m_status = status;
-    m_time = now;
+void AgentPresence::Report(BYTE status, DWORD now) {
+  AutoLock lock(m_lock);
+  m_status = status;
+  m_time = now;
 }
 
-BYTE AgentPresence::IsAssistOnline(DWORD now)
-{
-    AutoLock lock(m_lock);
-    if (m_status == 0 || now - m_time > kFreshSeconds)
-        return 0;
-    return m_status;
+BYTE AgentPresence::IsAssistOnline(DWORD now) {
+  AutoLock lock(m_lock);
+  if (m_status == 0 || now - m_time > kFreshSeconds) return 0;
+  return m_status;
 }
 
 }  // namespace merix

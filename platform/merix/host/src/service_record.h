@@ -7,9 +7,9 @@
 // second host for the same object refuses to start), and a record by service
 // name that service control reads.
 struct ServiceRecord {
-    pid_t pid = 0;
-    std::string executable;
-    std::string objectName;
+  pid_t pid = 0;
+  std::string executable;
+  std::string objectName;
 };
 
 std::string RunFolder();

@@ -8,16 +8,16 @@
 // before any other thread, so that every later thread inherits the blocked
 // signals and only this watcher takes them.
 class StopSignals {
-public:
-    explicit StopSignals(HANDLE stopHandle);
-    ~StopSignals();
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+ public:
+  explicit StopSignals(HANDLE stopHandle);
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
 
-private:
-    void watch();
+ private:
+  void watch();
 
-    HANDLE m_stop;
-    std::atomic<bool> m_done{false};
-    std::thread m_watcher;
+  HANDLE m_stop;
+  std::atomic<bool> m_done{false};
+  std::thread m_watcher;
 };

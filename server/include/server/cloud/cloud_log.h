@@ -9,22 +9,17 @@ namespace merix {
 
 // Lines of the cloud service go to the plug-in's program log.
 template <typename... Args>
-void CloudLog(LPCWSTR format, Args... args)
-{
-    AfxLogWrite(AfxGetProgramLog(), format, args...);
+void CloudLog(LPCWSTR format, Args... args) {
+  AfxLogWrite(AfxGetProgramLog(), format, args...);
 }
 
 // "config"/"debug" non-zero adds the detail lines; read at every use so it can change live.
-inline bool CloudDebug()
-{
-    return AfxGetConfigInt(L"config", L"debug", 0) != 0;
-}
+inline bool CloudDebug() { return AfxGetConfigInt(L"config", L"debug", 0) != 0; }
 
-inline std::wstring IpText(DWORD ip)
-{
-    wchar_t text[20] = {};
-    AfxIpToText(ip, text, 20);
-    return text;
+inline std::wstring IpText(DWORD ip) {
+  wchar_t text[20] = {};
+  AfxIpToText(ip, text, 20);
+  return text;
 }
 
 }  // namespace merix

@@ -7,12 +7,12 @@ namespace merix {
 // environment variable (TOLVANE_CLOUD_PORT, TOLVANE_DB_PORT, TOLVANE_DISKLESS_PORT,
 // TOLVANE_DISCOVERY_PORT) so that tests can run beside one another.
 struct CloudPorts {
-    WORD service = 6998;
-    WORD remoteDb = 5762;
-    WORD diskless = 5765;
-    WORD discovery = 5560;
+  WORD service = 6998;
+  WORD remoteDb = 5762;
+  WORD diskless = 5765;
+  WORD discovery = 5560;
 
-    static CloudPorts FromEnvironment();
+  static CloudPorts FromEnvironment();
 };
 
 }  // namespace merix

@@ -8,10 +8,10 @@ namespace merix {
 
 // One row of the café system's seat table.
 struct RemoteSeat {
-    std::wstring name;
-    DWORD ip = 0;
-    std::wstring mac;
-    BYTE admin = 0;  // 1 for an administrator's seat
+  std::wstring name;
+  DWORD ip = 0;
+  std::wstring mac;
+  BYTE admin = 0;  // 1 for an administrator's seat
 };
 
 // The statement that reads the whole seat table.

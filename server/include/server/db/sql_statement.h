@@ -9,6 +9,6 @@
 using SqlValue = std::variant<std::int64_t, std::string>;  // text as UTF-8
 
 struct SqlStatement {
-    std::string sql;
-    std::vector<SqlValue> args{};
+  std::string sql;
+  std::vector<SqlValue> args{};
 };

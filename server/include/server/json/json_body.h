@@ -16,7 +16,7 @@ Json::Value ParseJsonBody(const std::string& text);
 // Reading a key by the type the command expects. A missing key reads as
 // 0, "" or false; a value of the wrong kind throws JsonTypeError (bool never throws).
 struct JsonTypeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+  using std::runtime_error::runtime_error;
 };
 
 int JsonInt(const Json::Value& body, const char* key);
