@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <win/display.h>
@@ -40,7 +41,9 @@ class RaiseWindowTest : public ::testing::Test {
     return IsWindowVisible(m_window);
   }
 
-  const wchar_t* m_name = L"_raise_test_mapfile";
+  // Tests run side by side in several processes: each has a doorbell of its own.
+  const std::wstring m_nameText = L"_raise_test_" + std::to_wstring(getpid());
+  const wchar_t* m_name = m_nameText.c_str();
   HWND m_window = nullptr;
 };
 
