@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include <net/socket_ex.h>
+
 #include "chat_store.h"
 #include "seat_link.h"
 #include "seat_session.h"
@@ -25,7 +27,7 @@ class FramePoster : public SeatEvents {
 struct SeatCore {
   explicit SeatCore(SeatSession::HostName hostName = nullptr) : session(link, store, settings, poster, hostName) {}
 
-  merix::SocketEx link;
+  merix::SocketEx link{[](const wchar_t* list, WORD port) { return ::SocketEx::Connect(list, port, ReadLocalIp()); }};
   ChatStore store;
   SeatSettings settings;
   FramePoster poster;

@@ -39,7 +39,9 @@ std::wstring PeerText(SOCKET s) {
 }  // namespace
 
 SocketEx::SocketEx(Connector connector)
-    : m_connector(connector ? std::move(connector) : Connector(&::SocketEx::Connect)),
+    : m_connector(connector ? std::move(connector) : Connector([](const wchar_t* list, WORD port) {
+        return ::SocketEx::Connect(list, port);
+      })),
       m_buffer(new BYTE[SEAT_LINK_BUFFER]),
       m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 

@@ -1,5 +1,6 @@
 #include "seat_session.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -39,6 +40,15 @@ std::wstring ReadServerIp() {
   wchar_t list[260] = {};
   AfxGetConfigString(L"config", L"serverip", list, 260, L"127.0.0.1");
   return list;
+}
+
+DWORD ReadLocalIp() {
+  wchar_t text[64] = {};
+  AfxGetConfigString(L"config", L"localip", text, 64, L"");
+  std::string ansi;
+  if (!WideToAnsi(text, ansi)) return INADDR_ANY;
+  const DWORD address = inet_addr(ansi.c_str());
+  return address == INADDR_NONE ? INADDR_ANY : address;
 }
 
 WORD ReadVoicePort() { return static_cast<WORD>(AfxGetConfigInt(L"config", L"voiceport", kSeatVoicePort)); }

@@ -66,3 +66,6 @@ class SeatSession {
 // "config"/"serverip" (default "127.0.0.1") and "config"/"voiceport" (default 6999), read afresh.
 std::wstring ReadServerIp();
 WORD ReadVoicePort();
+// "config"/"localip": the seat's own end of its link (network byte order), any when not set;
+// several seats on one desktop each take a loopback address of their own.
+DWORD ReadLocalIp();
