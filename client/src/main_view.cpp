@@ -10,6 +10,7 @@
 #include "client_messages.h"
 #include "seat_controls.h"
 #include "seat_session.h"
+#include "seat_top_tab.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ UIButton3* FrameButton(UIView* parent, int id, const wchar_t* stem, int right) {
 
 UIMainView::UIMainView(const UIRefPtr<UIView>& parent, const std::wstring& programText, SeatSession& session)
     : UIView(parent, 0), m_session(session) {
-  m_topTab = new UITopTab(this, kTopTabId, L"  v1.0018");
+  m_topTab = new seat::UITopTab(this, kTopTabId);
   m_topTab->SetAnchors(0, 0, 0, -1, -1, 64);
   m_minButton = FrameButton(m_topTab.get(), kMinId, L"frame-min", 32);
   m_minButton->m_click = UIDelegate<>(this, &UIMainView::OnMinClick);

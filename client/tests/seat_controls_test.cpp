@@ -18,6 +18,7 @@
 #include "../src/seat_controls.h"
 #include "../src/seat_message_box.h"
 #include "../src/seat_talk_list.h"
+#include "../src/seat_top_tab.h"
 
 namespace {
 
@@ -185,5 +186,30 @@ TEST_F(SeatControlsTest, CountdownCountsFifteenSecondsThenClosesTheBox) {
   EXPECT_FALSE(::IsWindowVisible(box->m_hWnd));
   box->Destroy();
 }
+
+}  // namespace
+
+namespace {
+
+class TopBarTest : public SeatControlsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TopBarTest, BadgeShowsEveryCountInThePicturesOwnSize) {
+  std::filesystem::create_directories(m_home / "skin/skin/topbar");
+  std::unique_ptr<Gdiplus::Bitmap> badge(Solid(20, 16, kBadgeRed));
+  badge->SavePng((m_home / "skin/skin/topbar/call-count-bg.png").string());
+  UIRefPtr<seat::UITopTab> bar(new seat::UITopTab(nullptr, 1114));
+  bar->SetRect(0, 0, 800, 64);
+  delete bar->m_hoverTabs;
+  bar->m_hoverTabs = Solid(480, 40, kIconBlue);
+  bar->SetBadgeCount(GetParam());
+  const auto canvas = Paint(*bar);
+  // x0 = 480 - tab width - 20; the picture at (x0 - 5, 23), 20 x 16 whatever the count.
+  const int x0 = 480 - bar->m_tabWidth - 20;
+  EXPECT_EQ(kBadgeRed, PixelAt(*canvas, x0 - 5, 23));
+  EXPECT_EQ(kBadgeRed, PixelAt(*canvas, x0 + 14, 38));
+  EXPECT_NE(kBadgeRed, PixelAt(*canvas, x0 + 15, 39));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TopBarTest, ::testing::Values(0, 7, 150));
 
 }  // namespace
