@@ -72,7 +72,9 @@ void TimeCastScheduler::EraseTimeCastsOfVoice(int voiceid) {
 }
 
 void TimeCastScheduler::CheckTimeCasts() {
-  if (!m_settings.CopySettings().starttimecast) return;
+  // One copy for the whole pass, so the settings lock is never taken under the map lock.
+  const MonitorOptions settings = m_settings.CopySettings();
+  if (!settings.starttimecast) return;
   AutoLock lock(m_lock);
   SYSTEMTIME local;
   GetLocalTime(&local);
@@ -84,7 +86,7 @@ void TimeCastScheduler::CheckTimeCasts() {
   for (const auto& [id, entry] : m_timeCasts) {
     if (entry->time.find(nowText) == std::wstring::npos) continue;
     if (m_lastFiredMinute == minuteKey && static_cast<DWORD>(entry->voiceid) == m_lastFiredVoiceId) continue;
-    FireTimeCast(id);
+    FireTimeCast(id, settings);
     m_lastFiredMinute = minuteKey;
     m_lastFiredVoiceId = static_cast<DWORD>(entry->voiceid);
     AfxLogWrite(AfxGetProgramLog(), L"定时广播产生：voiceid=%u,time=%s", static_cast<unsigned>(entry->voiceid),
@@ -92,10 +94,10 @@ void TimeCastScheduler::CheckTimeCasts() {
   }
 }
 
-void TimeCastScheduler::FireTimeCast(int id) {
+void TimeCastScheduler::FireTimeCast(int id, const MonitorOptions& settings) {
   const auto it = m_timeCasts.find(id);
   if (it == m_timeCasts.end()) return;
-  const std::string json = BuildCastVoiceJson(m_settings.CopySettings(), *it->second);
+  const std::string json = BuildCastVoiceJson(settings, *it->second);
   if (!json.empty()) m_voiceEnd.PushToVoiceEnd(json, CMD_PLAY_TIMECAST);
 }
 

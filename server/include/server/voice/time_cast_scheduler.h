@@ -2,6 +2,7 @@
 #include <server/voice/voice_records.h>
 
 #include <net/lock.h>
+#include <net/protocol/monitor_options.h>
 #include <net/thread_annotations.h>
 
 #include <map>
@@ -15,8 +16,8 @@ class VoiceEndLink;
 class VoiceSettingsStore;
 
 // The loaded times of the timed broadcasts and the minute check that plays them. A due broadcast
-// is built and pushed while the map is locked; lock order: this map's lock, then the settings
-// lock, then the voice-end record and the voice-end link.
+// is built and pushed while the map is locked, so this lock comes before the voice-end record's
+// and the voice-end link's; the settings are copied before it is taken.
 class TimeCastScheduler {
  public:
   TimeCastScheduler(ExtrappDb& db, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd);
@@ -30,7 +31,7 @@ class TimeCastScheduler {
   void CheckTimeCasts() EXCLUDES(m_lock);
 
  private:
-  void FireTimeCast(int id) REQUIRES(m_lock);
+  void FireTimeCast(int id, const MonitorOptions& settings) REQUIRES(m_lock);
 
   ExtrappDb& m_db;
   VoiceSettingsStore& m_settings;
