@@ -4,7 +4,7 @@
 
 #include <net/package.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <merix/config.h>
 #include <merix/log.h>
 #include <net/package.h>
+#include <net/protocol/ports.h>
+#include <net/protocol/voice_commands.h>
 #include <net/text_conv.h>
-
-#include "seat_commands.h"
 
 const wchar_t kCallAdminText[] = L"呼叫网管";
 
@@ -51,7 +51,7 @@ DWORD ReadLocalIp() {
   return address == INADDR_NONE ? INADDR_ANY : address;
 }
 
-WORD ReadVoicePort() { return static_cast<WORD>(AfxGetConfigInt(L"config", L"voiceport", kSeatVoicePort)); }
+WORD ReadVoicePort() { return ConfiguredPort(ServicePort::Voice); }
 
 SeatSession::SeatSession(merix::SocketEx& link, ChatStore& store, SeatSettings& settings, SeatEvents& events,
                          HostName hostName)

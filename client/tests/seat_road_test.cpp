@@ -23,7 +23,9 @@
 #include <merix/testing/temp_home.h>
 #include <net/text_conv.h>
 #include <win/unicode.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
+#include <net/protocol/monitor_options.h>
+#include <net/protocol/voice_commands.h>
 
 #include "hub_process.h"
 #include "voice_peers.h"
@@ -32,8 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using peers::Bytes;
-
-constexpr DWORD kCallAdmin = 0xA00D, kMonitorHello = 0xA00C, kSendToSeat = 0xA011, kSaveSettings = 0xA023;
 
 WORD FreeTcpPort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -194,13 +194,12 @@ class SeatRoadTest : public ::testing::Test {
     return c.GetValue() & 0xffffff;
   }
   bool SaveSettings(peers::TcpPeer& console, bool chat, int interval) {
-    Json::Value s(Json::objectValue);
-    for (const char* key : {"nomalcastpre", "timecastbg", "txtcastpre", "voicetype"}) s[key] = "";
-    for (const char* key : {"needcastip", "calladmintip", "evasiontip", "area", "starttimecast"}) s[key] = false;
-    s["arrowtalk"] = chat;
-    s["callinterval"] = interval;
-    s["volume"] = 50;
-    const Bytes reply = console.Exchange(peers::JsonRequest(kSaveSettings, WriteJsonBody(s)));
+    MonitorOptions options;
+    options.arrowtalk = chat;
+    options.callinterval = interval;
+    std::string json;
+    BuildSettingsJson(options, json);
+    const Bytes reply = console.Exchange(peers::JsonRequest(CMD_SAVE_SYSSET, json));
     return reply.size() >= 40 && peers::U32At(reply, 20) == 0;
   }
 
@@ -222,13 +221,13 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
 
   peers::TcpPeer console("127.0.0.2", m_voicePort);
   ASSERT_TRUE(console.connected());
-  ASSERT_EQ(kMonitorHello, peers::U32At(console.Exchange(peers::Request(kMonitorHello)), 8));
+  ASSERT_EQ(CMD_MONITOR_HELLO, peers::U32At(console.Exchange(peers::Request(CMD_MONITOR_HELLO)), 8));
   ASSERT_TRUE(SaveSettings(console, true, 30));
 
   ClickInWindow(window, 280, 127);  // the call button
   Bytes push;
   ASSERT_TRUE(WaitUntil([&] { return !(push = m_console.Receive(500)).empty(); }, 15s));
-  EXPECT_EQ(kCallAdmin, peers::U32At(push, 8));
+  EXPECT_EQ(CMD_CALLADMIN, peers::U32At(push, 8));
   EXPECT_EQ(inet_addr("127.0.0.4"), peers::U32At(push, 40));
   const Json::Value call = ParseJsonBody(peers::NarrowAt(push, 44));
   EXPECT_EQ(Ansi(L"呼叫网管"), JsonText(call, "txt"));
@@ -242,7 +241,7 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
   reply["msg_host"] = host;
   reply["msg_time"] = 1700000000;
   reply["msg_txt"] = Ansi(L"马上就到");
-  ASSERT_EQ(0u, peers::U32At(console.Exchange(peers::JsonRequest(kSendToSeat, WriteJsonBody(reply))), 20));
+  ASSERT_EQ(0u, peers::U32At(console.Exchange(peers::JsonRequest(CMD_SENDMSG2CLIENT, WriteJsonBody(reply))), 20));
   EXPECT_TRUE(WaitUntil([&] { return PixelOf(window, 40, 248) == 0xd9534f; }, 10s)) << "no badge on the seat";
 
   // Chat off: within a heartbeat the refusal shows in red.

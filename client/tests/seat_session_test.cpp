@@ -10,9 +10,9 @@
 #include <merix/testing/temp_home.h>
 #include <net/package.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 
-#include "../src/seat_commands.h"
+#include <net/protocol/voice_commands.h>
 #include "../src/seat_session.h"
 #include "../src/seat_workers.h"
 #include "fake_voice_service.h"

@@ -17,7 +17,7 @@
 #include "../src/client_messages.h"
 #include "../src/flat_button_ex.h"
 #include "../src/main_frame.h"
-#include "../src/seat_commands.h"
+#include <net/protocol/voice_commands.h>
 #include "../src/seat_controls.h"
 #include "../src/seat_core.h"
 #include "../src/seat_talk_list.h"
