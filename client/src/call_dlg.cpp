@@ -15,6 +15,7 @@
 #include "flat_button_ex.h"
 #include "seat_controls.h"
 #include "seat_session.h"
+#include "seat_window_parts.h"
 #include "window_icon.h"
 
 const wchar_t kCooldownFormat[] = L"温馨提示：相隔 %02d 秒再次呼叫";
@@ -50,19 +51,12 @@ LRESULT CallNetAdminDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 void CallNetAdminDlg::OnCreate() {
   SetLargeIcon(m_hWnd, true);
   m_cooldownText = Format(kCooldownFormat, m_settings.callInterval);
-  m_closeButton =
-      new UIButton3(this, kCloseId, 0, 0,
-                    LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr));
-  m_closeButton->SetAnchors(-1, 2, 5, -1, 16, 16);
+  m_closeButton = MakeSeatCloseButton(this, kCloseId);
   m_closeButton->m_click = UIDelegate<>(this, &CallNetAdminDlg::OnCloseClick);
   m_logo = LoadSkinImage(L"cloud.png");
   m_picture = LoadSkinImage(L"callclient/logon1.png");
 
-  m_callButton = new seat::UIButton4(this, kCallId, 0, 0,
-                                     LoadSkinImageStates(L"callclient/call_btn_d.png", L"callclient/call_btn_h.png",
-                                                         L"callclient/call_btn_n.png", L"callclient/call_btn_p.png"));
-  m_callButton->SetAnchors(kWidth / 2 - 150, m_topBarHeight + m_callAreaHeight / 2 - 60, -1, -1, 300, 120);
-  m_callButton->m_handCursor = true;
+  m_callButton = MakeSeatCallButton(this, kCallId, kWidth, m_topBarHeight + m_callAreaHeight / 2 - 60);
   m_callButton->m_click = UIDelegate<>(this, &CallNetAdminDlg::OnCallClick);
 
   m_cooldownLabel = new UILable(this, kCooldownId, 0, 0, 200, 20);
@@ -157,12 +151,7 @@ void CallNetAdminDlg::OnCloseClick() {
 void CallNetAdminDlg::Hide() { ::ShowWindow(m_hWnd, SW_HIDE); }
 
 void CallNetAdminDlg::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(0xff353840, 0, 0, m_width, m_topBarHeight);
-  const std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
-  const int logoWidth = m_logo ? static_cast<int>(m_logo->GetWidth()) : 0;
-  canvas.DrawText(m_title + m_programText, 0xff74bbfe, kTextVCenter | kTextEllipsis, logoWidth + 5, 1, m_width - 37, 20,
-                  font.get());
-  if (m_logo) canvas.DrawImageAt(2, 2, m_logo);
+  PaintSeatTitleBar(canvas, m_width, m_logo, m_title + m_programText);
   if (m_picture) canvas.DrawImageAt(0, m_topBarHeight, m_picture);
   canvas.FillRect(0xffffffff, -1, m_topBarHeight + m_callAreaHeight - 1, kWidth + 1, m_bottomHeight + 1);
 }

@@ -18,6 +18,7 @@
 #include "seat_message_box.h"
 #include "seat_session.h"
 #include "seat_talk_list.h"
+#include "seat_window_parts.h"
 #include "window_icon.h"
 
 const wchar_t kNotSentMark[] = L"（未发送）";
@@ -67,20 +68,13 @@ LRESULT CallNetAdminDlgEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 void CallNetAdminDlgEx::OnCreate() {
   SetLargeIcon(m_hWnd, true);
-  m_closeButton =
-      new UIButton3(this, kCloseId, 0, 0,
-                    LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr));
-  m_closeButton->SetAnchors(-1, 2, 5, -1, 16, 16);
+  m_closeButton = MakeSeatCloseButton(this, kCloseId);
   m_closeButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnCloseClick);
   m_logo = LoadSkinImage(L"cloud.png");
   m_banner = LoadSkinImage(L"callclient/logon2.png");
   m_bottom = LoadSkinImage(L"callclient/bottom.png");
 
-  m_callButton = new seat::UIButton4(this, kCallId, 0, 0,
-                                     LoadSkinImageStates(L"callclient/call_btn_d.png", L"callclient/call_btn_h.png",
-                                                         L"callclient/call_btn_n.png", L"callclient/call_btn_p.png"));
-  m_callButton->SetAnchors(kWidth / 2 - 150, m_topBarHeight + m_callAreaHeight / 2 - 60, -1, -1, 300, 120);
-  m_callButton->m_handCursor = true;
+  m_callButton = MakeSeatCallButton(this, kCallId, kWidth, m_topBarHeight + m_callAreaHeight / 2 - 60);
   m_callButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnCallClick);
 
   const int sendTop = m_listHeight + m_inputHeight / 2 + m_callAreaHeight + m_topBarHeight - 17;
@@ -181,12 +175,7 @@ void CallNetAdminDlgEx::OnCloseClick() {
 void CallNetAdminDlgEx::Hide() { ::ShowWindow(m_hWnd, SW_HIDE); }
 
 void CallNetAdminDlgEx::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(0xff353840, 0, 0, m_width, m_topBarHeight);
-  const std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
-  const int logoWidth = m_logo ? static_cast<int>(m_logo->GetWidth()) : 0;
-  canvas.DrawText(m_title + m_programText, 0xff74bbfe, kTextVCenter | kTextEllipsis, logoWidth + 5, 1, m_width - 37, 20,
-                  font.get());
-  if (m_logo) canvas.DrawImageAt(2, 2, m_logo);
+  PaintSeatTitleBar(canvas, m_width, m_logo, m_title + m_programText);
   if (m_banner) canvas.DrawImageAt(0, m_topBarHeight, m_banner);
   if (m_bottom) canvas.DrawImageAt(0, m_topBarHeight + m_callAreaHeight + m_listHeight, m_bottom);
 }

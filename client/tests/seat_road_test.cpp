@@ -35,15 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 using peers::Bytes;
 
-WORD FreeTcpPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in any = peers::Address("127.0.0.1", 0);
-  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-  const WORD port = peers::BoundPort(fd);
-  close(fd);
-  return port;
-}
-
 // A child process with extra environment; killed at the end unless it ended.
 class Child {
  public:
@@ -132,14 +123,14 @@ class SeatRoadTest : public ::testing::Test {
       GTEST_SKIP() << "needs Xvfb, xdotool and import";
     StartDisplay();
     ASSERT_FALSE(m_display.empty());
-    m_voicePort = FreeTcpPort();
+    m_voicePort = peers::FreeTcpPort();
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
     AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_voicePort).c_str());
     AfxSetConfigString(L"config", L"monitorport", std::to_wstring(m_console.Port()).c_str());
-    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreeTcpPort()).c_str());
+    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(peers::FreeTcpPort()).c_str());
     for (const char* name :
          {"TOLVANE_CLOUD_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"})
-      setenv(name, std::to_string(FreeTcpPort()).c_str(), 1);
+      setenv(name, std::to_string(peers::FreeTcpPort()).c_str(), 1);
     m_hub = std::make_unique<HubProcess>();
     ASSERT_TRUE(m_hub->started());
 
