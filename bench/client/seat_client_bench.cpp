@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   // The service goes away and comes back on the same port.
   const uint16_t port = service.port;
   service.Close();
-  service.Open(port);
+  if (!service.Open(port)) std::perror("reopening the service's port");
   const auto back = Clock::now();
   const bool relinked = service.Accept(10000);
   const double relinkSeconds = std::chrono::duration<double>(Clock::now() - back).count();

@@ -28,6 +28,11 @@ constexpr wchar_t kSendMsgText[] = L"    发送信息给吧台";
 constexpr wchar_t kNewMsgText[] = L"      收到吧台新信息";
 constexpr wchar_t kRefusalOnClickText[] = L"温馨提示：禁止发送信息详情\r\n                    请咨询网吧管理员！";
 
+// The settings come every 3 s: a label repaints only when its text changes.
+void SetLabelText(UILable* label, const std::wstring& text) {
+  if (label && label->m_text != text) label->SetText(text);
+}
+
 std::wstring Format(const wchar_t* format, int value) {
   wchar_t text[128];
   swprintf(text, 128, format, value);
@@ -104,7 +109,7 @@ void CallNetAdminDlg::SetStatus(int unread) {
 
 void CallNetAdminDlg::SetCooldownText(int seconds) {
   m_cooldownText = Format(kCooldownFormat, seconds);
-  if (m_cooldownLabel) m_cooldownLabel->SetText(m_cooldownText);
+  SetLabelText(m_cooldownLabel.get(), m_cooldownText);
 }
 
 void CallNetAdminDlg::ShowCooldown(int secondsLeft) {
@@ -122,7 +127,7 @@ void CallNetAdminDlg::ShowCallNotSent() {
 }
 
 void CallNetAdminDlg::ApplySettings() {
-  if (m_refusalLabel) m_refusalLabel->SetText(m_settings.chatAllowed ? L"" : kRefusalText);
+  SetLabelText(m_refusalLabel.get(), m_settings.chatAllowed ? L"" : kRefusalText);
   if (m_callButton && m_callButton->IsEnabledWithParents()) SetCooldownText(m_settings.callInterval);
 }
 

@@ -94,6 +94,7 @@ void CallNetAdminDlgEx::OnCreate() {
   m_edit->m_limit = kMaxChars;
   m_edit->m_hoverTip = true;
   m_edit->SetFocus();
+  StopCaret();  // the window starts hidden: no blinking until it shows
 
   m_list = new seat::UIListExForTalk(this, kListId, 0, 0, kWidth, m_listHeight);
   m_list->SetAnchors(0, m_topBarHeight + m_callAreaHeight - 1, -1, -1, kWidth, m_listHeight + 1);
@@ -106,6 +107,11 @@ void CallNetAdminDlgEx::OnCreate() {
 
 void CallNetAdminDlgEx::StartCaret() {
   if (m_edit) m_edit->SetFocus();
+}
+
+void CallNetAdminDlgEx::StopCaret() {
+  // A hidden window's caret would wake the UI thread twice a second for nothing.
+  if (m_edit) m_edit->m_caretRunning = false;
 }
 
 void CallNetAdminDlgEx::AddRow(bool otherSide, int time, const std::wstring& text) {
@@ -168,11 +174,15 @@ void CallNetAdminDlgEx::OnKey(UINT key, bool down) {
 }
 
 void CallNetAdminDlgEx::OnCloseClick() {
+  StopCaret();
   ::ShowWindow(m_hWnd, SW_HIDE);
   ::PostMessageW(m_mainFrame, WM_SEAT_TRAY, 0, kTrayChatRefreshed);
 }
 
-void CallNetAdminDlgEx::Hide() { ::ShowWindow(m_hWnd, SW_HIDE); }
+void CallNetAdminDlgEx::Hide() {
+  StopCaret();
+  ::ShowWindow(m_hWnd, SW_HIDE);
+}
 
 void CallNetAdminDlgEx::OnPaint(UICanvas& canvas) {
   PaintSeatTitleBar(canvas, m_width, m_logo, m_title + m_programText);

@@ -59,6 +59,7 @@ class CallNetAdminDlgEx : public UIFrame {
   void OnKey(UINT key, bool down);
   void AddRow(bool otherSide, int time, const std::wstring& text);
   void StartCaret();
+  void StopCaret();
 
   const int m_topBarHeight = 22, m_callAreaHeight = 120, m_inputHeight = 53, m_listHeight = 285;
   const std::wstring m_title = L"QelvoOrvessa-客户端  ";
