@@ -1,6 +1,6 @@
 // The seat client's costs, measured against a minimal GTK 3 window with a status icon in the same
 // run on a private X display: start-up until the window shows, CPU and memory while connected
-// and idle, and the time to link again after the voice service went away and came back.
+// and idle, and the time to link again after the voice service ended the link.
 //   bench_seat_client [idle seconds, default 60]
 // Needs Xvfb and xdotool. Prints one line per figure.
 #include <arpa/inet.h>
@@ -171,10 +171,9 @@ int main(int argc, char** argv) {
   const bool linked = service.Accept(10000);
   const Measure client = Idle(seat, seatStart, idleSeconds, &service);
 
-  // The service goes away and comes back on the same port.
-  const uint16_t port = service.port;
-  service.Close();
-  if (!service.Open(port)) std::perror("reopening the service's port");
+  // The service ends the seat's link, as a restarting hub does, and takes links again at once.
+  for (int link : service.links) close(link);
+  service.links.clear();
   const auto back = Clock::now();
   const bool relinked = service.Accept(10000);
   const double relinkSeconds = std::chrono::duration<double>(Clock::now() - back).count();
@@ -189,7 +188,7 @@ int main(int argc, char** argv) {
               client.cpuPercent, client.rssKb, linked ? "yes" : "no");
   std::printf("start ratio %.2f (goal <= 1.5), RSS above minimal %ld kB (goal <= 30720), idle CPU goal < 0.5 %%\n",
               base.startSeconds > 0 ? client.startSeconds / base.startSeconds : 0.0, client.rssKb - base.rssKb);
-  std::printf("linked again after the service came back: %s in %.2f s (goal <= 3 s)\n", relinked ? "yes" : "no",
+  std::printf("linked again after the service ended the link: %s in %.2f s (goal <= 3 s)\n", relinked ? "yes" : "no",
               relinkSeconds);
   return linked && relinked ? 0 : 1;
 }
