@@ -11,7 +11,7 @@ WORD PortFromEnvironment(const char* name, WORD fallback) {
   if (!text || !*text) return fallback;
   char* end = nullptr;
   unsigned long value = std::strtoul(text, &end, 10);
-  return (*end == '\0' && value > 0 && value < 65536) ? static_cast<WORD>(value) : fallback;
+  return (*end == '\0' && value < 65536) ? static_cast<WORD>(value) : fallback;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ namespace merix {
 
 // The ports of the cloud service and of the peers it reaches. Each can be moved by an
 // environment variable (TOLVANE_CLOUD_PORT, TOLVANE_DB_PORT, TOLVANE_DISKLESS_PORT,
-// TOLVANE_DISCOVERY_PORT) so that tests can run beside one another.
+// TOLVANE_DISCOVERY_PORT) so that tests can run beside one another; a service port of 0 takes a
+// free one.
 struct CloudPorts {
   WORD service = 6998;
   WORD remoteDb = 5762;
