@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+
+extern char** environ;
 
 namespace {
 
