@@ -90,10 +90,11 @@ class Agents {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_billed = std::move(names);
   }
-  // A report that has gone through after the call.
+  // A report that has gone through after the call (waits at most about 10 s).
   void WaitForReport() {
     int seen = m_reports;
-    while (m_reports < seen + 2 && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && m_reports < seen + 2 && !m_stop; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
  private:
