@@ -9,7 +9,7 @@
 #include <net/testing/tcp_peer.h>
 #include <net/testing/udp_listener.h>
 
-#include <server/voice/voice_commands.h>
+#include <net/protocol/voice_commands.h>
 
 #include <merix/config.h>
 #include <win/clock.h>
@@ -39,7 +39,7 @@ class HubEndToEnd : public testing::Test {
     AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(voiceEnd.Port()).c_str());
     // Every pass then logs each silent seat: a line that tells a pass has run.
     AfxSetConfigString(L"config", L"debug", L"1");
-    setenv("TOLVANE_CLOUD_PORT", "0", 1);
+    AfxSetConfigString(L"config", L"cloudport", L"0");
     setenv("TOLVANE_DB_PORT", std::to_string(noDatabase.Port()).c_str(), 1);
     setenv("TOLVANE_DISKLESS_PORT", std::to_string(noDiskless.Port()).c_str(), 1);
     setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discovery.Port()).c_str(), 1);

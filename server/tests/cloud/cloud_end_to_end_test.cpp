@@ -2,9 +2,9 @@
 // addresses the outside parts: the remote database module (127.0.0.21) answering from a small
 // SQLite file, a diskless-boot server (127.0.0.22), a billing agent and a screen-lock agent.
 // The hub takes free ports for its services and tells them through its program folder; the
-// fakes' ports reach it through its environment, so that runs of this test on one machine never
-// meet. The clock of the hub is moved through the clock file.
-#include <server/cloud/cloud_commands.h>
+// fakes' ports reach it through its environment (the tests' override), so that runs of this test
+// on one machine never meet. The clock of the hub is moved through the clock file.
+#include <net/protocol/cloud_commands.h>
 #include <server/cloud/discovery_broadcast.h>
 #include <server/dbmanager/db_manager.h>
 
@@ -160,7 +160,7 @@ class CloudEndToEnd : public testing::Test {
     clockFile = home.path() + "/clock";
     setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
     MoveClock(0);
-    setenv("TOLVANE_CLOUD_PORT", "0", 1);
+    AfxSetConfigString(L"config", L"cloudport", L"0");
     setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discovery.Port()).c_str(), 1);
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.21");
     AfxSetConfigString(L"config", L"voiceport", L"0");
