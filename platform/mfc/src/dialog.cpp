@@ -7,7 +7,28 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
+BOOL CDialog::InitModalIndirect(const DialogTemplate* dialogTemplate, CWnd* parent) {
+  m_lpDialogTemplate = dialogTemplate;
+  if (parent) m_pParentWnd = parent;
+  if (dialogTemplate) {
+    m_title = dialogTemplate->caption;
+    const RECT size = DialogRectToPixels(*dialogTemplate, RECT{0, 0, dialogTemplate->cx, dialogTemplate->cy});
+    m_size = SIZE{size.right, size.bottom};
+  }
+  return dialogTemplate != nullptr;
+}
+
 BOOL CDialog::CreateDialogWindow(HWND owner) {
+  if (m_lpDialogTemplate) {
+    RECT around;
+    ::GetWindowRect(owner ? owner : ::GetDesktopWindow(), &around);
+    const int x = around.left + (around.right - around.left - m_size.cx) / 2;
+    const int y = around.top + (around.bottom - around.top - m_size.cy) / 2;
+    const DWORD style = (m_lpDialogTemplate->style & ~WS_VISIBLE) | WS_POPUP;
+    return CreateEx(m_lpDialogTemplate->exStyle | WS_EX_DLGMODALFRAME, nullptr, m_title.c_str(), style, x, y,
+                    m_size.cx, m_size.cy, owner, nullptr) &&
+           CreateDialogItems(m_hWnd, *m_lpDialogTemplate);
+  }
   RECT around;
   ::GetWindowRect(owner ? owner : ::GetDesktopWindow(), &around);
   const int x = around.left + (around.right - around.left - m_size.cx) / 2;
