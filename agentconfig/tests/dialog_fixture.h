@@ -161,10 +161,19 @@ class DialogTest : public ::testing::Test {
   // Clicks go by post: the handler may open a modal box before it returns.
   void Click(int id) { PostMessageW(Item(id), BM_CLICK, 0, 0); }
 
+  // A common dialog of the window thread once it is on screen with its controls.
+  static HWND WaitForDialogBox(const wchar_t* caption) {
+    HWND box = nullptr;
+    WaitUntil([&] {
+      box = FindWindowW(L"#32770", caption);
+      return box && IsWindowVisible(box);
+    });
+    return box;
+  }
+
   // The message box the dialog shows next: its text; it is confirmed at once.
   std::wstring TakeMessageBox() {
-    HWND box = nullptr;
-    WaitUntil([&] { return (box = FindWindowW(L"#32770", agentconfig::kCaption)) != nullptr; });
+    const HWND box = WaitForDialogBox(agentconfig::kCaption);
     if (!box) return L"<no message box>";
     wchar_t text[512] = {};
     GetDlgItemTextW(box, IDC_MESSAGE_TEXT, text, 512);

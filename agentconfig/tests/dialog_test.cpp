@@ -277,9 +277,7 @@ TEST_F(RunningInterfaceTest, CancelledAccessPickerChangesNothing) {
   ScreenToClient(m_dialog, &inside);
   auto openPicker = [&] {
     PostMessageW(m_dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
-    HWND picker = nullptr;
-    WaitUntil([&] { return (picker = FindWindowW(L"#32770", nullptr)) != nullptr; });
-    return picker;
+    return WaitForDialogBox(nullptr);
   };
   HWND picker = openPicker();
   ASSERT_NE(picker, nullptr);
@@ -366,7 +364,10 @@ TEST_F(DialogTest, SystemMenuOffersTheAboutBox) {
   EXPECT_EQ(items[1].text, kAboutMenuText);
   PostMessageW(m_dialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
   HWND about = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (about = FindWindowW(nullptr, L"关于 计费代理配置程序")) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    about = FindWindowW(nullptr, L"关于 计费代理配置程序");
+    return about && IsWindowVisible(about);
+  }));
   SendMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
 }

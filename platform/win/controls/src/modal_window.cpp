@@ -4,6 +4,7 @@
 
 #include <win/common_dialogs.h>
 #include <win/controls.h>
+#include <win/gdi.h>
 #include <win/message_loop.h>
 #include <win/window.h>
 
@@ -56,6 +57,7 @@ void RegisterDialogClass() {
     cls.cbSize = sizeof cls;
     cls.lpfnWndProc = &ModalProc;
     cls.lpszClassName = kDialogClass;
+    cls.hbrBackground = CreateSolidBrush(RGB(240, 240, 240));
     cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassExW(&cls);
   });
