@@ -128,7 +128,7 @@ void CtolvaneconfigDlg::HandleQueuedReply(DWORD command, const AgentReply& reply
     case CMD_TEST_CONNECTION:
       SetItemText(IDC_STATUS, m_savedStatus);
       if (reply.result == RESULT_DB_CONNECTED)
-        MessageBox(FormatWide(L"连接数据库成功(%s)", m_testLabel.c_str()).c_str(), kCaption, MB_OK);
+        Tell(FormatWide(L"连接数据库成功(%s)", m_testLabel.c_str()), MB_OK);
       else
         Warn(FormatWide(L"连接数据库失败(%s)\r\n错误:%s", m_testLabel.c_str(), OrUnknown(reply.text).c_str()));
       EnableItem(IDC_TEST, true);
@@ -158,7 +158,9 @@ void CtolvaneconfigDlg::HandleQueuedReply(DWORD command, const AgentReply& reply
 
 void CtolvaneconfigDlg::ShowDbState() {
   const std::wstring name = m_settings.Product() == 6 ? L"NetHouseSer.mdb" : m_settings.name;
-  SetItemText(IDC_STATUS, FormatWide(m_dbConnected ? L"连接数据库成功(%s)" : L"连接数据库失败(%s)", name.c_str()));
+  const std::wstring status = FormatWide(m_dbConnected ? L"连接数据库成功(%s)" : L"连接数据库失败(%s)", name.c_str());
+  SetItemText(IDC_STATUS, status);
+  AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::ShowDbState->%s", status.c_str());
 }
 
 void CtolvaneconfigDlg::ShowServerState() {
@@ -172,13 +174,16 @@ void CtolvaneconfigDlg::ShowServerState() {
     SetItemText(IDC_SERVER_LABEL, L"Qelvo服务器:");
   }
   EnableItem(IDC_CONNECT, true);
+  AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::ShowServerState->%s", ItemText(IDC_SERVER_LABEL).c_str());
 }
 
 // Whole addresses are compared: 192.168.1.1 is added beside 192.168.1.10.
 void CtolvaneconfigDlg::AddServerAddress(const std::wstring& address) {
   if (SendItem(IDC_SERVER_ADDRESS, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(address.c_str())) ==
-      CB_ERR)
+      CB_ERR) {
     SendItem(IDC_SERVER_ADDRESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
+    AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::AddServerAddress->%s", address.c_str());
+  }
 }
 
 }  // namespace agentconfig

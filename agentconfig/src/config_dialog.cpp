@@ -62,7 +62,12 @@ RECT CtolvaneconfigDlg::ItemRect(int id) {
   return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-void CtolvaneconfigDlg::Warn(const std::wstring& text) { MessageBox(text.c_str(), kCaption, MB_ICONWARNING); }
+void CtolvaneconfigDlg::Tell(const std::wstring& text, UINT icon) {
+  AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::MessageBox->%s", text.c_str());
+  MessageBox(text.c_str(), kCaption, icon);
+}
+
+void CtolvaneconfigDlg::Warn(const std::wstring& text) { Tell(text, MB_ICONWARNING); }
 
 BOOL CtolvaneconfigDlg::OnInitDialog() {
   CDialog::OnInitDialog();

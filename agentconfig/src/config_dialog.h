@@ -63,6 +63,8 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   void ShowItem(int id, bool show);
   LRESULT SendItem(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
   RECT ItemRect(int id);  // in the dialog's client coordinates
+  // A message box with the dialog's caption (written to the log as well).
+  void Tell(const std::wstring& text, UINT icon);
   void Warn(const std::wstring& text);
 
   // Start and end.

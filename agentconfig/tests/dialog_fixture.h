@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -52,12 +53,19 @@ class FakeBillingInterface {
   explicit FakeBillingInterface(const std::filesystem::path& folder) {
     const std::filesystem::path program = folder / "sorvane";
     std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>("sorvane"), const_cast<char*>("600"), nullptr};
     m_pid = fork();
     if (m_pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
-      execl(program.c_str(), "sorvane", "600", static_cast<char*>(nullptr));
+      execv(path.c_str(), argv);
       _exit(127);
     }
+    WaitUntil([this] {
+      std::ifstream comm("/proc/" + std::to_string(m_pid) + "/comm");
+      std::string name;
+      return std::getline(comm, name) && name == "sorvane";
+    });
   }
   ~FakeBillingInterface() {
     kill(m_pid, SIGKILL);

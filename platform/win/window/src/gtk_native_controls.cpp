@@ -26,6 +26,19 @@ void InstallCompactStyle() {
   g_object_unref(css);
 }
 
+// Widgets keep to the control's rectangle: without this an entry or a list asks for the width of
+// its longest text and lies over its neighbours (and takes their clicks).
+void AllowNarrow(GtkWidget* widget, NativeKind kind) {
+  if (kind == NativeKind::Edit || kind == NativeKind::PasswordEdit) gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
+  if (kind == NativeKind::DropDownCombo) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget))), 1);
+  if (kind == NativeKind::DropDownList) {
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+    for (GList* cell = cells; cell; cell = cell->next)
+      g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, "width-chars", 1, nullptr);
+    g_list_free(cells);
+  }
+}
+
 GtkWidget* NewWidget(NativeKind kind) {
   switch (kind) {
     case NativeKind::Label: {
@@ -80,6 +93,7 @@ GtkNativeControls::Native* GtkNativeControls::Make(HWND control, GtkWindow* topL
   auto* n = new Native;
   n->hwnd = control;
   n->widget = NewWidget(state.kind);
+  AllowNarrow(n->widget, state.kind);
   gtk_widget_set_no_show_all(n->widget, TRUE);
   gtk_style_context_add_class(gtk_widget_get_style_context(n->widget), "tolvane-control");
   gtk_fixed_put(GTK_FIXED(Container(topLevel)), n->widget, state.rect.left, state.rect.top);
