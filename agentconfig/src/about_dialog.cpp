@@ -5,7 +5,7 @@
 namespace agentconfig {
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
-  ON_BN_CLICKED(IDOK, &CAboutDlg::OnOkButton)
+ON_BN_CLICKED(IDOK, &CAboutDlg::OnOkButton)
 END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(0, parent) { InitModalIndirect(&AboutDialogTemplate(), parent); }

@@ -75,9 +75,12 @@ ExchangeResult AgentChannel::Exchange(const AgentRequest& request) {
       return result;
     }
     std::wstring reason;
-    if (from.sin_addr.s_addr != m_ipv4 || ntohs(from.sin_port) != m_port) reason = L"not the agent";
-    else if (n > static_cast<ssize_t>(kReplyBytes)) reason = L"datagram too long";
-    else reason = RejectReason(data, static_cast<size_t>(n), request.command);
+    if (from.sin_addr.s_addr != m_ipv4 || ntohs(from.sin_port) != m_port)
+      reason = L"not the agent";
+    else if (n > static_cast<ssize_t>(kReplyBytes))
+      reason = L"datagram too long";
+    else
+      reason = RejectReason(data, static_cast<size_t>(n), request.command);
     if (reason.empty()) {
       result.ok = true;
       result.reply.assign(data, data + n);

@@ -12,7 +12,9 @@ namespace {
 
 class RequestWriter {
  public:
-  explicit RequestWriter(DWORD command) : m_buffer(kRequestBytes, 0) { m_pkg.Init(m_buffer.data(), kRequestBytes, command, 0); }
+  explicit RequestWriter(DWORD command) : m_buffer(kRequestBytes, 0) {
+    m_pkg.Init(m_buffer.data(), kRequestBytes, command, 0);
+  }
   package& Pkg() { return m_pkg; }
   std::unique_ptr<AgentRequest> Finish(DWORD command) {
     auto request = std::make_unique<AgentRequest>();
@@ -72,7 +74,8 @@ std::unique_ptr<AgentRequest> MakeConnectRequest(const std::wstring& serverAddre
 std::wstring RejectReason(const BYTE* data, size_t length, DWORD requestCommand) {
   if (length < PACKAGE_HEADER_SIZE) return FormatWide(L"short datagram(len=%d)", static_cast<int>(length));
   if (HeaderU32(data, 0) != PACKAGE_MAGIC) return L"bad magic";
-  if (HeaderU32(data, 4) != length) return FormatWide(L"length %u differs from %d received", HeaderU32(data, 4), static_cast<int>(length));
+  if (HeaderU32(data, 4) != length)
+    return FormatWide(L"length %u differs from %d received", HeaderU32(data, 4), static_cast<int>(length));
   const DWORD command = HeaderU32(data, 8);
   if (!AnswersRequest(command, requestCommand))
     return FormatWide(L"command 0x%X does not answer 0x%X", command, requestCommand);
@@ -87,7 +90,8 @@ AgentReply ReadReply(const BYTE* data, size_t length, DWORD requestCommand) {
   wchar_t text[1024] = {};
   try {
     switch (requestCommand) {
-      case CMD_DB_STATE: return reply;
+      case CMD_DB_STATE:
+        return reply;
       case CMD_SERVER_STATE:
         if (reply.command == RESULT_SERVER_CONNECTED) pkg.ReadWStr32(text);
         break;

@@ -48,9 +48,9 @@ std::unique_ptr<AgentRequest> MakeConnectRequest(const std::wstring& serverAddre
 std::wstring RejectReason(const BYTE* data, size_t length, DWORD requestCommand);
 
 struct AgentReply {
-  DWORD command = 0;   // the header's command
-  DWORD result = 0;    // the u32 at offset 40 of replies to queued requests
-  std::wstring text;   // the string field, when the reply carries one
+  DWORD command = 0;      // the header's command
+  DWORD result = 0;       // the u32 at offset 40 of replies to queued requests
+  std::wstring text;      // the string field, when the reply carries one
   bool textValid = true;  // false when the string field overran its bound or the datagram
 };
 

@@ -95,8 +95,10 @@ void CtolvaneconfigDlg::HandleOutcome(const Outcome& outcome) {
       HandleStateReply(outcome.command, reply);
       return;
     }
-    if (reply.textValid) HandleQueuedReply(outcome.command, reply);
-    else AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::ProcessRequest->reply 0x%X out of range", outcome.command);
+    if (reply.textValid)
+      HandleQueuedReply(outcome.command, reply);
+    else
+      AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::ProcessRequest->reply 0x%X out of range", outcome.command);
   }
   for (int id : {IDC_TEST, IDC_APPLY, IDC_CONNECT}) EnableItem(id, true);
 }
@@ -152,7 +154,8 @@ void CtolvaneconfigDlg::HandleQueuedReply(DWORD command, const AgentReply& reply
       ShowServerState();
       EnableItem(IDC_CONNECT, true);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -179,8 +182,8 @@ void CtolvaneconfigDlg::ShowServerState() {
 
 // Whole addresses are compared: 192.168.1.1 is added beside 192.168.1.10.
 void CtolvaneconfigDlg::AddServerAddress(const std::wstring& address) {
-  if (SendItem(IDC_SERVER_ADDRESS, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(address.c_str())) ==
-      CB_ERR) {
+  if (SendItem(IDC_SERVER_ADDRESS, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+               reinterpret_cast<LPARAM>(address.c_str())) == CB_ERR) {
     SendItem(IDC_SERVER_ADDRESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
     AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::AddServerAddress->%s", address.c_str());
   }

@@ -12,7 +12,7 @@ class CtolvaneconfigApp : public CWinApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
-  std::wstring m_folder;    // with the trailing separator
+  std::wstring m_folder;  // with the trailing separator
   std::wstring m_fileName;
 
  private:

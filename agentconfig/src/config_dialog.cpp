@@ -17,18 +17,18 @@
 namespace agentconfig {
 
 BEGIN_MESSAGE_MAP(CtolvaneconfigDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_MOUSEMOVE()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_CLOSE()
-  ON_CBN_SELCHANGE(IDC_PRODUCT, &CtolvaneconfigDlg::OnSelChangeProduct)
-  ON_CBN_SELCHANGE(IDC_DB_TYPE, &CtolvaneconfigDlg::OnSelChangeDbType)
-  ON_CBN_SELCHANGE(IDC_AUTH_MODE, &CtolvaneconfigDlg::OnSelChangeAuthMode)
-  ON_BN_CLICKED(IDC_APPLY, &CtolvaneconfigDlg::OnApply)
-  ON_BN_CLICKED(IDC_TEST, &CtolvaneconfigDlg::OnTest)
-  ON_BN_CLICKED(IDC_CONNECT, &CtolvaneconfigDlg::OnConnect)
-  ON_MESSAGE(WM_AGENT_OUTCOME, &CtolvaneconfigDlg::OnAgentOutcome)
-  ON_MESSAGE(WM_SERVER_DISCOVERED, &CtolvaneconfigDlg::OnServerDiscovered)
+ON_WM_SYSCOMMAND()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_CLOSE()
+ON_CBN_SELCHANGE(IDC_PRODUCT, &CtolvaneconfigDlg::OnSelChangeProduct)
+ON_CBN_SELCHANGE(IDC_DB_TYPE, &CtolvaneconfigDlg::OnSelChangeDbType)
+ON_CBN_SELCHANGE(IDC_AUTH_MODE, &CtolvaneconfigDlg::OnSelChangeAuthMode)
+ON_BN_CLICKED(IDC_APPLY, &CtolvaneconfigDlg::OnApply)
+ON_BN_CLICKED(IDC_TEST, &CtolvaneconfigDlg::OnTest)
+ON_BN_CLICKED(IDC_CONNECT, &CtolvaneconfigDlg::OnConnect)
+ON_MESSAGE(WM_AGENT_OUTCOME, &CtolvaneconfigDlg::OnAgentOutcome)
+ON_MESSAGE(WM_SERVER_DISCOVERED, &CtolvaneconfigDlg::OnServerDiscovered)
 END_MESSAGE_MAP()
 
 CtolvaneconfigDlg::CtolvaneconfigDlg(CWnd* parent) : CDialog(IDD_CONFIG_DIALOG, parent) {
@@ -47,7 +47,9 @@ std::wstring CtolvaneconfigDlg::ItemText(int id) {
 
 void CtolvaneconfigDlg::SetItemText(int id, const std::wstring& text) { ::SetDlgItemTextW(m_hWnd, id, text.c_str()); }
 void CtolvaneconfigDlg::EnableItem(int id, bool enable) { ::EnableWindow(::GetDlgItem(m_hWnd, id), enable); }
-void CtolvaneconfigDlg::ShowItem(int id, bool show) { ::ShowWindow(::GetDlgItem(m_hWnd, id), show ? SW_SHOW : SW_HIDE); }
+void CtolvaneconfigDlg::ShowItem(int id, bool show) {
+  ::ShowWindow(::GetDlgItem(m_hWnd, id), show ? SW_SHOW : SW_HIDE);
+}
 
 LRESULT CtolvaneconfigDlg::SendItem(int id, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ::SendDlgItemMessageW(m_hWnd, id, msg, wParam, lParam);
@@ -100,7 +102,8 @@ BOOL CtolvaneconfigDlg::OnInitDialog() {
 
 // The lists and texts the dialog's resource gives its controls.
 void CtolvaneconfigDlg::FillResourceLists() {
-  for (const std::wstring& name : ProductListNames()) SendItem(IDC_PRODUCT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  for (const std::wstring& name : ProductListNames())
+    SendItem(IDC_PRODUCT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   for (int type : {kDbMsSql, kDbMySql})
     SendItem(IDC_DB_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DbTypeName(type).c_str()));
   for (int mode : {kLinkMixed, kLinkWindows})

@@ -60,9 +60,11 @@ int Number(const std::wstring& text) { return static_cast<int>(std::wcstol(text.
 
 void ConfigSettings::Load() {
   const std::wstring fallbackPwd = StoredDefaultPassword(3, kDbMsSql);
-  const std::array<std::wstring, 13> defaults{L"127.0.0.1", L"6698", L"3", L"1", L"1", L"127.0.0.1", L"1433",
-                                              L"sa", fallbackPwd, L"wx2008db", kAccessPlaceholder, L"", L""};
-  for (size_t i = 0; i < Keys().size(); ++i) this->*Keys()[i].field = Read(Keys()[i].section, Keys()[i].key, defaults[i]);
+  const std::array<std::wstring, 13> defaults{L"127.0.0.1",       L"6698", L"3",  L"1",        L"1",
+                                              L"127.0.0.1",       L"1433", L"sa", fallbackPwd, L"wx2008db",
+                                              kAccessPlaceholder, L"",     L""};
+  for (size_t i = 0; i < Keys().size(); ++i)
+    this->*Keys()[i].field = Read(Keys()[i].section, Keys()[i].key, defaults[i]);
   FillEmpty(serverip, L"127.0.0.1");
   FillEmpty(assistport, L"6698");
   FillEmpty(factory, L"3");

@@ -16,7 +16,12 @@ constexpr DWORD kGroup = WS_VISIBLE | BS_GROUPBOX;
 
 const DialogTemplate& ConfigDialogTemplate() {
   static const DialogTemplate dialog{
-      kCaption, L"MS Shell Dlg", 9, 167, 202, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+      kCaption,
+      L"MS Shell Dlg",
+      9,
+      167,
+      202,
+      DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
       WS_EX_APPWINDOW,
       {
           {WC_BUTTONW, L"配置", -1, 5, 0, 158, 167, kGroup},
@@ -49,8 +54,13 @@ const DialogTemplate& ConfigDialogTemplate() {
 }
 
 const DialogTemplate& AboutDialogTemplate() {
-  static const DialogTemplate dialog{L"关于 计费代理配置程序", L"MS Shell Dlg", 9, 170, 62,
-                                     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+  static const DialogTemplate dialog{L"关于 计费代理配置程序",
+                                     L"MS Shell Dlg",
+                                     9,
+                                     170,
+                                     62,
+                                     DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                     0,
                                      {
                                          {WC_STATICW, L"计费代理配置程序，1.0 版", -1, 42, 14, 114, 8, kLabel},
                                          {WC_BUTTONW, L"确定", 1, 113, 41, 50, 14, kButton | BS_DEFPUSHBUTTON},

@@ -16,7 +16,8 @@ bool HasLockedAddress(int product) { return product == 4 || product == 5 || prod
 }  // namespace
 
 void CtolvaneconfigDlg::SelectDbType(const std::wstring& name) {
-  const LRESULT index = SendItem(IDC_DB_TYPE, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  const LRESULT index =
+      SendItem(IDC_DB_TYPE, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
   SendItem(IDC_DB_TYPE, CB_SETCURSEL, static_cast<WPARAM>(index));
 }
 
@@ -24,8 +25,9 @@ void CtolvaneconfigDlg::SelectDbType(const std::wstring& name) {
 void CtolvaneconfigDlg::SelectProduct(int product) {
   if (!IsKnownProduct(product)) return;
   const std::wstring name = ProductListName(product);
-  const LRESULT index =
-      name.empty() ? CB_ERR : SendItem(IDC_PRODUCT, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  const LRESULT index = name.empty() ? CB_ERR
+                                     : SendItem(IDC_PRODUCT, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(name.c_str()));
   SendItem(IDC_PRODUCT, CB_SETCURSEL, static_cast<WPARAM>(index));
 }
 
@@ -34,9 +36,12 @@ void CtolvaneconfigDlg::FillDbTypes(int type, int product) {
   SendItem(IDC_DB_TYPE, CB_RESETCONTENT);
   const std::vector<int> types = ProductDbTypes(product);
   if (!types.empty()) {
-    for (int offered : types) SendItem(IDC_DB_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DbTypeName(offered).c_str()));
-    if (type == 0) SelectDbType(DbTypeName(types.front()));
-    else if (type >= kDbMsSql && type <= kDbOracle) SelectDbType(DbTypeName(type));
+    for (int offered : types)
+      SendItem(IDC_DB_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DbTypeName(offered).c_str()));
+    if (type == 0)
+      SelectDbType(DbTypeName(types.front()));
+    else if (type >= kDbMsSql && type <= kDbOracle)
+      SelectDbType(DbTypeName(type));
   }
   SelectProduct(product);
 }
@@ -97,7 +102,8 @@ void CtolvaneconfigDlg::ApplyProductDefaults(int product) {
   const int shownType = DbTypeCode(ItemText(IDC_DB_TYPE));
   ConnectionValues values;
   if (product == m_settings.Product() && shownType == m_settings.Type())
-    values = {m_settings.ip, m_settings.user, ReadStoredPassword(m_settings.pwd), m_settings.name, m_settings.accesspath};
+    values = {m_settings.ip, m_settings.user, ReadStoredPassword(m_settings.pwd), m_settings.name,
+              m_settings.accesspath};
   else
     values = ProductDefaults(product, shownType);
   SetItemText(IDC_DB_ADDRESS, values.address);

@@ -50,8 +50,9 @@ bool CtolvaneconfigDlg::CheckMixedFields(const std::wstring& address, const std:
     const wchar_t* message;
     int field;
   };
-  for (const Check& c : {Check{address, L"请输入数据库地址!", IDC_DB_ADDRESS}, Check{user, L"请输入用户名!", IDC_DB_USER},
-                         Check{password, L"请输入密码!", IDC_DB_PASSWORD}, Check{dbName, L"请输入数据库名!", IDC_DB_NAME}}) {
+  for (const Check& c :
+       {Check{address, L"请输入数据库地址!", IDC_DB_ADDRESS}, Check{user, L"请输入用户名!", IDC_DB_USER},
+        Check{password, L"请输入密码!", IDC_DB_PASSWORD}, Check{dbName, L"请输入数据库名!", IDC_DB_NAME}}) {
     if (!c.value.empty()) continue;
     Warn(c.message);
     ::SetFocus(::GetDlgItem(m_hWnd, c.field));
@@ -129,8 +130,10 @@ void CtolvaneconfigDlg::OnTest() {
 void CtolvaneconfigDlg::OnConnect() {
   const std::wstring server = ItemText(IDC_SERVER_ADDRESS);
   EnableItem(IDC_CONNECT, false);
-  if (ItemText(IDC_CONNECT) == L"断开") PushRequest(MakeRequest(CMD_DISCONNECT_SERVER));
-  else PushRequest(MakeConnectRequest(server));
+  if (ItemText(IDC_CONNECT) == L"断开")
+    PushRequest(MakeRequest(CMD_DISCONNECT_SERVER));
+  else
+    PushRequest(MakeConnectRequest(server));
 }
 
 void CtolvaneconfigDlg::OnLButtonDown(UINT flags, CPoint point) {
@@ -164,8 +167,10 @@ void CtolvaneconfigDlg::PickAccessFile() {
 
 void CtolvaneconfigDlg::OnMouseMove(UINT flags, CPoint point) {
   const std::wstring type = ItemText(IDC_DB_TYPE);
-  if (type == L"Microsoft SQL") UpdateAddressBalloon(point);
-  else if (type == L"Access") UpdateAccessBalloon(point);
+  if (type == L"Microsoft SQL")
+    UpdateAddressBalloon(point);
+  else if (type == L"Access")
+    UpdateAccessBalloon(point);
   Default();
 }
 

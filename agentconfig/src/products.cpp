@@ -62,15 +62,22 @@ std::wstring ProductListName(int code) {
   return Products()[code - 1].name;
 }
 
-std::vector<int> ProductDbTypes(int product) { return IsKnownProduct(product) ? Products()[product - 1].types : std::vector<int>{}; }
+std::vector<int> ProductDbTypes(int product) {
+  return IsKnownProduct(product) ? Products()[product - 1].types : std::vector<int>{};
+}
 
 std::wstring DbTypeName(int type) {
   switch (type) {
-    case kDbMsSql: return L"Microsoft SQL";
-    case kDbMySql: return L"MySql";
-    case kDbAccess: return L"Access";
-    case kDbOracle: return L"Oracle";
-    default: return L"";
+    case kDbMsSql:
+      return L"Microsoft SQL";
+    case kDbMySql:
+      return L"MySql";
+    case kDbAccess:
+      return L"Access";
+    case kDbOracle:
+      return L"Oracle";
+    default:
+      return L"";
   }
 }
 
@@ -86,11 +93,15 @@ int LinkModeCode(const std::wstring& name) { return name == LinkModeName(kLinkMi
 
 std::vector<int> DbTypeLinkModes(int type) {
   switch (type) {
-    case kDbMsSql: return {kLinkMixed, kLinkWindows};
+    case kDbMsSql:
+      return {kLinkMixed, kLinkWindows};
     case kDbMySql:
-    case kDbOracle: return {kLinkMixed};
-    case kDbAccess: return {kLinkWindows};
-    default: return {};
+    case kDbOracle:
+      return {kLinkMixed};
+    case kDbAccess:
+      return {kLinkWindows};
+    default:
+      return {};
   }
 }
 
@@ -102,17 +113,27 @@ ConnectionValues ProductDefaults(int product, int type) {
     return {};
   }
   switch (product) {
-    case 3: return {local, L"sa", kMainPassword, L"wx2008db", L""};
-    case 4: return {local, L"", L"", L"rzxServerDB", L""};
-    case 5: return {local, L"", L"", L"ECardData", L""};
-    case 6: return {L"", L"ikmdb", L"", L"", L"NetHouseSer.mdb"};
+    case 3:
+      return {local, L"sa", kMainPassword, L"wx2008db", L""};
+    case 4:
+      return {local, L"", L"", L"rzxServerDB", L""};
+    case 5:
+      return {local, L"", L"", L"ECardData", L""};
+    case 6:
+      return {L"", L"ikmdb", L"", L"", L"NetHouseSer.mdb"};
     case 7:
-    case 15: return {local, L"sa", kMainPassword, L"wxol4", L""};
-    case 10: return {local, L"datamaintain", L"pxtlwbk6023ruvn", L"2004rec.mdb", L""};
-    case 11: return {local, L"root", L"kvopramuntelbiqoxag", L"netbar", L""};
-    case 12: return {local, L"sa", L"RWnq5084m", type == kDbMsSql ? L"bardb" : L"bardb.mdb", L""};
-    case 13: return {local, L"SYSTEM", L"tm61473lab", L"BAR2008", L""};
-    default: return {local, L"sa", kMainPassword, L"wx2008db", L""};
+    case 15:
+      return {local, L"sa", kMainPassword, L"wxol4", L""};
+    case 10:
+      return {local, L"datamaintain", L"pxtlwbk6023ruvn", L"2004rec.mdb", L""};
+    case 11:
+      return {local, L"root", L"kvopramuntelbiqoxag", L"netbar", L""};
+    case 12:
+      return {local, L"sa", L"RWnq5084m", type == kDbMsSql ? L"bardb" : L"bardb.mdb", L""};
+    case 13:
+      return {local, L"SYSTEM", L"tm61473lab", L"BAR2008", L""};
+    default:
+      return {local, L"sa", kMainPassword, L"wx2008db", L""};
   }
 }
 
@@ -120,12 +141,18 @@ std::wstring DefaultUser(int product, int type) {
   if (IsPubwin(product)) return type == kDbMsSql ? L"netcafe" : type == kDbMySql ? L"root" : L"";
   switch (product) {
     case 4:
-    case 5: return L"";
-    case 6: return L"ikmdb";
-    case 10: return L"datamaintain";
-    case 11: return L"root";
-    case 13: return L"SYSTEM";
-    default: return L"sa";
+    case 5:
+      return L"";
+    case 6:
+      return L"ikmdb";
+    case 10:
+      return L"datamaintain";
+    case 11:
+      return L"root";
+    case 13:
+      return L"SYSTEM";
+    default:
+      return L"sa";
   }
 }
 
@@ -135,29 +162,45 @@ std::wstring DefaultPlainPassword(int product, int type) {
     case 4:
     case 5:
     case 6:
-    case 11: return L"";
-    case 10: return L"pxtlwbk6023ruvn";
-    case 12: return L"RWnq5084m";
-    case 13: return L"tm61473lab";
-    default: return kMainPassword;
+    case 11:
+      return L"";
+    case 10:
+      return L"pxtlwbk6023ruvn";
+    case 12:
+      return L"RWnq5084m";
+    case 13:
+      return L"tm61473lab";
+    default:
+      return kMainPassword;
   }
 }
 
 std::wstring DefaultDbName(int product, int type) {
   if (IsPubwin(product)) return type == kDbMsSql || type == kDbMySql ? L"local" : L"";
   switch (product) {
-    case 4: return L"rzxServerDB";
-    case 5: return L"ECardData";
-    case 6: return L"NetHouseSer.mdb";
+    case 4:
+      return L"rzxServerDB";
+    case 5:
+      return L"ECardData";
+    case 6:
+      return L"NetHouseSer.mdb";
     case 7:
-    case 15: return L"wxol4";
-    case 8: return L"wx2004mem";
-    case 9: return L"wx2004bar";
-    case 10: return L"2004rec.mdb";
-    case 11: return L"netbar";
-    case 12: return type == kDbMsSql ? L"bardb" : L"bardb.mdb";
-    case 13: return L"BAR2008";
-    default: return L"wx2008db";
+    case 15:
+      return L"wxol4";
+    case 8:
+      return L"wx2004mem";
+    case 9:
+      return L"wx2004bar";
+    case 10:
+      return L"2004rec.mdb";
+    case 11:
+      return L"netbar";
+    case 12:
+      return type == kDbMsSql ? L"bardb" : L"bardb.mdb";
+    case 13:
+      return L"BAR2008";
+    default:
+      return L"wx2008db";
   }
 }
 

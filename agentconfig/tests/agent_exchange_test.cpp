@@ -65,7 +65,8 @@ TEST(AgentProtocolTest, RepliesAreCheckedAgainstTheRequestInFlight) {
   badMagic[0] ^= 1;
   const Case cases[] = {
       {"echoed command", Reply(CMD_APPLY_SETTINGS, RESULT_APPLIED), CMD_APPLY_SETTINGS, true},
-      {"other request's answer", Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, L"6.6.6.6"), CMD_APPLY_SETTINGS, false},
+      {"other request's answer", Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, L"6.6.6.6"), CMD_APPLY_SETTINGS,
+       false},
       {"db state connected", Reply(RESULT_DB_CONNECTED), CMD_DB_STATE, true},
       {"db state echoed", Reply(CMD_DB_STATE), CMD_DB_STATE, true},
       {"server state to db query", Reply(RESULT_SERVER_CONNECTED), CMD_DB_STATE, false},
@@ -126,7 +127,8 @@ TEST_F(AgentChannelTest, NoValidAnswerTimesOut) {
 
 TEST_F(AgentChannelTest, LateAnswerOfAnEarlierRequestIsNotTakenForTheNext) {
   std::atomic<int> asked{0};
-  FakeAgent agent([&](const Request& r) { return ++asked == 1 ? Bytes{} : Reply(r.command, RESULT_APPLY_FAILED, L"second"); });
+  FakeAgent agent(
+      [&](const Request& r) { return ++asked == 1 ? Bytes{} : Reply(r.command, RESULT_APPLY_FAILED, L"second"); });
   AgentChannel channel(kLoopback, agent.Port(), 300);
   EXPECT_FALSE(channel.Exchange(*MakeRequest(CMD_APPLY_SETTINGS)).ok);
   // The answer to the first request comes after its wait ended, before the second request.

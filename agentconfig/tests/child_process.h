@@ -92,10 +92,10 @@ class PrivateXServer {
   PrivateXServer() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    m_server = std::make_unique<ChildProcess>(
-        "/usr/bin/Xvfb",
-        std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-        std::map<std::string, std::string>{}, fds[1]);
+    m_server = std::make_unique<ChildProcess>("/usr/bin/Xvfb",
+                                              std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen",
+                                                                       "0", "1920x1080x24", "-nolisten", "tcp"},
+                                              std::map<std::string, std::string>{}, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

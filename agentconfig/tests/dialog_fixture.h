@@ -133,10 +133,14 @@ class DialogTest : public ::testing::Test {
 
   static DWORD RESULT_OF(DWORD command) {
     switch (command) {
-      case 0xB01: return 0xB0E;
-      case 0xB05: return 0xB09;
-      case 0xB06: return 0xB08;
-      default: return 0;
+      case 0xB01:
+        return 0xB0E;
+      case 0xB05:
+        return 0xB09;
+      case 0xB06:
+        return 0xB08;
+      default:
+        return 0;
     }
   }
 
@@ -161,7 +165,8 @@ class DialogTest : public ::testing::Test {
   }
   // The user picks an entry of a drop-down list.
   void Choose(int id, const std::wstring& text) {
-    const LRESULT index = SendMessageW(Item(id), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    const LRESULT index =
+        SendMessageW(Item(id), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
     ASSERT_NE(index, CB_ERR) << "no entry " << WideToUtf8(text);
     SendMessageW(Item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(id)));

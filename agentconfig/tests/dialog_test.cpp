@@ -164,7 +164,8 @@ TEST_F(RunningInterfaceTest, ApplyStoresTheFormAndNamesTheDatabaseBeingApplied) 
   SetText(IDC_DB_NAME, L"newdb");
   SetText(IDC_DB_PASSWORD, L"pa55");
   Click(IDC_APPLY);
-  ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"正在连接数据库...(newdb)"; })) << WideToUtf8(Text(IDC_STATUS));
+  ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"正在连接数据库...(newdb)"; }))
+      << WideToUtf8(Text(IDC_STATUS));
   EXPECT_FALSE(Enabled(IDC_APPLY));
   answer.set_value();
   ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"连接数据库成功(newdb)"; }));
@@ -178,7 +179,9 @@ TEST_F(RunningInterfaceTest, ApplyStoresTheFormAndNamesTheDatabaseBeingApplied) 
 }
 
 TEST_F(RunningInterfaceTest, ApplyFailureShowsTheAgentsError) {
-  Open([](const Request& r) { return r.command == CMD_APPLY_SETTINGS ? Reply(r.command, RESULT_APPLY_FAILED, L"") : Reply(r.command); });
+  Open([](const Request& r) {
+    return r.command == CMD_APPLY_SETTINGS ? Reply(r.command, RESULT_APPLY_FAILED, L"") : Reply(r.command);
+  });
   Click(IDC_APPLY);
   EXPECT_EQ(TakeMessageBox(), L"连接数据库失败(wx2008db)\r\n错误:未知错误");
   EXPECT_EQ(Text(IDC_STATUS), L"连接数据库失败(wx2008db)");

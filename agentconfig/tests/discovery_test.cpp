@@ -56,7 +56,8 @@ TEST(DiscoveryTest, ListenerReportsAnnouncementsAndSkipsGarbage) {
   close(probe);
   Reports reports;
   DiscoveryListener listener;
-  ASSERT_TRUE(listener.Start(port, [&](const std::wstring& a) { reports.Add(a); }, 0));
+  ASSERT_TRUE(listener.Start(
+      port, [&](const std::wstring& a) { reports.Add(a); }, 0));
   const int sender = agentconfig_testing::BoundLoopbackSocket();
   agentconfig_testing::SendTo(sender, port, {'j', 'u', 'n', 'k'});
   const std::string body = "192.168.1.1";
@@ -71,7 +72,8 @@ TEST(DiscoveryTest, StopEndsTheListenerWhileItRests) {
   close(probe);
   Reports reports;
   DiscoveryListener listener;
-  ASSERT_TRUE(listener.Start(port, [&](const std::wstring& a) { reports.Add(a); }, 600000));
+  ASSERT_TRUE(listener.Start(
+      port, [&](const std::wstring& a) { reports.Add(a); }, 600000));
   const int sender = agentconfig_testing::BoundLoopbackSocket();
   const std::string body = "10.1.2.3";
   agentconfig_testing::SendTo(sender, port, agentconfig_testing::Bytes(body.begin(), body.end()));

@@ -106,7 +106,8 @@ class FakeAgent {
       r.bytes.resize(2048);
       sockaddr_in from{};
       socklen_t size = sizeof from;
-      const ssize_t n = recvfrom(m_socket, r.bytes.data(), r.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
+      const ssize_t n =
+          recvfrom(m_socket, r.bytes.data(), r.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
       if (n < 0) continue;
       r.bytes.resize(static_cast<size_t>(n));
       if (n >= 12) std::memcpy(&r.command, r.bytes.data() + 8, 4);

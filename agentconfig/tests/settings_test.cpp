@@ -41,10 +41,8 @@ TEST_F(SettingsTest, EmptyValuesTakeTheProductsStandIns) {
     const wchar_t* name;
     const wchar_t* password;
   };
-  for (const Case& c : {Case{L"13", L"4", L"SYSTEM", L"BAR2008", L"tm61473lab"},
-                        Case{L"1", L"4", L"", L"", L""},
-                        Case{L"1", L"2", L"root", L"local", L""},
-                        Case{L"12", L"1", L"sa", L"bardb", L"RWnq5084m"},
+  for (const Case& c : {Case{L"13", L"4", L"SYSTEM", L"BAR2008", L"tm61473lab"}, Case{L"1", L"4", L"", L"", L""},
+                        Case{L"1", L"2", L"root", L"local", L""}, Case{L"12", L"1", L"sa", L"bardb", L"RWnq5084m"},
                         Case{L"12", L"3", L"sa", L"bardb.mdb", L"RWnq5084m"},
                         Case{L"10", L"3", L"datamaintain", L"2004rec.mdb", L"pxtlwbk6023ruvn"}}) {
     SCOPED_TRACE(c.factory);
@@ -72,8 +70,8 @@ TEST_F(SettingsTest, SaveWritesAllThirteenKeysAndLoadReadsThemBack) {
   EXPECT_EQ(again.system_mdw, L"kept");
   EXPECT_EQ(again.port, L"3308");
   wchar_t value[64];
-  for (const wchar_t* key : {L"factory", L"type", L"linkmode", L"ip", L"port", L"user", L"pwd", L"name",
-                             L"accesspath", L"system_mdw", L"nameevent"})
+  for (const wchar_t* key : {L"factory", L"type", L"linkmode", L"ip", L"port", L"user", L"pwd", L"name", L"accesspath",
+                             L"system_mdw", L"nameevent"})
     EXPECT_NE(std::wstring(AfxGetConfigString(L"dbbase", key, value, 64, L"<absent>")), L"<absent>") << key;
   for (const wchar_t* key : {L"serverip", L"assistport"})
     EXPECT_NE(std::wstring(AfxGetConfigString(L"config", key, value, 64, L"<absent>")), L"<absent>") << key;

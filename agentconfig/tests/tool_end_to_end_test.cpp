@@ -77,8 +77,8 @@ class ToolEndToEnd : public ::testing::Test {
     discoveryPort_ = FreePort(SOCK_DGRAM);
     std::filesystem::create_directories(hubHome_ / "config");
     std::ofstream(hubHome_ / "config/settings.ini")
-        << "[config]\nserverip=127.0.0.1\nvoiceport=" << FreePort(SOCK_STREAM) << "\nmonitorport=" << FreePort(SOCK_DGRAM)
-        << "\nvoiceendport=" << FreePort(SOCK_STREAM) << "\n";
+        << "[config]\nserverip=127.0.0.1\nvoiceport=" << FreePort(SOCK_STREAM)
+        << "\nmonitorport=" << FreePort(SOCK_DGRAM) << "\nvoiceendport=" << FreePort(SOCK_STREAM) << "\n";
     AfxSetConfigString(L"config", L"localip", L"127.0.0.1");
     AfxSetConfigString(L"config", L"serverip", L"9.9.9.9");
   }
@@ -90,8 +90,10 @@ class ToolEndToEnd : public ::testing::Test {
 
   Bytes Answer(const Request& r) {
     switch (r.command) {
-      case CMD_DB_STATE: return Reply(RESULT_DB_CONNECTED);
-      case CMD_SERVER_STATE: return Reply(RESULT_SERVER_CONNECTED, std::nullopt, L"10.1.1.1");
+      case CMD_DB_STATE:
+        return Reply(RESULT_DB_CONNECTED);
+      case CMD_SERVER_STATE:
+        return Reply(RESULT_SERVER_CONNECTED, std::nullopt, L"10.1.1.1");
       case CMD_CONNECT_SERVER: {
         package pkg(const_cast<BYTE*>(r.bytes.data()), static_cast<DWORD>(r.bytes.size()));
         wchar_t server[32] = {};
@@ -101,8 +103,10 @@ class ToolEndToEnd : public ::testing::Test {
         agentconfig_testing::SendTo(forger_, r.fromPort, connected);
         return Bytes{};
       }
-      case CMD_TEST_CONNECTION: return Reply(r.command, RESULT_DB_CONNECTED);
-      default: return Reply(r.command, RESULT_APPLIED);
+      case CMD_TEST_CONNECTION:
+        return Reply(r.command, RESULT_DB_CONNECTED);
+      default:
+        return Reply(r.command, RESULT_APPLIED);
     }
   }
 
@@ -142,7 +146,8 @@ class ToolEndToEnd : public ::testing::Test {
     std::istringstream ids(Xdotool("search --onlyvisible --name '^计费代理配置程序$'"));
     std::vector<std::string> found;
     for (std::string id; ids >> id;) found.push_back(id);
-    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+    std::sort(found.begin(), found.end(),
+              [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
     return found;
   }
 

@@ -127,7 +127,7 @@ void BM_DialogStart(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["minimal_gtk_ms"] = gtkTotal / n * 1000;
   state.counters["dialog_ms"] = toolTotal / n * 1000;
-  state.counters["ratio"] = toolTotal / gtkTotal;  // goal: at most 1.5
+  state.counters["ratio"] = toolTotal / gtkTotal;    // goal: at most 1.5
   state.counters["close_max_ms"] = closeMax * 1000;  // goal: under 1000
   XCloseDisplay(x);
   std::filesystem::remove_all(home);

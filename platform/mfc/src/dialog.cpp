@@ -74,8 +74,10 @@ void CDialog::EndDialog(INT_PTR result) {
   m_result = result;
   m_ended = true;
   // Ended from a sent message, the loop sees it only once GetMessage returns.
-  if (m_modal) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
-  else DestroyWindow();
+  if (m_modal)
+    ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
+  else
+    DestroyWindow();
 }
 
 BOOL CDialog::OnInitDialog() { return TRUE; }

@@ -53,7 +53,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->entries; e->handler; ++e) {
-      const bool hit = e->registered ? *e->registered == message && message != 0
+      const bool hit = e->registered              ? *e->registered == message && message != 0
                        : e->message == WM_COMMAND ? message == WM_COMMAND && LOWORD(wParam) == e->id &&
                                                         (e->code == AFX_ANY_NOTIFICATION || HIWORD(wParam) == e->code)
                                                   : e->message == message;

@@ -10,7 +10,13 @@
 namespace {
 
 const DialogTemplate& Template() {
-  static const DialogTemplate t{L"Template dialog", L"MS Shell Dlg", 9, 100, 60, WS_POPUP | WS_CAPTION, 0,
+  static const DialogTemplate t{L"Template dialog",
+                                L"MS Shell Dlg",
+                                9,
+                                100,
+                                60,
+                                WS_POPUP | WS_CAPTION,
+                                0,
                                 {
                                     {WC_COMBOBOXW, L"", 10, 5, 5, 60, 30, WS_VISIBLE | CBS_DROPDOWNLIST},
                                     {WC_BUTTONW, L"Go", 11, 5, 40, 30, 12, WS_VISIBLE},
@@ -43,8 +49,8 @@ class TemplateDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(TemplateDialog, CDialog)
-  ON_CBN_SELCHANGE(10, &TemplateDialog::OnSelChange)
-  ON_BN_CLICKED(11, &TemplateDialog::OnGo)
+ON_CBN_SELCHANGE(10, &TemplateDialog::OnSelChange)
+ON_BN_CLICKED(11, &TemplateDialog::OnGo)
 END_MESSAGE_MAP()
 
 TEST(DialogTemplate, ControlsComeFromTheTemplateAndNotificationsFindTheirHandlers) {

@@ -15,7 +15,9 @@ class ButtonControl : public Control {
   bool Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     if (m_groupBox) return ForwardMouseToParent(hwnd, msg, wParam, lParam);
     switch (msg) {
-      case BM_CLICK: Click(hwnd); return true;
+      case BM_CLICK:
+        Click(hwnd);
+        return true;
       case WM_LBUTTONDOWN:
         m_pressed = true;
         SetCapture(hwnd);
@@ -31,7 +33,8 @@ class ButtonControl : public Control {
       case WM_KEYUP:
         if (wParam == VK_SPACE) Click(hwnd);
         return wParam == VK_SPACE;
-      default: return false;
+      default:
+        return false;
     }
   }
 

@@ -35,42 +35,72 @@ class ComboBoxControl : public Control {
     const auto* text = reinterpret_cast<LPCWSTR>(lParam);
     const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
     switch (msg) {
-      case CB_ADDSTRING: *result = Insert(m_sorted ? SortedPlace(text) : Count(), text); return true;
-      case CB_INSERTSTRING: *result = Insert(index < 0 || index > Count() ? Count() : index, text); return true;
+      case CB_ADDSTRING:
+        *result = Insert(m_sorted ? SortedPlace(text) : Count(), text);
+        return true;
+      case CB_INSERTSTRING:
+        *result = Insert(index < 0 || index > Count() ? Count() : index, text);
+        return true;
       case CB_DELETESTRING:
         if (!Valid(index)) return *result = CB_ERR, true;
         m_items.erase(m_items.begin() + index);
-        if (m_selection == index) m_selection = -1;
-        else if (m_selection > index) --m_selection;
+        if (m_selection == index)
+          m_selection = -1;
+        else if (m_selection > index)
+          --m_selection;
         *result = Count();
         return true;
       case CB_RESETCONTENT:
         m_items.clear();
         m_selection = -1;
         return true;
-      case CB_GETCOUNT: *result = Count(); return true;
-      case CB_GETCURSEL: *result = m_selection; return true;
-      case CB_SETCURSEL: *result = Select(index); return true;
-      case CB_GETLBTEXT:
-        *result = Valid(index) ? CopyOut(m_items[index], reinterpret_cast<LPWSTR>(lParam), m_items[index].size() + 1) : CB_ERR;
+      case CB_GETCOUNT:
+        *result = Count();
         return true;
-      case CB_GETLBTEXTLEN: *result = Valid(index) ? static_cast<LRESULT>(m_items[index].size()) : CB_ERR; return true;
-      case CB_FINDSTRING: *result = Find(index, text, false); return true;
-      case CB_FINDSTRINGEXACT: *result = Find(index, text, true); return true;
+      case CB_GETCURSEL:
+        *result = m_selection;
+        return true;
+      case CB_SETCURSEL:
+        *result = Select(index);
+        return true;
+      case CB_GETLBTEXT:
+        *result = Valid(index) ? CopyOut(m_items[index], reinterpret_cast<LPWSTR>(lParam), m_items[index].size() + 1)
+                               : CB_ERR;
+        return true;
+      case CB_GETLBTEXTLEN:
+        *result = Valid(index) ? static_cast<LRESULT>(m_items[index].size()) : CB_ERR;
+        return true;
+      case CB_FINDSTRING:
+        *result = Find(index, text, false);
+        return true;
+      case CB_FINDSTRINGEXACT:
+        *result = Find(index, text, true);
+        return true;
       case CB_SELECTSTRING: {
         const int found = Find(index, text, false);
         *result = found == CB_ERR ? CB_ERR : Select(found);
         return true;
       }
-      case CB_LIMITTEXT: m_limit = wParam ? static_cast<size_t>(wParam) : 0; *result = TRUE; return true;
-      case WM_SETTEXT:
-        if (m_editable) m_editText = text ? text : L"";
-        else Select(Find(-1, text ? text : L"", true));
+      case CB_LIMITTEXT:
+        m_limit = wParam ? static_cast<size_t>(wParam) : 0;
         *result = TRUE;
         return true;
-      case WM_GETTEXT: *result = CopyOut(Text(), reinterpret_cast<LPWSTR>(lParam), static_cast<size_t>(wParam)); return true;
-      case WM_GETTEXTLENGTH: *result = static_cast<LRESULT>(Text().size()); return true;
-      case WM_LBUTTONDOWN: SetFocus(hwnd); return true;
+      case WM_SETTEXT:
+        if (m_editable)
+          m_editText = text ? text : L"";
+        else
+          Select(Find(-1, text ? text : L"", true));
+        *result = TRUE;
+        return true;
+      case WM_GETTEXT:
+        *result = CopyOut(Text(), reinterpret_cast<LPWSTR>(lParam), static_cast<size_t>(wParam));
+        return true;
+      case WM_GETTEXTLENGTH:
+        *result = static_cast<LRESULT>(Text().size());
+        return true;
+      case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        return true;
       case WM_KEYDOWN:
         if (wParam == VK_DOWN || wParam == VK_UP) {
           const int next = std::clamp(m_selection + (wParam == VK_DOWN ? 1 : -1), 0, Count() - 1);
@@ -78,8 +108,11 @@ class ComboBoxControl : public Control {
           return true;
         }
         return false;
-      case WM_CHAR: Type(hwnd, static_cast<wchar_t>(wParam)); return true;
-      default: return false;
+      case WM_CHAR:
+        Type(hwnd, static_cast<wchar_t>(wParam));
+        return true;
+      default:
+        return false;
     }
   }
 

@@ -33,7 +33,8 @@ bool ChangesNothing(UINT msg) {
     case WM_NCDESTROY:
     case WM_DESTROY:
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -57,7 +58,8 @@ bool ForwardMouseToParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void NotifyParent(HWND control, WORD code) {
   const HWND parent = GetParent(control);
   if (parent)
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetWindowLongW(control, GWLP_ID), code), reinterpret_cast<LPARAM>(control));
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetWindowLongW(control, GWLP_ID), code),
+                 reinterpret_cast<LPARAM>(control));
 }
 
 void Control::Mirror(HWND hwnd) {

@@ -58,8 +58,8 @@ BOOL CreateDialogItems(HWND dialog, const DialogTemplate& tmpl) {
     const short height = combo ? std::min<short>(item.cy, kComboFieldHeight) : item.cy;
     const RECT rc = DialogRectToPixels(tmpl, RECT{item.x, item.y, item.x + item.cx, item.y + height});
     const HWND control = CreateWindowExW(item.exStyle, item.className, item.text.c_str(), item.style | WS_CHILD,
-                                        rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, dialog,
-                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), nullptr, nullptr);
+                                         rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, dialog,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), nullptr, nullptr);
     if (!control) return FALSE;
   }
   return TRUE;

@@ -31,12 +31,24 @@ class EditControl : public Control {
         *result = DefWindowProcW(hwnd, msg, wParam, lParam);
         NotifyParent(hwnd, EN_CHANGE);
         return true;
-      case WM_CHAR: Type(hwnd, static_cast<wchar_t>(wParam)); return true;
-      case WM_LBUTTONDOWN: SetFocus(hwnd); return true;
-      case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return true;
-      case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return true;
-      case EM_LIMITTEXT: m_limit = wParam ? static_cast<size_t>(wParam) : kDefaultLimit; return true;
-      case EM_GETLIMITTEXT: *result = static_cast<LRESULT>(m_limit); return true;
+      case WM_CHAR:
+        Type(hwnd, static_cast<wchar_t>(wParam));
+        return true;
+      case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        return true;
+      case WM_SETFOCUS:
+        NotifyParent(hwnd, EN_SETFOCUS);
+        return true;
+      case WM_KILLFOCUS:
+        NotifyParent(hwnd, EN_KILLFOCUS);
+        return true;
+      case EM_LIMITTEXT:
+        m_limit = wParam ? static_cast<size_t>(wParam) : kDefaultLimit;
+        return true;
+      case EM_GETLIMITTEXT:
+        *result = static_cast<LRESULT>(m_limit);
+        return true;
       case EM_SHOWBALLOONTIP: {
         const auto* tip = reinterpret_cast<const EDITBALLOONTIP*>(lParam);
         if (!tip) return true;

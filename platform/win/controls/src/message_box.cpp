@@ -7,10 +7,14 @@ namespace {
 
 win::NativeDialog::Icon IconOf(UINT type) {
   switch (type & MB_ICONMASK) {
-    case MB_ICONWARNING: return win::NativeDialog::Icon::Warning;
-    case MB_ICONERROR: return win::NativeDialog::Icon::Error;
-    case MB_ICONINFORMATION: return win::NativeDialog::Icon::Information;
-    default: return win::NativeDialog::Icon::None;
+    case MB_ICONWARNING:
+      return win::NativeDialog::Icon::Warning;
+    case MB_ICONERROR:
+      return win::NativeDialog::Icon::Error;
+    case MB_ICONINFORMATION:
+      return win::NativeDialog::Icon::Information;
+    default:
+      return win::NativeDialog::Icon::None;
   }
 }
 

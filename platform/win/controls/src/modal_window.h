@@ -10,7 +10,7 @@
 namespace win::controls {
 
 struct ModalAnswer {
-  int result = 0;  // IDOK or IDCANCEL
+  int result = 0;     // IDOK or IDCANCEL
   std::wstring text;  // the file chosen
 };
 

@@ -35,7 +35,8 @@ class CommonDialogsTest : public ::testing::Test {
 };
 
 TEST_F(CommonDialogsTest, MessageBoxShowsItsTextUntilConfirmed) {
-  auto shown = std::async(std::launch::async, [] { return MessageBoxW(nullptr, L"请输入密码!", L"标题", MB_ICONWARNING); });
+  auto shown =
+      std::async(std::launch::async, [] { return MessageBoxW(nullptr, L"请输入密码!", L"标题", MB_ICONWARNING); });
   const HWND box = WaitForDialog(L"标题");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(ItemText(box, IDC_MESSAGE_TEXT), L"请输入密码!");

@@ -134,9 +134,9 @@ TEST_F(ControlsTest, SortedComboKeepsOrderAndSearchesByPrefix) {
     const wchar_t* text;
     LRESULT found;
   };
-  for (const Case& c : {Case{CB_FINDSTRING, L"192.168.1.1", 1}, Case{CB_FINDSTRINGEXACT, L"192.168.1.1", CB_ERR},
-                        Case{CB_FINDSTRINGEXACT, L"beta", 2}, Case{CB_FINDSTRING, L"be", 2},
-                        Case{CB_FINDSTRING, L"x", CB_ERR}})
+  for (const Case& c :
+       {Case{CB_FINDSTRING, L"192.168.1.1", 1}, Case{CB_FINDSTRINGEXACT, L"192.168.1.1", CB_ERR},
+        Case{CB_FINDSTRINGEXACT, L"beta", 2}, Case{CB_FINDSTRING, L"be", 2}, Case{CB_FINDSTRING, L"x", CB_ERR}})
     EXPECT_EQ(SendMessageW(combo, c.msg, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(c.text)), c.found) << c.text;
   SendMessageW(combo, CB_SETCURSEL, 0, 0);
   EXPECT_EQ(Text(combo), L"10.0.0.1");

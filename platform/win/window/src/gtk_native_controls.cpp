@@ -47,17 +47,22 @@ GtkWidget* NewWidget(NativeKind kind) {
       gtk_label_set_yalign(GTK_LABEL(label), 0);
       return label;
     }
-    case NativeKind::GroupBox: return gtk_frame_new("");
-    case NativeKind::PushButton: return gtk_button_new_with_label("");
-    case NativeKind::Edit: return gtk_entry_new();
+    case NativeKind::GroupBox:
+      return gtk_frame_new("");
+    case NativeKind::PushButton:
+      return gtk_button_new_with_label("");
+    case NativeKind::Edit:
+      return gtk_entry_new();
     case NativeKind::PasswordEdit: {
       GtkWidget* entry = gtk_entry_new();
       gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
       gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
       return entry;
     }
-    case NativeKind::DropDownList: return gtk_combo_box_text_new();
-    case NativeKind::DropDownCombo: return gtk_combo_box_text_new_with_entry();
+    case NativeKind::DropDownList:
+      return gtk_combo_box_text_new();
+    case NativeKind::DropDownCombo:
+      return gtk_combo_box_text_new_with_entry();
   }
   return nullptr;
 }
@@ -145,7 +150,8 @@ void GtkNativeControls::Connect(Native& n) {
                        }),
                        &n);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -157,9 +163,15 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
     gtk_widget_set_size_request(w, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top);
   }
   switch (s.kind) {
-    case NativeKind::Label: gtk_label_set_text(GTK_LABEL(w), Utf8(s.text).c_str()); break;
-    case NativeKind::GroupBox: gtk_frame_set_label(GTK_FRAME(w), Utf8(s.text).c_str()); break;
-    case NativeKind::PushButton: gtk_button_set_label(GTK_BUTTON(w), Utf8(s.text).c_str()); break;
+    case NativeKind::Label:
+      gtk_label_set_text(GTK_LABEL(w), Utf8(s.text).c_str());
+      break;
+    case NativeKind::GroupBox:
+      gtk_frame_set_label(GTK_FRAME(w), Utf8(s.text).c_str());
+      break;
+    case NativeKind::PushButton:
+      gtk_button_set_label(GTK_BUTTON(w), Utf8(s.text).c_str());
+      break;
     case NativeKind::Edit:
     case NativeKind::PasswordEdit:
       gtk_entry_set_max_length(GTK_ENTRY(w), s.textLimit);
@@ -169,7 +181,8 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
     case NativeKind::DropDownCombo:
       if (fresh || s.items != n.shown.items) {
         gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(w));
-        for (const std::wstring& item : s.items) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), Utf8(item).c_str());
+        for (const std::wstring& item : s.items)
+          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), Utf8(item).c_str());
       }
       gtk_combo_box_set_active(GTK_COMBO_BOX(w), s.selection);
       if (GtkEntry* entry = EntryOf(w, s.kind)) {
@@ -233,10 +246,10 @@ void GtkNativeControls::Destroy(HWND control) {
 
 void GtkNativeControls::ShowDialog(HWND model, GtkWindow* owner, const win::NativeDialog& d) {
   if (d.kind == win::NativeDialog::Kind::Message) {
-    const GtkMessageType type = d.icon == win::NativeDialog::Icon::Warning ? GTK_MESSAGE_WARNING
-                                : d.icon == win::NativeDialog::Icon::Error ? GTK_MESSAGE_ERROR
+    const GtkMessageType type = d.icon == win::NativeDialog::Icon::Warning       ? GTK_MESSAGE_WARNING
+                                : d.icon == win::NativeDialog::Icon::Error       ? GTK_MESSAGE_ERROR
                                 : d.icon == win::NativeDialog::Icon::Information ? GTK_MESSAGE_INFO
-                                                                                   : GTK_MESSAGE_OTHER;
+                                                                                 : GTK_MESSAGE_OTHER;
     GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", Utf8(d.text).c_str());
     gtk_window_set_title(GTK_WINDOW(box), Utf8(d.caption).c_str());
     g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
@@ -247,8 +260,8 @@ void GtkNativeControls::ShowDialog(HWND model, GtkWindow* owner, const win::Nati
     gtk_widget_show(box);
     return;
   }
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(Utf8(d.caption).c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                              nullptr, nullptr);
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(Utf8(d.caption).c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   for (const auto& [name, pattern] : d.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, Utf8(name).c_str());
