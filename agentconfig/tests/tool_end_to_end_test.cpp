@@ -55,6 +55,12 @@ std::string AnnouncedHostAddress() {
   return text;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 // Where a control of the dialog lies in its window (pixels), from the dialog's template.
 POINT ControlCentre(int id) {
   for (const DialogItemTemplate& item : ConfigDialogTemplate().items) {
@@ -126,6 +132,7 @@ class ToolEndToEnd : public ::testing::Test {
         std::map<std::string, std::string>{{"DISPLAY", x_.Display()},
                                            {"TOLVANE_DISPLAY", "gtk"},
                                            {"TOLVANE_HOME", home_.path()},
+                                           {"XDG_RUNTIME_DIR", home_.path()},  // its own single-instance mutex
                                            {"TOLVANE_AGENT_PORT", std::to_string(agent_->Port())},
                                            {"TOLVANE_DISCOVERY_PORT", std::to_string(discoveryPort_)}});
   }
@@ -179,6 +186,17 @@ class ToolEndToEnd : public ::testing::Test {
         limit);
   }
 
+  std::wstring ConnectAddress() {
+    for (const Request& r : agent_->Requests()) {
+      if (r.command != CMD_CONNECT_SERVER) continue;
+      package pkg(const_cast<BYTE*>(r.bytes.data()), static_cast<DWORD>(r.bytes.size()));
+      wchar_t server[32] = {};
+      pkg.ReadWStr32(server);
+      return server;
+    }
+    return L"";
+  }
+
   size_t CountOf(DWORD command) {
     size_t n = 0;
     for (const Request& r : agent_->Requests()) n += r.command == command;
@@ -224,11 +242,12 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
 
   // A connect answer from another port stores nothing; the agent's own answer stores "serverip".
   ClickControl(IDC_SERVER_ADDRESS);
-  Xdotool("key ctrl+a");
-  Xdotool("type --delay 20 " + WideToUtf8(hubAddress));
+  Xdotool("key --clearmodifiers --delay 10 End" + Repeat(" BackSpace", 40));
+  Xdotool("type --clearmodifiers --delay 40 " + WideToUtf8(hubAddress));
   ClickControl(IDC_CONNECT);
   ConfirmMessageBox(L"网络超时");
-  EXPECT_EQ(CountOf(CMD_CONNECT_SERVER), 1u);
+  ASSERT_EQ(CountOf(CMD_CONNECT_SERVER), 1u);
+  EXPECT_EQ(ConnectAddress(), hubAddress);
   EXPECT_EQ(Stored(L"config", L"serverip"), L"9.9.9.9");
   connectAnswer_ = ConnectAnswer::Genuine;
   ClickControl(IDC_CONNECT);

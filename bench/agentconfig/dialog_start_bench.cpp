@@ -109,6 +109,7 @@ void BM_DialogStart(benchmark::State& state) {
   const std::map<std::string, std::string> tool{{"DISPLAY", display},
                                                 {"TOLVANE_DISPLAY", "gtk"},
                                                 {"TOLVANE_HOME", home},
+                                                {"XDG_RUNTIME_DIR", home},
                                                 {"TOLVANE_AGENT_PORT", "9"},  // discard: nobody answers
                                                 {"TOLVANE_DISCOVERY_PORT", "0"}};
   double gtkTotal = 0, toolTotal = 0, closeMax = 0;
