@@ -40,13 +40,6 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
-inline WORD FreeUdpPort() {
-  const int probe = BoundLoopbackSocket();
-  const WORD port = PortOf(probe);
-  close(probe);
-  return port;
-}
-
 // A process named "sorvane": the billing interface the tool looks for. It ends with the test.
 class FakeBillingInterface {
  public:

@@ -51,9 +51,7 @@ class Reports {
 };
 
 TEST(DiscoveryTest, ListenerReportsAnnouncementsAndSkipsGarbage) {
-  const int probe = agentconfig_testing::BoundLoopbackSocket();
-  const WORD port = agentconfig_testing::PortOf(probe);
-  close(probe);
+  const WORD port = agentconfig_testing::FreeUdpPort();
   Reports reports;
   DiscoveryListener listener;
   ASSERT_TRUE(listener.Start(
@@ -67,9 +65,7 @@ TEST(DiscoveryTest, ListenerReportsAnnouncementsAndSkipsGarbage) {
 }
 
 TEST(DiscoveryTest, StopEndsTheListenerWhileItRests) {
-  const int probe = agentconfig_testing::BoundLoopbackSocket();
-  const WORD port = agentconfig_testing::PortOf(probe);
-  close(probe);
+  const WORD port = agentconfig_testing::FreeUdpPort();
   Reports reports;
   DiscoveryListener listener;
   ASSERT_TRUE(listener.Start(

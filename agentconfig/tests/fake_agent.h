@@ -43,6 +43,13 @@ inline WORD PortOf(int s) {
   return ntohs(at.sin_port);
 }
 
+inline WORD FreeUdpPort() {
+  const int probe = BoundLoopbackSocket();
+  const WORD port = PortOf(probe);
+  close(probe);
+  return port;
+}
+
 inline void SendTo(int s, WORD port, const Bytes& bytes) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
