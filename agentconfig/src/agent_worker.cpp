@@ -23,14 +23,14 @@ std::wstring OrUnknown(const std::wstring& text) { return text.empty() ? L"æœªçŸ
 
 void CtolvaneconfigDlg::PushRequest(std::unique_ptr<AgentRequest> request) {
   {
-    std::lock_guard<std::mutex> hold(m_queueLock);
+    GuardedLock hold(m_queueLock);
     m_requests.push_back(std::move(request));
   }
   if (m_workEvent) ::SetEvent(m_workEvent);
 }
 
 std::unique_ptr<AgentRequest> CtolvaneconfigDlg::PopRequest() {
-  std::lock_guard<std::mutex> hold(m_queueLock);
+  GuardedLock hold(m_queueLock);
   if (m_requests.empty()) return nullptr;
   auto request = std::move(m_requests.front());
   m_requests.pop_front();
@@ -55,7 +55,7 @@ void CtolvaneconfigDlg::ProcessRequest() {
   if (request) {
     Outcome outcome{request->command, m_channel ? m_channel->Exchange(*request) : ExchangeResult{}};
     {
-      std::lock_guard<std::mutex> hold(m_outcomeLock);
+      GuardedLock hold(m_outcomeLock);
       m_outcomes.push_back(std::move(outcome));
     }
     ::PostMessageW(m_hWnd, WM_AGENT_OUTCOME, 0, 0);
@@ -67,7 +67,7 @@ LRESULT CtolvaneconfigDlg::OnAgentOutcome(WPARAM, LPARAM) {
   for (;;) {
     Outcome outcome;
     {
-      std::lock_guard<std::mutex> hold(m_outcomeLock);
+      GuardedLock hold(m_outcomeLock);
       if (m_outcomes.empty()) break;
       outcome = std::move(m_outcomes.front());
       m_outcomes.pop_front();

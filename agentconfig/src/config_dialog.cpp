@@ -90,7 +90,7 @@ BOOL CtolvaneconfigDlg::OnInitDialog() {
   if (m_workEvent) {
     m_discovery.Start(DiscoveryPort(), [hwnd = m_hWnd, this](const std::wstring& address) {
       {
-        std::lock_guard<std::mutex> hold(m_discoveredLock);
+        GuardedLock hold(m_discoveredLock);
         m_discovered.push_back(address);
       }
       ::PostMessageW(hwnd, WM_SERVER_DISCOVERED, 0, 0);
@@ -169,7 +169,7 @@ void CtolvaneconfigDlg::Teardown() {
   m_discovery.Stop();
   Stop();
   {
-    std::lock_guard<std::mutex> hold(m_queueLock);
+    GuardedLock hold(m_queueLock);
     m_requests.clear();
   }
   if (m_workEvent) ::CloseHandle(m_workEvent);
@@ -179,7 +179,7 @@ void CtolvaneconfigDlg::Teardown() {
 LRESULT CtolvaneconfigDlg::OnServerDiscovered(WPARAM, LPARAM) {
   std::deque<std::wstring> found;
   {
-    std::lock_guard<std::mutex> hold(m_discoveredLock);
+    GuardedLock hold(m_discoveredLock);
     found.swap(m_discovered);
   }
   for (const std::wstring& address : found) AddServerAddress(address);

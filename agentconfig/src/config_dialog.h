@@ -7,6 +7,7 @@
 #include "agent_channel.h"
 #include "config_settings.h"
 #include "discovery_listener.h"
+#include "guarded_mutex.h"
 
 #include <mfc/afxwin.h>
 #include <net/thread_annotations.h>
@@ -119,11 +120,11 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
 
   HANDLE m_workEvent = nullptr;
   std::atomic<bool> m_quit{false};
-  std::mutex m_queueLock;
+  GuardedMutex m_queueLock;
   std::deque<std::unique_ptr<AgentRequest>> m_requests GUARDED_BY(m_queueLock);
-  std::mutex m_outcomeLock;
+  GuardedMutex m_outcomeLock;
   std::deque<Outcome> m_outcomes GUARDED_BY(m_outcomeLock);
-  std::mutex m_discoveredLock;
+  GuardedMutex m_discoveredLock;
   std::deque<std::wstring> m_discovered GUARDED_BY(m_discoveredLock);
   DiscoveryListener m_discovery;
   DWORD m_oldFilesCounter = 0;  // worker thread only
