@@ -1,6 +1,7 @@
 #include <merix/cipher.h>
 #include <win/unicode.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -66,7 +67,7 @@ BOOL AfxEncipher(LPCWSTR text, int length, LPCWSTR key, int keyLength, BYTE* out
   }
   const Key k = FoldKey(key, keyLength);
   for (size_t at = 0; at < bytes; at += kBlockBytes) EncipherBlock(plain.data() + at, k, rounds);
-  std::memcpy(out, plain.data(), bytes);
+  std::copy(plain.begin(), plain.end(), out);
   *outUnits = static_cast<int>(bytes / 2);
   return TRUE;
 }
