@@ -17,7 +17,8 @@ namespace {
 HWND WaitForDialog(const wchar_t* caption) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (HWND box = FindWindowW(L"#32770", caption)) return box;
+    // Shown only once its controls are there.
+    if (HWND box = FindWindowW(L"#32770", caption); box && IsWindowVisible(box)) return box;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return nullptr;
