@@ -2,15 +2,14 @@
 //   --seconds N   close it by itself after N seconds
 //   --png PATH    render it once on the headless display, save the picture and exit
 // Exit codes: 0 done, 1 bad arguments or no window, 2 no skin, 77 the requested display is missing.
+#include <ui/skin.h>
+#include <win/display.h>
+#include <win/user.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <win/display.h>
-#include <win/user.h>
-
-#include <ui/skin.h>
 
 #include "demo_frame.h"
 
@@ -39,8 +38,10 @@ int main(int argc, char** argv) {
   int seconds = 0;
   const char* png = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) png = argv[++i];
+    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+      seconds = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+      png = argv[++i];
     else {
       std::fprintf(stderr, "usage: %s [--seconds N] [--png PATH]\n", argv[0]);
       return 1;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   }
 
   UIRefPtr<demo::DemoFrame> frame(new demo::DemoFrame(kWidth, kHeight));
-  UIRefPtr<CloseTimer> closer(new CloseTimer(frame, 0));
+  UIRefPtr<CloseTimer> closer(frame->Add<CloseTimer>(0));
   if (!frame->Create(kX, kY, kWidth, kHeight, L"网吧助手", WS_POPUP | WS_THICKFRAME, 0)) return 1;
   if (png) {
     ShowWindow(frame->m_hWnd, SW_SHOW);

@@ -1,8 +1,4 @@
 // The modal message box and the one-at-a-time call that runs it.
-#include <ui/message_box.h>
-
-#include <memory>
-
 #include <gdiplus/font.h>
 #include <gdiplus/image.h>
 #include <ui/canvas.h>
@@ -10,9 +6,12 @@
 #include <ui/fonts.h>
 #include <ui/image_button.h>
 #include <ui/lang_table.h>
+#include <ui/message_box.h>
 #include <ui/skin.h>
 #include <win/gdi.h>
 #include <win/icon.h>
+
+#include <memory>
 
 namespace {
 
@@ -33,10 +32,9 @@ struct GdiFont {
 
 // Only the window holds the box by itself (from its creation to its end), so a box whose window
 // never came to be goes with its caller's reference.
-CMessageBoxDlg::CMessageBoxDlg() { m_count = 0; }
+CMessageBoxDlg::CMessageBoxDlg() { SetRefCount(0); }
 
-void CMessageBoxDlg::Create(HWND owner, const std::wstring& title, const std::wstring& message,
-                            Gdiplus::Image* icon) {
+void CMessageBoxDlg::Create(HWND owner, const std::wstring& title, const std::wstring& message, Gdiplus::Image* icon) {
   m_title = title;
   m_message = message;
   m_icon = icon;
@@ -69,29 +67,28 @@ LRESULT CMessageBoxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMessageBoxDlg::BuildButtons() {
   ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL,
                  reinterpret_cast<LPARAM>(::LoadIconW(nullptr, MAKEINTRESOURCEW(kProgramIcon))));
-  m_closeButton = new UIButton3(this, kCloseId, 0, 0,
-                                LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png",
-                                                    nullptr));
+  m_closeButton = Add<UIButton3>(
+      kCloseId, 0, 0, LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr));
   m_closeButton->SetAnchors(-1, 7, 8, -1, 16, 16);
-  m_closeButton->m_click = UIDelegate<>(this, &CMessageBoxDlg::OnCancel);
-  m_okButton = new UIFlatButton(this, kOkId, LangTable::GetText(L"确定"), 0, 0, kOkWidth, kOkHeight);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &CMessageBoxDlg::OnCancel));
+  m_okButton = Add<UIFlatButton>(kOkId, LangTable::GetText(L"确定"), 0, 0, kOkWidth, kOkHeight);
   m_okButton->SetAnchors(-1, kOkTop, -1, -1, kOkWidth, kOkHeight);
-  m_okButton->m_fillColor = kBlue;
-  m_okButton->m_borderColor = kBlue;
-  m_okButton->m_normalTextColor = 0xffffffff;
-  m_okButton->m_click = UIDelegate<>(this, &CMessageBoxDlg::OnOK);
+  m_okButton->SetFillColor(kBlue);
+  m_okButton->SetBorderColor(kBlue);
+  m_okButton->SetNormalTextColor(0xffffffff);
+  m_okButton->SetClickDelegate(UIDelegate<>(this, &CMessageBoxDlg::OnOK));
 }
 
 void CMessageBoxDlg::Layout() {
   UIView::Layout();
-  if (m_hWnd) ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, m_width + 1, m_height + 1, 2, 2), TRUE);
+  if (m_hWnd) ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, GetWidth() + 1, GetHeight() + 1, 2, 2), TRUE);
   if (m_okButton)
-    m_okButton->SetRect((m_width - m_okButton->m_width) / 2, m_height - m_okButton->m_height - 15,
-                        m_okButton->m_width, m_okButton->m_height);
+    m_okButton->SetRect((GetWidth() - m_okButton->GetWidth()) / 2, GetHeight() - m_okButton->GetHeight() - 15,
+                        m_okButton->GetWidth(), m_okButton->GetHeight());
 }
 
 void CMessageBoxDlg::OnPaint(UICanvas& canvas) {
-  const int cw = m_width, ch = m_height;
+  const int cw = GetWidth(), ch = GetHeight();
   canvas.FillRect(kBlue, 0, 0, cw, 30);
   canvas.FillRect(kBody, 0, 30, cw, ch - 30);
   const std::unique_ptr<Gdiplus::Font> titleFont(CreateUIFont(14, false));
@@ -109,7 +106,7 @@ void CMessageBoxDlg::OnPaint(UICanvas& canvas) {
   canvas.DrawRect(1, kBlue, 0, 0, cw, ch);
 }
 
-void CMessageBoxDlg::OnPostPaint(UICanvas& canvas) { canvas.DrawRect(1, kBlue, 0, 0, m_width, m_height); }
+void CMessageBoxDlg::OnPostPaint(UICanvas& canvas) { canvas.DrawRect(1, kBlue, 0, 0, GetWidth(), GetHeight()); }
 
 void CMessageBoxDlg::Destroy() {
   delete m_icon;
@@ -137,7 +134,7 @@ int ShowMessageBox(HWND owner, const std::wstring& title, const std::wstring& me
   g_boxOpen = true;
   UIRefPtr<CMessageBoxDlg> box(new CMessageBoxDlg());
   box->Create(owner, title, message, icon);
-  const int result = box->m_result;
+  const int result = box->GetResult();
   box->Destroy();
   box.Reset();
   g_boxOpen = false;

@@ -9,12 +9,11 @@ constexpr unsigned kSelectionColor = 0xff3399ff, kSelectedTextColor = 0xffffffff
 }  // namespace
 
 void UIRichEdit::OnPaint(UICanvas& canvas) {
-  if (m_border) canvas.DrawRect(1, m_borderColor, 0, 0, m_width, m_height);
+  if (m_border) canvas.DrawRect(1, m_borderColor, 0, 0, GetWidth(), GetHeight());
   const UIRect rect = GetTextRect();
   canvas.Save();
   canvas.ClipRect(rect.x, rect.y, rect.width, rect.height);
-  canvas.m_originX += rect.x;
-  canvas.m_originY += rect.y;
+  canvas.MoveOrigin(rect.x, rect.y);
   canvas.GetGraphics()->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
   RichFontCache fonts;
   int top = -ScrollPosition();

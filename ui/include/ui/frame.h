@@ -58,24 +58,33 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   void SetBackgroundImage(Gdiplus::Image* image) override;
   void ClientToView(POINT* point, UIView* view) override;
   void InvalidateView(UIView* view) override;
-  RECT GetClientRect() override { return RECT{0, 0, m_width, m_height}; }
+  RECT GetClientRect() override { return RECT{0, 0, GetWidth(), GetHeight()}; }
 
-  UIRefPtr<UIView> m_hoverView;
-  UIRefPtr<UIView> m_capturedView;
-  UIRefPtr<UIView> m_focusView;
-  UIRefPtr<UIView> m_savedFocusView;
-  bool m_resizable = false;
-  bool m_resizing = false;
-  LRESULT m_borderCode = HTCLIENT;
-  POINT m_pressPoint{};
-  UIRect m_pressRect;
-  int m_minWidth = 640, m_minHeight = 480;
-  bool m_zOrderLock = false;
-  Gdiplus::Image* m_backgroundImage = nullptr;
-  std::unique_ptr<UICanvas> m_canvas;
-  UIRect m_dirty;
-  UIRefPtr<UIFrameShadow> m_shadow;
-  std::map<UINT_PTR, UIRefPtr<UIView>> m_timers;
+  bool KillTimer(UIView* view, UINT_PTR id) override;
+
+  bool IsResizable() const { return m_resizable; }
+  bool IsZOrderLocked() const { return m_zOrderLock; }
+  // The smallest size a border drag leaves.
+  void SetMinSize(int width, int height) {
+    m_minWidth = width;
+    m_minHeight = height;
+  }
+  // Heights of the title strip and the button strip at the bottom, for the dialogs laid out inside.
+  int GetTitleBarHeight() const { return m_titleBarHeight; }
+  void SetTitleBarHeight(int height);
+  int GetBottomBarHeight() const { return m_bottomBarHeight; }
+  void SetBottomBarHeight(int height);
+
+  // What the frame tracks, for the views and dialogs built on it.
+  UIRefPtr<UIView> GetHoverView() const { return m_hoverView; }
+  UIRefPtr<UIView> GetCapturedView() const { return m_capturedView; }
+  UIRefPtr<UIView> GetSavedFocusView() const { return m_savedFocusView; }
+  bool IsResizing() const { return m_resizing; }
+  UIRect GetDirtyRect() const { return m_dirty; }
+  UICanvas* GetCanvas() const { return m_canvas.get(); }
+  UIFrameShadow* GetShadow() const { return m_shadow.get(); }
+  bool HasTimer(UIView* view, UINT_PTR id) const;
+  size_t GetTimerCount() const { return m_timers.size(); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -133,7 +142,15 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // A window timer per view and id: two views may use the same id in one frame.
+  struct ViewTimer {
+    UIRefPtr<UIView> view;
+    UINT_PTR id = 0;
+  };
+
   void GlueShadow();
+  UINT_PTR WindowTimerOf(UIView* view, UINT_PTR id) const;
+  void KillWindowTimer(UINT_PTR windowId);
   void OnImeResult();
   // A press goes to the view under the point (which may capture the pointer), a release to the
   // captured view or else the focus view.
@@ -145,4 +162,23 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   POINT InView(POINT client, UIView* view);
   void LeaveHover();
   void PaintView(UIView* view);
+
+  UIRefPtr<UIView> m_hoverView;
+  UIRefPtr<UIView> m_capturedView;
+  UIRefPtr<UIView> m_focusView;
+  UIRefPtr<UIView> m_savedFocusView;
+  bool m_resizable = false;
+  bool m_resizing = false;
+  LRESULT m_borderCode = HTCLIENT;
+  POINT m_pressPoint{};
+  UIRect m_pressRect;
+  int m_minWidth = 640, m_minHeight = 480;
+  int m_titleBarHeight = 22, m_bottomBarHeight = 40;
+  bool m_zOrderLock = false;
+  Gdiplus::Image* m_backgroundImage = nullptr;
+  std::unique_ptr<UICanvas> m_canvas;
+  UIRect m_dirty;
+  UIRefPtr<UIFrameShadow> m_shadow;
+  std::map<UINT_PTR, ViewTimer> m_timers;  // by window timer id
+  UINT_PTR m_nextTimerId = 1;
 };

@@ -1,9 +1,9 @@
 #pragma once
 // The console's own modal message box: a blue title bar, the message wrapped and centred, an
 // optional icon left of it, a close button and one OK button. One box at a time per process.
-#include <string>
-
 #include <ui/frame.h>
+
+#include <string>
 
 class UIButton3;
 class UIFlatButton;
@@ -22,6 +22,13 @@ class CMessageBoxDlg : public UIFrame {
   void OnPaint(UICanvas& canvas) override;
   void OnPostPaint(UICanvas& canvas) override;
   void Destroy() override;
+  int GetResult() const { return m_result; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void BuildButtons();
 
   int m_result = 0;
   UIRefPtr<UIButton3> m_closeButton;
@@ -29,12 +36,6 @@ class CMessageBoxDlg : public UIFrame {
   Gdiplus::Image* m_icon = nullptr;
   std::wstring m_message;
   std::wstring m_title;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  void BuildButtons();
 };
 
 // 0 after OK (or any other close), -1 after the close button, and -1 at once, showing nothing,

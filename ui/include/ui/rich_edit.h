@@ -72,6 +72,45 @@ class UIRichEdit : public UIView {
   void OnImeComposition() override;
   virtual UIRect GetTextRect() const;
 
+  const std::vector<RichTextItem>& GetItems() const { return m_items; }
+  const std::vector<RichTextLine>& GetLines() const { return m_lines; }
+  int GetCaret() const { return m_caret; }
+  // Clamped to the items.
+  void SetCaret(int caret);
+  int GetSelStart() const { return m_selStart; }
+  int GetSelEnd() const { return m_selEnd; }
+  // -1, -1 selects nothing.
+  void SetSelection(int start, int end);
+  // How many items InsertText accepts in all.
+  int GetCapacity() const { return m_capacity; }
+  void SetCapacity(int capacity) { m_capacity = capacity; }
+  bool IsEditable() const { return m_editable != 0; }
+  void SetEditable(bool editable) { Change(m_editable, static_cast<BYTE>(editable)); }
+  void SetBorder(bool border) { Change(m_border, static_cast<BYTE>(border)); }
+  void SetBorderColor(unsigned color) { Change(m_borderColor, color); }
+  // Colour, size and family of further text.
+  void SetTextColor(unsigned color) { m_textColor = color; }
+  unsigned GetTextColor() const { return m_textColor; }
+  void SetFontSize(int size) { m_fontSize = size; }
+  int GetFontSize() const { return m_fontSize; }
+  void SetFontFamily(const std::wstring& family) { m_fontFamily = family; }
+  UIVScroll* GetScroll() const { return m_scroll.get(); }
+
+ protected:
+  std::vector<RichTextItem>& Items() { return m_items; }
+
+ private:
+  int ItemCount() const { return static_cast<int>(m_items.size()); }
+  bool IsNewline(int index) const { return m_items[static_cast<size_t>(index)].text == L"\n"; }
+  int ScrollPosition() const { return m_scroll ? m_scroll->GetPosition() : 0; }
+  int LineOf(int index) const;
+  void DropSelection() { m_selStart = m_selEnd = -1; }
+  void MoveLeft(bool shift);
+  void MoveRight(bool shift);
+  void MoveVertically(int step);
+  void DeleteAt(int index);
+  bool PutSelectionOnClipboard();
+
   BYTE m_mouseDown = 0;
   std::vector<RichTextItem> m_items;
   std::vector<RichTextLine> m_lines;
@@ -85,16 +124,4 @@ class UIRichEdit : public UIView {
   int m_fontSize = 14;
   std::wstring m_fontFamily = L"Microsoft YaHei";
   UIRefPtr<UIVScroll> m_scroll;
-
- private:
-  int ItemCount() const { return static_cast<int>(m_items.size()); }
-  bool IsNewline(int index) const { return m_items[static_cast<size_t>(index)].text == L"\n"; }
-  int ScrollPosition() const { return m_scroll ? m_scroll->m_position : 0; }
-  int LineOf(int index) const;
-  void DropSelection() { m_selStart = m_selEnd = -1; }
-  void MoveLeft(bool shift);
-  void MoveRight(bool shift);
-  void MoveVertically(int step);
-  void DeleteAt(int index);
-  bool PutSelectionOnClipboard();
 };

@@ -38,6 +38,30 @@ class UITopTab : public UIView {
   void OnSetCursor(int x, int y) override;
   bool IsCaptionAt(int x, int y) override;
 
+  const std::vector<Tab>& GetTabs() const { return m_tabs; }
+  // Marks the first tab with the key.
+  void SetTabDot(int key, int dot);
+  int GetSelected() const { return m_selected; }
+  int GetHover() const { return m_hover; }
+  std::wstring GetTitle() const { return m_title; }
+  int GetBadgeCount() const { return m_badgeCount; }
+  int GetTabWidth() const { return m_tabWidth; }
+  int GetTabTop() const { return m_tabTop; }
+  int GetFontSize() const { return m_fontSize; }
+  void SetTabChangedDelegate(const UIDelegate<int>& changed) { m_tabChanged = changed; }
+  // The bar owns the pictures; the ones they replace are deleted.
+  void SetTabImages(Gdiplus::Image* normal, Gdiplus::Image* hover, Gdiplus::Image* selected);
+  void SetBadgeImage(Gdiplus::Image* badge);
+
+ private:
+  void DeleteImages();
+  bool IsOverTitle(int y) const { return y <= m_tabTop; }
+  // The index of the tab under the point, -1 over the title strip or beyond the last tab.
+  int TabAt(int x, int y) const;
+  void PaintTitle(UICanvas& canvas);
+  void PaintTab(UICanvas& canvas, int index);
+  void PaintBadge(UICanvas& canvas);
+
   std::vector<Tab> m_tabs;
   UIDelegate<int> m_tabChanged;
   int m_tabWidth;
@@ -56,13 +80,4 @@ class UITopTab : public UIView {
   int m_hover = -1;
   std::wstring m_title;
   int m_badgeCount = 0;
-
- private:
-  void DeleteImages();
-  bool IsOverTitle(int y) const { return y <= m_tabTop; }
-  // The index of the tab under the point, -1 over the title strip or beyond the last tab.
-  int TabAt(int x, int y) const;
-  void PaintTitle(UICanvas& canvas);
-  void PaintTab(UICanvas& canvas, int index);
-  void PaintBadge(UICanvas& canvas);
 };
