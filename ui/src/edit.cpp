@@ -220,7 +220,7 @@ void UILineEdit::OnChar(const std::wstring& text) { OnImeChar(text); }
 void UILineEdit::OnImeChar(const std::wstring& text) {
   if (!m_editable || text.empty() || text[0] == 8 || text[0] == L'.' || text[0] == 13 || IsCtrlHeld()) return;
   DeleteSelection();
-  if (m_limit >= 0 && static_cast<int>(m_text.size()) >= m_limit) return;
+  if (!FitsUnderLimit(text)) return;
   m_text.insert(static_cast<size_t>(m_caret), text);
   m_caret += static_cast<int>(text.size());
   ScrollAndRepaint();
@@ -232,6 +232,18 @@ void UILineEdit::OnImeComposition() {
   const UIRect r = GetTextRect();
   const POINT p = CaretPos(m_text);
   SetImePosition(r.x + p.x, r.y + p.y);
+}
+
+// Typed text comes whole or not at all, and the halves of a pair that come one call each are
+// both refused when the limit has room for the first only.
+bool UILineEdit::FitsUnderLimit(const std::wstring& text) const {
+  const int size = static_cast<int>(m_text.size());
+  if (IsLowSurrogate(text[0]) && (m_caret == 0 || !IsHighSurrogate(m_text[static_cast<size_t>(m_caret) - 1])))
+    return false;  // its high half was refused
+  if (m_limit < 0) return true;
+  if (IsLowSurrogate(text[0])) return true;  // completes a pair that fitted
+  const int needed = static_cast<int>(text.size()) + (text.size() == 1 && IsHighSurrogate(text[0]) ? 1 : 0);
+  return size + needed <= m_limit;
 }
 
 // A limit cut keeps both halves of a surrogate pair or neither.

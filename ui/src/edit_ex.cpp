@@ -32,6 +32,13 @@ void UIEdit::OnKeyUp(UINT key) {
   if (key == VK_CONTROL) m_ctrlHeld = false;
 }
 
+// The Ctrl release may go to another view once the focus has moved; a flag left set would
+// make the edit drop all typing.
+void UIEdit::OnKillFocus() {
+  m_ctrlHeld = false;
+  UILineEdit::OnKillFocus();
+}
+
 UIEditEx::UIEditEx(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height)
     : UILineEdit(parent, id, x, y, width, height), m_tip(new UIAirTip()) {
   m_tip->AddText(LangTable::GetText(L""));

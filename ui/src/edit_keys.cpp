@@ -11,6 +11,12 @@ namespace {
 
 bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
+// A surrogate pair starts at the index.
+bool IsPairAt(const std::wstring& text, int index) {
+  return index >= 0 && index + 1 < static_cast<int>(text.size()) && IsHighSurrogate(text[static_cast<size_t>(index)]) &&
+         IsLowSurrogate(text[static_cast<size_t>(index) + 1]);
+}
+
 void RemoveAll(std::wstring& text, wchar_t c) { text.erase(std::remove(text.begin(), text.end(), c), text.end()); }
 
 }  // namespace
@@ -39,9 +45,11 @@ void UILineEdit::OnKeyDown(UINT key) {
       if (HasSelection()) {
         DeleteSelection();
       } else if (key == VK_BACK && m_caret > 0) {
-        m_text.erase(static_cast<size_t>(--m_caret), 1);
+        const int units = IsPairAt(m_text, m_caret - 2) ? 2 : 1;
+        m_caret -= units;
+        m_text.erase(static_cast<size_t>(m_caret), static_cast<size_t>(units));
       } else if (key == VK_DELETE && m_caret < length) {
-        m_text.erase(static_cast<size_t>(m_caret), 1);
+        m_text.erase(static_cast<size_t>(m_caret), IsPairAt(m_text, m_caret) ? 2 : 1);
       } else {
         return;
       }

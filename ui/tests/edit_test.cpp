@@ -5,6 +5,7 @@
 #include <win/display.h>
 #include <win/input.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -341,6 +342,61 @@ TEST_F(Edits, CompositionOpensAtTheCaretOfTheRealTextAndCommitsItsCharacters) {
   Pump();
   EXPECT_EQ(probe->GetText(), L"iW\u4e2d") << "one character at a time, held to the limit";
   probe->Destroy();
+}
+
+// U+1F600 as its two UTF-16 halves.
+constexpr wchar_t kHigh = 0xD83D, kLow = 0xDE00;
+
+TEST_F(Edits, LimitBackspaceAndDeleteNeverSplitASurrogatePair) {
+  const std::wstring pair{kHigh, kLow};
+  struct Case {
+    const char* name;
+    std::wstring text;
+    int caret, limit;
+    std::function<void(UILineEdit*)> act;
+    std::wstring want;
+  } cases[] = {
+      {"typed pair with room for one half", L"ab", 2, 3, [&](UILineEdit* e) { e->OnImeChar(pair); }, L"ab"},
+      {"typed halves with room for one", L"ab", 2, 3,
+       [](UILineEdit* e) {
+         e->OnImeChar(std::wstring(1, kHigh));
+         e->OnImeChar(std::wstring(1, kLow));
+       },
+       L"ab"},
+      {"typed halves with room for both", L"ab", 2, 4,
+       [](UILineEdit* e) {
+         e->OnImeChar(std::wstring(1, kHigh));
+         e->OnImeChar(std::wstring(1, kLow));
+       },
+       L"ab" + pair},
+      {"backspace after a pair", L"a" + pair, 3, -1, [](UILineEdit* e) { e->OnKeyDown(VK_BACK); }, L"a"},
+      {"delete before a pair", pair + L"b", 0, -1, [](UILineEdit* e) { e->OnKeyDown(VK_DELETE); }, L"b"},
+      {"paste cut inside a pair", L"", 0, 3,
+       [&](UILineEdit* e) {
+         SetClipboard(L"ab" + pair);
+         e->Paste();
+       },
+       L"ab"},
+  };
+  for (const Case& c : cases) {
+    edit->SetLimit(-1);
+    edit->SetText(c.text);
+    edit->SetLimit(c.limit);
+    edit->SetCaret(c.caret);
+    c.act(edit.get());
+    EXPECT_EQ(edit->GetText(), c.want) << c.name;
+    EXPECT_LE(edit->GetCaret(), static_cast<int>(edit->GetText().size())) << c.name;
+  }
+}
+
+TEST_F(Edits, CtrlHeldEndsWhenTheEditLosesTheFocus) {
+  frame->SetFocusView(plain.get());
+  plain->OnKeyDown(VK_CONTROL);
+  frame->SetFocusView(edit.get());  // the Ctrl release goes to the other edit
+  edit->OnKeyUp(VK_CONTROL);
+  frame->SetFocusView(plain.get());
+  plain->OnChar(L"a");
+  EXPECT_EQ(plain->GetText(), L"a");
 }
 
 }  // namespace

@@ -75,6 +75,23 @@ TEST_F(FrameLife, TimerStopsWhenOnTimerAnswersFalse) {
   EXPECT_TRUE(frame->HasTimer(ticking.get(), 8));
 }
 
+TEST_F(FrameLife, TwoViewsKeepTimersOfTheSameIdApart) {
+  frame = MakeFrame(200, 100);
+  UIRefPtr<ProbeView> first(frame->Add<ProbeView>(1, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> second(frame->Add<ProbeView>(2, 0, 0, 10, 10));
+  ASSERT_TRUE(first->SetTimer(1000, 100));
+  ASSERT_TRUE(second->SetTimer(1000, 100));
+  ClockAdvance(100);
+  Pump();
+  EXPECT_EQ(first->ticks, 1);
+  EXPECT_EQ(second->ticks, 1);
+  first->KillTimer(1000);
+  ClockAdvance(100);
+  Pump();
+  EXPECT_EQ(first->ticks, 1);
+  EXPECT_EQ(second->ticks, 2) << "killing one view's timer leaves the other's running";
+}
+
 TEST_F(FrameLife, DestroyingAViewStopsItsTimers) {
   frame = MakeFrame(200, 100);
   UIRefPtr<ProbeView> v(frame->Add<ProbeView>(1, 0, 0, 10, 10));

@@ -1,7 +1,9 @@
 #include <gdiplus/text_measurer.h>
 #include <ui/rich_edit.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control_pixels.h"
@@ -206,4 +208,27 @@ TEST_F(RichEdits, PaintsSelectionAndCaretOnlyWhenEditable) {
     EXPECT_EQ(PixelAt(canvas, 3, 4), c.selection) << int(c.editable);
     EXPECT_EQ(PixelAt(canvas, 15, 10), c.caret) << int(c.editable);
   }
+}
+
+TEST_F(RichEdits, PasteThatCannotOpenTheClipboardLeavesTextAndLinesInStep) {
+  Fill(L"abcdef");
+  edit->SetSelection(1, 4);
+  SetClipboard(L"xy");
+  std::promise<void> opened, done;
+  std::thread holder([&] {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    opened.set_value();
+    done.get_future().wait();
+    CloseClipboard();
+  });
+  opened.get_future().wait();
+  edit->Paste();
+  done.set_value();
+  holder.join();
+  EXPECT_EQ(edit->GetText(), L"abcdef") << "nothing pasted, nothing deleted";
+  ASSERT_FALSE(edit->GetLines().empty());
+  EXPECT_EQ(edit->GetLines().back().end, static_cast<int>(edit->GetItems().size()));
+  edit->SetSelection(0, 6);
+  edit->DeleteSelection();
+  EXPECT_TRUE(Lines().empty() || Lines().back()[1] == 0) << "a deletion lays the items out again";
 }

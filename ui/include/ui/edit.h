@@ -105,6 +105,7 @@ class UILineEdit : public UIView {
   // The clipboard text for Copy and Cut: the selected characters or nothing.
   bool PutSelectionOnClipboard();
   bool IsDragging() const { return m_dragging; }
+  bool FitsUnderLimit(const std::wstring& text) const;
   // Inserts at the caret, then cuts the text to the limit.
   void InsertAtCaret(const std::wstring& text);
   void SetFocusedFlag(bool focused) { m_focused = focused; }
@@ -138,6 +139,7 @@ class UIEdit : public UILineEdit {
   UIEdit(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height);
   void OnKeyDown(UINT key) override;
   void OnKeyUp(UINT key) override;
+  void OnKillFocus() override;
 
  protected:
   bool IsCtrlHeld() const override { return m_ctrlHeld; }
