@@ -4,6 +4,8 @@
 #include <ui/frame.h>
 #include <ui/frame_shadow.h>
 
+#include <memory>
+
 BEGIN_MESSAGE_MAP(UIFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_NCCALCSIZE()
@@ -35,6 +37,7 @@ ON_MESSAGE(WM_IME_CHAR, &UIFrame::OnImeCharMessage)
 ON_MESSAGE(WM_IME_COMPOSITION, &UIFrame::OnImeCompositionMessage)
 ON_MESSAGE(WM_UI_REDRAW, &UIFrame::OnRedrawMessage)
 ON_MESSAGE(WM_UI_CREATED, &UIFrame::OnCreatedMessage)
+ON_MESSAGE(WM_UI_CALL, &UIFrame::OnCallMessage)
 END_MESSAGE_MAP()
 
 LRESULT UIFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -190,3 +193,16 @@ LRESULT UIFrame::OnTimerMessage(WPARAM id, LPARAM) {
 }
 
 void UIFrame::OnClose() { Destroy(); }
+
+LRESULT UIFrame::OnCallMessage(WPARAM, LPARAM call) {
+  std::unique_ptr<std::function<void()>> run(reinterpret_cast<std::function<void()>*>(call));
+  if (run && *run) (*run)();
+  return 0;
+}
+
+bool PostToFrameThread(HWND frame, std::function<void()> call) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(call));
+  if (!frame || !::PostMessageW(frame, WM_UI_CALL, 0, reinterpret_cast<LPARAM>(owned.get()))) return false;
+  owned.release();  // the frame's handler deletes it
+  return true;
+}

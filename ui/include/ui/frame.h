@@ -3,6 +3,7 @@
 // the services every view below reaches. It paints the whole tree into its canvas and presents it
 // (per-pixel alpha when layered), turns window messages into view events, moves by its background,
 // resizes by its borders and keeps a drop-shadow window glued around itself.
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,11 @@ class UIFrameShadow;
 // Posted by a frame to itself.
 constexpr UINT WM_UI_REDRAW = 2001;   // repaint the whole tree
 constexpr UINT WM_UI_CREATED = 2002;  // the window exists: OnCreated to every view
+constexpr UINT WM_UI_CALL = 2003;     // lParam: a std::function<void()>* to run and delete
+
+// Runs the call later on the thread of the frame's window; false (the call dropped) when the
+// window is gone.
+bool PostToFrameThread(HWND frame, std::function<void()> call);
 
 class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
  public:
@@ -122,6 +128,7 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   afx_msg LRESULT OnImeCompositionMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnRedrawMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnCreatedMessage(WPARAM, LPARAM);
+  afx_msg LRESULT OnCallMessage(WPARAM, LPARAM call);
 
   // The frame's view part takes the view events of these names.
   using UIView::OnChar;
