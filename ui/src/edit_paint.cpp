@@ -17,7 +17,7 @@ void UILineEdit::OnPaint(UICanvas& canvas) {
     canvas.FillRect(kWhite, 0, 0, GetWidth(), GetHeight());
   }
   const UIRect r = GetTextRect();
-  if (m_text.empty() && !m_focused) {
+  if (m_text.empty() && !m_focused && ShowsPlaceholder()) {
     canvas.DrawTextGdiLine(m_placeholder, kPlaceholder, kWhite, m_font, r.x, r.y, r.width, r.height);
     return;
   }
@@ -47,7 +47,7 @@ void UILineEdit::OnPaint(UICanvas& canvas) {
       x += m.width;
     }
   }
-  if (m_focused) {
+  if (ShowsCaret()) {
     const POINT caret = CaretPos(display);
     canvas.DrawLine(1, CaretColor(), caret.x, caret.y - LineHeight(), caret.x, caret.y - 1);
   }

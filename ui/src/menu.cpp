@@ -127,20 +127,24 @@ LRESULT UIMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
-  const RECT r = PlacePopup(x, y);
+bool OpenPopupWindow(UIFrame& popup, const RECT& r) {
   const int width = r.right - r.left, height = r.bottom - r.top;
-  if (!m_hWnd) {
-    Retain();
-    if (!Create(r.left, r.top, width, height, L"", WS_POPUP, kPopupExStyle)) {
-      Release();
-      return;
+  if (!popup.m_hWnd) {
+    popup.Retain();
+    if (!popup.Create(r.left, r.top, width, height, L"", WS_POPUP, kPopupExStyle)) {
+      popup.Release();
+      return false;
     }
   }
-  ::MoveWindow(m_hWnd, r.left, r.top, width, height, TRUE);
-  ::ShowWindow(m_hWnd, SW_SHOW);
-  ::SetFocus(m_hWnd);
-  ::SetForegroundWindow(m_hWnd);
+  ::MoveWindow(popup.m_hWnd, r.left, r.top, width, height, TRUE);
+  ::ShowWindow(popup.m_hWnd, SW_SHOW);
+  ::SetFocus(popup.m_hWnd);
+  ::SetForegroundWindow(popup.m_hWnd);
+  return true;
+}
+
+void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
+  if (!OpenPopupWindow(*this, PlacePopup(x, y))) return;
   SetTimer(this, kPopupTimerId, timerMilliseconds);
   m_shown = true;
   m_chosenId = -1;

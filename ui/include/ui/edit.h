@@ -15,8 +15,8 @@ constexpr bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 // Context menu ids.
 constexpr int kEditCopyId = 3001, kEditPasteId = 3002, kEditCutId = 3003;
-// The blink timer of UIEditEx.
-constexpr UINT_PTR kCaretTimerId = 1000;
+// The blink timer of UIEditEx, and the always-on caret's of UIEditEx2.
+constexpr UINT_PTR kCaretTimerId = 1000, kAlwaysOnCaretTimerId = 1001;
 
 // The behaviour both edits share.
 class UILineEdit : public UIView {
@@ -33,7 +33,7 @@ class UILineEdit : public UIView {
   void DeleteSelection();
   void Copy();
   void Cut();
-  void Paste();
+  virtual void Paste();
 
   virtual bool WantsReturn() { return false; }
   virtual void ScrollToCaret() { ScrollToChar(m_caret); }
@@ -92,6 +92,8 @@ class UILineEdit : public UIView {
   virtual unsigned CaretColor() const { return 0xff000000; }
   virtual bool IsCtrlHeld() const = 0;
   virtual bool HidesText() const { return false; }
+  virtual bool ShowsPlaceholder() const { return true; }
+  virtual bool ShowsCaret() const { return m_focused; }
   std::wstring DisplayText() const;
   int LineHeight();
   bool HasSelection() const { return m_selStart >= 0; }
@@ -173,6 +175,10 @@ class UIEditEx : public UILineEdit {
   bool IsCtrlHeld() const override;
   bool HidesText() const override { return m_hideText; }
 
+ protected:
+  void SetCaretRunning(bool running) { m_caretRunning = running; }
+  void SetCaretPhase(bool phase) { m_caretPhase = phase; }
+
  private:
   void StartBlink();
 
@@ -182,4 +188,26 @@ class UIEditEx : public UILineEdit {
   bool m_caretPhase = false;
   bool m_hoverTip = false;
   UIRefPtr<UIAirTip> m_tip;
+};
+
+// The chat window's input: the dialog edit with a caret its owner may keep blinking whether or
+// not the edit has the focus, and no placeholder.
+class UIEditEx2 : public UIEditEx {
+ public:
+  UIEditEx2(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height);
+  void SetFocus() override { UIView::SetFocus(); }
+  void OnLButtonDown(int x, int y) override;
+  void OnMouseLeave() override;
+  bool OnTimer(UINT_PTR id) override;
+
+  // On: the caret shows and blinks every 500 ms on its own timer, focused or not.
+  void SetAlwaysOnCaret(bool on);
+  bool IsAlwaysOnCaret() const { return m_alwaysOnCaret; }
+
+ protected:
+  bool ShowsPlaceholder() const override { return false; }
+  bool ShowsCaret() const override { return IsFocused() || m_alwaysOnCaret; }
+
+ private:
+  bool m_alwaysOnCaret = false;
 };

@@ -22,6 +22,10 @@ struct UIMenuItem {
 // Timer of the pop-ups: the menus' focus check, the tip's hiding.
 constexpr UINT_PTR kPopupTimerId = 1000;
 
+// Makes the pop-up's window at its first showing (holding the frame while it exists), then moves,
+// shows and focuses it; false when the window cannot be made.
+bool OpenPopupWindow(UIFrame& popup, const RECT& r);
+
 class UIMenu : public UIFrame {
  public:
   UIMenu();

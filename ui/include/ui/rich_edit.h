@@ -94,10 +94,19 @@ class UIRichEdit : public UIView {
   void SetFontSize(int size) { m_fontSize = size; }
   int GetFontSize() const { return m_fontSize; }
   void SetFontFamily(const std::wstring& family) { m_fontFamily = family; }
+  std::wstring GetFontFamily() const { return m_fontFamily; }
   UIVScroll* GetScroll() const { return m_scroll.get(); }
 
  protected:
   std::vector<RichTextItem>& Items() { return m_items; }
+  // Where the caret shows: before the caret's item only, or also at the end of its line and at
+  // the top of an empty box.
+  struct CaretLook {
+    bool shown;
+    unsigned color;
+    bool everywhere;
+  };
+  virtual CaretLook GetCaretLook() const { return {m_editable != 0, 0xff000000, false}; }
 
  private:
   int ItemCount() const { return static_cast<int>(m_items.size()); }
@@ -124,4 +133,34 @@ class UIRichEdit : public UIView {
   int m_fontSize = 14;
   std::wstring m_fontFamily = L"Microsoft YaHei";
   UIRefPtr<UIVScroll> m_scroll;
+};
+
+// The typing rich edit of the broadcast dialogs: focus tracking and a caret that blinks on its
+// own timer and also shows at the end of a line and in an empty box.
+class UIRichEditEx : public UIRichEdit {
+ public:
+  using UIRichEdit::UIRichEdit;
+
+  // One closing line break, whatever the capacity, without moving the caret; nothing when the
+  // text already ends with one.
+  void AppendLineBreak();
+  // Size 14 for the selected items; false without a selection.
+  bool ResetSelectionFontSize();
+
+  void OnLButtonDown(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnSetFocus() override;
+  void OnKillFocus() override;
+  bool OnTimer(UINT_PTR id) override;
+  bool IsFocused() const { return m_focused; }
+  bool IsBlinking() const { return m_blink; }
+  bool GetCaretPhase() const { return m_caretPhase; }
+
+ protected:
+  CaretLook GetCaretLook() const override;
+
+ private:
+  bool m_focused = false;
+  bool m_caretPhase = false;
+  bool m_blink = false;
 };
