@@ -33,8 +33,10 @@ void UIEditEx2::OnMouseLeave() {
 bool UIEditEx2::OnTimer(UINT_PTR id) {
   if (id == kCaretTimerId) return UIEditEx::OnTimer(id);
   if (id != kAlwaysOnCaretTimerId) return true;
-  if (m_alwaysOnCaret) SetCaretPhase(!GetCaretPhase());
-  else UIView::KillTimer(kAlwaysOnCaretTimerId);
+  if (m_alwaysOnCaret)
+    SetCaretPhase(!GetCaretPhase());
+  else
+    UIView::KillTimer(kAlwaysOnCaretTimerId);
   Invalidate();
   return true;
 }

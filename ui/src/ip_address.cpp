@@ -50,9 +50,7 @@ void UIIPEdit::AddPeer(int index, const UIRefPtr<UIIPEdit>& field, int ownIndex)
   m_ownIndex = ownIndex;
 }
 
-bool UIIPEdit::AcceptsDigits(const std::wstring& text) const {
-  return !m_digitsOnly || text.empty() || IsOctet(text);
-}
+bool UIIPEdit::AcceptsDigits(const std::wstring& text) const { return !m_digitsOnly || text.empty() || IsOctet(text); }
 
 void UIIPEdit::SetText(const std::wstring& text) {
   if (!AcceptsDigits(text)) return;
@@ -237,8 +235,8 @@ void UIIPAdressCtrl::OnPaint(UICanvas& canvas) {
     UIView* view;
     int x, width;
   } places[] = {
-      {m_fields[0].get(), 0, fw - 1},       {m_dots[0].get(), fw, kDotWidth},
-      {m_fields[1].get(), fw + 10, fw},     {m_dots[1].get(), 2 * fw + 10, kDotWidth},
+      {m_fields[0].get(), 0, fw - 1},           {m_dots[0].get(), fw, kDotWidth},
+      {m_fields[1].get(), fw + 10, fw},         {m_dots[1].get(), 2 * fw + 10, kDotWidth},
       {m_fields[2].get(), 2 * fw + 20, fw - 1}, {m_dots[2].get(), 3 * fw + 20, kDotWidth},
       {m_fields[3].get(), 3 * fw + 30, fw - 1},
   };

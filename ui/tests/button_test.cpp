@@ -270,3 +270,17 @@ TEST(Button, HandCursorWhereTheOwnerAsksForIt) {
     frame->Destroy();
   }
 }
+
+TEST(Label, CaptionGivenAtConstructionAndSettersRepaintOnlyOnChange) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UILable> label(frame->Add<UILable>(1, L"名称", 0, 0, 60, 20));
+  EXPECT_EQ(label->GetText(), L"名称");
+  const int before = frame->invalidations;
+  label->SetText(L"名称");
+  label->SetTextColor(kUITextColor);
+  EXPECT_EQ(frame->invalidations, before) << "the same values change nothing";
+  label->SetText(L"x");
+  label->SetBold(true);
+  EXPECT_EQ(frame->invalidations, before + 2);
+  frame->Destroy();
+}

@@ -78,3 +78,13 @@ TEST(CheckBox, LongCaptionEndsInAnEllipsisInsideTheBox) {
   EXPECT_FALSE(sameAsPlain);
   frame->Destroy();
 }
+
+TEST(CheckBox, CaptionGivenAtConstructionAndPlacedLater) {
+  UIRefPtr<FakeFrame> frame(new FakeFrame);
+  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, L"静音"));
+  EXPECT_EQ(box->GetText(), L"静音");
+  EXPECT_EQ(box->GetRect(), UIRect{});
+  box->SetAnchors(10, 10, -1, -1, 80, 24);
+  EXPECT_EQ(box->GetRect(), (UIRect{10, 10, 80, 24}));
+  frame->Destroy();
+}

@@ -399,4 +399,61 @@ TEST_F(Edits, CtrlHeldEndsWhenTheEditLosesTheFocus) {
   EXPECT_EQ(plain->GetText(), L"a");
 }
 
+TEST_F(Edits, ChatEditKeepsItsCaretBlinkingWithoutTheFocusAndShowsNoPlaceholder) {
+  UIRefPtr<UIEditEx2> chat(frame->Add<UIEditEx2>(5, 10, 50, 200, 30));
+  chat->SetPlaceholder(L"\u2588\u2588\u2588\u2588");
+  const UIRect r = chat->GetTextRect();
+  auto darkest = [&] {
+    UICanvas canvas(200, 30);
+    chat->OnPaint(canvas);
+    unsigned lowest = 0xff;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + 40; ++x) {
+        Gdiplus::Color c;
+        canvas.GetBitmap()->GetPixel(x, y, &c);
+        lowest = std::min<unsigned>(lowest, c.GetR());
+      }
+    return lowest;
+  };
+  EXPECT_GT(darkest(), 0xf0u) << "no placeholder";
+  frame->SetFocusView(edit.get());
+  chat->SetAlwaysOnCaret(true);
+  ASSERT_TRUE(frame->HasTimer(chat.get(), kAlwaysOnCaretTimerId));
+  std::vector<bool> phases;
+  for (int i = 0; i < 2; ++i) {
+    ClockAdvance(500);
+    Pump();
+    phases.push_back(chat->GetCaretPhase());
+  }
+  EXPECT_EQ(phases, (std::vector<bool>{true, false})) << "blinks though another edit has the focus";
+  ClockAdvance(500);
+  Pump();
+  EXPECT_EQ(darkest(), 0u) << "the black caret shows without the focus";
+
+  chat->OnLButtonDown(5, 5);
+  EXPECT_TRUE(chat->IsCaretRunning());
+  EXPECT_FALSE(frame->HasTimer(chat.get(), kCaretTimerId)) << "a press starts no timer of its own";
+  chat->OnMouseLeave();
+  EXPECT_FALSE(chat->IsCaretRunning());
+
+  Counting(chat.get());
+  frame->SetFocusView(chat.get());
+  chat->OnChar(L".");
+  chat->OnChar(L"a");
+  chat->OnKeyDown(VK_RETURN);
+  EXPECT_EQ(chat->GetText(), L"a");
+  EXPECT_EQ(enters, 1);
+  chat->Destroy();
+}
+
+TEST_F(Edits, DefaultFontTakesAPixelSize) {
+  UICanvas scratch(1, 1);
+  const int normal = scratch.GetGdiFontHeight(edit->GetFont());
+  edit->SetDefaultFont(16);
+  EXPECT_EQ(edit->GetFontSize(), 16);
+  EXPECT_GT(scratch.GetGdiFontHeight(edit->GetFont()), normal);
+  edit->SetDefaultFont();
+  EXPECT_EQ(edit->GetFontSize(), 12);
+}
+
 }  // namespace

@@ -226,3 +226,13 @@ TEST_F(FrameLife, ZOrderLockKeepsThePlaceButSendToBottomStillWorks) {
 }
 
 }  // namespace
+
+TEST_F(FrameLife, TitleAndBottomBarHeightsStartAt22And40) {
+  frame = MakeFrame(200, 100);
+  EXPECT_EQ(frame->GetTitleBarHeight(), 22);
+  EXPECT_EQ(frame->GetBottomBarHeight(), 40);
+  frame->SetTitleBarHeight(30);
+  frame->SetBottomBarHeight(0);
+  EXPECT_EQ(frame->GetTitleBarHeight(), 30);
+  EXPECT_EQ(frame->GetBottomBarHeight(), 0);
+}

@@ -232,3 +232,55 @@ TEST_F(RichEdits, PasteThatCannotOpenTheClipboardLeavesTextAndLinesInStep) {
   edit->DeleteSelection();
   EXPECT_TRUE(Lines().empty() || Lines().back()[1] == 0) << "a deletion lays the items out again";
 }
+
+TEST_F(RichEdits, StyledEditAppendsOneLineBreakAndResetsTheSelectionSize) {
+  UIRefPtr<UIRichEditEx> styled(frame->Add<UIRichEditEx>(2, 10, 10, 100, 50));
+  styled->SetCapacity(3);
+  styled->SetEditable(true);
+  styled->SetFontSize(20);
+  styled->InsertText(L"abc");
+  styled->AppendLineBreak();
+  styled->AppendLineBreak();
+  ASSERT_EQ(styled->GetItems().size(), 4u) << "one break, past the capacity";
+  EXPECT_EQ(styled->GetItems().back().text, L"\n");
+  EXPECT_EQ(styled->GetCaret(), 3) << "the caret stays";
+
+  EXPECT_FALSE(styled->ResetSelectionFontSize());
+  EXPECT_EQ(styled->GetItems()[0].fontSize, 20);
+  styled->SetSelection(0, 2);
+  EXPECT_TRUE(styled->ResetSelectionFontSize());
+  std::vector<int> sizes;
+  for (const RichTextItem& item : styled->GetItems()) sizes.push_back(item.fontSize);
+  EXPECT_EQ(sizes, (std::vector<int>{14, 14, 20, 20}));
+  styled->Destroy();
+}
+
+TEST_F(RichEdits, StyledEditBlinksAfterAPressAndDrawsNoCaretWithoutTheFocus) {
+  UIRefPtr<UIRichEditEx> styled(frame->Add<UIRichEditEx>(2, 10, 10, 100, 50));
+  styled->SetEditable(true);
+  auto caretShown = [&] {
+    UICanvas canvas(100, 50);
+    canvas.FillRect(0xff808080, 0, 0, 100, 50);
+    styled->OnPaint(canvas);
+    Gdiplus::Color c;
+    canvas.GetBitmap()->GetPixel(3, 3 + 9, &c);
+    return c.GetValue();
+  };
+  frame->SetFocusView(styled.get());
+  EXPECT_TRUE(styled->IsFocused());
+  EXPECT_EQ(caretShown(), 0xffffffffu) << "an empty box shows its caret at the top-left, white before the blink";
+  styled->OnLButtonDown(5, 5);
+  EXPECT_TRUE(styled->IsBlinking());
+  ClockAdvance(500);
+  Pump();
+  EXPECT_TRUE(styled->GetCaretPhase());
+  EXPECT_EQ(caretShown(), 0xff000000u);
+  frame->SetFocusView(edit.get());
+  EXPECT_EQ(caretShown(), 0xff808080u) << "no caret without the focus";
+  ClockAdvance(500);
+  Pump();
+  EXPECT_FALSE(styled->GetCaretPhase()) << "the timer still runs";
+  styled->OnMouseMove(5, 5);
+  EXPECT_FALSE(styled->IsBlinking()) << "a move over a box without lines stops the blinking";
+  styled->Destroy();
+}

@@ -175,3 +175,22 @@ TEST(TalkList, OneLineIsGreyAndWrappedTextBlack) {
     EXPECT_LE(darkest, k.highest) << k.text.size();
   }
 }
+
+TEST(TalkList, TheHeaderHeightIsKeptOffThePageAndShownItHidesTheRowsBelowIt) {
+  Chat c;
+  for (int i = 0; i < 5; ++i) c.Message(i % 2, L"hi");
+  c.list->SetHeaderHeight(30);
+  EXPECT_EQ(c.list->GetScroll()->GetPageHeight(), 270);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 230);
+  EXPECT_FALSE(c.list->IsHeaderShown());
+  // Scrolled by 230: hidden, row 2 (white) spans -30..69 and row 3 (grey) 70..169.
+  auto hidden = c.Paint();
+  EXPECT_EQ(PixelAt(*hidden, 5, 10), kWhite);
+  EXPECT_EQ(PixelAt(*hidden, 5, 80), kOdd);
+  c.list->SetHeaderShown(true);
+  auto shown = c.Paint();
+  EXPECT_EQ(PixelAt(*shown, 5, 10), kOdd) << "the strip in the odd-row grey";
+  EXPECT_EQ(PixelAt(*shown, 5, 29), 0xffd1d4d7u) << "the rule under the strip";
+  EXPECT_EQ(PixelAt(*shown, 5, 80), kWhite) << "rows shift down by the strip";
+  EXPECT_EQ(PixelAt(*shown, 5, 150), kOdd);
+}
