@@ -27,13 +27,14 @@ int Count(const UIView* view) {
   return n;
 }
 
-void AddSideList(UIView* parent) {
+void AddSideList(DemoFrame* parent) {
   UIRefPtr<Text> side(parent->Add<Text>(0, L"", 14));
   side->m_fill = 0xfff6f9fc;
   side->SetAnchors(0, kTitleHeight, -1, kStatusHeight, kSideWidth, -1);
   int y = 12;
-  for (const wchar_t* item : kSideItems) {
-    UIRefPtr<Text> entry(side->Add<Text>(0, item, 14));
+  for (int index = 0; index < static_cast<int>(std::size(kSideItems)); ++index) {
+    UIRefPtr<SideEntry> entry(
+        side->Add<SideEntry>(index, kSideItems[index], UIDelegate<int>(parent, &DemoFrame::OnSideEntry)));
     entry->m_flags = kTextVCenter;
     entry->SetRect(24, y, kSideWidth - 36, 32);
     y += 40;
@@ -88,7 +89,7 @@ void AddStatusBar(UIView* parent) {
 
 }  // namespace
 
-DemoFrame::DemoFrame(int width, int height) {
+DemoFrame::DemoFrame(int width, int height, EventLog log) : m_log(std::move(log)) {
   SetRect(0, 0, width, height);
   SetResizable(true);
   SetMinSize(720, 480);
@@ -98,6 +99,23 @@ DemoFrame::DemoFrame(int width, int height) {
   AddCards(this, width, height);
   AddPanel(this);
   AddStatusBar(this);
+  m_controls = Add<ControlsPage>(0, m_log);
+  m_controls->SetAnchors(kPageX, kPageY, 0, kStatusHeight, -1, -1);
+  m_controls->SetVisible(false);
+}
+
+void DemoFrame::Destroy() {
+  m_controls.Reset();
+  UIFrame::Destroy();
+}
+
+// Lines 2 to 6 open the page on the panel closest to their subject.
+void DemoFrame::OnSideEntry(int index) {
+  m_controls->SetVisible(index != 0);
+  if (index == 1) m_controls->ShowPanel(1);
+  if (index == 2 || index == 3) m_controls->ShowPanel(2);
+  if (index >= 4) m_controls->ShowPanel(5);
+  if (m_log) m_log(L"page " + std::to_wstring(index));
 }
 
 void DemoFrame::OnPaint(UICanvas& canvas) { canvas.FillRect(kSurfaceColor, 0, 0, GetWidth(), GetHeight()); }

@@ -20,6 +20,17 @@ void Text::OnPaint(UICanvas& canvas) {
     canvas.DrawText(m_text, color, m_flags, 0, 0, GetWidth(), GetHeight(), m_font.get());
 }
 
+SideEntry::SideEntry(const UIRefPtr<UIView>& parent, int id, std::wstring text, UIDelegate<int> click)
+    : Text(parent, id, std::move(text), 14), m_click(std::move(click)) {}
+
+void SideEntry::OnLButtonUp(int x, int y) {
+  const bool click = m_pressed && x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight();
+  m_pressed = false;
+  if (click && m_click.IsBound()) m_click.Invoke(GetId());
+}
+
+void SideEntry::OnSetCursor(int, int) { ::SetCursor(::LoadCursorW(nullptr, IDC_HAND)); }
+
 namespace {
 
 Gdiplus::Image* FrameButtonStrip(const wchar_t* stem) {
