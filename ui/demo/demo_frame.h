@@ -8,8 +8,8 @@
 
 namespace demo {
 
-// The side list's line that opens the page of controls, in frame coordinates.
-constexpr UIRect kControlsEntry{24, 36 + 12 + 40, 144, 32};
+// The side list's last line, which opens the inputs of the page of controls, in frame coordinates.
+constexpr UIRect kControlsEntry{24, 36 + 12 + 5 * 40, 144, 32};
 
 class DemoFrame : public UIFrame {
  public:

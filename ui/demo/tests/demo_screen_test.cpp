@@ -2,80 +2,21 @@
 // rendered headless: the screen must show the very pixels the frame presented.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gdiplus/image.h>
 
 #include "demo_render.h"
 #include "demo_views.h"
+#include "x_session.h"
 
 // Last: Xlib's macros (Status, None...) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
-
-constexpr char kXvfb[] = "/usr/bin/Xvfb";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// A child process, stopped and reaped with its owner.
-class Child {
- public:
-  bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
-    for (const std::string& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    return posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0;
-  }
-  // The exit code once the process has ended, else -1.
-  int Ended() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Xvfb on the first free display number from 140, 24-bit colour, no window manager.
-bool StartXServer(Child& server, std::string& name) {
-  for (int n = 140; n < 200; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (Exists("/tmp/.X" + std::to_string(n) + "-lock") || Exists(socket)) continue;
-    name = ":" + std::to_string(n);
-    if (!server.Start({kXvfb, name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {})) return false;
-    for (int i = 0; i < 100 && server.Ended() < 0; ++i) {  // up to 5 s for the socket
-      if (Exists(socket)) return true;
-      usleep(50 * 1000);
-    }
-    // Another server took the number first: try the next one.
-  }
-  return false;
-}
 
 struct Screen {
   int width = 0, height = 0;
@@ -107,12 +48,12 @@ void SaveScreen(const Screen& screen, const std::string& path) {
 }
 
 TEST(DemoOnScreen, TheXDisplayShowsWhatTheFramePresentedHeadless) {
-  if (!Exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
-  Child server;
-  std::string name;
-  ASSERT_TRUE(StartXServer(server, name));
+  ASSERT_EQ(access(demo::kXvfb, X_OK), 0) << "Xvfb is part of the build's packages";
+  demo::Child server;
+  const std::string name = demo::StartXServer(server);
+  ASSERT_FALSE(name.empty()) << "the private X server did not start";
 
-  Child program;
+  demo::Child program;
   ASSERT_TRUE(program.Start({DEMO_PROGRAM, "--seconds", "60"}, {"DISPLAY=" + name, "TOLVANE_DISPLAY=gtk"}));
   Display* display = XOpenDisplay(name.c_str());
   ASSERT_NE(display, nullptr);
