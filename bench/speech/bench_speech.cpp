@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kText60 =
-    "三号机呼叫网管，请到前台领取您的会员卡。今天的活动是充值一百送二十，欢迎各位顾客参加。谢谢合作，祝您上网愉快，下次再见！";
+    "三号机呼叫网管，请到前台领取您的会员卡。今天的活动是充值一百送二十，欢迎各位顾客参加。谢谢合作，祝您上网愉快，下次"
+    "再见！";
 constexpr double kWavBytesPerSecond = 32000.0;
 constexpr uintmax_t kWavHeaderBytes = 44;
 

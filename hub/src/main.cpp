@@ -1,6 +1,6 @@
-#include "HubCommand.h"
+#include "hub_command.h"
 
-#include <merix/host/ServiceHost.h>
+#include <merix/host/service_host.h>
 
 #include <win/thread.h>
 #include <win/unicode.h>
@@ -13,49 +13,46 @@
 namespace {
 
 std::wstring ownFileName() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    const std::string file(path, n > 0 ? static_cast<size_t>(n) : 0);
-    return Utf8ToWide(file.substr(file.rfind('/') + 1));
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string file(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return Utf8ToWide(file.substr(file.rfind('/') + 1));
 }
 
 bool RestartOwnService() {
-    const auto own = OwnServiceForFile(ownFileName());
-    if (!own)
-        return false;
-    AfxStopService(own->serviceName.c_str());
-    AfxEndImageProcesses(own->imageName.c_str());
-    Sleep(2000);
-    AfxStartService(own->serviceName.c_str());
-    return true;
+  const auto own = OwnServiceForFile(ownFileName());
+  if (!own) return false;
+  AfxStopService(own->serviceName.c_str());
+  AfxEndImageProcesses(own->imageName.c_str());
+  Sleep(2000);
+  AfxStartService(own->serviceName.c_str());
+  return true;
 }
 
 int wmain(int argc, wchar_t** argv) {
-    AfxInstallCrashFilter();
-    const HubCommand command = ParseHubCommand(argc, argv);
-    switch (command.kind) {
+  AfxInstallCrashFilter();
+  const HubCommand command = ParseHubCommand(argc, argv);
+  switch (command.kind) {
     case HubCommand::AutoUpdate:
-        RestartOwnService();
-        return 0;
+      RestartOwnService();
+      return 0;
     case HubCommand::ControlM:
-        return AfxHubControlM(command.ipv4, command.port, command.character, 67, 0, 100, 0);
+      return AfxHubControlM(command.ipv4, command.port, command.character, 67, 0, 100, 0);
     case HubCommand::ControlU:
-        return AfxHubControlU(command.character, 0, 100, 0);
+      return AfxHubControlU(command.character, 0, 100, 0);
     case HubCommand::ServiceHost:
-        break;
-    }
-    return AfxServiceHostMain(0, argc, argv);
+      break;
+  }
+  return AfxServiceHostMain(0, argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::wstring> texts;
-    for (int i = 0; i < argc; ++i)
-        texts.push_back(Utf8ToWide(argv[i]));
-    std::vector<wchar_t*> wideArgv;
-    for (auto& text : texts)
-        wideArgv.push_back(text.data());
-    wideArgv.push_back(nullptr);
-    return wmain(argc, wideArgv.data());
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < argc; ++i) texts.push_back(Utf8ToWide(argv[i]));
+  std::vector<wchar_t*> wideArgv;
+  for (auto& text : texts) wideArgv.push_back(text.data());
+  wideArgv.push_back(nullptr);
+  return wmain(argc, wideArgv.data());
 }

@@ -155,8 +155,7 @@ bool SocketEx::Send(DWORD length, const void* bytes) {
   return true;
 }
 
-bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length,
-                            SocketExReceive receive) {
+bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length, SocketExReceive receive) {
   BYTE header[PACKAGE_HEADER_SIZE];
   // The header first, then exactly the rest: bytes after the package stay for the next receive.
   if (!ReceiveExactly(socket, header, sizeof(header), receive)) return false;

@@ -153,14 +153,46 @@ TEST(BoundedReaders, EachHasItsOwnBound) {
     DWORD longest;
     DWORD (*read)(package&);
   } readers[] = {
-      {"ReadWStr32", 31, [](package& p) { static wchar_t b[32]; return p.ReadWStr32(b); }},
-      {"ReadWStr40", 39, [](package& p) { static wchar_t b[40]; return p.ReadWStr40(b); }},
-      {"ReadWStr64", 63, [](package& p) { static wchar_t b[64]; return p.ReadWStr64(b); }},
-      {"ReadWStr100", 99, [](package& p) { static wchar_t b[100]; return p.ReadWStr100(b); }},
-      {"ReadWStr255", 255, [](package& p) { static wchar_t b[256]; return p.ReadWStr255(b); }},
-      {"ReadWStr260", 259, [](package& p) { static wchar_t b[260]; return p.ReadWStr260(b); }},
-      {"ReadWStr1023", 1023, [](package& p) { static wchar_t b[1024]; return p.ReadWStr1023(b); }},
-      {"ReadWStr1024", 1024, [](package& p) { static wchar_t b[1025]; return p.ReadWStr1024(b); }},
+      {"ReadWStr32", 31,
+       [](package& p) {
+         static wchar_t b[32];
+         return p.ReadWStr32(b);
+       }},
+      {"ReadWStr40", 39,
+       [](package& p) {
+         static wchar_t b[40];
+         return p.ReadWStr40(b);
+       }},
+      {"ReadWStr64", 63,
+       [](package& p) {
+         static wchar_t b[64];
+         return p.ReadWStr64(b);
+       }},
+      {"ReadWStr100", 99,
+       [](package& p) {
+         static wchar_t b[100];
+         return p.ReadWStr100(b);
+       }},
+      {"ReadWStr255", 255,
+       [](package& p) {
+         static wchar_t b[256];
+         return p.ReadWStr255(b);
+       }},
+      {"ReadWStr260", 259,
+       [](package& p) {
+         static wchar_t b[260];
+         return p.ReadWStr260(b);
+       }},
+      {"ReadWStr1023", 1023,
+       [](package& p) {
+         static wchar_t b[1024];
+         return p.ReadWStr1023(b);
+       }},
+      {"ReadWStr1024", 1024,
+       [](package& p) {
+         static wchar_t b[1025];
+         return p.ReadWStr1024(b);
+       }},
   };
   static BYTE buffer[PACKAGE_BUFFER_SIZE];
   for (const auto& r : readers) {
@@ -171,8 +203,10 @@ TEST(BoundedReaders, EachHasItsOwnBound) {
       const Bytes field = WideField(n);
       out.WriteBytes(field.data(), static_cast<DWORD>(field.size()));
       package in(buffer, out.Length());
-      if (n == r.longest) EXPECT_EQ(r.read(in), n);
-      else EXPECT_THROW(r.read(in), std::out_of_range);
+      if (n == r.longest)
+        EXPECT_EQ(r.read(in), n);
+      else
+        EXPECT_THROW(r.read(in), std::out_of_range);
     }
   }
 }

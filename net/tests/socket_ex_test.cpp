@@ -69,7 +69,11 @@ TEST_F(SocketExTest, ConnectSkipsARefusedAddressAndTakesTheNext) {
 
 TEST_F(SocketExTest, NoReachableAddressGives10060) {
   WORD unused;
-  { loopback::OneShotServer probe([](int) {}); unused = probe.port(); loopback::RawClient c(unused); }
+  {
+    loopback::OneShotServer probe([](int) {});
+    unused = probe.port();
+    loopback::RawClient c(unused);
+  }
   EXPECT_EQ(sock.ConnectServer(L"127.0.0.1", unused), 10060);
   EXPECT_FALSE(sock.IsOpen());
   EXPECT_EQ(sock.ConnectServer(L"", unused), 10060);

@@ -92,7 +92,8 @@ TEST(AutoLock, LeavesItsSectionWhenAnExceptionEndsTheSpan) {
   } catch (const std::runtime_error&) {
   }
   HANDLE thread = CreateThread(
-      nullptr, 0, [](LPVOID s) -> DWORD {
+      nullptr, 0,
+      [](LPVOID s) -> DWORD {
         auto* cs = static_cast<CriticalSectionEx*>(s);
         if (!TryEnterCriticalSection(*cs)) return 0;
         cs->Leave();

@@ -33,7 +33,8 @@ class UdpListener {
     if (poll(&p, 1, 1000) <= 0) return {};
     Bytes got(70000);
     socklen_t size = sizeof(sockaddr_in);
-    const ssize_t n = recvfrom(fd_, got.data(), got.size(), 0, reinterpret_cast<sockaddr*>(from), from ? &size : nullptr);
+    const ssize_t n =
+        recvfrom(fd_, got.data(), got.size(), 0, reinterpret_cast<sockaddr*>(from), from ? &size : nullptr);
     got.resize(n > 0 ? size_t(n) : 0);
     return got;
   }
@@ -82,7 +83,7 @@ TEST(CUDPSocket, RequestGetsTheAnswerOrTimesOut) {
   std::unique_ptr<BYTE[]> answer;
   ASSERT_TRUE(udp.Request(3, loopback::Loopback(), request.data(), answer));
   answering.join();
-  EXPECT_EQ(Bytes(answer.get(), answer.get() + 4), (Bytes{3, 2, 1, 0}));  // zero-filled after it
+  EXPECT_EQ(Bytes(answer.get(), answer.get() + 4), (Bytes{3, 2, 1, 0}));       // zero-filled after it
   EXPECT_FALSE(udp.Request(3, loopback::Loopback(), request.data(), answer));  // nobody answers
 }
 

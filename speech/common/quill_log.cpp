@@ -51,12 +51,19 @@ void QuillLog::Info(const std::string& message) { Log(kLogInfo, "%s", message.c_
 
 const char* QuillLog::LevelPrefix(int level) {
   switch (level) {
-    case 1: return "[TRACE] ";
-    case 2: return "[DEBUG] ";
-    case 4: return "[INFO] ";
-    case 8: return "[WARNING] ";
-    case 16: return "[ERROR] ";
-    case 32: return "[ALERT] ";
-    default: return "[LOG] ";
+    case 1:
+      return "[TRACE] ";
+    case 2:
+      return "[DEBUG] ";
+    case 4:
+      return "[INFO] ";
+    case 8:
+      return "[WARNING] ";
+    case 16:
+      return "[ERROR] ";
+    case 32:
+      return "[ALERT] ";
+    default:
+      return "[LOG] ";
   }
 }

@@ -76,8 +76,8 @@ TEST_F(QuillLogTest, WritesOneMarkedLineWithTimeAndLevel) {
 }
 
 TEST_F(QuillLogTest, LevelPrefixes) {
-  const std::pair<int, const char*> cases[] = {{1, "[TRACE] "},  {2, "[DEBUG] "},    {4, "[INFO] "}, {8, "[WARNING] "},
-                                               {16, "[ERROR] "}, {32, "[ALERT] "},   {3, "[LOG] "},  {0, "[LOG] "}};
+  const std::pair<int, const char*> cases[] = {{1, "[TRACE] "},  {2, "[DEBUG] "},  {4, "[INFO] "}, {8, "[WARNING] "},
+                                               {16, "[ERROR] "}, {32, "[ALERT] "}, {3, "[LOG] "},  {0, "[LOG] "}};
   for (const auto& [level, prefix] : cases) EXPECT_STREQ(QuillLog::LevelPrefix(level), prefix) << level;
 }
 

@@ -63,8 +63,8 @@ bool CVocaneAudio::RunMode(const std::string& text, const std::string& destinati
 
   m_text = text;
   m_destination = destination;
-  m_params = (boost::format("ssm=1,vcn=%1%,spd=default,vol=%2%") % (m_soundType == 0 ? "xiaoyan" : "xiaoyu") %
-              m_volume).str();
+  m_params =
+      (boost::format("ssm=1,vcn=%1%,spd=default,vol=%2%") % (m_soundType == 0 ? "xiaoyan" : "xiaoyu") % m_volume).str();
 
   boost::packaged_task<bool()> task([this] { return Synthesize(); });
   boost::future<bool> result = task.get_future();

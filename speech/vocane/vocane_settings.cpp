@@ -20,9 +20,12 @@ VocaneSettings LoadVocaneSettings(const std::string& host_folder) {
     const std::string key = boost::algorithm::trim_copy(line.substr(0, eq));
     const std::string value = boost::algorithm::trim_copy(line.substr(eq + 1));
     if (value.empty()) continue;
-    if (key == "new_appid") settings.newAppId = value;
-    else if (key == "old_appid") settings.oldAppId = value;
-    else if (key == "server_host") settings.serverHost = value;
+    if (key == "new_appid")
+      settings.newAppId = value;
+    else if (key == "old_appid")
+      settings.oldAppId = value;
+    else if (key == "server_host")
+      settings.serverHost = value;
   }
   return settings;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 struct VocaneSettings {
-  std::string newAppId = "e7b1d9c4";  // "new_appid"
-  std::string oldAppId = "b2e9a6d1";  // "old_appid"
+  std::string newAppId = "e7b1d9c4";     // "new_appid"
+  std::string oldAppId = "b2e9a6d1";     // "old_appid"
   std::string serverHost = "localhost";  // "server_host", the older SDK's speech server
 
   std::string LoginParams() const;  // for the newer SDK's login

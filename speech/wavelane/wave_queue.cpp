@@ -22,8 +22,8 @@ void WaveQueue::PushBack(const WaveItem& item) {
 
 bool WaveQueue::InsertBeforeSameLevel(int level, const WaveItem& item) {
   CWnScopedLock hold(*m_lock);
-  const auto same = std::find_if(m_items.begin(), m_items.end(),
-                                 [level](const auto& queued) { return queued->TextLevel == level; });
+  const auto same =
+      std::find_if(m_items.begin(), m_items.end(), [level](const auto& queued) { return queued->TextLevel == level; });
   if (same == m_items.end()) return false;
   m_items.insert(same, std::make_unique<WaveItem>(item));
   return true;

@@ -14,38 +14,34 @@
 extern char** environ;
 
 HubChild::HubChild(const std::string& programFolder, const std::string& hubProgram) {
-    setenv("TOLVANE_HOME", programFolder.c_str(), 1);
-    char* argv[] = {const_cast<char*>(hubProgram.c_str()), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&m_pid, hubProgram.c_str(), &quiet, nullptr, argv, environ) != 0)
-        m_pid = -1;
-    posix_spawn_file_actions_destroy(&quiet);
+  setenv("TOLVANE_HOME", programFolder.c_str(), 1);
+  char* argv[] = {const_cast<char*>(hubProgram.c_str()), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawn(&m_pid, hubProgram.c_str(), &quiet, nullptr, argv, environ) != 0) m_pid = -1;
+  posix_spawn_file_actions_destroy(&quiet);
 }
 
 HubChild::~HubChild() {
-    if (m_pid > 0)
-        Stop();
+  if (m_pid > 0) Stop();
 }
 
 double HubChild::CpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::vector<std::string> values;
-    for (std::string value; fields >> value;)
-        values.push_back(value);
-    if (values.size() < 13)
-        return 0;
-    return (std::stod(values[11]) + std::stod(values[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> values;
+  for (std::string value; fields >> value;) values.push_back(value);
+  if (values.size() < 13) return 0;
+  return (std::stod(values[11]) + std::stod(values[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 int HubChild::Stop() {
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  kill(m_pid, SIGTERM);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+  m_pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -5,18 +5,18 @@
 
 // The real hub as a child process in its own program folder.
 class HubChild {
-public:
-    HubChild(const std::string& programFolder, const std::string& hubProgram);
-    ~HubChild();
-    HubChild(const HubChild&) = delete;
-    HubChild& operator=(const HubChild&) = delete;
+ public:
+  HubChild(const std::string& programFolder, const std::string& hubProgram);
+  ~HubChild();
+  HubChild(const HubChild&) = delete;
+  HubChild& operator=(const HubChild&) = delete;
 
-    bool Running() const { return m_pid > 0; }
-    // CPU seconds (user and system) the hub has used so far.
-    double CpuSeconds() const;
-    // SIGTERM, then the exit code.
-    int Stop();
+  bool Running() const { return m_pid > 0; }
+  // CPU seconds (user and system) the hub has used so far.
+  double CpuSeconds() const;
+  // SIGTERM, then the exit code.
+  int Stop();
 
-private:
-    pid_t m_pid = -1;
+ private:
+  pid_t m_pid = -1;
 };

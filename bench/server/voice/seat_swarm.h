@@ -10,62 +10,59 @@
 
 // When each call left its seat, by call number; the console side looks its pushes up here.
 class CallLedger {
-public:
-    explicit CallLedger(size_t capacity) : m_sentAt(capacity) {}
-    // A new call number, or -1 when the ledger is full.
-    long Record(int64_t micros) {
-        const long id = m_next.fetch_add(1);
-        if (id >= static_cast<long>(m_sentAt.size()))
-            return -1;
-        m_sentAt[id].store(micros);
-        return id;
-    }
-    int64_t SentAt(long id) const {
-        return id >= 0 && id < static_cast<long>(m_sentAt.size()) ? m_sentAt[id].load() : 0;
-    }
-    long Sent() const { return std::min<long>(m_next.load(), static_cast<long>(m_sentAt.size())); }
+ public:
+  explicit CallLedger(size_t capacity) : m_sentAt(capacity) {}
+  // A new call number, or -1 when the ledger is full.
+  long Record(int64_t micros) {
+    const long id = m_next.fetch_add(1);
+    if (id >= static_cast<long>(m_sentAt.size())) return -1;
+    m_sentAt[id].store(micros);
+    return id;
+  }
+  int64_t SentAt(long id) const { return id >= 0 && id < static_cast<long>(m_sentAt.size()) ? m_sentAt[id].load() : 0; }
+  long Sent() const { return std::min<long>(m_next.load(), static_cast<long>(m_sentAt.size())); }
 
-private:
-    std::vector<std::atomic<int64_t>> m_sentAt;
-    std::atomic<long> m_next{0};
+ private:
+  std::vector<std::atomic<int64_t>> m_sentAt;
+  std::atomic<long> m_next{0};
 };
 
 struct SwarmConfig {
-    int seats = 10000;
-    WORD port = 6999;
-    int threads = 4;
-    int helloIntervalMs = 3000;
-    int callsPerSecond = 20;
+  int seats = 10000;
+  WORD port = 6999;
+  int threads = 4;
+  int helloIntervalMs = 3000;
+  int callsPerSecond = 20;
 };
 
 // N seats, each on its own 127.0.x.y address, saying hello and asking for the
 // settings every few seconds, a few of them calling the staff.
 class SeatSwarm {
-public:
-    SeatSwarm(const SwarmConfig& config, LatencySamples& roundTrips, CallLedger& calls);
-    ~SeatSwarm();
-    SeatSwarm(const SeatSwarm&) = delete;
-    SeatSwarm& operator=(const SeatSwarm&) = delete;
+ public:
+  SeatSwarm(const SwarmConfig& config, LatencySamples& roundTrips, CallLedger& calls);
+  ~SeatSwarm();
+  SeatSwarm(const SeatSwarm&) = delete;
+  SeatSwarm& operator=(const SeatSwarm&) = delete;
 
-    // Connects every seat; returns how many links are up.
-    int Connect();
-    // Runs the seats until the monotonic time given (microseconds); round trips
-    // of requests sent before measureFrom (the warm-up) are not counted.
-    void Run(int64_t measureFrom, int64_t until);
-    // Requests sent and replies received.
-    long Sent() const { return m_sent.load(); }
-    long Answered() const { return m_answered.load(); }
+  // Connects every seat; returns how many links are up.
+  int Connect();
+  // Runs the seats until the monotonic time given (microseconds); round trips
+  // of requests sent before measureFrom (the warm-up) are not counted.
+  void Run(int64_t measureFrom, int64_t until);
+  // Requests sent and replies received.
+  long Sent() const { return m_sent.load(); }
+  long Answered() const { return m_answered.load(); }
 
-private:
-    struct Seat;
-    void runShare(int share, int64_t measureFrom, int64_t until);
+ private:
+  struct Seat;
+  void runShare(int share, int64_t measureFrom, int64_t until);
 
-    SwarmConfig m_config;
-    LatencySamples& m_roundTrips;
-    CallLedger& m_calls;
-    std::vector<std::unique_ptr<Seat>> m_seats;
-    std::atomic<long> m_sent{0};
-    std::atomic<long> m_answered{0};
+  SwarmConfig m_config;
+  LatencySamples& m_roundTrips;
+  CallLedger& m_calls;
+  std::vector<std::unique_ptr<Seat>> m_seats;
+  std::atomic<long> m_sent{0};
+  std::atomic<long> m_answered{0};
 };
 
 // The seat's address of a seat number: 127.0.10.1 upwards, 250 to a block.

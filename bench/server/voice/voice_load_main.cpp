@@ -28,147 +28,145 @@
 namespace {
 
 struct Options {
-    SwarmConfig swarm;
-    int seconds = 20;
+  SwarmConfig swarm;
+  int seconds = 20;
 };
 
 Options parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const int value = std::atoi(argv[i + 1]);
-        if (name == "--seats")
-            options.swarm.seats = value;
-        else if (name == "--seconds")
-            options.seconds = value;
-        else if (name == "--threads")
-            options.swarm.threads = value;
-        else if (name == "--calls")
-            options.swarm.callsPerSecond = value;
-    }
-    return options;
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (name == "--seats")
+      options.swarm.seats = value;
+    else if (name == "--seconds")
+      options.seconds = value;
+    else if (name == "--threads")
+      options.swarm.threads = value;
+    else if (name == "--calls")
+      options.swarm.callsPerSecond = value;
+  }
+  return options;
 }
 
 sockaddr_in address(const char* ip, WORD port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = inet_addr(ip);
-    return a;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = inet_addr(ip);
+  return a;
 }
 
 WORD boundPort(int fd) {
-    sockaddr_in a{};
-    socklen_t size = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    return ntohs(a.sin_port);
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  return ntohs(a.sin_port);
 }
 
 WORD freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in any = address("127.0.0.1", 0);
-    bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-    const WORD port = boundPort(fd);
-    close(fd);
-    return port;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in any = address("127.0.0.1", 0);
+  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+  const WORD port = boundPort(fd);
+  close(fd);
+  return port;
 }
 
 // One request on a fresh link from the given address; true when answered.
 bool ask(const char* from, WORD port, DWORD command, const std::string* body) {
-    std::vector<BYTE> bytes(PACKAGE_HEADER_SIZE + 5 + (body ? body->size() : 0));
-    package p;
-    p.Init(bytes.data(), static_cast<DWORD>(bytes.size()), command, 1);
-    if (body)
-        p.WriteStrN(body->data(), static_cast<DWORD>(body->size()));
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in source = address(from, 0), server = address("127.0.0.1", port);
-    BYTE reply[PACKAGE_HEADER_SIZE];
-    const bool ok = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
-                    connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
-                    send(fd, bytes.data(), p.Length(), MSG_NOSIGNAL) == static_cast<ssize_t>(p.Length()) &&
-                    recv(fd, reply, sizeof reply, MSG_WAITALL) == static_cast<ssize_t>(sizeof reply);
-    close(fd);
-    return ok;
+  std::vector<BYTE> bytes(PACKAGE_HEADER_SIZE + 5 + (body ? body->size() : 0));
+  package p;
+  p.Init(bytes.data(), static_cast<DWORD>(bytes.size()), command, 1);
+  if (body) p.WriteStrN(body->data(), static_cast<DWORD>(body->size()));
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in source = address(from, 0), server = address("127.0.0.1", port);
+  BYTE reply[PACKAGE_HEADER_SIZE];
+  const bool ok = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
+                  connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
+                  send(fd, bytes.data(), p.Length(), MSG_NOSIGNAL) == static_cast<ssize_t>(p.Length()) &&
+                  recv(fd, reply, sizeof reply, MSG_WAITALL) == static_cast<ssize_t>(sizeof reply);
+  close(fd);
+  return ok;
 }
 
 // The console's push listener: matches each pushed call to the time it left its seat.
 void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std::atomic<bool>& done) {
-    BYTE datagram[65536];
-    while (!done) {
-        pollfd wait{fd, POLLIN, 0};
-        if (poll(&wait, 1, 100) <= 0)
-            continue;
-        const ssize_t n = recv(fd, datagram, sizeof datagram, 0);
-        const int64_t arrived = MonotonicMicros();
-        const std::string text(reinterpret_cast<const char*>(datagram), n > 48 ? static_cast<size_t>(n) : 0);
-        const auto mark = text.find("\"txt\":\"c");
-        if (mark != std::string::npos)
-            relay.Add(arrived - calls.SentAt(std::atol(text.c_str() + mark + 8)));
-    }
+  BYTE datagram[65536];
+  while (!done) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    const ssize_t n = recv(fd, datagram, sizeof datagram, 0);
+    const int64_t arrived = MonotonicMicros();
+    const std::string text(reinterpret_cast<const char*>(datagram), n > 48 ? static_cast<size_t>(n) : 0);
+    const auto mark = text.find("\"txt\":\"c");
+    if (mark != std::string::npos) relay.Add(arrived - calls.SentAt(std::atol(text.c_str() + mark + 8)));
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
-    std::string folder = (std::filesystem::temp_directory_path() / "tolvane-load-XXXXXX").string();
-    mkdtemp(folder.data());
-    setenv("TOLVANE_HOME", folder.c_str(), 1);
+  const Options options = parse(argc, argv);
+  std::string folder = (std::filesystem::temp_directory_path() / "tolvane-load-XXXXXX").string();
+  mkdtemp(folder.data());
+  setenv("TOLVANE_HOME", folder.c_str(), 1);
 
-    const int console = socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in consoleAddress = address("127.0.0.2", 0);
-    bind(console, reinterpret_cast<const sockaddr*>(&consoleAddress), sizeof consoleAddress);
-    SwarmConfig swarm = options.swarm;
-    swarm.port = freePort();
-    AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
-    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
-    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(boundPort(console)).c_str());
+  const int console = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in consoleAddress = address("127.0.0.2", 0);
+  bind(console, reinterpret_cast<const sockaddr*>(&consoleAddress), sizeof consoleAddress);
+  SwarmConfig swarm = options.swarm;
+  swarm.port = freePort();
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(boundPort(console)).c_str());
 
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    HubChild hub(folder, self.substr(0, self.rfind('/') + 1) + "sorvanehub");
-    bool up = false;
-    for (int i = 0; i < 150 && !up; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        up = ask("127.0.0.2", swarm.port, 0xA00C, nullptr);  // also registers the console
-    }
-    if (!up) {
-        std::fprintf(stderr, "the hub did not come up\n");
-        return 1;
-    }
-    // Calls are relayed to the console only; no voice end takes part.
-    const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
-    ask("127.0.0.2", swarm.port, 0xA023, &settings);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  HubChild hub(folder, self.substr(0, self.rfind('/') + 1) + "sorvanehub");
+  bool up = false;
+  for (int i = 0; i < 150 && !up; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    up = ask("127.0.0.2", swarm.port, 0xA00C, nullptr);  // also registers the console
+  }
+  if (!up) {
+    std::fprintf(stderr, "the hub did not come up\n");
+    return 1;
+  }
+  // Calls are relayed to the console only; no voice end takes part.
+  const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
+  ask("127.0.0.2", swarm.port, 0xA023, &settings);
 
-    LatencySamples roundTrips, relay;
-    CallLedger calls(static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2);
-    std::atomic<bool> done{false};
-    std::thread pushes(listenForPushes, console, std::cref(calls), std::ref(relay), std::ref(done));
+  LatencySamples roundTrips, relay;
+  CallLedger calls(static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2);
+  std::atomic<bool> done{false};
+  std::thread pushes(listenForPushes, console, std::cref(calls), std::ref(relay), std::ref(done));
 
-    SeatSwarm seats(swarm, roundTrips, calls);
-    const int connected = seats.Connect();
-    // One interval of warm-up registers every seat before anything is measured.
-    const int64_t start = MonotonicMicros() + swarm.helloIntervalMs * 1000LL;
-    std::thread load([&] { seats.Run(start, start + options.seconds * 1000000LL); });
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(start - MonotonicMicros()));
-    const double cpuBefore = hub.CpuSeconds();
-    load.join();
-    const double elapsed = (MonotonicMicros() - start) / 1e6;
-    const double cpu = (hub.CpuSeconds() - cpuBefore) / elapsed * 100;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    done = true;
-    pushes.join();
-    close(console);
-    hub.Stop();
-    std::filesystem::remove_all(folder);
+  SeatSwarm seats(swarm, roundTrips, calls);
+  const int connected = seats.Connect();
+  // One interval of warm-up registers every seat before anything is measured.
+  const int64_t start = MonotonicMicros() + swarm.helloIntervalMs * 1000LL;
+  std::thread load([&] { seats.Run(start, start + options.seconds * 1000000LL); });
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                std::chrono::microseconds(start - MonotonicMicros()));
+  const double cpuBefore = hub.CpuSeconds();
+  load.join();
+  const double elapsed = (MonotonicMicros() - start) / 1e6;
+  const double cpu = (hub.CpuSeconds() - cpuBefore) / elapsed * 100;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  done = true;
+  pushes.join();
+  close(console);
+  hub.Stop();
+  std::filesystem::remove_all(folder);
 
-    std::printf("seats connected      %d of %d (%d threads, %d s)\n", connected, swarm.seats, swarm.threads,
-                options.seconds);
-    std::printf("requests             %ld sent, %ld answered (%.0f per second over the run)\n", seats.Sent(),
-                seats.Answered(), seats.Answered() / (elapsed + swarm.helloIntervalMs / 1000.0));
-    std::printf("round trip           p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", roundTrips.PercentileMs(0.50),
-                roundTrips.PercentileMs(0.99), roundTrips.Count());
-    std::printf("call to console      p50 %.3f ms  p99 %.3f ms  (%zu of %ld calls)\n", relay.PercentileMs(0.50),
-                relay.PercentileMs(0.99), relay.Count(), calls.Sent());
-    std::printf("server cpu           %.1f %% of one core\n", cpu);
-    return 0;
+  std::printf("seats connected      %d of %d (%d threads, %d s)\n", connected, swarm.seats, swarm.threads,
+              options.seconds);
+  std::printf("requests             %ld sent, %ld answered (%.0f per second over the run)\n", seats.Sent(),
+              seats.Answered(), seats.Answered() / (elapsed + swarm.helloIntervalMs / 1000.0));
+  std::printf("round trip           p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", roundTrips.PercentileMs(0.50),
+              roundTrips.PercentileMs(0.99), roundTrips.Count());
+  std::printf("call to console      p50 %.3f ms  p99 %.3f ms  (%zu of %ld calls)\n", relay.PercentileMs(0.50),
+              relay.PercentileMs(0.99), relay.Count(), calls.Sent());
+  std::printf("server cpu           %.1f %% of one core\n", cpu);
+  return 0;
 }

@@ -70,7 +70,7 @@ class package {
  private:
   DWORD HeaderField(DWORD offset) const;
   void SetHeaderField(DWORD offset, DWORD value);
-  BYTE* Reserve(DWORD count);  // room to write count bytes at the position
+  BYTE* Reserve(DWORD count);     // room to write count bytes at the position
   const BYTE* Take(DWORD count);  // count readable bytes at the position
   DWORD ReadLimit() const;
 

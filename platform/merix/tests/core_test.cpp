@@ -97,7 +97,8 @@ TEST(Log, LinesFromManyThreadsStayWhole) {
   AfxLogClose(&log);
   std::ifstream in(home / "log/busy.log");
   int lines = 0;
-  for (std::string line; std::getline(in, line); ++lines) ASSERT_EQ(line.substr(line.size() - 100), std::string(100, 'x'));
+  for (std::string line; std::getline(in, line); ++lines)
+    ASSERT_EQ(line.substr(line.size() - 100), std::string(100, 'x'));
   EXPECT_EQ(lines, 800);
 }
 

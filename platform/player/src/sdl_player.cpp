@@ -50,7 +50,9 @@ class SdlPlayer final : public ZPlay {
     return m_error.c_str();
   }
 
-  int Play() override { return WithDevice([this] { m_playing = !m_samples.empty(); }); }
+  int Play() override {
+    return WithDevice([this] { m_playing = !m_samples.empty(); });
+  }
 
   int Stop() override {
     return WithDevice([this] {

@@ -11,6 +11,6 @@ TEST(GbkText, RoundTripsChineseText) {
 }
 
 TEST(GbkText, RefusesBytesThatAreNotText) {
-  EXPECT_FALSE(gbk::ToUtf8(std::string("\x81", 1)));       // lead byte without its trail
+  EXPECT_FALSE(gbk::ToUtf8(std::string("\x81", 1)));        // lead byte without its trail
   EXPECT_FALSE(gbk::FromUtf8(std::string("\xff\xfe", 2)));  // not UTF-8
 }

@@ -15,21 +15,21 @@
 
 static int c_check_failures;
 
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
       fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++c_check_failures;                                             \
-    }                                                                 \
+      ++c_check_failures;                                                      \
+    }                                                                          \
   } while (0)
 
-#define CHECK_INT(actual, expected)                                                          \
-  do {                                                                                       \
-    long a_ = (long)(actual), e_ = (long)(expected);                                          \
-    if (a_ != e_) {                                                                          \
+#define CHECK_INT(actual, expected)                                                             \
+  do {                                                                                          \
+    long a_ = (long)(actual), e_ = (long)(expected);                                            \
+    if (a_ != e_) {                                                                             \
       fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, #actual, a_, e_); \
-      ++c_check_failures;                                                                    \
-    }                                                                                        \
+      ++c_check_failures;                                                                       \
+    }                                                                                           \
   } while (0)
 
 static inline int c_check_result(void) {
@@ -82,8 +82,7 @@ static inline const char* c_gbk(const char* utf8) {
   char* out_ptr = out;
   size_t out_left = sizeof out - 1;
   memset(out, 0, sizeof out);
-  if (cd == (iconv_t)-1 || iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == (size_t)-1)
-    c_check_fatal("iconv");
+  if (cd == (iconv_t)-1 || iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == (size_t)-1) c_check_fatal("iconv");
   iconv_close(cd);
   return out;
 }

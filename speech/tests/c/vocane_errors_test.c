@@ -138,8 +138,10 @@ static void run_case(int index, const Case* c) {
   bool ok;
   snprintf(folder, sizeof folder, "%s/case%d", home, index);
   mkdir(folder, 0755);
-  if (c->dest[0] == '=') snprintf(dest, sizeof dest, "%s", c->dest + 1);
-  else snprintf(dest, sizeof dest, "%s%s", folder, c->dest);
+  if (c->dest[0] == '=')
+    snprintf(dest, sizeof dest, "%s", c->dest + 1);
+  else
+    snprintf(dest, sizeof dest, "%s%s", folder, c->dest);
   snprintf(path, sizeof path, "%s/file", folder);
   fclose(fopen(path, "w")); /* a plain file where a folder would have to be */
   snprintf(path, sizeof path, "%s/dir.wav.tmp", folder);
@@ -156,8 +158,8 @@ static void run_case(int index, const Case* c) {
   ok = api.TextToSpeed(text ? text : c_gbk(kCallText), dest, c->mode);
   e = vocane_last_error(&api);
   if (ok != c->ok || e.code != c->error || file_size(dest) != c->file_bytes) {
-    fprintf(stderr, "case \"%s\": ok %d (expected %d), error %d (expected %d), file %ld (expected %ld)\n", c->name,
-            ok, c->ok, e.code, c->error, file_size(dest), c->file_bytes);
+    fprintf(stderr, "case \"%s\": ok %d (expected %d), error %d (expected %d), file %ld (expected %ld)\n", c->name, ok,
+            c->ok, e.code, c->error, file_size(dest), c->file_bytes);
     ++c_check_failures;
   }
   free(text);
@@ -176,8 +178,8 @@ static void sdk_error_texts(void) {
   static const struct {
     int code;
     const char* text;
-  } kTelling[] = {{10100, "基码"}, {10110, "没有授权许可"}, {10214, "DNS解析错误"}, {10602, "文本为空"},
-                  {11099, "系统错误"}};
+  } kTelling[] = {
+      {10100, "基码"}, {10110, "没有授权许可"}, {10214, "DNS解析错误"}, {10602, "文本为空"}, {11099, "系统错误"}};
   char dest[512];
   size_t r, i;
   int code, codes = 0;

@@ -54,8 +54,9 @@ static inline const char* wavelane_test_home(const char* prefix, char* raw, size
    output tells which file played. */
 static inline void write_level_wav(const char* path, int16_t level, int milliseconds) {
   unsigned frames = 16u * (unsigned)milliseconds, bytes = frames * 2, i;
-  unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                              1,   0,   1,   0,   0x80, 0x3e, 0, 0, 0, 0x7d, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
+  unsigned char header[44] = {'R', 'I',  'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V',  'E',  'f', 'm',
+                              't', ' ',  16,  0,   0, 0, 1,  0, 1,   0,   0x80, 0x3e, 0,   0,
+                              0,   0x7d, 0,   0,   2, 0, 16, 0, 'd', 'a', 't',  'a'};
   FILE* f = fopen(path, "wb");
   if (!f) c_check_fatal(path);
   for (i = 0; i < 4; ++i) {

@@ -10,8 +10,9 @@ typedef struct {
 } Sound;
 
 static Sound sounds[] = {
-    {"broadcast_a", 1000, 1500, ""}, {"call_c", 2000, 300, ""},      {"call_d", 3000, 300, ""},      {"activity_b", 4000, 500, ""},
-    {"call_e", 5000, 300, ""},       {"broadcast_f", 6000, 300, ""}, {"call_g_idle", 7000, 200, ""},
+    {"broadcast_a", 1000, 1500, ""}, {"call_c", 2000, 300, ""}, {"call_d", 3000, 300, ""},
+    {"activity_b", 4000, 500, ""},   {"call_e", 5000, 300, ""}, {"broadcast_f", 6000, 300, ""},
+    {"call_g_idle", 7000, 200, ""},
 };
 enum { A, C, D, B, E, F, G, SOUNDS };
 

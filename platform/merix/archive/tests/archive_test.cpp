@@ -44,8 +44,8 @@ struct Opened {
 TEST(Archive, FindsAndUnpacksAnItemByName) {
   Opened pkg(Items{{"skin/shadow.png", "shadow bytes"}, {"skin/topbar/mark.png", std::string(5000, 'x')}});
   ASSERT_NE(pkg.handle, nullptr);
-  for (const auto& [name, body] :
-       std::map<std::wstring, std::string>{{L"skin/shadow.png", "shadow bytes"}, {L"skin/topbar/mark.png", std::string(5000, 'x')}}) {
+  for (const auto& [name, body] : std::map<std::wstring, std::string>{
+           {L"skin/shadow.png", "shadow bytes"}, {L"skin/topbar/mark.png", std::string(5000, 'x')}}) {
     AfxArchiveEntry entry{};
     int index = -1;
     ASSERT_EQ(AfxArchiveFind(pkg.handle, name.c_str(), AFX_ARCHIVE_CASE_SENSITIVE, &index, &entry), 0);

@@ -19,17 +19,25 @@ constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
 
 const wchar_t* CheckText(PackageHeaderCheck check) {
   switch (check) {
-    case PackageHeaderCheck::BadMagic: return L"wrong magic";
-    case PackageHeaderCheck::TooShort: return L"length below the header";
-    case PackageHeaderCheck::TooLong: return L"length above the limit";
-    default: return L"ok";
+    case PackageHeaderCheck::BadMagic:
+      return L"wrong magic";
+    case PackageHeaderCheck::TooShort:
+      return L"length below the header";
+    case PackageHeaderCheck::TooLong:
+      return L"length above the limit";
+    default:
+      return L"ok";
   }
 }
 
 }  // namespace
 
 NetConnection::NetConnection(NetServer& server, boost::asio::ip::tcp::socket socket, SOCKET id, DWORD ipv4)
-    : server_(server), socket_(std::move(socket)), id_(id), ipv4_(ipv4), in_(PACKAGE_BUFFER_SIZE),
+    : server_(server),
+      socket_(std::move(socket)),
+      id_(id),
+      ipv4_(ipv4),
+      in_(PACKAGE_BUFFER_SIZE),
       reply_(PACKAGE_BUFFER_SIZE) {}
 
 void NetConnection::Begin() {
@@ -102,7 +110,8 @@ bool NetConnection::DeliverWholePackages() {
       wchar_t ip[20];
       DWORD magic;
       std::memcpy(&magic, package, 4);
-      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
+      AfxLogWrite(AfxGetProgramLog(),
+                  L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
                   CheckText(check), AfxIpToText(ipv4_, ip, 20), magic, PackageLength(package));
       return false;
     }

@@ -85,10 +85,9 @@ void NetServer::Stop() {
 
 void NetServer::AcceptNext() {
   boost::asio::io_context& home = *contexts_[nextContext_++ % contexts_.size()];
-  acceptor_->async_accept(home,
-                          [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
-                            OnAccepted(error, std::move(socket));
-                          });
+  acceptor_->async_accept(home, [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+    OnAccepted(error, std::move(socket));
+  });
 }
 
 void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {

@@ -37,9 +37,10 @@ std::optional<VoiceSettings> VoiceSettingsFrom(const ParamList& params) {
   const auto speed = SdkLevel(params, "spd");
   if (!voice || !volume || !speed) return std::nullopt;
   // Speed 50 is espeak's normal rate; 0 and 100 reach its limits.
-  const int rate = *speed <= kSdkNormal
-      ? espeakRATE_MINIMUM + (espeakRATE_NORMAL - espeakRATE_MINIMUM) * *speed / kSdkNormal
-      : espeakRATE_NORMAL + (espeakRATE_MAXIMUM - espeakRATE_NORMAL) * (*speed - kSdkNormal) / kSdkNormal;
+  const int rate =
+      *speed <= kSdkNormal
+          ? espeakRATE_MINIMUM + (espeakRATE_NORMAL - espeakRATE_MINIMUM) * *speed / kSdkNormal
+          : espeakRATE_NORMAL + (espeakRATE_MAXIMUM - espeakRATE_NORMAL) * (*speed - kSdkNormal) / kSdkNormal;
   return VoiceSettings{*voice, *volume * 2, rate};
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+#include <win/types.h>
+
+#include <optional>
+#include <string>
+
+// What the hub's command line asks for.
+struct HubCommand {
+  enum Kind { AutoUpdate, ControlM, ControlU, ServiceHost } kind = ServiceHost;
+  DWORD ipv4 = 0;  // network order
+  WORD port = 0;   // network order
+  DWORD character = 0;
+};
+
+HubCommand ParseHubCommand(int argc, const wchar_t* const* argv);
+
+// The service and image the hub restarts after an update, by its own file
+// name; none under any other name.
+struct OwnService {
+  std::wstring serviceName;
+  std::wstring imageName;
+};
+std::optional<OwnService> OwnServiceForFile(const std::wstring& programFileName);

@@ -1,0 +1,57 @@
+// A send queue drained by one worker thread over one kept-open TCP connection: the common part
+// of the links to the voice service and to the voice end.
+//
+// Replies go to the reply callback on the worker thread; the callback owns the buffer it gets.
+// The main view sets the callback and its user data before starting the link.
+#pragma once
+
+#include <monitor/net_cmd_item.h>
+#include <net/lock.h>
+#include <monitor/console_socket.h>
+#include <net/thread_ex.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+using NetReplyCallback = void (*)(void* userData, std::unique_ptr<BYTE[]> buffer, DWORD length);
+
+class NetLink : public merix::ThreadEx {
+ public:
+  ~NetLink() override;
+
+  NetReplyCallback m_pCallback = nullptr;
+  void* m_pUserData = nullptr;
+
+  // A null item is ignored; requests may be pushed before the start and wait in the queue.
+  void PushCmd(std::unique_ptr<NetCmdItem> item);
+  std::unique_ptr<NetCmdItem> PopCmd();
+  // One pass: send the front request, if any, and hand its reply on. A request that cannot be
+  // sent is dropped.
+  void SendOne();
+  // Ends the worker and frees every request still queued.
+  virtual void Stop();
+
+  void SetHost(const std::wstring& host);
+  std::wstring Host();
+  WORD Port() const { return port_; }
+
+ protected:
+  NetLink(WORD port) : port_(port) {}
+  // Creates the two events; false when one cannot be made.
+  bool OpenEvents(WORD port);
+  bool StartWorker() { return merix::ThreadEx::Start(); }
+  DWORD OnRunThread() override;
+
+  HANDLE m_hQueuedEvent = nullptr;
+
+ private:
+  void FreeQueue();
+
+  CriticalSectionEx hostLock_;  // the host is replaced by another thread while the worker connects
+  std::wstring host_;
+  WORD port_;
+  ConsoleSocket socket_;
+  CriticalSectionEx queueLock_;
+  std::deque<std::unique_ptr<NetCmdItem>> queue_;
+};

@@ -1,0 +1,37 @@
+// The link to the voice service (TCP 6999) and the listener for its pushes (UDP 7777): seat
+// calls, seat chat messages and the offline-seat list reach the reply callback on the
+// listener thread, each as a heap copy of the datagram that the callback owns.
+#pragma once
+
+#include <monitor/net_link.h>
+
+constexpr WORD kVoiceServiceLinkPort = 6999;
+constexpr WORD kConsolePushPort = 7777;
+
+class CNetWork : public NetLink {
+ public:
+  CNetWork() : NetLink(kVoiceServiceLinkPort) {}
+  ~CNetWork() override;
+
+  static CNetWork& Instance();
+
+  // Starts the listener and the worker; false when a thread cannot start or the worker already
+  // runs. A listen port that cannot be bound is logged and leaves the link without pushes.
+  // Tests pass their own ports; a listen port of 0 takes a free one (see ListenPort).
+  bool Start(const std::wstring& host, WORD port = kVoiceServiceLinkPort, WORD listenPort = kConsolePushPort);
+  void Stop() override;
+  WORD ListenPort() const { return listenPort_; }
+
+ private:
+  static DWORD OnRunRecvThread(LPVOID self);
+  DWORD RunListener();
+
+  HANDLE m_hRecvThread = nullptr;
+  int socket_ = -1;
+  int wakePipe_[2] = {-1, -1};  // written on stop so the listener's wait ends at once
+  WORD listenPort_ = 0;
+};
+
+// True for a datagram the console acts on: at least a header, its length field equal to the
+// bytes received, the package magic, and a call, a chat message or the offline-seat list.
+bool IsConsolePush(const BYTE* data, DWORD received);

@@ -1,0 +1,16 @@
+#include <monitor/host_info_table.h>
+
+void HostInfoTable::Clear() {
+  AutoLock lock(lock_);
+  entries_.clear();
+}
+
+void HostInfoTable::Add(const std::shared_ptr<tagHostInfo>& record) {
+  AutoLock lock(lock_);
+  entries_.emplace(record->ipv4, record);
+}
+
+std::map<DWORD, std::shared_ptr<tagHostInfo>> HostInfoTable::Copy() {
+  AutoLock lock(lock_);
+  return entries_;
+}

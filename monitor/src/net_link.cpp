@@ -1,0 +1,104 @@
+#include <monitor/net_link.h>
+
+#include <monitor/link_package.h>
+#include <win/clock.h>
+#include <win/sync.h>
+#include <win/thread.h>
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kIdleWaitMs = 2000;
+constexpr DWORD kPassGapMs = 50;
+
+}  // namespace
+
+NetLink::~NetLink() { NetLink::Stop(); }
+
+void NetLink::PushCmd(std::unique_ptr<NetCmdItem> item) {
+  if (!item) return;
+  AutoLock lock(queueLock_);
+  queue_.push_back(std::move(item));
+  if (m_hQueuedEvent) SetEvent(m_hQueuedEvent);
+}
+
+std::unique_ptr<NetCmdItem> NetLink::PopCmd() {
+  AutoLock lock(queueLock_);
+  if (queue_.empty()) return nullptr;
+  auto item = std::move(queue_.front());
+  queue_.pop_front();
+  return item;
+}
+
+void NetLink::SetHost(const std::wstring& host) {
+  AutoLock lock(hostLock_);
+  host_ = host;
+}
+
+std::wstring NetLink::Host() {
+  AutoLock lock(hostLock_);
+  return host_;
+}
+
+bool NetLink::OpenEvents(WORD port) {
+  port_ = port;
+  if (!m_hStopEvent) {
+    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_bOwnEvent = m_hStopEvent != nullptr;
+  }
+  if (!m_hQueuedEvent) m_hQueuedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // A request pushed before the start wakes the first pass at once.
+  AutoLock lock(queueLock_);
+  if (m_hQueuedEvent && !queue_.empty()) SetEvent(m_hQueuedEvent);
+  return m_hStopEvent && m_hQueuedEvent;
+}
+
+void NetLink::SendOne() {
+  std::unique_ptr<NetCmdItem> item = PopCmd();
+  if (!item) return;
+  std::vector<BYTE> request;
+  if (!BuildLinkPackage(*item, static_cast<DWORD>(ClockNowSeconds()), request)) return;  // too long to send
+  {
+    AutoLock lock(socket_.Lock());
+    if (!socket_.IsOpen() && socket_.ConnectServer(Host().c_str(), port_) != 0) return;
+  }
+  std::unique_ptr<BYTE[]> reply;
+  DWORD replyLength = 0;
+  if (!socket_.ExeCmd2(static_cast<DWORD>(request.size()), request.data(), reply, replyLength) || !reply) return;
+  if (m_pCallback) m_pCallback(m_pUserData, std::move(reply), replyLength);
+}
+
+DWORD NetLink::OnRunThread() {
+  const HANDLE events[] = {m_hStopEvent, m_hQueuedEvent};
+  for (;;) {
+    const DWORD woke = WaitForMultipleObjects(2, events, FALSE, kIdleWaitMs);
+    if (woke == WAIT_TIMEOUT) {
+      SendOne();
+    } else if (woke == WAIT_OBJECT_0 + 1) {
+      SendOne();
+      Sleep(kPassGapMs);
+    } else {
+      return 0;
+    }
+  }
+}
+
+void NetLink::FreeQueue() {
+  AutoLock lock(queueLock_);
+  queue_.clear();
+}
+
+void NetLink::Stop() {
+  merix::ThreadEx::Stop();
+  if (m_hStopEvent && m_bOwnEvent) {  // made by a start whose worker never ran
+    CloseHandle(m_hStopEvent);
+    m_hStopEvent = nullptr;
+    m_bOwnEvent = false;
+  }
+  if (m_hQueuedEvent) {
+    CloseHandle(m_hQueuedEvent);
+    m_hQueuedEvent = nullptr;
+  }
+  FreeQueue();
+}

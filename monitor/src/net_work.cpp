@@ -1,0 +1,131 @@
+#include <monitor/net_work.h>
+
+#include <merix/log.h>
+#include <merix/package_header.h>
+#include <win/error.h>
+#include <win/sync.h>
+#include <win/thread.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr DWORD CMD_CALLADMIN_PUSH = 0xA00D;
+constexpr DWORD CMD_SENDMSG2MONITOR_PUSH = 0xA012;
+constexpr DWORD CMD_QUERY_OFFLINE_CLIENTS_PUSH = 0xA021;
+constexpr int kListenWaitMs = 5000;
+
+// Binds a UDP socket to any local address and the port; -1 on failure, errno kept.
+int BindUdp(WORD port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+WORD LocalPort(int fd) {
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+bool IsConsolePush(const BYTE* data, DWORD received) {
+  if (received < PACKAGE_HEADER_SIZE) return false;
+  PackageHeader header;
+  std::memcpy(&header, data, sizeof header);
+  if (header.length != received || header.magic != PACKAGE_MAGIC) return false;
+  return header.command == CMD_CALLADMIN_PUSH || header.command == CMD_SENDMSG2MONITOR_PUSH ||
+         header.command == CMD_QUERY_OFFLINE_CLIENTS_PUSH;
+}
+
+CNetWork::~CNetWork() { CNetWork::Stop(); }
+
+CNetWork& CNetWork::Instance() {
+  static CNetWork link;
+  return link;
+}
+
+bool CNetWork::Start(const std::wstring& host, WORD port, WORD listenPort) {
+  SetHost(host);
+  if (!OpenEvents(port)) return false;
+  if (!m_hRecvThread && socket_ < 0) {
+    // The socket is bound here so that the port is known, and taken, once Start returns. Without
+    // it the console hears no pushes, but its requests still go out.
+    socket_ = BindUdp(listenPort);
+    if (socket_ < 0 || pipe2(wakePipe_, O_CLOEXEC) != 0) {
+      AfxLogWrite(AfxGetProgramLog(), L"CNetWork OnRunRecvThread error.<error:%d>", errno);
+      if (socket_ >= 0) close(socket_);
+      socket_ = -1;
+    } else {
+      listenPort_ = LocalPort(socket_);
+      m_hRecvThread = CreateThread(nullptr, 0, &CNetWork::OnRunRecvThread, this, 0, nullptr);
+      if (!m_hRecvThread) {
+        AfxLogWrite(AfxGetProgramLog(), L"CNetWork::Start->::_beginthreadex() fail.err_code=%d.", GetLastError());
+        return false;
+      }
+    }
+  }
+  return StartWorker();
+}
+
+DWORD CNetWork::OnRunRecvThread(LPVOID self) { return static_cast<CNetWork*>(self)->RunListener(); }
+
+DWORD CNetWork::RunListener() {
+  auto buffer = std::make_unique<BYTE[]>(PACKAGE_BUFFER_SIZE + 1);
+  pollfd waits[] = {{socket_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  for (;;) {
+    const int ready = poll(waits, 2, kListenWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || waits[1].revents || WaitForSingleObject(m_hStopEvent, 0) != WAIT_TIMEOUT) break;
+    if (!(waits[0].revents & POLLIN)) continue;
+    try {
+      const ssize_t received = recvfrom(socket_, buffer.get(), PACKAGE_BUFFER_SIZE, 0, nullptr, nullptr);
+      if (received <= 0 || !IsConsolePush(buffer.get(), static_cast<DWORD>(received))) continue;
+      buffer[received] = 0;
+      auto copy = std::make_unique<BYTE[]>(received);
+      std::memcpy(copy.get(), buffer.get(), received);
+      if (m_pCallback) m_pCallback(m_pUserData, std::move(copy), static_cast<DWORD>(received));
+    } catch (const std::exception&) {
+      AfxLogWrite(AfxGetProgramLog(), L"Udp Thread Process Error.");
+    }
+  }
+  AfxLogWrite(AfxGetProgramLog(), L"Udp Thread Process quit.");
+  return 0;
+}
+
+void CNetWork::Stop() {
+  if (m_hStopEvent) SetEvent(m_hStopEvent);
+  if (m_hRecvThread) {
+    const char wake = 1;
+    [[maybe_unused]] const ssize_t written = write(wakePipe_[1], &wake, 1);
+    WaitForSingleObject(m_hRecvThread, INFINITE);
+    CloseHandle(m_hRecvThread);
+    m_hRecvThread = nullptr;
+  }
+  for (int* fd : {&socket_, &wakePipe_[0], &wakePipe_[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  NetLink::Stop();
+}

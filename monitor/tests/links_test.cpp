@@ -1,0 +1,202 @@
+#include "fake_peer.h"
+#include "package_bytes.h"
+
+#include <monitor/net_work.h>
+#include <monitor/net_work_for_voice.h>
+#include <monitor/seat_power.h>
+
+#include <net/udp_socket.h>
+#include <win/clock.h>
+#include <win/thread.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr DWORD kLoopback = 0x0100007F;  // 127.0.0.1 in network byte order
+
+// Stands in for the main view: records the command of every reply and push it is handed.
+struct ReplySink {
+  static void OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length) {
+    auto* sink = static_cast<ReplySink*>(self);
+    std::lock_guard lock(sink->mutex);
+    sink->commands.push_back(length >= PACKAGE_HEADER_SIZE ? U32At(buffer.get(), 8) : 0);
+    sink->arrived.notify_all();
+  }
+  std::vector<DWORD> WaitFor(size_t count) {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, std::chrono::seconds(5), [&] { return commands.size() >= count; });
+    return commands;
+  }
+  void Attach(NetLink& link) {
+    link.m_pCallback = &ReplySink::OnNetCallback;
+    link.m_pUserData = this;
+  }
+
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<DWORD> commands;
+};
+
+// A seat agent on loopback UDP that receives one request and answers it or not.
+class FakeSeatAgent {
+ public:
+  FakeSeatAgent() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = kLoopback;
+    socklen_t size = sizeof at;
+    bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
+    port_ = ntohs(at.sin_port);
+  }
+  ~FakeSeatAgent() { close(fd_); }
+  WORD Port() const { return port_; }
+  // The request received within 3 s (empty when none); answered when asked to.
+  std::vector<BYTE> Serve(bool answer) {
+    pollfd wait{fd_, POLLIN, 0};
+    if (poll(&wait, 1, 3000) <= 0) return {};
+    std::vector<BYTE> bytes(1024);
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    const ssize_t n = recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (answer) sendto(fd_, "ok", 2, 0, reinterpret_cast<sockaddr*>(&from), size);
+    return bytes;
+  }
+
+ private:
+  int fd_;
+  WORD port_ = 0;
+};
+
+}  // namespace
+
+TEST(CNetWork, ARequestPushedBeforeTheStartGoesOutAfterIt) {
+  FakePeer service;
+  ReplySink sink;
+  CNetWork link;
+  sink.Attach(link);
+  link.PushCmd(NetCmdItem::Make(0xA022));
+  link.PushCmd(nullptr);
+  link.PushCmd(NetCmdItem::Make(0xA007, "{\"id\":1}\n"));
+  ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), 0));
+  EXPECT_FALSE(link.Start(L"127.0.0.1", service.Port(), 0));  // the worker already runs
+
+  EXPECT_EQ(sink.WaitFor(2), (std::vector<DWORD>{0xA022, 0xA007}));
+  const auto sent = service.WaitFor(2);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].size(), 40u);
+  EXPECT_EQ(std::string(sent[1].begin() + 44, sent[1].end() - 1), "{\"id\":1}\n");
+  link.Stop();
+}
+
+TEST(CNetWork, RequestsWhileTheServiceIsDownAreDroppedAndTheNextReconnects) {
+  WORD port;
+  ReplySink sink;
+  CNetWork link;
+  sink.Attach(link);
+  {
+    FakePeer first;
+    port = first.Port();
+    ASSERT_TRUE(link.Start(L"127.0.0.1", port, 0));
+    link.PushCmd(NetCmdItem::Make(0xA001));
+    sink.WaitFor(1);
+  }
+  link.PushCmd(NetCmdItem::Make(0xA002));  // the service is gone: dropped, not retried
+  Sleep(300);
+  FakePeer again("127.0.0.1", port);
+  link.PushCmd(NetCmdItem::Make(0xA014));
+  const auto sent = again.WaitFor(1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(U32At(sent[0].data(), 8), 0xA014u);
+  EXPECT_EQ(sink.WaitFor(2), (std::vector<DWORD>{0xA001, 0xA014}));
+  link.Stop();
+}
+
+TEST(CNetWork, PushedCallsReachTheCallbackAndOtherDatagramsDoNot) {
+  ReplySink sink;
+  CNetWork link;
+  sink.Attach(link);
+  ASSERT_TRUE(link.Start(L"", 1, 0));
+  CUDPSocket sender(link.ListenPort());
+  for (const auto& datagram :
+       {PackageBytes(PACKAGE_MAGIC, 40, 0xA013, 40), PackageBytes(PACKAGE_MAGIC, 200, 0xA00D, 180),
+        PackageBytes(PACKAGE_MAGIC, 39, 0xA00D, 39), PackageBytes(PACKAGE_MAGIC, 48, 0xA012, 48)})
+    ASSERT_TRUE(sender.SendUdpNotify(static_cast<DWORD>(datagram.size()), kLoopback, datagram.data()));
+  EXPECT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA012});
+  link.Stop();
+  EXPECT_EQ(sink.commands.size(), 1u);
+}
+
+TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {
+  FakeSeatAgent holder;  // a UDP socket on a loopback port
+  FakePeer service;
+  ReplySink sink;
+  CNetWork link;
+  sink.Attach(link);
+  ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), holder.Port()));
+  EXPECT_EQ(link.ListenPort(), 0);  // no listener
+  link.PushCmd(NetCmdItem::Make(0xA022));
+  EXPECT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA022});
+  link.Stop();
+}
+
+TEST(NetWorkForVoice, JobsWaitForTheVoiceEndsAddress) {
+  FakePeer voiceEnd("127.0.0.3");
+  ReplySink sink;
+  NetWorkForVoice link;
+  sink.Attach(link);
+  ASSERT_TRUE(link.Start(voiceEnd.Port()));
+  link.PushCmd(NetCmdItem::Make(0xA00E, "{}\n"));  // no address yet: dropped
+  Sleep(300);
+  EXPECT_EQ(voiceEnd.Received(), 0u);
+
+  ClockSetOffset(86400LL * 1000 * 30);  // the send time follows the system clock
+  link.SetVoiceEndAddress(htonl(0x7F000003));
+  EXPECT_EQ(link.Host(), L"127.0.0.3");
+  link.PushCmd(NetCmdItem::Make(0xA016, "{\"bPlay\":true}\n"));
+  const auto sent = voiceEnd.WaitFor(1);
+  const LONGLONG now = ClockNowSeconds();
+  ClockSetOffset(0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].size(), 49u + 15u);
+  EXPECT_NEAR(static_cast<double>(U32At(sent[0].data(), 40)), static_cast<double>(now), 2.0);
+  link.Stop();
+}
+
+TEST(NetWorkForVoice, StoppingFreesQueuedJobsUnsent) {
+  FakePeer voiceEnd;
+  NetWorkForVoice link;
+  link.SetHost(L"127.0.0.1");
+  for (int i = 0; i < 3; ++i) link.PushCmd(NetCmdItem::Make(0xA003, "{}\n"));
+  link.Stop();
+  EXPECT_EQ(link.PopCmd(), nullptr);
+  ASSERT_TRUE(link.Start(voiceEnd.Port()));  // a stopped link starts again with an empty queue
+  Sleep(200);
+  link.Stop();
+  EXPECT_EQ(voiceEnd.Received(), 0u);
+}
+
+TEST(SeatPower, RequestSucceedsOnlyWhenTheAgentAnswers) {
+  for (const bool answers : {true, false}) {
+    FakeSeatAgent agent;
+    std::vector<BYTE> received;
+    std::thread serve([&] { received = agent.Serve(answers); });
+    EXPECT_EQ(RequestSeatPower(kLoopback, SeatPowerAction::Restart, agent.Port()), answers);
+    serve.join();
+    ASSERT_EQ(received.size(), 48u);
+    EXPECT_EQ(U32At(received.data(), 44), 1u);
+  }
+}

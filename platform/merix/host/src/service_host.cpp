@@ -1,0 +1,81 @@
+#include <merix/host/service_host.h>
+
+#include "plugin_library.h"
+#include "service_record.h"
+#include "stop_signals.h"
+
+#include <win/sync.h>
+#include <win/unicode.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kDefaultPlugin = "tolvanesev.so";
+
+std::string besideOwnExecutable(const char* file) {
+  std::string folder = OwnExecutable();
+  folder.resize(folder.rfind('/') + 1);
+  return folder + file;
+}
+
+int usage() {
+  std::fputs(
+      "usage: sorvanehub [-plugin <file>]\n"
+      "  runs the service of the plug-in (default tolvanesev.so beside the program)\n"
+      "  in the foreground until SIGINT or SIGTERM\n"
+      "  sorvanehub -autoupdate | -m <ip> <port> <c> | -u <c>\n",
+      stderr);
+  return 2;
+}
+
+int runService(PluginLibrary& plugin) {
+  wchar_t serviceName[kServiceTextSize] = {};
+  wchar_t displayName[kServiceTextSize] = {};
+  wchar_t objectName[kServiceTextSize] = {};
+  plugin.getServiceInfo(serviceName, displayName, objectName);
+  const std::string service = WideToUtf8(serviceName);
+  const std::string object = WideToUtf8(objectName);
+
+  const int lock = AcquireObjectLock(object);
+  if (lock < 0) {
+    std::fprintf(stderr, "sorvanehub: the service %s is already running\n", service.c_str());
+    return 1;
+  }
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  int exitCode = 1;
+  if (stop) {
+    StopSignals signals(stop);
+    WriteServiceRecord(service, {getpid(), OwnExecutable(), object});
+    std::fprintf(stderr, "sorvanehub: %s (%s) running, pid %d; stop with Ctrl-C or SIGTERM\n", service.c_str(),
+                 WideToUtf8(displayName).c_str(), static_cast<int>(getpid()));
+    plugin.serviceProc(stop);
+    RemoveServiceRecord(service);
+    CloseHandle(stop);
+    exitCode = 0;
+  }
+  close(lock);
+  return exitCode;
+}
+
+}  // namespace
+
+int AfxServiceHostMain(int /*reserved*/, int argc, wchar_t** argv) {
+  std::string pluginPath;
+  if (argc == 1)
+    pluginPath = besideOwnExecutable(kDefaultPlugin);
+  else if (argc == 3 && std::wstring(argv[1]) == L"-plugin")
+    pluginPath = WideToUtf8(argv[2]);
+  else
+    return usage();
+
+  PluginLibrary plugin;
+  if (!plugin.Load(pluginPath)) {
+    std::fprintf(stderr, "sorvanehub: cannot load the plug-in: %s\n", plugin.error().c_str());
+    return 1;
+  }
+  return runService(plugin);
+}

@@ -1,0 +1,148 @@
+#include <server/cloud/cloud_sev.h>
+
+#include <merix/config.h>
+#include <server/cloud/discovery_broadcast.h>
+#include <win/clock.h>
+#include <win/sync.h>
+#include <win/unicode.h>
+
+#include <server/cloud/cloud_log.h>
+#include "cloud_time.h"
+
+namespace merix {
+
+namespace {
+
+constexpr DWORD kBroadcastEvery = 5000;
+constexpr DWORD kRefreshEvery = 10000;
+constexpr DWORD kPurgeEvery = 86400000;
+constexpr DWORD kEvasionEvery = 15000;
+
+}  // namespace
+
+CCloudSev::CCloudSev(IRemoteDb& remoteDb, const CloudPorts& ports)
+    : m_remoteDb(remoteDb),
+      m_ports(ports),
+      m_history(m_CloudDb),
+      m_whiteList(m_CloudDb),
+      m_watch(m_seats, m_history, m_whiteList),
+      m_refresh(m_seats, m_watch, remoteDb, ports.diskless),
+      m_logon(remoteDb) {}
+
+CCloudSev::~CCloudSev() { StopManager(); }
+
+void CCloudSev::ReadEvasionTimeout() {
+  m_watch.SetTimeout(AfxGetConfigInt(L"config", L"evasiontimeout", EvasionWatch::kMinTimeout));
+}
+
+bool CCloudSev::StartManager(const wchar_t* serverAddress) {
+  m_stopping = false;
+  m_serverAddress = WideToUtf8(serverAddress ? serverAddress : L"");
+  ReadEvasionTimeout();
+  m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!m_hStop) {
+    CloudLog(L"CCloudSev::StartManager->::CreateEvent faild.file:%S:%d", __FILE__, __LINE__);
+    return false;
+  }
+  m_CloudDb.OpenCloudDb();
+  if (!AfxCreateINetModule(&m_pINetModule) || !m_pINetModule) {
+    m_pINetModule = nullptr;
+    CloudLog(L"CCloudSev::StartManager->AfxCreateINetModule fail.");
+    return false;
+  }
+  m_pINetModule->SetCallback(this);
+  if (m_pINetModule->Start(m_ports.service, 0) != 0) {
+    CloudLog(L"CCloudSev::StartManager->m_pINetModule->Start fail!!!(ip=%s,port=%d)", serverAddress,
+             static_cast<int>(m_ports.service));
+    return false;
+  }
+  CloudLog(L"CCloudSev::StartManager->m_pINetModule->Start ok!(ip=%s,port=%d)", serverAddress,
+           static_cast<int>(m_ports.service));
+  m_refresh.GetAllClients(CloudNow());
+  return Start();
+}
+
+void CCloudSev::StopManager() {
+  // The thread and the network stop first, so that no pass or command changes a seat while
+  // the running evasions are saved.
+  m_stopping = true;
+  if (m_hStop) {
+    SetEvent(m_hStop);
+    Stop();
+    CloseHandle(m_hStop);
+    m_hStop = nullptr;
+  }
+  if (m_pINetModule) {
+    m_pINetModule->Stop();
+    m_pINetModule->Release();
+    m_pINetModule = nullptr;
+  }
+  m_watch.SaveRunning(CloudNow());
+  m_CloudDb.Close();
+  AutoLock lock(m_seats.lock);
+  m_seats.seats.clear();
+}
+
+BYTE CCloudSev::IsAssistOnline() { return m_agent.IsAssistOnline(CloudNow()); }
+
+DWORD CCloudSev::OnRunThread() {
+  // Without a socket the announcements fail (logged), but the refresh and the passes go on.
+  DiscoveryBroadcast discovery(m_ports.discovery, m_serverAddress);
+  discovery.Open();
+  DWORD tick = GetTickCount();
+  m_schedule = {tick, tick, tick, tick};
+  m_logRefreshFailures = true;
+  while (!m_stopping) {
+    DWORD result = WaitForSingleObject(m_hStop, kPeriod);
+    if (result == WAIT_OBJECT_0) continue;
+    if (result != WAIT_TIMEOUT) break;
+    RunDueWork(GetTickCount(), discovery);
+  }
+  CloudLog(L"CCloudSev::OnRunThread quit.");
+  return 0;
+}
+
+void CCloudSev::RunDueWork(DWORD tick, DiscoveryBroadcast& discovery) {
+  // Differences of the 32-bit tick count stay right when it wraps.
+  if (tick - m_schedule.broadcast > kBroadcastEvery) {
+    m_schedule.broadcast = tick;
+    discovery.Send();  // a failed announcement holds up nothing else
+  }
+  if (tick - m_schedule.refresh > kRefreshEvery) {
+    m_schedule.refresh = tick;
+    m_logRefreshFailures = RefreshSeats(m_logRefreshFailures);
+  }
+  if (tick - m_schedule.purge >= kPurgeEvery) {
+    m_schedule.purge = tick;
+    m_history.Purge(CloudNow());
+  }
+  if (tick - m_schedule.evasion >= kEvasionEvery) {
+    m_schedule.evasion = tick;
+    RunEvasionStep(CloudNow());
+  }
+}
+
+bool CCloudSev::RefreshSeats(bool logFailures) {
+  try {
+    m_refresh.GetAllClients(CloudNow());
+    return m_refresh.RefleshClientOnLineInfo(logFailures, CloudNow());
+  } catch (...) {
+    CloudLog(L"CCloudSev::RefleshClientOnLineInfo->catch(...).");
+    return logFailures;
+  }
+}
+
+void CCloudSev::RunEvasionStep(DWORD now) {
+  try {
+    if (!m_agent.IsAssistOnline(now)) {
+      m_watch.CloseAll(now);
+      CloudLog(L"计费代理未连接");
+      return;
+    }
+    m_watch.RunPass(now, CloudDebug());
+  } catch (...) {
+    CloudLog(L"CCloudSev::OnRunThread->evasion catch(...).");
+  }
+}
+
+}  // namespace merix

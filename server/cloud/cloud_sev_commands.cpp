@@ -1,0 +1,208 @@
+#include <server/cloud/cloud_sev.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <merix/config.h>
+#include <net/package.h>
+#include <server/cloud/cloud_commands.h>
+#include <server/cloud/name_text.h>
+#include <server/cloud/update_files.h>
+#include <win/unicode.h>
+
+#include <server/cloud/cloud_log.h>
+#include "cloud_time.h"
+
+namespace merix {
+
+namespace {
+
+constexpr DWORD kUploadByName = 6;
+constexpr DWORD kUploadByNameToo = 10;
+
+}  // namespace
+
+int CCloudSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) {
+  package in(request, PackageLength(request));
+  package out;
+  out.Init(reply, in.Command(), in.Sequence());
+  try {
+    Dispatch(in, out);
+  } catch (...) {
+    CloudLog(L"CCloudSev::OnReceive catch!!!");
+  }
+  return 0;
+}
+
+void CCloudSev::Dispatch(package& request, package& reply) {
+  switch (request.Command()) {
+    case CMD_ASSIST_UPLOAD:
+      if (IsAssistOnline()) doAssistUpload(request);
+      break;
+    case CMD_ASSIST_IDLE:
+      break;
+    case CMD_ASSIST_CLEAR:
+      m_watch.ClearTable(CloudNow());
+      break;
+    case CMD_ASSIST_UPDATE_LIST:
+      WriteUpdateList(UpdateSet::Assist, reply);
+      break;
+    case CMD_ASSIST_UPDATE_CHUNK:
+      WriteUpdateChunk(UpdateSet::Assist, request, reply);
+      break;
+    case CMD_ASSIST_STATUS: {
+      request.ReadU32();  // the agent's address
+      BYTE status = request.ReadByte();
+      m_agent.Report(status, CloudNow());
+      break;
+    }
+    case CMD_NOTIFY_CLIENTLOCK:
+      doClientLock(request);
+      break;
+    case CMD_ADD_WHITEUSER:
+      doAddWhiteUser(request, reply);
+      break;
+    case CMD_QUERY_ASSIST_STATE:
+      reply.WriteByte(IsAssistOnline());
+      break;
+    case CMD_QUERY_EVASION:
+      doQueryEvasion(reply);
+      break;
+    case CMD_QUERY_EVASION_HISTORY:
+      m_history.WriteHistory(reply, m_watch.CountCurrent());
+      break;
+    case CMD_DELETE_WHITEUSER:
+      doDeleteWhiteUser(request);
+      break;
+    case CMD_QUERY_WHITEUSER:
+      m_whiteList.WriteAll(reply);
+      break;
+    case CMD_GET_CLIENT_PWD:
+      m_logon.doGetCliPwd(request, reply);
+      break;
+    case CMD_CLEAR_EVASION_HISTORY:
+      if (!m_history.Clear()) reply.SetError(L"clear evasion history fail.");
+      break;
+    case CMD_MONITOR_UPDATE_LIST:
+      WriteUpdateList(UpdateSet::Monitor, reply);
+      break;
+    case CMD_MONITOR_UPDATE_CHUNK:
+      WriteUpdateChunk(UpdateSet::Monitor, request, reply);
+      break;
+    case CMD_QUERY_SUSPECTS:
+      doQuerySuspects(reply);
+      break;
+    default:
+      CloudLog(L"CCloudSev::OnReceive[unknow command]!!!");
+      reply.SetError(L"unknow command.");
+      break;
+  }
+}
+
+void CCloudSev::doAssistUpload(package& request) {
+  try {
+    DWORD kind = request.ReadU32();
+    DWORD n = request.ReadU32();
+    if (n == 0) return;  // an empty upload leaves the flags as they are
+    if (kind == kUploadByName || kind == kUploadByNameToo) {
+      bool debug = CloudDebug();
+      std::vector<std::wstring> names;
+      for (DWORD i = 0; i < n; ++i) {
+        wchar_t name[64];
+        request.ReadWStr64(name);
+        names.emplace_back(name);
+        if (debug) CloudLog(L"计费在线主机：%s", name);
+      }
+      AutoLock lock(m_seats.lock);
+      for (auto& entry : m_seats.seats) {
+        tagCloudClientInfo& seat = *entry.second;
+        seat.AssistOnline = 0;
+        for (const std::wstring& name : names) {
+          if (EqualsIgnoringCase(seat.name, name)) {
+            seat.AssistOnline = 1;
+            break;
+          }
+        }
+      }
+      return;
+    }
+    std::vector<DWORD> ips;
+    for (DWORD i = 0; i < n; ++i) ips.push_back(request.ReadU32());
+    std::sort(ips.begin(), ips.end());
+    AutoLock lock(m_seats.lock);
+    for (auto& entry : m_seats.seats)
+      entry.second->AssistOnline = std::binary_search(ips.begin(), ips.end(), entry.first) ? 1 : 0;
+  } catch (...) {
+    CloudLog(L"CCloudSev::doAssistUpload catch!");
+  }
+}
+
+void CCloudSev::doClientLock(package& request) {
+  DWORD ip = request.ReadU32();
+  BYTE locked = request.ReadByte();
+  AutoLock lock(m_seats.lock);
+  auto found = m_seats.seats.find(ip);
+  if (found == m_seats.seats.end()) return;
+  found->second->Lock = locked;
+  found->second->lockTime = CloudNow();
+  if (CloudDebug())
+    CloudLog(L"CCloudSev::OnReceive[CMD_NOTIFY_CLIENTLOCK]->recv  from client,ip=%s,bLock=%d", IpText(ip).c_str(),
+             static_cast<int>(locked));
+}
+
+void CCloudSev::doAddWhiteUser(package& request, package& reply) {
+  DWORD n = request.ReadU32();
+  DWORD countOffset = reply.Position();
+  reply.WriteU32(0);
+  DWORD added = 0;
+  for (DWORD i = 0; i < n; ++i) {
+    wchar_t name[20];
+    request.ReadWStr20(name);
+    // Only names that are on the list afterwards are answered, and only they exempt seats.
+    if (!m_whiteList.Add(name)) continue;
+    reply.WriteWStr(name);
+    reply.PatchU32(countOffset, ++added);
+    m_watch.WhiteUserAdded(name, CloudNow());
+  }
+}
+
+void CCloudSev::doDeleteWhiteUser(package& request) {
+  DWORD n = request.ReadU32();
+  for (DWORD i = 0; i < n; ++i) {
+    wchar_t name[20];
+    request.ReadWStr20(name);
+    m_whiteList.Delete(name);
+    m_watch.WhiteUserDeleted(name);
+  }
+}
+
+void CCloudSev::doQueryEvasion(package& reply) {
+  ReadEvasionTimeout();
+  DWORD historyCount = m_history.Count();
+  m_watch.WriteCurrent(reply);
+  reply.WriteU32(historyCount);
+}
+
+void CCloudSev::doQuerySuspects(package& reply) {
+  DWORD countOffset = reply.Position();
+  try {
+    reply.WriteU32(0);
+    DWORD count = 0;
+    AutoLock lock(m_seats.lock);
+    for (auto& entry : m_seats.seats) {
+      const tagCloudClientInfo& seat = *entry.second;
+      if (!seat.OnEvasion && !(seat.CoundOnline && !seat.AssistOnline)) continue;
+      std::wstring name = CutText(seat.name, kListedTextMax);
+      if (reply.Position() + 4 + WStrFieldSize(name) > reply.Capacity()) break;
+      reply.WriteU32(seat.ip);
+      reply.WriteWStr(name.c_str());
+      ++count;
+    }
+    reply.PatchU32(countOffset, count);
+  } catch (...) {
+    reply.SetPosition(countOffset);
+    reply.SetError(L"catch.");
+  }
+}
+
+}  // namespace merix

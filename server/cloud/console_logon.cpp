@@ -1,0 +1,78 @@
+#include <server/cloud/console_logon.h>
+
+#include <cstdint>
+#include <cwctype>
+#include <stdexcept>
+#include <vector>
+
+#include <net/package.h>
+#include <net/result_set.h>
+#include <server/cloud/remote_db.h>
+
+#include <server/cloud/cloud_log.h>
+
+namespace merix {
+
+namespace {
+
+const wchar_t kSelectPassword[] = L"SELECT value FROM main.tOption WHERE name='mclipwd'";
+
+// The option's value: the first cell of a one-column result set.
+bool ReadStoredText(std::vector<BYTE>& result, wchar_t (&stored)[64]) {
+  package answer(result.data(), static_cast<DWORD>(result.size()));
+  try {
+    ResultSetShape shape = ReadResultSetShape(answer);
+    if (shape.rows == 0 || shape.cols != 1) return false;
+    answer.ReadWStr64(stored);
+    return true;
+  } catch (const std::out_of_range&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ConsoleLogon::ConsoleLogon(IRemoteDb& remoteDb) : m_remoteDb(remoteDb) {}
+
+DWORD ConsoleLogon::PasswordTextNumber(const std::wstring& text) {
+  size_t i = 0;
+  while (i < text.size() && std::iswspace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    value = value * 10 + (text[i] - L'0');
+    if (value > INT32_MAX + std::int64_t(1)) break;  // already past the range either way
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
+  return static_cast<DWORD>(static_cast<std::int32_t>(value));
+}
+
+void ConsoleLogon::doGetCliPwd(package& request, package& reply) {
+  DWORD offered = request.ReadU32();
+
+  std::vector<BYTE> result;
+  std::wstring error;
+  if (!m_remoteDb.ExecuteSQL(kSelectPassword, &result, &error)) {
+    CloudLog(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL fail.err=%s.", error.c_str());
+    CloudLog(L"SQL=%s.", kSelectPassword);
+    reply.SetError(L"get client password fail.");
+    return;
+  }
+  wchar_t stored[64] = {};
+  if (!ReadStoredText(result, stored)) {
+    CloudLog(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL no data.");
+    reply.SetError(L"get client password fail.");
+    return;
+  }
+  if (PasswordTextNumber(stored) != offered) {
+    reply.WriteByte(0);
+    return;
+  }
+  reply.WriteByte(1);
+  reply.WriteWStr(stored);
+}
+
+}  // namespace merix

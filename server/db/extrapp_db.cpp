@@ -1,0 +1,145 @@
+#include <server/db/extrapp_db.h>
+
+#include <merix/log.h>
+#include <merix/paths.h>
+#include <net/result_set.h>
+#include <win/unicode.h>
+
+#include <sqlite3.h>
+
+namespace merix {
+
+ExtrappDb::~ExtrappDb() { Close(); }
+
+void ExtrappDb::Close() {
+  AutoLock lock(m_lock);
+  m_db.close();
+  m_opened = false;
+}
+
+void ExtrappDb::SetBusyTimeout(int milliseconds) {
+  AutoLock lock(m_lock);
+  m_db.setBusyTimeout(milliseconds);
+}
+
+bool ExtrappDb::OpenCloudDb() {
+  return Open(L"config\\tolvane.db",
+              {{"tEvasionHistoryinfo",
+                "CREATE TABLE main.tEvasionHistoryinfo (computername TEXT(20) NOT NULL, ip INTEGER NOT NULL, "
+                "mac TEXT(20) NOT NULL, evasionbegin INTEGER NOT NULL, evasionend INTEGER NOT NULL, "
+                "evasionduration INTEGER NOT NULL);"},
+               {"tWhiteUser",
+                "CREATE TABLE main.tWhiteUser (computername TEXT(20) NOT NULL, ip INTEGER NOT NULL, "
+                "mac TEXT(20) NOT NULL, stauts INTEGER NOT NULL);"}});
+}
+
+bool ExtrappDb::OpenVoiceDb() {
+  return Open(L"config\\voice.db",
+              {{"tTimeCast",
+                "CREATE TABLE main.tTimeCast (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                "voiceid INTEGER NOT NULL, time TEXT(100) NOT NULL);"},
+               {"tCast",
+                "CREATE TABLE main.tCast (voiceid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                "theme TEXT(100) NOT NULL, content TEXT(1000) NOT NULL, voicetype INTEGER NOT NULL, "
+                "modifytime INTEGER NOT NULL, issystem INTEGER NOT NULL);"},
+               {"tTextVoice",
+                "CREATE TABLE main.tTextVoice (id INTEGER PRIMARY KEY NOT NULL, strVoiceText TEXT(1026) NOT NULL, "
+                "strVoiceFilePath TEXT(266) NOT NULL, nType INTEGER NOT NULL);"},
+               {"tSysSet",
+                "CREATE TABLE main.tSysSet (id INTEGER PRIMARY KEY NOT NULL, nomalcastpre TEXT(266) NOT NULL, "
+                "timecastbg TEXT(266) NOT NULL, txtcastpre TEXT(266) NOT NULL, voicetype TEXT(266) NOT NULL, "
+                "arrowtalk INTEGER NOT NULL, needcastip INTEGER NOT NULL, callinterval INTEGER NOT NULL, "
+                "calladmintip INTEGER NOT NULL, evasiontip INTEGER NOT NULL, volume INTEGER NOT NULL, "
+                "area INTEGER NOT NULL, starttimecast INTEGER NOT NULL);"}});
+}
+
+bool ExtrappDb::Open(const wchar_t* relativePath, std::initializer_list<Table> tables) {
+  AutoLock lock(m_lock);
+  if (m_opened) return true;
+  try {
+    AfxCreateFolder(AfxGetModulePath(L"config").c_str());
+    m_db.open(WideToUtf8(AfxGetModulePath(relativePath)).c_str());
+    for (const Table& table : tables)
+      if (!m_db.tableExists(table.name)) m_db.execDML(table.create);
+    m_opened = true;
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    AfxLogWrite(AfxGetProgramLog(), L"db error:%s", Utf8ToWide(e.errorMessage()).c_str());
+    m_db.close();
+    return false;
+  }
+}
+
+bool ExtrappDb::execSqlEx(const SqlStatement& statement, CppSQLite3Query& query) {
+  AutoLock lock(m_lock);
+  try {
+    query = m_db.execQuery(statement);
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    AfxLogWrite(AfxGetProgramLog(), L"execSqlEx db error:%S", e.errorMessage());
+    return false;
+  }
+}
+
+void ExtrappDb::rollback() {
+  if (m_db.execControl("ROLLBACK TRANSACTION;")) AfxLogWrite(AfxGetProgramLog(), L"回滚事务成功");
+}
+
+int ExtrappDb::ExecInTransaction(const std::vector<SqlStatement>& statements) {
+  AutoLock lock(m_lock);
+  try {
+    if (!m_db.execControl("BEGIN TRANSACTION;")) return 0;
+  } catch (const CppSQLite3Exception& e) {
+    AfxLogWrite(AfxGetProgramLog(), L"ExecInTransaction db error:%S", e.errorMessage());
+    return 0;
+  }
+  int changed = 0;
+  try {
+    for (const SqlStatement& statement : statements) changed = m_db.execDML(statement);
+  } catch (const CppSQLite3Exception& e) {
+    AfxLogWrite(AfxGetProgramLog(), L"ExecInTransaction db error:%S", e.errorMessage());
+    rollback();
+    return 0;
+  }
+  // A commit that fails has stored nothing, whatever the statements counted.
+  if (!m_db.execControl("COMMIT TRANSACTION;")) {
+    AfxLogWrite(AfxGetProgramLog(), L"ExecInTransaction commit failed:%S", sqlite3_errmsg(m_db.handle()));
+    rollback();
+    return 0;
+  }
+  return changed;
+}
+
+bool ExtrappDb::execSql(const SqlStatement& statement, package* pkg) {
+  AutoLock lock(m_lock);
+  try {
+    CppSQLite3Query query = m_db.execQuery(statement);
+    if (!pkg) return true;
+    const int cols = query.numFields();
+    ResultSetWriter rows(*pkg, static_cast<DWORD>(cols));
+    while (!query.eof()) {
+      for (int i = 0; i < cols; ++i) {
+        switch (query.fieldDataType(i)) {
+          case SQLITE_INTEGER:
+            rows.AddInteger(query.getIntField(i));
+            break;
+          case SQLITE_FLOAT:
+            rows.AddFloat(query.getFloatField(i));
+            break;
+          default:
+            rows.AddText(Utf8ToWide(query.fieldValue(i)).c_str());
+            break;
+        }
+      }
+      rows.EndRow();
+      query.nextRow();
+    }
+    rows.Finish();
+    return true;
+  } catch (const CppSQLite3Exception& e) {
+    AfxLogWrite(AfxGetProgramLog(), L"insert db error:%S", e.errorMessage());
+    return false;
+  }
+}
+
+}  // namespace merix

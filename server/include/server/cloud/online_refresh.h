@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <server/cloud/remote_seats.h>
+#include <server/cloud/seat_table.h>
+
+namespace merix {
+
+class EvasionWatch;
+class IRemoteDb;
+
+// Keeps the seat table in step with the café: which seats exist (the remote seat table) and
+// which of them run (the diskless-boot servers' lists).
+class OnlineRefresh {
+ public:
+  static constexpr WORD kDisklessPort = 5765;
+  // A lock notice older than this many seconds lapses at a refresh.
+  static constexpr DWORD kLockLapseSeconds = 30;
+
+  OnlineRefresh(SeatTable& table, EvasionWatch& watch, IRemoteDb& remoteDb, WORD disklessPort = kDisklessPort);
+
+  // Loads the seat table from the remote seat table when it is empty.
+  void GetAllClients(DWORD now);
+  // One refresh; the result is the log flag of the next one, so a lasting failure logs once.
+  bool RefleshClientOnLineInfo(bool logFailures, DWORD now);
+
+  // The running seats' addresses, from every enabled diskless-boot server.
+  bool GetOnlineClientIPListEx(std::vector<DWORD>& list, bool logFailures);
+  // Asks one server; found becomes its seat count when it answers.
+  bool GetOnlineClientIPList(DWORD& found, const std::wstring& address, std::vector<DWORD>& list, bool logFailures);
+  // The remote seat table's rows of the listed addresses.
+  bool GetOnlineClientList(const std::vector<DWORD>& list, std::vector<RemoteSeat>& entries, bool logFailures);
+
+ private:
+  void LogQueryFailure(const wchar_t* caller, const std::wstring& error, const std::wstring& sql);
+
+  SeatTable& m_table;
+  EvasionWatch& m_watch;
+  IRemoteDb& m_remoteDb;
+  WORD m_disklessPort;
+};
+
+}  // namespace merix

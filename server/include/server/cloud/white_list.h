@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+class package;
+
+namespace merix {
+
+class ExtrappDb;
+
+// The computer names that are never counted as evading, in "config\tolvane.db". Names match
+// whatever the case of their letters, as computer names do.
+class WhiteList {
+ public:
+  explicit WhiteList(ExtrappDb& db);
+
+  bool Add(const std::wstring& name);
+  bool Delete(const std::wstring& name);
+  // 0 when the name is on the list, 1 when it is not, -1 when the list cannot be read.
+  int IsWhiteUser(const std::wstring& name);
+  // The list as a result set of computername, ip and mac.
+  bool WriteAll(package& reply);
+
+ private:
+  ExtrappDb& m_db;
+};
+
+}  // namespace merix

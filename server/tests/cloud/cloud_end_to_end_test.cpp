@@ -1,0 +1,432 @@
+// The cloud service as the café runs it: the real hub process with the plug-in, and on loopback
+// addresses the outside parts: the remote database module (127.0.0.21) answering from a small
+// SQLite file, a diskless-boot server (127.0.0.22), a billing agent and a screen-lock agent.
+// Every port is a free one, handed to the hub through its environment, so that runs of this
+// test on one machine never meet. The clock of the hub is moved through the clock file.
+#include <server/cloud/cloud_commands.h>
+#include <server/cloud/discovery_broadcast.h>
+
+#include "../log_file.h"
+#include "hub_process.h"
+#include "occurrences.h"
+#include "package_builder.h"
+#include "fakes/fake_db_module.h"
+#include "fakes/fake_diskless_server.h"
+
+#include <merix/config.h>
+#include <merix/numbers.h>
+#include <merix/testing/temp_home.h>
+#include <net/socket_ex.h>
+#include <win/clock.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace merix;
+
+const DWORD kEvader = Ipv4(192, 168, 7, 31);
+const DWORD kWhite = Ipv4(192, 168, 7, 32);
+const DWORD kLocked = Ipv4(192, 168, 7, 33);
+
+// A port nobody listens on now, on the loopback address.
+WORD FreePort(int type) {
+  int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+  socklen_t size = sizeof(local);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+  ::close(fd);
+  return ntohs(local.sin_port);
+}
+
+// One TCP link to the cloud service, one exchange at a time.
+class CloudLink {
+ public:
+  explicit CloudLink(WORD port) : m_port(port) {}
+
+  // The reply, or an empty vector when the exchange failed.
+  std::vector<BYTE> Exchange(PackageBuilder& request) {
+    if (!m_sock.IsOpen() && m_sock.ConnectServer(L"127.0.0.1", m_port) != 0) return {};
+    std::vector<BYTE> bytes = request.Bytes();
+    std::unique_ptr<BYTE[]> reply;
+    DWORD length = 0;
+    if (!m_sock.ExeCmd2(static_cast<DWORD>(bytes.size()), bytes.data(), reply, length)) return {};
+    return std::vector<BYTE>(reply.get(), reply.get() + length);
+  }
+  std::vector<BYTE> Exchange(DWORD command) {
+    PackageBuilder request(command);
+    return Exchange(request);
+  }
+
+ private:
+  WORD m_port;
+  SocketEx m_sock;
+};
+
+package View(std::vector<BYTE>& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
+
+// The billing agent and the screen-lock agent: they report every 100 ms while they run.
+class Agents {
+ public:
+  ~Agents() { Stop(); }
+
+  void Start(WORD port) {
+    m_port = port;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  void Bill(std::vector<std::wstring> names) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_billed = std::move(names);
+  }
+  // A report that has gone through after the call.
+  void WaitForReport() {
+    int seen = m_reports;
+    while (m_reports < seen + 2 && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+ private:
+  void Run() {
+    CloudLink billing(m_port);
+    CloudLink screen(m_port);
+    while (!m_stop) {
+      PackageBuilder status(CMD_ASSIST_STATUS);
+      status->WriteU32(Ipv4(127, 0, 0, 23));
+      status->WriteByte(1);
+      billing.Exchange(status);
+      PackageBuilder upload(CMD_ASSIST_UPLOAD);
+      upload->WriteU32(6);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        upload->WriteU32(static_cast<DWORD>(m_billed.size()));
+        for (const std::wstring& name : m_billed) upload->WriteWStr(name.c_str());
+      }
+      billing.Exchange(upload);
+      PackageBuilder locked(CMD_NOTIFY_CLIENTLOCK);
+      locked->WriteU32(kLocked);
+      locked->WriteByte(1);
+      screen.Exchange(locked);
+      ++m_reports;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  WORD m_port = 0;
+  std::atomic<bool> m_stop{true};
+  std::atomic<int> m_reports{0};
+  std::mutex m_mutex;
+  std::vector<std::wstring> m_billed{L"NOBODY"};
+  std::thread m_thread;
+};
+
+// A UDP listener on every address of a port: the discovery broadcast reaches it.
+class DiscoveryListener {
+ public:
+  explicit DiscoveryListener(WORD port) {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+  }
+  ~DiscoveryListener() { ::close(m_fd); }
+  std::string Receive(int milliseconds) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, milliseconds) <= 0) return {};
+    char buffer[256];
+    ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+class CloudEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    clockFile = home.path() + "/clock";
+    setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
+    MoveClock(0);
+    cloudPort = FreePort(SOCK_STREAM);
+    discoveryPort = FreePort(SOCK_DGRAM);
+    setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
+    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discoveryPort).c_str(), 1);
+    AfxSetConfigString(L"config", L"serverip", L"127.0.0.21");
+    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+    AfxSetConfigString(L"config", L"evasiontimeout", L"120");
+
+    cafe.AddSeat(L"PC-01", kEvader, L"00-1A-2B-3C-4D-01");
+    cafe.AddSeat(L"PC-02", kWhite, L"00-1A-2B-3C-4D-02");
+    cafe.AddSeat(L"PC-03", kLocked, L"00-1A-2B-3C-4D-03");
+    cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 22));
+    const wchar_t password[] = L"front-desk";
+    passwordNumber = AfxPasswordNumber(0, password, 2 * 10);
+    cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(passwordNumber)));
+    diskless.SetOnline({kEvader, kWhite, kLocked});
+    ASSERT_TRUE(module.Start());
+    ASSERT_TRUE(diskless.Start());
+    setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
+    setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
+  }
+  void TearDown() override {
+    agents.Stop();
+    unsetenv("TOLVANE_CLOCK_FILE");
+    for (const char* name :
+         {"TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT"})
+      unsetenv(name);
+    ClockSetOffset(0);
+  }
+
+  // Moves the clock of every process of this program folder by the offset in seconds.
+  void MoveClock(LONGLONG seconds) {
+    offset += seconds;
+    std::ofstream(clockFile + ".tmp") << offset * 1000;
+    std::rename((clockFile + ".tmp").c_str(), clockFile.c_str());
+  }
+  // Lets time pass for the hub in steps well within the ten seconds a billing report stays
+  // fresh, each followed by the agents' next reports, so that a slow machine cannot make the
+  // billing agent look absent.
+  void PassSeconds(int seconds) {
+    constexpr int kStep = 4;
+    for (int done = 0; done < seconds; done += kStep) {
+      MoveClock(kStep);
+      agents.WaitForReport();
+    }
+  }
+
+  bool WaitForService() {
+    for (int i = 0; i < 300; ++i) {
+      CloudLink probe(cloudPort);
+      if (!probe.Exchange(CMD_QUERY_ASSIST_STATE).empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // Repeats until check is true, letting hub time pass; false after about 40 real seconds.
+  template <typename Check>
+  bool Eventually(Check check) {
+    for (int round = 0; round < 80; ++round) {
+      if (check()) return true;
+      PassSeconds(8);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    return check();
+  }
+
+  struct Evasion {
+    std::wstring name;
+    DWORD ip, duration;
+  };
+  std::vector<Evasion> CurrentEvasions(CloudLink& console) {
+    std::vector<BYTE> reply = console.Exchange(CMD_QUERY_EVASION);
+    std::vector<Evasion> list;
+    if (reply.empty()) return list;
+    package read = View(reply);
+    list.resize(read.ReadU32());
+    for (Evasion& e : list) {
+      e.name = ReadText(read);
+      e.ip = read.ReadU32();
+      read.ReadU32();
+      read.ReadU32();
+      e.duration = read.ReadU32();
+      read.ReadByte();
+    }
+    return list;
+  }
+  std::vector<std::wstring> WhiteNames(CloudLink& console) {
+    std::vector<BYTE> reply = console.Exchange(CMD_QUERY_WHITEUSER);
+    package read = View(reply);
+    std::vector<std::wstring> names(read.ReadU32());
+    EXPECT_EQ(read.ReadU32(), 3u);
+    for (std::wstring& name : names) {
+      name = ReadText(read);
+      read.ReadU32();
+      ReadText(read);
+    }
+    return names;
+  }
+  DWORD HistoryRows(CloudLink& console) {
+    std::vector<BYTE> reply = console.Exchange(CMD_QUERY_EVASION_HISTORY);
+    return reply.empty() ? 0 : View(reply).ReadU32();
+  }
+
+  merix_testing::TempHome home;
+  std::string clockFile;
+  LONGLONG offset = 0;
+  WORD cloudPort = 0;
+  WORD discoveryPort = 0;
+  DWORD passwordNumber = 0;
+  CafeDatabase cafe{(home / "cafe.db").string()};
+  FakeDbModule module{cafe, "127.0.0.21", 0};
+  FakeDisklessServer diskless{"127.0.0.22", 0};
+  Agents agents;
+};
+
+TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
+  std::vector<BYTE> update(70000);
+  for (size_t i = 0; i < update.size(); ++i) update[i] = static_cast<BYTE>(i * 31 + i / 977);
+  std::filesystem::create_directories(home / "tolvane_update/monitor");
+  std::ofstream(home / "tolvane_update/monitor/tolvanemonitor.exe", std::ios::binary)
+      .write(reinterpret_cast<const char*>(update.data()), update.size());
+
+  DiscoveryListener discovery(discoveryPort);
+  auto hub = std::make_unique<HubProcess>();
+  ASSERT_TRUE(hub->started());
+  ASSERT_TRUE(WaitForService());
+  CloudLink console(cloudPort);
+
+  // The console puts a seat's name on the white list, whatever its letters' case.
+  PackageBuilder add(CMD_ADD_WHITEUSER);
+  add->WriteU32(1);
+  add->WriteWStr(L"pc-02");
+  std::vector<BYTE> added = console.Exchange(add);
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(View(added).ReadU32(), 1u);
+  EXPECT_EQ(WhiteNames(console), std::vector<std::wstring>{L"pc-02"});
+
+  // An online, unbilled seat becomes an evasion after the time-out; white and locked seats never.
+  agents.Start(cloudPort);
+  ASSERT_TRUE(Eventually([&] {
+    auto list = CurrentEvasions(console);
+    return !list.empty() && list[0].duration >= 120;
+  }));
+  auto evasions = CurrentEvasions(console);
+  ASSERT_EQ(evasions.size(), 1u);
+  EXPECT_EQ(evasions[0].name, L"PC-01");
+  EXPECT_EQ(evasions[0].ip, kEvader);
+  EXPECT_EQ(HistoryRows(console), 0u);
+
+  // A billing upload ends it, and the history holds its one row.
+  agents.Bill({L"PC-01"});
+  ASSERT_TRUE(Eventually([&] { return HistoryRows(console) == 1; }));
+  std::vector<BYTE> history = console.Exchange(CMD_QUERY_EVASION_HISTORY);
+  package row = View(history);
+  ASSERT_EQ(row.ReadU32(), 1u);
+  EXPECT_EQ(ReadText(row), L"PC-01");
+  EXPECT_EQ(row.ReadU32(), kEvader);
+  EXPECT_EQ(ReadText(row), L"00-1A-2B-3C-4D-01");
+  DWORD begin = row.ReadU32();
+  DWORD end = row.ReadU32();
+  EXPECT_EQ(row.ReadU32(), end - begin);
+  EXPECT_GT(end - begin, 120u);
+  EXPECT_EQ(row.ReadU32(), 0u);  // nothing evades now
+  EXPECT_TRUE(CurrentEvasions(console).empty());
+  agents.Stop();
+
+  // An update file of 70,000 bytes arrives whole, piece by piece.
+  std::vector<BYTE> list = console.Exchange(CMD_MONITOR_UPDATE_LIST);
+  package files = View(list);
+  ASSERT_EQ(files.ReadU32(), 1u);
+  EXPECT_EQ(ReadText(files), L"tolvanemonitor.exe");
+  std::vector<BYTE> received;
+  for (;;) {
+    PackageBuilder chunk(CMD_MONITOR_UPDATE_CHUNK);
+    chunk->WriteWStr(L"tolvanemonitor.exe");
+    chunk->WriteU32(static_cast<DWORD>(received.size()));
+    std::vector<BYTE> reply = console.Exchange(chunk);
+    package pieces = View(reply);
+    ASSERT_TRUE(!reply.empty() && pieces.IsStatusOk());
+    if (pieces.Length() == PACKAGE_HEADER_SIZE) break;
+    while (pieces.Position() < pieces.Length()) {
+      ReadText(pieces);
+      EXPECT_EQ(pieces.ReadU32(), 70000u);
+      pieces.ReadU32();
+      std::vector<BYTE> bytes(pieces.ReadU32());
+      pieces.ReadBytes(bytes.data(), static_cast<DWORD>(bytes.size()));
+      received.insert(received.end(), bytes.begin(), bytes.end());
+    }
+  }
+  EXPECT_EQ(received, update);
+
+  // The console's logon: the right number is confirmed, a wrong one is refused.
+  PackageBuilder logon(CMD_GET_CLIENT_PWD);
+  logon->WriteU32(passwordNumber);
+  std::vector<BYTE> accepted = console.Exchange(logon);
+  EXPECT_EQ(View(accepted).ReadByte(), 1);
+  PackageBuilder wrongLogon(CMD_GET_CLIENT_PWD);
+  wrongLogon->WriteU32(passwordNumber ^ 1);
+  std::vector<BYTE> refused = console.Exchange(wrongLogon);
+  EXPECT_EQ(refused.size(), PACKAGE_HEADER_SIZE + 1);
+
+  // The server announces its address by datagram.
+  std::string announced;
+  for (int i = 0; i < 20 && announced.empty(); ++i) announced = discovery.Receive(1000);
+  EXPECT_EQ(announced, DiscoveryBroadcast::HostAddressText("127.0.0.21"));
+
+  // A restart of the remote database module is logged once, and the link recovers.
+  module.Stop();
+  std::this_thread::sleep_for(std::chrono::seconds(11));
+  ASSERT_TRUE(module.Start());
+  bool recovered = false;
+  for (int i = 0; i < 30 && !recovered; ++i) {
+    std::vector<BYTE> again = console.Exchange(logon);
+    recovered = !again.empty() && View(again).IsStatusOk();
+    if (!recovered) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  EXPECT_TRUE(recovered);
+  std::string log = ReadLogFile(home, "tolvanesev");
+  EXPECT_EQ(Occurrences(log, "connect database fail.(ip:127.0.0.21 port:" + std::to_string(module.Port()) + ")\n"), 1);
+  EXPECT_EQ(Occurrences(log, "connect database sucessful."), 2);
+
+  // Bad input: the command is dropped with a log line, the link or the service keeps working.
+  PackageBuilder longName(CMD_ADD_WHITEUSER);
+  longName->WriteU32(1);
+  longName->WriteWStr(std::wstring(40, L'X').c_str());
+  console.Exchange(longName);
+  PackageBuilder escape(CMD_MONITOR_UPDATE_CHUNK);
+  escape->WriteWStr(L"../config/tolvane.db");
+  escape->WriteU32(0);
+  std::vector<BYTE> escaped = console.Exchange(escape);
+  EXPECT_EQ(View(escaped).Status(), 1u);
+  for (const char* bytes : {"gkp.\x05\x00\x00\x00", "XXXX\x28\x00\x00\x00", "gkp.\x00\x00\x00\x40"}) {
+    SocketEx raw;
+    ASSERT_EQ(raw.ConnectServer(L"127.0.0.1", cloudPort), 0);
+    std::vector<BYTE> header(PACKAGE_HEADER_SIZE);
+    std::memcpy(header.data(), bytes, 8);
+    raw.Send(static_cast<DWORD>(header.size()), header.data());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "CCloudSev::OnReceive catch!!!"), 1);
+  EXPECT_FALSE(console.Exchange(CMD_QUERY_ASSIST_STATE).empty());
+
+  // The white list and the history survive a restart of the hub.
+  hub->Signal(SIGTERM);
+  ASSERT_EQ(hub->Wait(), 0);
+  hub = std::make_unique<HubProcess>();
+  ASSERT_TRUE(WaitForService());
+  CloudLink again(cloudPort);
+  EXPECT_EQ(WhiteNames(again), std::vector<std::wstring>{L"pc-02"});
+  EXPECT_EQ(HistoryRows(again), 1u);
+  PackageBuilder remove(CMD_DELETE_WHITEUSER);
+  remove->WriteU32(1);
+  remove->WriteWStr(L"PC-02");
+  again.Exchange(remove);
+  EXPECT_TRUE(WhiteNames(again).empty());
+  hub->Signal(SIGTERM);
+  EXPECT_EQ(hub->Wait(), 0);
+}
+
+}  // namespace

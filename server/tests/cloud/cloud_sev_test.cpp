@@ -1,0 +1,259 @@
+#include <server/cloud/cloud_sev.h>
+#include <server/cloud/discovery_broadcast.h>
+
+#include "../log_file.h"
+#include "occurrences.h"
+#include "package_builder.h"
+#include "fakes/fake_diskless_server.h"
+#include "fakes/fake_remote_db.h"
+
+#include <merix/config.h>
+#include <merix/log.h>
+#include <merix/testing/temp_home.h>
+#include <win/clock.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const DWORD kSeat1 = Ipv4(192, 168, 1, 11);
+const DWORD kSeat2 = Ipv4(192, 168, 1, 12);
+
+class CloudSevTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    log = AfxLogOpen(L"tolvanesev");
+    ASSERT_TRUE(diskless.Start());
+    cafe.AddSeat(L"PC-01", kSeat1, L"00-00-00-00-00-01");
+    cafe.AddSeat(L"PC-012", kSeat2, L"00-00-00-00-00-02");
+    cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 1));
+    diskless.SetOnline({kSeat1, kSeat2});
+    merix::CloudPorts ports;
+    ports.service = 0;
+    ports.diskless = diskless.Port();
+    service = std::make_unique<merix::CCloudSev>(remote, ports);
+    ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
+    ASSERT_TRUE(service->RefreshSeats(true));
+  }
+  void TearDown() override {
+    service.reset();
+    ClockSetOffset(0);
+    AfxLogClose(&log);
+  }
+
+  PackageBuilder Send(PackageBuilder& request) {
+    PackageBuilder reply(0, 0);
+    std::vector<BYTE> bytes = request.Bytes();
+    service->OnReceive(nullptr, 0, bytes.data(), reply->Data());
+    return reply;
+  }
+  PackageBuilder Send(DWORD command) {
+    PackageBuilder request(command);
+    return Send(request);
+  }
+
+  void AgentReports(BYTE status) {
+    PackageBuilder request(2566);
+    request->WriteU32(Ipv4(127, 0, 0, 9));
+    request->WriteByte(status);
+    Send(request);
+  }
+
+  // The seats the console would call suspect: evading, or running without being billed.
+  std::vector<DWORD> Suspects() {
+    PackageBuilder reply = Send(3339);
+    package read = reply.Received();
+    std::vector<DWORD> ips(read.ReadU32());
+    for (DWORD& ip : ips) {
+      ip = read.ReadU32();
+      ReadText(read);
+    }
+    return ips;
+  }
+
+  merix_testing::TempHome home;
+  HANDLE log = nullptr;
+  CafeDatabase cafe{(home / "cafe.db").string()};
+  FakeRemoteDb remote{cafe};
+  FakeDisklessServer diskless{"127.0.0.1", 0};
+  std::unique_ptr<merix::CCloudSev> service;
+};
+
+TEST_F(CloudSevTest, UnknownCommandGetsTheErrorReply) {
+  PackageBuilder request(0x1234, 99);
+  PackageBuilder reply = Send(request);
+  package read = reply.Received();
+  EXPECT_EQ(read.Length(), 76u);
+  EXPECT_EQ(read.Command(), 0x1234u);
+  EXPECT_EQ(read.Sequence(), 99u);
+  EXPECT_EQ(read.Status(), 1u);
+  EXPECT_EQ(ReadText(read), L"unknow command.");
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "CCloudSev::OnReceive[unknow command]!!!"), 1);
+}
+
+TEST_F(CloudSevTest, AgentCountsAsOnlineForTenSecondsAfterItsReport) {
+  auto state = [&] {
+    PackageBuilder reply = Send(3330);
+    EXPECT_EQ(reply->Length(), 41u);
+    return reply.Received().ReadByte();
+  };
+  EXPECT_EQ(state(), 0);
+  AgentReports(1);
+  EXPECT_EQ(state(), 1);
+  ClockAdvance(10000);
+  EXPECT_EQ(state(), 1);
+  ClockAdvance(1000);
+  EXPECT_EQ(state(), 0);
+  AgentReports(0);
+  EXPECT_EQ(state(), 0);
+}
+
+TEST_F(CloudSevTest, UploadsBillSeatsByWholeNameOrAddressWhileTheAgentIsOnline) {
+  auto uploadNames = [&](std::vector<const wchar_t*> names) {
+    PackageBuilder request(2561);
+    request->WriteU32(6);
+    request->WriteU32(static_cast<DWORD>(names.size()));
+    for (const wchar_t* name : names) request->WriteWStr(name);
+    Send(request);
+  };
+  EXPECT_EQ(Suspects(), (std::vector<DWORD>{kSeat1, kSeat2}));
+
+  uploadNames({L"PC-01", L"PC-012"});  // the agent has not reported: nothing changes
+  EXPECT_EQ(Suspects().size(), 2u);
+
+  AgentReports(1);
+  uploadNames({L"pc-012"});  // PC-012 is billed; PC-01 is not, though its name is inside
+  EXPECT_EQ(Suspects(), std::vector<DWORD>{kSeat1});
+
+  uploadNames({});  // an empty upload leaves the flags
+  EXPECT_EQ(Suspects(), std::vector<DWORD>{kSeat1});
+
+  PackageBuilder byAddress(2561);
+  byAddress->WriteU32(1);
+  byAddress->WriteU32(1);
+  byAddress->WriteU32(kSeat1);
+  Send(byAddress);
+  EXPECT_EQ(Suspects(), std::vector<DWORD>{kSeat2});
+}
+
+TEST_F(CloudSevTest, EvasionsAreListedCountedAndEndedThroughTheCommands) {
+  AgentReports(1);
+  PackageBuilder lock(3073);
+  lock->WriteU32(kSeat2);
+  lock->WriteByte(1);
+  Send(lock);
+  PackageBuilder stranger(3073);  // an address the table does not hold: accepted, nothing changes
+  stranger->WriteU32(Ipv4(10, 9, 9, 9));
+  stranger->WriteByte(1);
+  EXPECT_TRUE(Send(stranger)->IsStatusOk());
+
+  service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
+  ClockAdvance(200000);
+  AgentReports(1);
+  service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
+
+  PackageBuilder current = Send(3331);
+  package read = current.Received();
+  ASSERT_EQ(read.ReadU32(), 1u);  // the locked seat does not evade
+  EXPECT_EQ(ReadText(read), L"PC-01");
+  EXPECT_EQ(read.ReadU32(), kSeat1);
+  DWORD begin = read.ReadU32();
+  DWORD last = read.ReadU32();
+  EXPECT_EQ(read.ReadU32(), last - begin);
+  EXPECT_EQ(read.ReadByte(), 1);
+  EXPECT_EQ(read.ReadU32(), 0u);  // no history yet
+
+  PackageBuilder billed(2561);
+  billed->WriteU32(1);
+  billed->WriteU32(1);
+  billed->WriteU32(kSeat1);
+  Send(billed);
+  service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
+
+  PackageBuilder history = Send(3332);
+  package rows = history.Received();
+  ASSERT_EQ(rows.ReadU32(), 1u);
+  EXPECT_EQ(ReadText(rows), L"PC-01");
+  EXPECT_EQ(rows.ReadU32(), kSeat1);
+  EXPECT_EQ(ReadText(rows), L"00-00-00-00-00-01");
+  EXPECT_EQ(rows.ReadU32(), begin);
+  rows.ReadU32();
+  EXPECT_GE(rows.ReadU32(), 200u);
+  EXPECT_EQ(rows.ReadU32(), 0u);  // nothing evades any more
+
+  EXPECT_TRUE(Send(3336)->IsStatusOk());
+  PackageBuilder cleared = Send(3332);
+  EXPECT_EQ(cleared.Received().ReadU32(), 0u);
+}
+
+TEST_F(CloudSevTest, WhiteListCommandsKeepHostileNamesAsPlainText) {
+  const wchar_t* hostile = L"x' OR '1'='1";
+  PackageBuilder add(3329);
+  add->WriteU32(3);
+  add->WriteWStr(L"PC-07");
+  add->WriteWStr(hostile);
+  add->WriteWStr(std::wstring(20, L'L').c_str());  // past the reader's bound: the command ends here
+  PackageBuilder added = Send(add);
+  package read = added.Received();
+  ASSERT_EQ(read.ReadU32(), 2u);
+  EXPECT_EQ(ReadText(read), L"PC-07");
+  EXPECT_EQ(ReadText(read), hostile);
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "CCloudSev::OnReceive catch!!!"), 1);
+
+  PackageBuilder remove(3333);
+  remove->WriteU32(1);
+  remove->WriteWStr(hostile);
+  EXPECT_TRUE(Send(remove)->IsStatusOk());
+
+  PackageBuilder list = Send(3334);
+  package rows = list.Received();
+  ASSERT_EQ(rows.ReadU32(), 1u);
+  ASSERT_EQ(rows.ReadU32(), 3u);
+  EXPECT_EQ(ReadText(rows), L"PC-07");
+  EXPECT_EQ(rows.ReadU32(), 0u);
+  EXPECT_EQ(ReadText(rows), L"");
+}
+
+TEST_F(CloudSevTest, TruncatedRequestsEndWithTheCatchLine) {
+  for (DWORD command : {2561u, 2565u, 2566u, 3073u, 3329u, 3333u, 3335u, 3338u}) {
+    SCOPED_TRACE(command);
+    PackageBuilder request(command);
+    request->WriteU32(5);  // a count or a kind, and then nothing
+    AgentReports(1);
+    PackageBuilder reply = Send(request);
+    EXPECT_EQ(reply->Command(), command);
+  }
+  std::string text = ReadLogFile(home, "tolvanesev");
+  EXPECT_EQ(Occurrences(text, "CCloudSev::OnReceive catch!!!"), 6);  // 3335 reads its number and answers
+  EXPECT_EQ(Occurrences(text, "CCloudSev::doAssistUpload catch!"), 1);
+  EXPECT_EQ(Send(3330).Received().ReadByte(), 1);  // still answering
+}
+
+TEST_F(CloudSevTest, ClearingTheTableSavesRunningEvasionsAndTheRefreshReloadsIt) {
+  AgentReports(1);
+  service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
+  ClockAdvance(300000);
+  Send(2563);
+  EXPECT_TRUE(Suspects().empty());
+  EXPECT_EQ(Send(3332).Received().ReadU32(), 2u);
+
+  ASSERT_TRUE(service->RefreshSeats(true));
+  EXPECT_EQ(Suspects().size(), 2u);
+}
+
+TEST_F(CloudSevTest, AFailedAnnouncementHoldsUpNothingElse) {
+  merix::DiscoveryBroadcast unopened(5560, "127.0.0.1");  // no socket: every send fails
+  AgentReports(1);
+  cafe.AddSeat(L"PC-03", Ipv4(192, 168, 1, 13), L"00");
+  diskless.SetOnline({kSeat1, kSeat2, Ipv4(192, 168, 1, 13)});
+  DWORD tick = GetTickCount();
+  service->RunDueWork(tick + 16000, unopened);
+  service->RunDueWork(tick + 32000, unopened);
+
+  EXPECT_EQ(Suspects().size(), 3u);  // refreshed, and the passes ran
+  std::string text = ReadLogFile(home, "tolvanesev");
+  EXPECT_EQ(Occurrences(text, "CCloudSev::OnRunThread->sendto fail!err="), 1);
+  EXPECT_EQ(Occurrences(text, "->begin evasion("), 3);
+}
+
+}  // namespace

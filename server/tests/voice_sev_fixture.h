@@ -1,0 +1,127 @@
+// A started voice service with fake peers on loopback: a module that delivers
+// requests by hand, a console listening for pushes and a voice end taking jobs.
+#pragma once
+
+#include "log_file.h"
+#include "voice_peers.h"
+
+#include <server/voice/voice_sev.h>
+
+#include <merix/config.h>
+#include <merix/log.h>
+#include <net/text_conv.h>
+#include <win/clock.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class FakeModule : public merix::INetModule {
+ public:
+  void Release() override {}
+  int Start(WORD, DWORD) override { return 0; }
+  void Stop() override {}
+  void SetCallback(merix::INetCallback*) override {}
+  bool GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) override {
+    const auto it = peerOf.find(connection);
+    if (it == peerOf.end()) return false;
+    *socket = connection;
+    *ipv4 = it->second;
+    return true;
+  }
+  bool Send(SOCKET connection, const void* bytes, DWORD length) override {
+    const BYTE* begin = static_cast<const BYTE*>(bytes);
+    sent.push_back({connection, peers::Bytes(begin, begin + length)});
+    return true;
+  }
+  bool Close(SOCKET connection) override {
+    closed.push_back(connection);
+    return true;
+  }
+  WORD GetListenPort() override { return 0; }
+
+  std::map<SOCKET, DWORD> peerOf;
+  std::vector<std::pair<SOCKET, peers::Bytes>> sent;
+  std::vector<SOCKET> closed;
+};
+
+// Connections of the fake module and the addresses behind them.
+constexpr SOCKET kSeat = 101;
+constexpr SOCKET kConsole = 102;
+constexpr SOCKET kVoiceEnd = 103;
+constexpr SOCKET kSeatAgain = 104;
+constexpr SOCKET kOtherVoiceEnd = 105;
+
+class VoiceSevTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A quiet minute of the day, so that no default timed broadcast is due.
+    SetLocalTime(3, 17, 20);
+    log = AfxLogOpen(L"tolvanesev");
+    AfxSetConfigString(L"config", L"voiceport", L"0");
+    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(console.Port()).c_str());
+    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(voiceEnd.Port()).c_str());
+    module.peerOf = {{kSeat, inet_addr("127.0.0.4")},
+                     {kConsole, inet_addr("127.0.0.2")},
+                     {kVoiceEnd, inet_addr("127.0.0.3")},
+                     {kSeatAgain, inet_addr("127.0.0.4")},
+                     {kOtherVoiceEnd, inet_addr("127.0.0.5")}};
+    Restart();
+  }
+
+  void TearDown() override {
+    sev.reset();
+    AfxLogClose(&log);
+    ClockSetOffset(0);
+  }
+
+  void Restart() {
+    sev.reset();
+    sev = std::make_unique<merix::CVoiceSev>();
+    ASSERT_TRUE(sev->StartManager(L"127.0.0.1"));
+  }
+
+  static void SetLocalTime(WORD hour, WORD minute, WORD second) {
+    ClockSetOffset(0);
+    const LONGLONG now = ClockNowSeconds();
+    SYSTEMTIME local;
+    ClockSecondsToLocal(now, &local);
+    local.wHour = hour;
+    local.wMinute = minute;
+    local.wSecond = second;
+    ClockSetOffset((ClockLocalToSeconds(local) - now) * 1000);
+  }
+
+  peers::Bytes Call(SOCKET connection, const peers::Bytes& request) {
+    peers::Bytes in = request;
+    peers::Bytes out(PACKAGE_BUFFER_SIZE);
+    sev->OnReceive(&module, connection, in.data(), out.data());
+    out.resize(PackageLength(out.data()));
+    return out;
+  }
+  peers::Bytes CallJson(SOCKET connection, DWORD command, const std::string& json) {
+    return Call(connection, peers::JsonRequest(command, json));
+  }
+  peers::Bytes CallBare(SOCKET connection, DWORD command) { return Call(connection, peers::Request(command)); }
+
+  std::string Log() { return ReadLogFile(home, "tolvanesev"); }
+
+  merix_testing::TempHome home;
+  HANDLE log = nullptr;
+  peers::UdpListener console{"127.0.0.2"};
+  peers::FakeVoiceEnd voiceEnd{"127.0.0.3"};
+  FakeModule module;
+  std::unique_ptr<merix::CVoiceSev> sev;
+};
+
+// A package read from its body.
+inline package Body(peers::Bytes& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
+
+// A text in the ANSI code page, as JSON bodies carry it.
+inline std::string gbk(const wchar_t* text) {
+  std::string out;
+  WideToAnsi(text, out);
+  return out;
+}
