@@ -167,4 +167,25 @@ TEST_F(Combos, EditableComboHoldsAnEditAndPaintsItsArrow) {
   delete arrow;
 }
 
+TEST_F(Combos, HoverPaintsTheLineBlueAndTheWheelScrollsTheList) {
+  Make(false, 10);
+  combo->DropDown();
+  Pump();
+  ComboxMenu* list = combo->GetList();
+  list->OnMouseMove(10, 26 + 5);
+  EXPECT_EQ(list->GetHoverIndex(), 1);
+  UICanvas canvas(120, 78);
+  list->OnPaint(canvas);
+  Gdiplus::Color c;
+  canvas.GetBitmap()->GetPixel(3, 26 + 2, &c);
+  EXPECT_EQ(c.GetValue(), 0xff4791d2u) << "the hovered line";
+  canvas.GetBitmap()->GetPixel(3, 2, &c);
+  EXPECT_EQ(c.GetValue(), 0xffffffffu) << "the others white";
+  list->OnMouseWheel(10, 10, 3.0f);
+  EXPECT_EQ(list->GetScroll()->GetPosition(), 15) << "three steps of 5 pixels";
+  EXPECT_EQ(list->ItemAt(26 + 5), 1) << "26 + 5 + 15 is still the second line";
+  list->OnMouseWheel(10, 10, 100.0f);
+  EXPECT_EQ(list->GetScroll()->GetPosition(), 260 - 78) << "stops at the last page";
+}
+
 }  // namespace
