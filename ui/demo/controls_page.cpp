@@ -33,6 +33,20 @@ void AddCaption(UIView* panel, const wchar_t* text, int y) {
   caption->SetFontSize(13);
 }
 
+// The seat-name edit tells the log when it takes the focus: the display test types only then.
+class LoggedEdit : public UIEditEx {
+ public:
+  LoggedEdit(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h, EventLog log)
+      : UIEditEx(parent, id, x, y, w, h), m_log(std::move(log)) {}
+  void OnSetFocus() override {
+    UIEditEx::OnSetFocus();
+    if (m_log) m_log(L"focus edit");
+  }
+
+ private:
+  EventLog m_log;
+};
+
 // A combo's arrow belongs to its owner: this one lives as long as the program.
 Gdiplus::Image* Arrow() {
   static Gdiplus::Image* arrow = LoadSkinImage(L"calladmin/com_down.png");
@@ -64,7 +78,7 @@ ControlsPage::ControlsPage(const UIRefPtr<UIView>& parent, int id, EventLog log)
 void ControlsPage::AddInputs(UIView* panel) {
   const int ex = kDemoEdit.x - kPageX, ey = kDemoEdit.y - kPanelY;
   AddCaption(panel, L"座位名称", ey);
-  UIRefPtr<UIEditEx> edit = panel->Add<UIEditEx>(0, ex, ey, kDemoEdit.width, kDemoEdit.height);
+  UIRefPtr<UIEditEx> edit = panel->Add<LoggedEdit>(0, ex, ey, kDemoEdit.width, kDemoEdit.height, m_log);
   edit->SetBorder(true);
   edit->SetBorderColor(0xffbbb8bc);
   edit->SetPlaceholder(L"请输入座位名称");

@@ -58,6 +58,36 @@ class DemoInput : public ::testing::Test {
     XTestFakeButtonEvent(x, 1, False, CurrentTime);
     XFlush(x);
   }
+  // The top-level X window under a point of the demo frame.
+  Window TopLevelAt(int frameX, int frameY) {
+    const Window root = DefaultRootWindow(x);
+    Window child = 0;
+    int tx, ty;
+    XTranslateCoordinates(x, root, root, demo::kDemoX + frameX, demo::kDemoY + frameY, &tx, &ty, &child);
+    return child;
+  }
+  bool Holds(Window ancestor, Window w) {
+    for (int depth = 0; w && w != PointerRoot && depth < 16; ++depth) {
+      if (w == ancestor) return true;
+      Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x, w, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      w = parent;
+    }
+    return false;
+  }
+  // Keys go to the X focus window: wait until a click has moved the focus into the window.
+  bool WaitForFocus(Window window) {
+    for (int i = 0; i < kWaitMs / 50; ++i) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(x, &focus, &revert);
+      if (Holds(window, focus)) return true;
+      usleep(50 * 1000);
+    }
+    return false;
+  }
   void Type(const std::string& ascii) {
     for (char c : ascii) {
       const KeyCode code = XKeysymToKeycode(x, static_cast<KeySym>(c));
@@ -89,6 +119,8 @@ TEST_F(DemoInput, PicksAComboLineAndTypesIntoAnEdit) {
   // A click right of the text puts the caret at its end; the keys come through the input path.
   const UIRect edit = demo::kDemoEdit;
   Click(edit.x + edit.width - 6, edit.y + edit.height / 2);
+  ASSERT_TRUE(WaitForFocus(TopLevelAt(edit.x, edit.y))) << "the click never gave the demo window the focus";
+  ASSERT_TRUE(program.WaitForLine("focus edit", kWaitMs)) << "the click never reached the edit: " << program.Output();
   Type("ab12");
   EXPECT_TRUE(program.WaitForLine("edit 三楼 吸烟区ab12", kWaitMs)) << program.Output();
   EXPECT_EQ(program.Ended(), -1) << "still running";

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -24,7 +25,14 @@ bool Child::Start(const std::vector<std::string>& args, const std::vector<std::s
   std::vector<char*> argv, envp;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  // The given variables replace inherited ones of the same name: the first of two would win.
+  auto replaced = [&](const char* inherited) {
+    for (const std::string& e : extraEnv)
+      if (std::string_view(inherited).starts_with(e.substr(0, e.find('=') + 1))) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!replaced(*e)) envp.push_back(*e);
   for (const std::string& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   int fds[2] = {-1, -1};

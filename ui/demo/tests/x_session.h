@@ -11,7 +11,8 @@ namespace demo {
 constexpr char kXvfb[] = "/usr/bin/Xvfb";
 
 // A child process that gets SIGTERM when the test process dies and is stopped and reaped with
-// its owner. Its standard output may be read through a pipe.
+// its owner. It inherits the environment, with the given variables in place of any of the same
+// name. Its standard output may be read through a pipe.
 class Child {
  public:
   Child() = default;
