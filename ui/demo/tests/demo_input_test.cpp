@@ -109,20 +109,21 @@ TEST_F(DemoInput, PicksAComboLineAndTypesIntoAnEdit) {
   Click(entry.x + entry.width / 2, entry.y + entry.height / 2);
   ASSERT_TRUE(program.WaitForLine("page 5", kWaitMs)) << program.Output();
 
-  // The list opens below the combo; its third line is the third voice.
-  const UIRect combo = demo::kDemoCombo;
-  Click(combo.x + combo.width / 2, combo.y + combo.height / 2);
-  ASSERT_TRUE(WaitForColour(combo.x, combo.y + combo.height, 0x2a89cc)) << "the list's outline never appeared";
-  Click(combo.x + 40, combo.y + combo.height + 2 * 26 + 13);
-  EXPECT_TRUE(program.WaitForLine("combo 女声 小琪", kWaitMs)) << program.Output();
-
   // A click right of the text puts the caret at its end; the keys come through the input path.
+  // Typing comes before the list: the X focus leaving a hidden list window may still be in flight.
   const UIRect edit = demo::kDemoEdit;
   Click(edit.x + edit.width - 6, edit.y + edit.height / 2);
   ASSERT_TRUE(WaitForFocus(TopLevelAt(edit.x, edit.y))) << "the click never gave the demo window the focus";
   ASSERT_TRUE(program.WaitForLine("focus edit", kWaitMs)) << "the click never reached the edit: " << program.Output();
   Type("ab12");
   EXPECT_TRUE(program.WaitForLine("edit 三楼 吸烟区ab12", kWaitMs)) << program.Output();
+
+  // The list opens below the combo; its third line is the third voice.
+  const UIRect combo = demo::kDemoCombo;
+  Click(combo.x + combo.width / 2, combo.y + combo.height / 2);
+  ASSERT_TRUE(WaitForColour(combo.x, combo.y + combo.height, 0x2a89cc)) << "the list's outline never appeared";
+  Click(combo.x + 40, combo.y + combo.height + 2 * 26 + 13);
+  EXPECT_TRUE(program.WaitForLine("combo 女声 小琪", kWaitMs)) << program.Output();
   EXPECT_EQ(program.Ended(), -1) << "still running";
 }
 
