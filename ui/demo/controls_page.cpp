@@ -82,8 +82,7 @@ void ControlsPage::AddInputs(UIView* panel) {
   edit->SetBorder(true);
   edit->SetBorderColor(0xffbbb8bc);
   edit->SetPlaceholder(L"请输入座位名称");
-  edit->SetLimit(15);
-  edit->SetHoverTip(true);
+  edit->SetLimit(15);  // no hover tip: its pop-up would take the focus from the display test's typing
   edit->SetText(L"三楼 吸烟区");
   edit->SetChangeDelegate(UIDelegate<>(this, &ControlsPage::OnEditChange));
   m_edit = edit;
