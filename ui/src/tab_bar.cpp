@@ -34,20 +34,20 @@ Gdiplus::Image* LoadTabPictures(const wchar_t* monitor, const wchar_t* call, con
 
 UITopTab::UITopTab(const UIRefPtr<UIView>& parent, int id, const std::wstring& titleSuffix)
     : UIView(parent, id),
-      m_tabWidth(kDesignTabWidth),
-      m_tabTop(kDesignTabTop),
-      m_fontSize(kDesignFontSize),
-      m_normalTabs(
-          LoadTabPictures(L"topbar/btn-monitor-n.png", L"topbar/btn-call-n.png", L"topbar/btn-broadcast-n.png")),
+      m_title(L"QelvoOrvessa控制台  " + titleSuffix),
+      m_logo(LoadSkinImage(L"cloud.png")),
+      m_badgeBackground(LoadSkinImage(L"topbar/call-count-bg.png")),
       m_hoverTabs(
           LoadTabPictures(L"topbar/btn-monitor-m.png", L"topbar/btn-call-m.png", L"topbar/btn-broadcast-m.png")),
+      m_tabWidth(kDesignTabWidth),
+      m_fontSize(kDesignFontSize),
+      m_tabTop(kDesignTabTop),
+      m_normalTabs(
+          LoadTabPictures(L"topbar/btn-monitor-n.png", L"topbar/btn-call-n.png", L"topbar/btn-broadcast-n.png")),
       m_selectedTabs(
           LoadTabPictures(L"topbar/btn-monitor-p.png", L"topbar/btn-call-p.png", L"topbar/btn-broadcast-p.png")),
-      m_logo(LoadSkinImage(L"cloud.png")),
       m_dot(LoadSkinImage(L"topbar/mark.png")),
-      m_background(LoadSkinImage(L"top.png")),
-      m_badgeBackground(LoadSkinImage(L"topbar/call-count-bg.png")),
-      m_title(L"QelvoOrvessa控制台  " + titleSuffix) {}
+      m_background(LoadSkinImage(L"top.png")) {}
 
 UITopTab::~UITopTab() { DeleteImages(); }
 
@@ -68,6 +68,10 @@ void UITopTab::SetTabImages(Gdiplus::Image* normal, Gdiplus::Image* hover, Gdipl
   const bool changed = ReplaceOwnedImage(m_normalTabs, normal) | ReplaceOwnedImage(m_hoverTabs, hover) |
                        ReplaceOwnedImage(m_selectedTabs, selected);
   if (changed) Invalidate();
+}
+
+void UITopTab::SetHoverTabImage(Gdiplus::Image* hover) {
+  if (ReplaceOwnedImage(m_hoverTabs, hover)) Invalidate();
 }
 
 void UITopTab::SetBadgeImage(Gdiplus::Image* badge) {

@@ -166,6 +166,7 @@ class UIEditEx : public UILineEdit {
   // Hovering shows how many characters the limit leaves.
   void SetHoverTip(bool on) { m_hoverTip = on; }
   bool IsCaretRunning() const { return m_caretRunning; }
+  void SetCaretRunning(bool running) { m_caretRunning = running; }
   bool GetCaretPhase() const { return m_caretPhase; }
   UIAirTip* GetTip() const { return m_tip.get(); }
 
@@ -176,7 +177,6 @@ class UIEditEx : public UILineEdit {
   bool HidesText() const override { return m_hideText; }
 
  protected:
-  void SetCaretRunning(bool running) { m_caretRunning = running; }
   void SetCaretPhase(bool phase) { m_caretPhase = phase; }
 
  private:

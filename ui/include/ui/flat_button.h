@@ -22,6 +22,9 @@ class UIFlatButton : public UIStateButton {
   void SetUnderline(bool underline) { Change(m_underline, underline); }
   bool HasUnderline() const { return m_underline; }
 
+ protected:
+  bool m_underline = false;
+
  private:
   unsigned m_normalTextColor = 0xff9ca3ac;
   unsigned m_hoverTextColor = 0xff53d594;
@@ -29,7 +32,6 @@ class UIFlatButton : public UIStateButton {
   unsigned m_fillColor = 0xff353840;
   unsigned m_borderColor = 0xff353840;
   int m_fontSize = 12;
-  bool m_underline = false;
 };
 
 // The amount buttons of the charge page: white, tell their owner their id at the press.

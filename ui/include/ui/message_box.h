@@ -29,21 +29,24 @@ class CMessageBoxDlg : public UIFrame {
   int GetStyle() const { return m_style; }
   // 0 only after OK; -1 until then and after any other way of closing.
   int GetResult() const { return m_result; }
+  std::wstring GetMessageText() const { return m_message; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  int m_result = -1;
+  std::wstring m_message;
 
  private:
   void BuildButtons();
   void PlaceButtons(int top);
 
   int m_style;
-  int m_result = -1;
   UIRefPtr<UIButton3> m_closeButton;
   UIRefPtr<UIFlatButton> m_okButton;
   UIRefPtr<UIFlatButton> m_cancelButton;
   Gdiplus::Image* m_icon = nullptr;
-  std::wstring m_message;
   std::wstring m_title;
 };
 

@@ -52,6 +52,17 @@ class UITopTab : public UIView {
   // The bar owns the pictures; the ones they replace are deleted.
   void SetTabImages(Gdiplus::Image* normal, Gdiplus::Image* hover, Gdiplus::Image* selected);
   void SetBadgeImage(Gdiplus::Image* badge);
+  void SetHoverTabImage(Gdiplus::Image* hover);
+
+ protected:
+  // A variant of the bar may paint its title, logo and badge its own way.
+  std::wstring m_title;
+  Gdiplus::Image* m_logo = nullptr;
+  Gdiplus::Image* m_badgeBackground = nullptr;
+  Gdiplus::Image* m_hoverTabs = nullptr;
+  int m_tabWidth;
+  int m_fontSize;
+  int m_badgeCount = 0;
 
  private:
   void DeleteImages();
@@ -64,20 +75,13 @@ class UITopTab : public UIView {
 
   std::vector<Tab> m_tabs;
   UIDelegate<int> m_tabChanged;
-  int m_tabWidth;
   int m_tabTop;
-  int m_fontSize;
   // Each a strip of three 160 x 40 cells: monitor, call, broadcast.
   Gdiplus::Image* m_normalTabs = nullptr;
-  Gdiplus::Image* m_hoverTabs = nullptr;
   Gdiplus::Image* m_selectedTabs = nullptr;
-  Gdiplus::Image* m_logo = nullptr;
   Gdiplus::Image* m_dot = nullptr;
   Gdiplus::Image* m_background = nullptr;
-  Gdiplus::Image* m_badgeBackground = nullptr;
   bool m_pressed = false;
   int m_selected = 0;
   int m_hover = -1;
-  std::wstring m_title;
-  int m_badgeCount = 0;
 };

@@ -23,6 +23,11 @@ struct UIRect {
   bool operator==(const UIRect&) const = default;
 };
 
+// Distances to the parent's edges and fixed sizes; -1 leaves one unset.
+struct UIAnchors {
+  int left = -1, top = -1, right = -1, bottom = -1, width = -1, height = -1;
+};
+
 // The services of the frame at the root of a view's tree.
 class UIFrameInterface {
  public:
@@ -104,6 +109,9 @@ class UIView : public ReferenceObj {
   bool IsEnabled() const { return m_enabled; }
   bool IsClipped() const { return m_clip; }
   const std::vector<UIRefPtr<UIView>>& GetChildren() const { return m_children; }
+  UIAnchors GetAnchors() const {
+    return {m_anchorLeft, m_anchorTop, m_anchorRight, m_anchorBottom, m_anchorWidth, m_anchorHeight};
+  }
   UIRefPtr<UIView> GetParent() const { return m_parent; }
   void RemoveFromParent();
   UIRefPtr<UIView> HitTest(int x, int y);
