@@ -2,13 +2,11 @@
 // seat cards with their pictures and GDI text, a panel of wrapped text, a status bar), on the
 // headless display. One repaint must stay well under a 60-frames-a-second budget (goal: 8 ms).
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-
+#include <ui/skin.h>
 #include <win/display.h>
 #include <win/user.h>
 
-#include <ui/skin.h>
+#include <cstdio>
 
 #include "demo_frame.h"
 
@@ -45,8 +43,8 @@ BENCHMARK(BM_RepaintFullTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // What a view's change costs end to end: three invalidations, the queue, one repaint.
 void BM_InvalidateThreeViewsAndPump(benchmark::State& state) {
   Fixture f;
-  UIView* a = f.frame->m_children[1].get();
-  UIView* b = f.frame->m_children[2].get();
+  UIView* a = f.frame->GetChildren()[1].get();
+  UIView* b = f.frame->GetChildren()[2].get();
   for (auto _ : state) {
     a->Invalidate();
     b->Invalidate();

@@ -30,7 +30,7 @@ constexpr wchar_t kRefusalOnClickText[] = L"温馨提示：禁止发送信息详
 
 // The settings come every 3 s: a label repaints only when its text changes.
 void SetLabelText(UILable* label, const std::wstring& text) {
-  if (label && label->m_text != text) label->SetText(text);
+  if (label && label->GetText() != text) label->SetText(text);
 }
 
 std::wstring Format(const wchar_t* format, int value) {
@@ -43,8 +43,7 @@ std::wstring Format(const wchar_t* format, int value) {
 
 CallNetAdminDlg::CallNetAdminDlg(const std::wstring& programText, const SeatSettings& settings, HWND mainFrame)
     : m_programText(programText), m_settings(settings), m_mainFrame(mainFrame) {
-  m_width = kWidth;
-  m_height = kHeight;
+  SetRect(0, 0, kWidth, kHeight);
 }
 
 LRESULT CallNetAdminDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -57,17 +56,17 @@ void CallNetAdminDlg::OnCreate() {
   SetLargeIcon(m_hWnd, true);
   m_cooldownText = Format(kCooldownFormat, m_settings.callInterval);
   m_closeButton = MakeSeatCloseButton(this, kCloseId);
-  m_closeButton->m_click = UIDelegate<>(this, &CallNetAdminDlg::OnCloseClick);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlg::OnCloseClick));
   m_logo = LoadSkinImage(L"cloud.png");
   m_picture = LoadSkinImage(L"callclient/logon1.png");
 
   m_callButton = MakeSeatCallButton(this, kCallId, kWidth, m_topBarHeight + m_callAreaHeight / 2 - 60);
-  m_callButton->m_click = UIDelegate<>(this, &CallNetAdminDlg::OnCallClick);
+  m_callButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlg::OnCallClick));
 
   m_cooldownLabel = new UILable(this, kCooldownId, 0, 0, 200, 20);
   m_cooldownLabel->SetAnchors(kWidth / 2 - 150 + 65, m_topBarHeight + m_callAreaHeight / 2 - 60 + 105, -1, -1, 200, 20);
-  m_cooldownLabel->m_fontSize = 12;
-  m_cooldownLabel->m_textColor = 0xffffffff;
+  m_cooldownLabel->SetFontSize(12);
+  m_cooldownLabel->SetTextColor(0xffffffff);
   m_cooldownLabel->SetText(m_cooldownText);
 
   m_sendMsgButton =
@@ -84,13 +83,13 @@ void CallNetAdminDlg::OnCreate() {
   m_sendMsgButton->m_fontSize = 18;
   m_sendMsgButton->m_bold = true;
   m_sendMsgButton->m_handCursor = true;
-  m_sendMsgButton->m_click = UIDelegate<>(this, &CallNetAdminDlg::OnSendMsgClick);
+  m_sendMsgButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlg::OnSendMsgClick));
 
   m_refusalLabel = new UILable(this, kRefusalId, 0, 0, 200, 40);
   m_refusalLabel->SetAnchors(kWidth - 210, m_topBarHeight + m_callAreaHeight + m_bottomHeight / 2 - 20, -1, -1, 200,
                              40);
-  m_refusalLabel->m_fontSize = 12;
-  m_refusalLabel->m_textColor = 0xffff0000;
+  m_refusalLabel->SetFontSize(12);
+  m_refusalLabel->SetTextColor(0xffff0000);
   // The refusal shows only while the server forbids chat.
   m_refusalLabel->SetText(m_settings.chatAllowed ? L"" : kRefusalText);
 }
@@ -156,7 +155,7 @@ void CallNetAdminDlg::OnCloseClick() {
 void CallNetAdminDlg::Hide() { ::ShowWindow(m_hWnd, SW_HIDE); }
 
 void CallNetAdminDlg::OnPaint(UICanvas& canvas) {
-  PaintSeatTitleBar(canvas, m_width, m_logo, m_title + m_programText);
+  PaintSeatTitleBar(canvas, GetWidth(), m_logo, m_title + m_programText);
   if (m_picture) canvas.DrawImageAt(0, m_topBarHeight, m_picture);
   canvas.FillRect(0xffffffff, -1, m_topBarHeight + m_callAreaHeight - 1, kWidth + 1, m_bottomHeight + 1);
 }

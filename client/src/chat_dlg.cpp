@@ -45,8 +45,7 @@ std::wstring FormatHourMinute(int time) {
 CallNetAdminDlgEx::CallNetAdminDlgEx(ChatStore* store, const std::wstring& programText, const SeatSettings& settings,
                                      HWND mainFrame)
     : m_programText(programText), m_store(store), m_settings(settings), m_mainFrame(mainFrame) {
-  m_width = kWidth;
-  m_height = kHeight;
+  SetRect(0, 0, kWidth, kHeight);
 }
 
 LRESULT CallNetAdminDlgEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,30 +68,30 @@ LRESULT CallNetAdminDlgEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 void CallNetAdminDlgEx::OnCreate() {
   SetLargeIcon(m_hWnd, true);
   m_closeButton = MakeSeatCloseButton(this, kCloseId);
-  m_closeButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnCloseClick);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnCloseClick));
   m_logo = LoadSkinImage(L"cloud.png");
   m_banner = LoadSkinImage(L"callclient/logon2.png");
   m_bottom = LoadSkinImage(L"callclient/bottom.png");
 
   m_callButton = MakeSeatCallButton(this, kCallId, kWidth, m_topBarHeight + m_callAreaHeight / 2 - 60);
-  m_callButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnCallClick);
+  m_callButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnCallClick));
 
   const int sendTop = m_listHeight + m_inputHeight / 2 + m_callAreaHeight + m_topBarHeight - 17;
   m_sendButton = new UIButton3(this, kSendId, 0, 0,
                                LoadSkinImageStates(L"callclient/send_btn_n.png", L"callclient/send_btn_m.png",
                                                    L"callclient/send_btn_p.png", nullptr));
   m_sendButton->SetAnchors(kWidth - 100, sendTop, -1, -1, 85, 35);
-  m_sendButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnSend);
+  m_sendButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnSend));
 
   m_edit = new UIEditEx(this, kEditId, 0, 0, 433, 34);
   m_edit->SetAnchors(18, sendTop + 2, -1, -1, 430, 30);
-  m_edit->m_fontSize = 12;
+  m_edit->SetDefaultFont(12);
   m_edit->SetDefaultFont();
-  m_edit->m_border = true;
-  m_edit->m_cornerSize = 2.0f;
-  m_edit->m_borderColor = 0xffffffff;
-  m_edit->m_limit = kMaxChars;
-  m_edit->m_hoverTip = true;
+  m_edit->SetBorder(true);
+  m_edit->SetCornerSize(2.0f);
+  m_edit->SetBorderColor(0xffffffff);
+  m_edit->SetLimit(kMaxChars);
+  m_edit->SetHoverTip(true);
   m_edit->SetFocus();
   StopCaret();  // the window starts hidden: no blinking until it shows
 
@@ -101,7 +100,7 @@ void CallNetAdminDlgEx::OnCreate() {
   m_list->AddColumn(L"接收者", 68, 1);
   m_list->AddColumn(L"内容", kWidth - 136, 0);
   m_list->AddColumn(L"发送者", 68, 1);
-  m_list->m_rowHeight = 100;
+  m_list->SetRowHeight(100);
   ::ShowWindow(m_hWnd, SW_HIDE);
 }
 
@@ -111,7 +110,7 @@ void CallNetAdminDlgEx::StartCaret() {
 
 void CallNetAdminDlgEx::StopCaret() {
   // A hidden window's caret would wake the UI thread twice a second for nothing.
-  if (m_edit) m_edit->m_caretRunning = false;
+  if (m_edit) m_edit->SetCaretRunning(false);
 }
 
 void CallNetAdminDlgEx::AddRow(bool otherSide, int time, const std::wstring& text) {
@@ -119,7 +118,7 @@ void CallNetAdminDlgEx::AddRow(bool otherSide, int time, const std::wstring& tex
 }
 
 void CallNetAdminDlgEx::ShowWelcome() {
-  if (m_list && m_list->m_rows.empty()) AddRow(true, Now(), kWelcomeText);
+  if (m_list && m_list->GetRows().empty()) AddRow(true, Now(), kWelcomeText);
   StartCaret();
 }
 
@@ -185,7 +184,7 @@ void CallNetAdminDlgEx::Hide() {
 }
 
 void CallNetAdminDlgEx::OnPaint(UICanvas& canvas) {
-  PaintSeatTitleBar(canvas, m_width, m_logo, m_title + m_programText);
+  PaintSeatTitleBar(canvas, GetWidth(), m_logo, m_title + m_programText);
   if (m_banner) canvas.DrawImageAt(0, m_topBarHeight, m_banner);
   if (m_bottom) canvas.DrawImageAt(0, m_topBarHeight + m_callAreaHeight + m_listHeight, m_bottom);
 }

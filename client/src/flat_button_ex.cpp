@@ -13,7 +13,7 @@ UIFlatButtonEx::UIFlatButtonEx(const UIRefPtr<UIView>& parent, int id, const std
     : UIStateButton(parent, id, x, y, w, h, kHover),
       m_icon(iconStrip),
       m_badge(LoadSkinImage(L"callclient/count_tip.png")) {
-  m_text = text;
+  UIStateButton::SetText(text);
 }
 
 UIFlatButtonEx::~UIFlatButtonEx() {
@@ -22,7 +22,7 @@ UIFlatButtonEx::~UIFlatButtonEx() {
 }
 
 void UIFlatButtonEx::SetText(const std::wstring& text) {
-  m_text = text;
+  UIStateButton::SetText(text);
   Invalidate();
 }
 
@@ -40,25 +40,25 @@ void UIFlatButtonEx::Destroy() {
 
 void UIFlatButtonEx::OnSetCursor(int x, int y) {
   if (!m_handCursor) return UIView::OnSetCursor(x, y);
-  const bool inside = x >= 0 && y >= 0 && x < m_width && y < m_height;
+  const bool inside = x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight();
   ::SetCursor(::LoadCursorW(nullptr, inside ? IDC_HAND : IDC_ARROW));
 }
 
 void UIFlatButtonEx::OnPaint(UICanvas& canvas) {
   const unsigned textColor =
-      m_state == kHover ? m_hoverTextColor : (m_state == kPressed ? m_pressedTextColor : m_normalTextColor);
-  canvas.FillRect(m_backgroundColor, 0, 0, m_width, m_height);
-  canvas.DrawRect(1, m_borderColor, 0, 0, m_width, m_height);
+      GetState() == kHover ? m_hoverTextColor : (GetState() == kPressed ? m_pressedTextColor : m_normalTextColor);
+  canvas.FillRect(m_backgroundColor, 0, 0, GetWidth(), GetHeight());
+  canvas.DrawRect(1, m_borderColor, 0, 0, GetWidth(), GetHeight());
   int slice = 0;
   if (m_icon) {
     slice = static_cast<int>(m_icon->GetWidth()) / 3;
     const int h = static_cast<int>(m_icon->GetHeight());
-    const int cell = m_state == kHover || m_state == kPressed ? m_state : 0;
+    const int cell = GetState() == kHover || GetState() == kPressed ? GetState() : 0;
     canvas.DrawImage(2, 2, slice, h, cell * slice, 0, slice, h, m_icon);
   }
-  if (!m_text.empty()) {
+  if (!GetText().empty()) {
     const std::unique_ptr<Gdiplus::Font> font(CreateUIFont(static_cast<float>(m_fontSize), m_bold));
-    canvas.DrawText(m_text, textColor, kTextCenter | kTextVCenter, 20, 0, m_width, m_height, font.get());
+    canvas.DrawText(GetText(), textColor, kTextCenter | kTextVCenter, 20, 0, GetWidth(), GetHeight(), font.get());
   }
   if (m_count != 0 && m_badge && m_icon) PaintBadge(canvas, slice);
 }

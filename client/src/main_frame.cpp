@@ -42,8 +42,7 @@ NOTIFYICONDATAW TrayData(HWND hwnd) {
 
 CUIMainFrame::CUIMainFrame(SeatCore& core)
     : m_core(core), m_taskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")) {
-  m_minWidth = 800;
-  m_minHeight = 560;
+  SetMinSize(800, 560);
 }
 
 CUIMainFrame::~CUIMainFrame() = default;
@@ -263,7 +262,7 @@ void CUIMainFrame::OnOpenChat() {
 
 void CUIMainFrame::Layout() {
   UIView::Layout();
-  if (m_hWnd) ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, m_width + 1, m_height + 1, 2, 2), TRUE);
+  if (m_hWnd) ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, GetWidth() + 1, GetHeight() + 1, 2, 2), TRUE);
 }
 
 void CUIMainFrame::OnClose() {

@@ -40,9 +40,9 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, const std::wstring& progr
   m_topTab = new seat::UITopTab(this, kTopTabId);
   m_topTab->SetAnchors(0, 0, 0, -1, -1, 64);
   m_minButton = FrameButton(m_topTab.get(), kMinId, L"frame-min", 32);
-  m_minButton->m_click = UIDelegate<>(this, &UIMainView::OnMinClick);
+  m_minButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnMinClick));
   m_closeButton = FrameButton(m_topTab.get(), kCloseId, L"frame-close", 8);
-  m_closeButton->m_click = UIDelegate<>(this, &UIMainView::OnCloseClick);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnCloseClick));
   CreateChatDlg(programText);
   CreateCallDlg(programText);
 }

@@ -5,7 +5,7 @@
 namespace seat {
 
 void UIButton4::OnSetCursor(int x, int y) {
-  const bool inside = x >= 0 && y >= 0 && x < m_width && y < m_height;
+  const bool inside = x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight();
   ::SetCursor(::LoadCursorW(nullptr, m_handCursor && inside ? IDC_HAND : IDC_ARROW));
 }
 

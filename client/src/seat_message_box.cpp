@@ -53,7 +53,7 @@ int ShowMessageBox(HWND owner, const std::wstring& title, const std::wstring& me
   g_boxOpen = true;
   UIRefPtr<CMessageBoxDlg> box(new CMessageBoxDlg());
   box->Create(owner, title, message, picture, false);
-  const int result = box->m_result;
+  const int result = box->GetResult();
   box->Destroy();
   box.Reset();
   g_boxOpen = false;

@@ -6,12 +6,12 @@ namespace seat {
 
 UIListExForTalk::UIListExForTalk(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h)
     : ::UIListExForTalk(parent, id, x, y, w, h) {
-  m_scroll->SetAnchors(550, 0, -1, -1, 8, -1);
+  GetScroll()->SetAnchors(550, 0, -1, -1, 8, -1);
 }
 
 void UIListExForTalk::OnPaint(UICanvas& canvas) {
   ::UIListExForTalk::OnPaint(canvas);
-  canvas.FillRect(kStripColor, m_width - 10, 0, 10, m_height);
+  canvas.FillRect(kStripColor, GetWidth() - 10, 0, 10, GetHeight());
 }
 
 }  // namespace seat

@@ -33,7 +33,7 @@ void UITopTab::OnPaint(UICanvas& canvas) {
   m_title.swap(title);
   canvas.DrawImageAlpha(255, 10, 5, 20, 14, m_logo);
   const std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
-  canvas.DrawText(m_title, kTitleColor, kTextEllipsis | kTextVCenter, 37, 1, m_width - 37, 20, font.get());
+  canvas.DrawText(m_title, kTitleColor, kTextEllipsis | kTextVCenter, 37, 1, GetWidth() - 37, 20, font.get());
   PaintBadge(canvas);
 }
 

@@ -55,7 +55,7 @@ class SeatControlsTest : public ::testing::Test {
     return button;
   }
   static std::unique_ptr<UICanvas> Paint(UIView& view) {
-    auto canvas = std::make_unique<UICanvas>(view.m_width, view.m_height);
+    auto canvas = std::make_unique<UICanvas>(view.GetWidth(), view.GetHeight());
     view.OnPaint(*canvas);
     return canvas;
   }
@@ -99,12 +99,12 @@ TEST_F(SeatControlsTest, ReleaseOutsideAfterPressInsideCallsNothing) {
     int* n;
     void Hit() { ++*n; }
   } counter{&clicks};
-  button->m_click = UIDelegate<>(&counter, &Counter::Hit);
+  button->SetClickDelegate(UIDelegate<>(&counter, &Counter::Hit));
   button->OnLButtonDown(10, 10);
   button->OnMouseMove(300, 10);
   button->OnLButtonUp(300, 10);
   EXPECT_EQ(0, clicks);
-  EXPECT_EQ(UIStateButton::kNormal, button->m_state);
+  EXPECT_EQ(UIStateButton::kNormal, button->GetState());
   button->OnLButtonDown(10, 10);
   button->OnLButtonUp(10, 10);
   EXPECT_EQ(1, clicks);
@@ -124,7 +124,7 @@ TEST_F(SeatControlsTest, CallButtonShowsTheHandOnlyWhenAsked) {
 TEST_F(SeatControlsTest, FlatButtonLooksTheSameSelectedOrNot) {
   UIRefPtr<seat::UIFlatButton> button(new seat::UIFlatButton(nullptr, 1012, L"确定", 0, 0, 76, 24));
   const auto plain = Paint(*button);
-  button->m_underline = true;
+  button->SetUnderline(true);
   const auto selected = Paint(*button);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 76; ++x) ASSERT_EQ(PixelAt(*plain, x, y), PixelAt(*selected, x, y)) << x << "," << y;
@@ -136,8 +136,8 @@ TEST_F(SeatControlsTest, TalkListHasItsLightStripAlongTheRightEdgeEvenWhenEmpty)
   EXPECT_EQ(seat::UIListExForTalk::kStripColor, PixelAt(*canvas, 550, 100));
   EXPECT_EQ(seat::UIListExForTalk::kStripColor, PixelAt(*canvas, 559, 285));
   EXPECT_NE(seat::UIListExForTalk::kStripColor, PixelAt(*canvas, 549, 100));
-  EXPECT_EQ(550, list->m_scroll->m_anchorLeft);
-  EXPECT_EQ(0, list->m_scroll->m_anchorTop);
+  EXPECT_EQ(550, list->GetScroll()->GetAnchors().left);
+  EXPECT_EQ(0, list->GetScroll()->GetAnchors().top);
 }
 
 // Runs the step from inside the next modal loop.
@@ -175,11 +175,11 @@ TEST_F(SeatControlsTest, CountdownCountsFifteenSecondsThenClosesTheBox) {
     for (int i = 0; i < 16; ++i) {
       ClockAdvance(1000);
       Pump();
-      texts.push_back(box->m_message);
+      texts.push_back(box->GetMessageText());
     }
   });
   box->Create(nullptr, L"提示", L"稍候", nullptr, true);
-  EXPECT_EQ(-1, box->m_result);
+  EXPECT_EQ(-1, box->GetResult());
   ASSERT_EQ(16u, texts.size());
   EXPECT_EQ(L"请 15 秒钟之后再试", texts[0]);
   EXPECT_EQ(L"请 1 秒钟之后再试", texts[14]);
@@ -199,12 +199,11 @@ TEST_P(TopBarTest, BadgeShowsEveryCountInThePicturesOwnSize) {
   badge->SavePng((m_home / "skin/skin/topbar/call-count-bg.png").string());
   UIRefPtr<seat::UITopTab> bar(new seat::UITopTab(nullptr, 1114));
   bar->SetRect(0, 0, 800, 64);
-  delete bar->m_hoverTabs;
-  bar->m_hoverTabs = Solid(480, 40, kIconBlue);
+  bar->SetHoverTabImage(Solid(480, 40, kIconBlue));
   bar->SetBadgeCount(GetParam());
   const auto canvas = Paint(*bar);
   // x0 = 480 - tab width - 20; the picture at (x0 - 5, 23), 20 x 16 whatever the count.
-  const int x0 = 480 - bar->m_tabWidth - 20;
+  const int x0 = 480 - bar->GetTabWidth() - 20;
   EXPECT_EQ(kBadgeRed, PixelAt(*canvas, x0 - 5, 23));
   EXPECT_EQ(kBadgeRed, PixelAt(*canvas, x0 + 14, 38));
   EXPECT_NE(kBadgeRed, PixelAt(*canvas, x0 + 15, 39));

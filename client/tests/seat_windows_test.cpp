@@ -136,10 +136,10 @@ TEST_F(SeatWindowsTest, CallWhileTheLinkIsDownShowsItWasNotSentAndStartsNoWait) 
   Open(false);
   Call().OnCallClick();
   Pump();
-  EXPECT_EQ(kCallNotSentText, Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(kCallNotSentText, Call().m_cooldownLabel->GetText());
   EXPECT_TRUE(Call().m_callButton->IsEnabledWithParents());
   EXPECT_FALSE(m_view->CooldownRunning());
-  const auto rows = Chat().m_list->m_rows;
+  const auto rows = Chat().m_list->GetRows();
   ASSERT_EQ(1u, rows.size());
   EXPECT_EQ(std::wstring(L"呼叫网管") + kNotSentMark, rows[0].cells[1]);
 }
@@ -149,7 +149,7 @@ TEST_F(SeatWindowsTest, ChatMessageWhileTheLinkIsDownIsMarkedNotSent) {
   Chat().m_edit->SetText(L"网速很慢");
   Chat().OnSend();
   Pump();
-  const auto rows = Chat().m_list->m_rows;
+  const auto rows = Chat().m_list->GetRows();
   ASSERT_EQ(1u, rows.size());
   EXPECT_EQ(std::wstring(L"网速很慢") + kNotSentMark, rows[0].cells[1]);
 }
@@ -164,39 +164,39 @@ TEST_F(SeatWindowsTest, BothCallButtonsWaitTheServersIntervalAfterACallThatLeft)
   Seconds(3);  // the chat window's button used to come back here
   EXPECT_FALSE(Chat().m_callButton->IsEnabledWithParents());
   EXPECT_FALSE(Call().m_callButton->IsEnabledWithParents());
-  EXPECT_EQ(L"温馨提示：相隔 07 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(L"温馨提示：相隔 07 秒再次呼叫", Call().m_cooldownLabel->GetText());
   Call().OnCallClick();  // refused while the wait runs
   Seconds(7);
   EXPECT_TRUE(Chat().m_callButton->IsEnabledWithParents());
   EXPECT_TRUE(Call().m_callButton->IsEnabledWithParents());
-  EXPECT_EQ(L"温馨提示：相隔 10 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(L"温馨提示：相隔 10 秒再次呼叫", Call().m_cooldownLabel->GetText());
   EXPECT_EQ(1u, m_service->WaitForCommand(CMD_CALLADMIN).size());
 }
 
 TEST_F(SeatWindowsTest, RefusalShowsOnlyWhileChatIsNotAllowed) {
   m_core.settings.chatAllowed = true;
   Open();
-  EXPECT_EQ(L"", Call().m_refusalLabel->m_text);
+  EXPECT_EQ(L"", Call().m_refusalLabel->GetText());
   Settings(false, 30);
-  EXPECT_EQ(kRefusalText, Call().m_refusalLabel->m_text);
+  EXPECT_EQ(kRefusalText, Call().m_refusalLabel->GetText());
   Call().OnSendMsgClick();  // the window stays, the refusal says why
   EXPECT_TRUE(::IsWindowVisible(Call().m_hWnd));
-  EXPECT_NE(std::wstring::npos, Call().m_refusalLabel->m_text.find(std::wstring(20, L' ')));
+  EXPECT_NE(std::wstring::npos, Call().m_refusalLabel->GetText().find(std::wstring(20, L' ')));
   Settings(true, 30);
-  EXPECT_EQ(L"", Call().m_refusalLabel->m_text);
+  EXPECT_EQ(L"", Call().m_refusalLabel->GetText());
 }
 
 TEST_F(SeatWindowsTest, SettingsChangeTheIntervalShownOnlyWhileNoWaitRuns) {
   Open();
   ASSERT_TRUE(Connected());
   Settings(true, 5);
-  EXPECT_EQ(L"温馨提示：相隔 05 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(L"温馨提示：相隔 05 秒再次呼叫", Call().m_cooldownLabel->GetText());
   Call().OnCallClick();
   Seconds(1);
   Settings(true, 120);
-  EXPECT_EQ(L"温馨提示：相隔 04 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(L"温馨提示：相隔 04 秒再次呼叫", Call().m_cooldownLabel->GetText());
   Seconds(4);
-  EXPECT_EQ(L"温馨提示：相隔 120 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(L"温馨提示：相隔 120 秒再次呼叫", Call().m_cooldownLabel->GetText());
 }
 
 TEST_F(SeatWindowsTest, FrontDeskMessagesRaiseTheBadgeUntilTheChatIsShown) {
@@ -205,14 +205,14 @@ TEST_F(SeatWindowsTest, FrontDeskMessagesRaiseTheBadgeUntilTheChatIsShown) {
   ASSERT_TRUE(Connected());
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_service->Write(MakePackage(CMD_SENDMSG2CLIENT, i, "{\"msg_txt\":\"hi\"}")));
   ASSERT_TRUE(PumpUntil([&] { return Call().m_sendMsgButton->Count() == 5; }));
-  EXPECT_EQ(L"      收到吧台新信息", Call().m_sendMsgButton->m_text);
+  EXPECT_EQ(L"      收到吧台新信息", Call().m_sendMsgButton->GetText());
   m_view->OpenWindow(true, UIMainView::kOpenChatWindow);
   Pump();
   EXPECT_TRUE(::IsWindowVisible(Chat().m_hWnd));
   EXPECT_FALSE(::IsWindowVisible(Call().m_hWnd));
   EXPECT_EQ(0, Call().m_sendMsgButton->Count());
-  EXPECT_EQ(L"    发送信息给吧台", Call().m_sendMsgButton->m_text);
-  EXPECT_EQ(5u, Chat().m_list->m_rows.size());
+  EXPECT_EQ(L"    发送信息给吧台", Call().m_sendMsgButton->GetText());
+  EXPECT_EQ(5u, Chat().m_list->GetRows().size());
 }
 
 TEST_F(SeatWindowsTest, TrayClickWithUnreadOpensNothingWhileChatIsNotAllowed) {

@@ -1,10 +1,10 @@
 #include "demo_frame.h"
 
-#include <algorithm>
-#include <string>
-
 #include <ui/canvas.h>
 #include <ui/skin.h>
+
+#include <algorithm>
+#include <string>
 
 #include "demo_views.h"
 
@@ -23,26 +23,27 @@ const wchar_t kNotice[] =
 
 int Count(const UIView* view) {
   int n = 1;
-  for (const UIRefPtr<UIView>& child : view->m_children) n += Count(child.get());
+  for (const UIRefPtr<UIView>& child : view->GetChildren()) n += Count(child.get());
   return n;
 }
 
-void AddSideList(UIView* parent) {
-  UIRefPtr<Text> side(new Text(parent, 0, L"", 14));
+void AddSideList(DemoFrame* parent) {
+  UIRefPtr<Text> side(parent->Add<Text>(0, L"", 14));
   side->m_fill = 0xfff6f9fc;
   side->SetAnchors(0, kTitleHeight, -1, kStatusHeight, kSideWidth, -1);
   int y = 12;
-  for (const wchar_t* item : kSideItems) {
-    UIRefPtr<Text> entry(new Text(side, 0, item, 14));
+  for (int index = 0; index < static_cast<int>(std::size(kSideItems)); ++index) {
+    UIRefPtr<SideEntry> entry(
+        side->Add<SideEntry>(index, kSideItems[index], UIDelegate<int>(parent, &DemoFrame::OnSideEntry)));
     entry->m_flags = kTextVCenter;
     entry->SetRect(24, y, kSideWidth - 36, 32);
     y += 40;
   }
-  UIRefPtr<UIButton3> call(new UIButton3(side, 0, 24, y + 8,
-                                         LoadSkinImageStates(L"broadcast/play-broadcast-n.png",
-                                                             L"broadcast/play-broadcast-m.png",
-                                                             L"broadcast/play-broadcast-p.png", nullptr)));
-  call->m_handCursor = true;
+  UIRefPtr<UIButton3> call(
+      side->Add<UIButton3>(0, 24, y + 8,
+                           LoadSkinImageStates(L"broadcast/play-broadcast-n.png", L"broadcast/play-broadcast-m.png",
+                                               L"broadcast/play-broadcast-p.png", nullptr)));
+  call->SetHandCursor(true);
 }
 
 void AddCards(UIView* parent, int width, int height) {
@@ -53,33 +54,33 @@ void AddCards(UIView* parent, int width, int height) {
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c, ++id) {
       const bool online = id % 3 != 0;
-      UIRefPtr<SeatCard> card(new SeatCard(parent, id, L"座位 " + std::to_wstring(id),
-                                           online ? L"在线 2小时15分\n余额 12.50 元" : L"离线，等待开机", online));
+      UIRefPtr<SeatCard> card(parent->Add<SeatCard>(
+          id, L"座位 " + std::to_wstring(id), online ? L"在线 2小时15分\n余额 12.50 元" : L"离线，等待开机", online));
       card->SetRect(left + c * (kCardWidth + kGap), top + r * (kCardHeight + kGap), kCardWidth, kCardHeight);
     }
 }
 
 void AddPanel(UIView* parent) {
-  UIRefPtr<Text> panel(new Text(parent, 0, L"", 14));
+  UIRefPtr<Text> panel(parent->Add<Text>(0, L"", 14));
   panel->m_fill = 0xffffffff;
   // A right anchor keeps the view's width: give it the width first.
   panel->SetRect(0, 0, kPanelWidth - kGap, 0);
   panel->SetAnchors(-1, kTitleHeight + kGap, kGap, kStatusHeight + kGap, -1, -1);
-  UIRefPtr<Text> heading(new Text(panel, 0, L"公告", 16, true));
+  UIRefPtr<Text> heading(panel->Add<Text>(0, L"公告", 16, true));
   heading->m_color = kAccentColor;
   heading->SetRect(16, 12, kPanelWidth - 44, 24);
-  UIRefPtr<Text> body(new Text(panel, 0, kNotice, 14));
+  UIRefPtr<Text> body(panel->Add<Text>(0, kNotice, 14));
   body->m_wrap = true;
   body->SetAnchors(16, 44, 16, 60, -1, -1);
-  UIRefPtr<UIButton3> ok(new UIButton3(panel, 0, 0, 0,
-                                       LoadSkinImageStates(L"btn26px_n.png", L"btn26px_h.png", L"btn26px_h.png", nullptr)));
-  ok->m_text = L"知道了";
-  ok->m_handCursor = true;
+  UIRefPtr<UIButton3> ok(panel->Add<UIButton3>(
+      0, 0, 0, LoadSkinImageStates(L"btn26px_n.png", L"btn26px_h.png", L"btn26px_h.png", nullptr)));
+  ok->SetText(L"知道了");
+  ok->SetHandCursor(true);
   ok->SetAnchors(-1, -1, 16, 16, -1, -1);
 }
 
 void AddStatusBar(UIView* parent) {
-  UIRefPtr<Text> status(new Text(parent, 0, L"  已连接服务器 192.168.1.10    在线 42 台    呼叫 3 条", 12));
+  UIRefPtr<Text> status(parent->Add<Text>(0, L"  已连接服务器 192.168.1.10    在线 42 台    呼叫 3 条", 12));
   status->m_fill = 0xffdfe5ec;
   status->m_flags = kTextVCenter;
   status->SetRect(0, 0, 0, kStatusHeight);
@@ -88,23 +89,38 @@ void AddStatusBar(UIView* parent) {
 
 }  // namespace
 
-DemoFrame::DemoFrame(int width, int height) {
-  m_width = width;
-  m_height = height;
+DemoFrame::DemoFrame(int width, int height, EventLog log) : m_log(std::move(log)) {
+  SetRect(0, 0, width, height);
   SetResizable(true);
-  m_minWidth = 720;
-  m_minHeight = 480;
-  UIRefPtr<TitleBar> title(new TitleBar(this, L"网吧助手 — 界面演示"));
+  SetMinSize(720, 480);
+  UIRefPtr<TitleBar> title(Add<TitleBar>(L"网吧助手 — 界面演示"));
   title->SetAnchors(0, 0, 0, -1, -1, kTitleHeight);
   AddSideList(this);
   AddCards(this, width, height);
   AddPanel(this);
   AddStatusBar(this);
+  m_controls = Add<ControlsPage>(0, m_log);
+  m_controls->SetAnchors(kPageX, kPageY, 0, kStatusHeight, -1, -1);
+  m_controls->SetVisible(false);
 }
 
-void DemoFrame::OnPaint(UICanvas& canvas) { canvas.FillRect(kSurfaceColor, 0, 0, m_width, m_height); }
+void DemoFrame::Destroy() {
+  m_controls.Reset();
+  UIFrame::Destroy();
+}
 
-void DemoFrame::OnPostPaint(UICanvas& canvas) { canvas.DrawRect(1, 0xff5a6270, 0, 0, m_width, m_height); }
+// Lines 2 to 6 open the page on the panel closest to their subject.
+void DemoFrame::OnSideEntry(int index) {
+  m_controls->SetVisible(index != 0);
+  if (index == 1) m_controls->ShowPanel(1);
+  if (index == 2 || index == 3) m_controls->ShowPanel(2);
+  if (index >= 4) m_controls->ShowPanel(5);
+  if (m_log) m_log(L"page " + std::to_wstring(index));
+}
+
+void DemoFrame::OnPaint(UICanvas& canvas) { canvas.FillRect(kSurfaceColor, 0, 0, GetWidth(), GetHeight()); }
+
+void DemoFrame::OnPostPaint(UICanvas& canvas) { canvas.DrawRect(1, 0xff5a6270, 0, 0, GetWidth(), GetHeight()); }
 
 int DemoFrame::CountViews() const { return Count(this); }
 

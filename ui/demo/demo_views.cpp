@@ -12,11 +12,24 @@ Text::Text(const UIRefPtr<UIView>& parent, int id, std::wstring text, float pixe
     : UIView(parent, id), m_text(std::move(text)), m_font(CreateUIFont(pixelSize, bold)) {}
 
 void Text::OnPaint(UICanvas& canvas) {
-  if (m_fill) canvas.FillRect(m_fill, 0, 0, m_width, m_height);
+  if (m_fill) canvas.FillRect(m_fill, 0, 0, GetWidth(), GetHeight());
   const unsigned color = IsEnabledWithParents() ? m_color : kUIDisabledTextColor;
-  if (m_wrap) canvas.DrawTextEx(m_text, color, m_flags, 0, 0, m_width, m_height, m_font.get());
-  else canvas.DrawText(m_text, color, m_flags, 0, 0, m_width, m_height, m_font.get());
+  if (m_wrap)
+    canvas.DrawTextEx(m_text, color, m_flags, 0, 0, GetWidth(), GetHeight(), m_font.get());
+  else
+    canvas.DrawText(m_text, color, m_flags, 0, 0, GetWidth(), GetHeight(), m_font.get());
 }
+
+SideEntry::SideEntry(const UIRefPtr<UIView>& parent, int id, std::wstring text, UIDelegate<int> click)
+    : Text(parent, id, std::move(text), 14), m_click(std::move(click)) {}
+
+void SideEntry::OnLButtonUp(int x, int y) {
+  const bool click = m_pressed && x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight();
+  m_pressed = false;
+  if (click && m_click.IsBound()) m_click.Invoke(GetId());
+}
+
+void SideEntry::OnSetCursor(int, int) { ::SetCursor(::LoadCursorW(nullptr, IDC_HAND)); }
 
 namespace {
 
@@ -30,19 +43,21 @@ Gdiplus::Image* FrameButtonStrip(const wchar_t* stem) {
 
 TitleBar::TitleBar(const UIRefPtr<UIView>& parent, const std::wstring& title)
     : UIView(parent, 0), m_title(title), m_font(CreateUIFont(14, true)), m_logo(LoadSkinImage(L"cloud.png")) {
-  m_minimize = new UIButton3(this, 0, 0, 0, FrameButtonStrip(L"frame-min"));
-  m_close = new UIButton3(this, 0, 0, 0, FrameButtonStrip(L"frame-close"));
-  m_minimize->m_handCursor = m_close->m_handCursor = true;
+  m_minimize = Add<UIButton3>(0, 0, 0, FrameButtonStrip(L"frame-min"));
+  m_close = Add<UIButton3>(0, 0, 0, FrameButtonStrip(L"frame-close"));
+  m_minimize->SetHandCursor(true);
+  m_close->SetHandCursor(true);
   m_minimize->SetAnchors(-1, 10, 44, -1, -1, -1);
   m_close->SetAnchors(-1, 10, 14, -1, -1, -1);
-  m_minimize->m_click = UIDelegate<>(this, &TitleBar::OnMinimize);
-  m_close->m_click = UIDelegate<>(this, &TitleBar::OnClose);
+  m_minimize->SetClickDelegate(UIDelegate<>(this, &TitleBar::OnMinimize));
+  m_close->SetClickDelegate(UIDelegate<>(this, &TitleBar::OnClose));
 }
 
 void TitleBar::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(kTitleColor, 0, 0, m_width, m_height);
-  if (m_logo) canvas.DrawImageCentered(m_logo.get(), 10, 0, 16, m_height);
-  canvas.DrawText(m_title, 0xffffffff, kTextVCenter | kTextEllipsis, 34, 0, m_width - 124, m_height, m_font.get());
+  canvas.FillRect(kTitleColor, 0, 0, GetWidth(), GetHeight());
+  if (m_logo) canvas.DrawImageCentered(m_logo.get(), 10, 0, 16, GetHeight());
+  canvas.DrawText(m_title, 0xffffffff, kTextVCenter | kTextEllipsis, 34, 0, GetWidth() - 124, GetHeight(),
+                  m_font.get());
 }
 
 void TitleBar::OnMinimize() { ::ShowWindow(GetHWND(), SW_MINIMIZE); }
@@ -53,34 +68,36 @@ Picture::Picture(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image) 
   if (m_image) SetRect(0, 0, static_cast<int>(m_image->GetWidth()), static_cast<int>(m_image->GetHeight()));
 }
 
-void Picture::OnPaint(UICanvas& canvas) { canvas.DrawImageCentered(m_image.get(), 0, 0, m_width, m_height); }
+void Picture::OnPaint(UICanvas& canvas) { canvas.DrawImageCentered(m_image.get(), 0, 0, GetWidth(), GetHeight()); }
 
 GdiText::GdiText(const UIRefPtr<UIView>& parent, int id, std::wstring text)
     : UIView(parent, id), m_text(std::move(text)), m_font(CreateUIGdiFont(-12)) {}
 
 GdiText::~GdiText() { DeleteObject(m_font); }
 
-void GdiText::OnPaint(UICanvas& canvas) { canvas.DrawTextGdi(m_font, m_text, m_color, m_back, 0, 0, m_width, m_height); }
+void GdiText::OnPaint(UICanvas& canvas) {
+  canvas.DrawTextGdi(m_font, m_text, m_color, m_back, 0, 0, GetWidth(), GetHeight());
+}
 
 SeatCard::SeatCard(const UIRefPtr<UIView>& parent, int id, const std::wstring& name, const std::wstring& note,
                    bool online)
     : UIView(parent, id) {
-  UIRefPtr<Text> title(new Text(this, 0, name, 14, true));
+  UIRefPtr<Text> title(Add<Text>(0, name, 14, true));
   title->m_flags = kTextVCenter;
   title->SetAnchors(12, 6, 36, -1, -1, 20);
   UIRefPtr<Picture> status(
-      new Picture(this, 0, LoadSkinImage(online ? L"stauts/connect-ok.png" : L"stauts/connect-unok.png")));
+      Add<Picture>(0, LoadSkinImage(online ? L"stauts/connect-ok.png" : L"stauts/connect-unok.png")));
   status->SetAnchors(-1, 7, 8, -1, -1, -1);
-  UIRefPtr<GdiText> text(new GdiText(this, 0, note));
+  UIRefPtr<GdiText> text(Add<GdiText>(0, note));
   text->SetAnchors(10, 30, 10, 6, -1, -1);
 }
 
 void SeatCard::OnPaint(UICanvas& canvas) {
   canvas.SetAntiAlias(true);
-  canvas.FillRoundRect(kCardColor, 8, 0, 0, m_width, m_height);
-  canvas.DrawRoundRect(1, 0xffb9c6d4, 8, 0, 0, m_width, m_height);
+  canvas.FillRoundRect(kCardColor, 8, 0, 0, GetWidth(), GetHeight());
+  canvas.DrawRoundRect(1, 0xffb9c6d4, 8, 0, 0, GetWidth(), GetHeight());
   canvas.SetAntiAlias(false);
-  canvas.FillRect(kAccentColor, 0, 8, 3, m_height - 16);
+  canvas.FillRect(kAccentColor, 0, 8, 3, GetHeight() - 16);
 }
 
 }  // namespace demo

@@ -34,6 +34,19 @@ class Text : public UIView {
   std::unique_ptr<Gdiplus::Font> m_font;
 };
 
+// A line of the side list: tells its id when clicked.
+class SideEntry : public Text {
+ public:
+  SideEntry(const UIRefPtr<UIView>& parent, int id, std::wstring text, UIDelegate<int> click);
+  void OnLButtonDown(int x, int y) override { m_pressed = true; }
+  void OnLButtonUp(int x, int y) override;
+  void OnSetCursor(int x, int y) override;
+
+ private:
+  UIDelegate<int> m_click;
+  bool m_pressed = false;
+};
+
 // The title bar: a dark band with the logo and the title, minimise and close buttons on the
 // right. Its background moves the window.
 class TitleBar : public UIView {

@@ -1,16 +1,18 @@
 // The toolkit's demonstration program. Shows the demo window at (60, 40) until it is closed.
 //   --seconds N   close it by itself after N seconds
 //   --png PATH    render it once on the headless display, save the picture and exit
+//   --page N      open the N-th line of the side list (0 the seat cards, 1 to 5 the controls)
+//   --log         print what the user does, one UTF-8 line per event, on the standard output
 // Exit codes: 0 done, 1 bad arguments or no window, 2 no skin, 77 the requested display is missing.
+#include <ui/skin.h>
+#include <win/display.h>
+#include <win/unicode.h>
+#include <win/user.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <win/display.h>
-#include <win/user.h>
-
-#include <ui/skin.h>
 
 #include "demo_frame.h"
 
@@ -36,13 +38,20 @@ void Pump() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = 0;
+  int seconds = 0, page = 0;
   const char* png = nullptr;
+  bool log = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) png = argv[++i];
+    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+      seconds = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+      png = argv[++i];
+    else if (!std::strcmp(argv[i], "--page") && i + 1 < argc)
+      page = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--log"))
+      log = true;
     else {
-      std::fprintf(stderr, "usage: %s [--seconds N] [--png PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds N] [--png PATH] [--page N] [--log]\n", argv[0]);
       return 1;
     }
   }
@@ -55,9 +64,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  UIRefPtr<demo::DemoFrame> frame(new demo::DemoFrame(kWidth, kHeight));
-  UIRefPtr<CloseTimer> closer(new CloseTimer(frame, 0));
+  demo::EventLog events;
+  if (log)
+    events = [](const std::wstring& line) {
+      std::printf("%s\n", WideToUtf8(line).c_str());
+      std::fflush(stdout);
+    };
+  UIRefPtr<demo::DemoFrame> frame(new demo::DemoFrame(kWidth, kHeight, events));
+  UIRefPtr<CloseTimer> closer(frame->Add<CloseTimer>(0));
   if (!frame->Create(kX, kY, kWidth, kHeight, L"网吧助手", WS_POPUP | WS_THICKFRAME, 0)) return 1;
+  if (page > 0) frame->OnSideEntry(page);
   if (png) {
     ShowWindow(frame->m_hWnd, SW_SHOW);
     Pump();

@@ -88,7 +88,9 @@ void UICanvas::SetAntiAlias(bool on) { m_graphics->SetSmoothingMode(on ? Smoothi
 
 void UICanvas::ClipRect(int x, int y, int w, int h) { ClipRectAbsolute(x + m_originX, y + m_originY, w, h); }
 
-void UICanvas::ClipRectAbsolute(int x, int y, int w, int h) { m_graphics->SetClip(Rect(x, y, w, h), CombineModeIntersect); }
+void UICanvas::ClipRectAbsolute(int x, int y, int w, int h) {
+  m_graphics->SetClip(Rect(x, y, w, h), CombineModeIntersect);
+}
 
 void UICanvas::ClipPath(const GraphicsPath* path) {
   if (!path) return;
@@ -135,7 +137,8 @@ void UICanvas::DrawImageAlpha(int opacity, int x, int y, int w, int h, Image* im
     m_graphics->DrawImage(image, dest, 0, 0, iw, ih, UnitPixel);
     return;
   }
-  ColorMatrix m = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, opacity / 255.0f, 0}, {0, 0, 0, 0, 1}}};
+  ColorMatrix m = {
+      {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, opacity / 255.0f, 0}, {0, 0, 0, 0, 1}}};
   ImageAttributes attributes;
   attributes.SetColorMatrix(&m, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap);
   m_graphics->DrawImage(image, dest, 0, 0, iw, ih, UnitPixel, &attributes);
@@ -193,8 +196,10 @@ namespace {
 
 StringFormat FormatFor(int flags, bool wrap) {
   StringFormat f(StringFormat::GenericTypographic());
-  if (wrap) f.SetFormatFlags(f.GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces);
-  else f.SetFormatFlags(StringFormatFlagsNoWrap);
+  if (wrap)
+    f.SetFormatFlags(f.GetFormatFlags() | StringFormatFlagsMeasureTrailingSpaces);
+  else
+    f.SetFormatFlags(StringFormatFlagsNoWrap);
   if (flags & kTextVCenter) f.SetLineAlignment(StringAlignmentCenter);
   if (flags & kTextCenter) f.SetAlignment(StringAlignmentCenter);
   if (flags & kTextRight) f.SetAlignment(StringAlignmentFar);
@@ -214,7 +219,8 @@ void UICanvas::DrawText(const std::wstring& text, ARGB color, int flags, int x, 
                          &format, &brush);
 }
 
-void UICanvas::DrawTextEx(const std::wstring& text, ARGB color, int flags, int x, int y, int w, int h, const Font* font) {
+void UICanvas::DrawTextEx(const std::wstring& text, ARGB color, int flags, int x, int y, int w, int h,
+                          const Font* font) {
   FontOrDefault f(font);
   StringFormat format = FormatFor(flags, true);
   SolidBrush brush{Color(color)};
@@ -229,7 +235,8 @@ Rect UICanvas::MeasureText(const Font* font, const std::wstring& text) {
   StringFormat format(StringFormat::GenericTypographic());
   RectF box;
   m_graphics->MeasureString(text.c_str(), static_cast<INT>(text.size()), f.get(), PointF(0, 0), &format, &box);
-  return Rect(static_cast<INT>(box.X), static_cast<INT>(box.Y), static_cast<INT>(box.Width), static_cast<INT>(box.Height));
+  return Rect(static_cast<INT>(box.X), static_cast<INT>(box.Y), static_cast<INT>(box.Width),
+              static_cast<INT>(box.Height));
 }
 
 RectF UICanvas::MeasureTextInRect(const Font* font, const std::wstring& text, const RectF& layout) {

@@ -73,8 +73,8 @@ void UICanvas::DrawTextGdiLine(const std::wstring& text, Gdiplus::ARGB textColor
 void UICanvas::DrawTextGdi(HFONT font, const std::wstring& text, Gdiplus::ARGB textColor, Gdiplus::ARGB backColor,
                            int x, int y, int w, int h) {
   WithGdi(font, textColor, backColor, [&](HFONT f) {
-    const std::vector<UITextLine> lines = BreakLines(text, kTextCenter | kTextVCenter, GetCharWidths(text, f),
-                                                     static_cast<float>(w));
+    const std::vector<UITextLine> lines =
+        BreakLines(text, kTextCenter | kTextVCenter, GetCharWidths(text, f), static_cast<float>(w));
     const int lineHeight = GetGdiFontHeight(f);
     const int left = x + m_originX, top = y + m_originY;
     if (lines.size() < 2) {
@@ -87,7 +87,8 @@ void UICanvas::DrawTextGdi(HFONT font, const std::wstring& text, Gdiplus::ARGB t
     for (const UITextLine& line : lines) {
       const int lx = left + static_cast<int>(line.offset);
       RECT r{lx, lineTop, lx + static_cast<int>(line.width), lineTop + lineHeight};
-      DrawTextW(m_dc, text.c_str() + line.first, line.end - line.first, &r, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
+      DrawTextW(m_dc, text.c_str() + line.first, line.end - line.first, &r,
+                DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
       lineTop += lineHeight;
     }
   });
@@ -136,8 +137,10 @@ std::vector<UITextLine> UICanvas::BreakLines(const std::wstring& text, int flags
   }
   if (line.end > line.first || lines.empty()) lines.push_back(line);
   for (UITextLine& l : lines) {
-    if (flags & kTextCenter) l.offset = (maxWidth - l.width) * 0.5f;
-    else if (flags & kTextRight) l.offset = maxWidth - l.width;
+    if (flags & kTextCenter)
+      l.offset = (maxWidth - l.width) * 0.5f;
+    else if (flags & kTextRight)
+      l.offset = maxWidth - l.width;
   }
   return lines;
 }
@@ -179,7 +182,8 @@ UIRect UICanvas::MeasureTextBlock(HFONT font, const std::wstring& text, int x, i
                                   int flags) {
   const int lineHeight = GetGdiFontHeight(font);
   if (text.empty()) return UIRect{x, y, 0, lineHeight};
-  const std::vector<UITextLine> lines = BreakLines(text, flags, GetCharWidths(text, font), static_cast<float>(maxWidth));
+  const std::vector<UITextLine> lines =
+      BreakLines(text, flags, GetCharWidths(text, font), static_cast<float>(maxWidth));
   float widest = 0, leftmost = 0;
   for (const UITextLine& l : lines) {
     widest = std::max(widest, l.width);

@@ -15,6 +15,12 @@ UICheck2::UICheck2(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image
   SetRect(x, y, width, height);
 }
 
+UICheck2::UICheck2(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image, const std::wstring& text, int x,
+                   int y, int width, int height)
+    : UICheck2(parent, id, image, x, y, width, height) {
+  m_text = text;
+}
+
 UICheck2::~UICheck2() { delete m_image; }
 
 void UICheck2::Destroy() {
@@ -28,11 +34,11 @@ void UICheck2::OnPaint(UICanvas& canvas) {
   if (m_image) {
     const int half = static_cast<int>(m_image->GetWidth()) / 2;
     const int h = static_cast<int>(m_image->GetHeight());
-    canvas.DrawImage(0, (m_height - h) / 2, half, h, m_checked ? half : 0, 0, half, h, m_image);
+    canvas.DrawImage(0, (GetHeight() - h) / 2, half, h, m_checked ? half : 0, 0, half, h, m_image);
     captionX = half + kCaptionGap;
   }
   DrawControlText(canvas, m_text, m_textColor, m_fontSize, false, kTextVCenter | kTextEllipsis, captionX, -1,
-                  m_width - captionX, m_height);
+                  GetWidth() - captionX, GetHeight());
 }
 
 void UICheck2::OnLButtonDown(int, int) {

@@ -1,5 +1,6 @@
 #include "control_text.h"
 
+#include <gdiplus/image.h>
 #include <ui/fonts.h>
 #include <win/input.h>
 
@@ -13,7 +14,7 @@ void DrawControlText(UICanvas& canvas, const std::wstring& text, Gdiplus::ARGB c
 }
 
 bool IsInsideView(const UIView& view, int x, int y) {
-  return x >= 0 && x < view.m_width && y >= 0 && y < view.m_height;
+  return x >= 0 && x < view.GetWidth() && y >= 0 && y < view.GetHeight();
 }
 
 Gdiplus::ARGB EnabledTextColor(const UIView& view, Gdiplus::ARGB color) {
@@ -23,4 +24,11 @@ Gdiplus::ARGB EnabledTextColor(const UIView& view, Gdiplus::ARGB color) {
 void ShowHandCursor(const UIView& view, bool handCursor, int x, int y) {
   if (!handCursor) return;
   ::SetCursor(LoadCursorW(nullptr, IsInsideView(view, x, y) ? IDC_HAND : IDC_ARROW));
+}
+
+bool ReplaceOwnedImage(Gdiplus::Image*& slot, Gdiplus::Image* with) {
+  if (slot == with) return false;
+  delete slot;
+  slot = with;
+  return true;
 }

@@ -17,6 +17,9 @@ Gdiplus::ARGB EnabledTextColor(const UIView& view, Gdiplus::ARGB color);
 // With the flag set: the hand inside the view, the arrow outside; with it clear, nothing.
 void ShowHandCursor(const UIView& view, bool handCursor, int x, int y);
 
+// Puts a picture the control owns in its slot, deleting the one it replaces; true when it changed.
+bool ReplaceOwnedImage(Gdiplus::Image*& slot, Gdiplus::Image* with);
+
 // Calls a bound delegate while holding the view: the owner may drop the control from its handler.
 template <class... Args>
 void InvokeHolding(UIView* view, const UIDelegate<Args...>& delegate, Args... args) {

@@ -1,13 +1,12 @@
 // The shared edit: text, font, text rectangle, scrolling, hit testing, mouse, focus and typing.
-#include <ui/edit.h>
-
-#include <algorithm>
-#include <numeric>
-
 #include <ui/canvas.h>
+#include <ui/edit.h>
 #include <ui/fonts.h>
 #include <ui/lang_table.h>
 #include <win/input.h>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -46,12 +45,39 @@ void UILineEdit::SetText(const std::wstring& text) {
 }
 
 // The language's font at the edit's pixel size, as a GDI font for the per-character layout.
-void UILineEdit::SetDefaultFont() {
-  m_fontSize = 12;
+void UILineEdit::SetDefaultFont() { SetDefaultFont(12); }
+
+void UILineEdit::SetDefaultFont(int size) {
+  m_fontSize = size;
   if (m_font) ::DeleteObject(m_font);
   m_font = CreateUIGdiFont(-m_fontSize);
   ScrollToCaret();
   Invalidate();
+}
+
+void UILineEdit::SetCaret(int caret) {
+  caret = std::clamp(caret, 0, static_cast<int>(m_text.size()));
+  if (caret == m_caret) return;
+  m_caret = caret;
+  ScrollAndRepaint();
+}
+
+void UILineEdit::SetSelection(int start, int end) {
+  const int size = static_cast<int>(m_text.size());
+  if (start < 0 || end < 0)
+    start = end = -1;
+  else
+    start = std::min(start, size), end = std::min(end, size);
+  if (start == m_selStart && end == m_selEnd) return;
+  m_selStart = start;
+  m_selEnd = end;
+  Invalidate();
+}
+
+void UILineEdit::SetCentred(bool centred) {
+  if (centred == m_centred) return;
+  m_centred = centred;
+  ScrollAndRepaint();
 }
 
 int UILineEdit::LineHeight() {
@@ -60,7 +86,7 @@ int UILineEdit::LineHeight() {
 }
 
 UIRect UILineEdit::GetTextRect() {
-  UIRect r{5, 2, m_width - 6, m_height - 4};
+  UIRect r{5, 2, GetWidth() - 6, GetHeight() - 4};
   const int line = LineHeight();
   if (r.height > line) {
     r.y += (r.height - line) / 2 + 1;
@@ -69,9 +95,7 @@ UIRect UILineEdit::GetTextRect() {
   return r;
 }
 
-std::wstring UILineEdit::DisplayText() const {
-  return m_password ? std::wstring(m_text.size(), kMask) : m_text;
-}
+std::wstring UILineEdit::DisplayText() const { return m_password ? std::wstring(m_text.size(), kMask) : m_text; }
 
 int UILineEdit::CharIndexFromPoint(int x, int y) {
   const UIRect r = GetTextRect();
@@ -88,7 +112,7 @@ POINT UILineEdit::CaretPos(const std::wstring& text) {
 }
 
 void UILineEdit::ScrollToChar(int index) {
-  if (m_width < 10) {
+  if (GetWidth() < 10) {
     m_scroll = 0;
     return;
   }
@@ -97,16 +121,21 @@ void UILineEdit::ScrollToChar(int index) {
   const std::vector<float> widths = scratch.GetCharWidths(display, m_font);
   const int total = static_cast<int>(std::accumulate(widths.begin(), widths.end(), 0.0f));
   int pos = 0;
-  if (index > static_cast<int>(widths.size())) pos = total;
-  else if (index > 0) pos = static_cast<int>(std::accumulate(widths.begin(), widths.begin() + index, 0.0f));
+  if (index > static_cast<int>(widths.size()))
+    pos = total;
+  else if (index > 0)
+    pos = static_cast<int>(std::accumulate(widths.begin(), widths.begin() + index, 0.0f));
   const int t = LineHeight(), w = GetTextRect().width;
   if (m_centred && total <= w) {
     m_scroll = -((w - total) / 2);
     return;
   }
-  if (pos + t >= m_scroll + w) m_scroll = pos + 3 * t - w;
-  else if (pos - t < m_scroll) m_scroll = std::max(0, pos - 3 * t);
-  else if (m_centred && m_scroll < 0) m_scroll = 0;
+  if (pos + t >= m_scroll + w)
+    m_scroll = pos + 3 * t - w;
+  else if (pos - t < m_scroll)
+    m_scroll = std::max(0, pos - 3 * t);
+  else if (m_centred && m_scroll < 0)
+    m_scroll = 0;
   if (!m_centred && w > total) m_scroll = 0;
 }
 
@@ -134,8 +163,10 @@ void UILineEdit::OnLButtonDown(int x, int y) {
 void UILineEdit::OnMouseMove(int x, int y) {
   if (!m_dragging) return;
   const int i = CharIndexFromPoint(x, y);
-  if (i < m_caret) m_selStart = i, m_selEnd = m_caret;
-  else if (i > m_caret) m_selStart = m_caret, m_selEnd = i;
+  if (i < m_caret)
+    m_selStart = i, m_selEnd = m_caret;
+  else if (i > m_caret)
+    m_selStart = m_caret, m_selEnd = i;
   ScrollToChar(i);
   Invalidate();
 }
@@ -154,10 +185,17 @@ void UILineEdit::OnLButtonDblClk(int, int) {
 void UILineEdit::OnRButtonDown(int x, int y) {
   const UIRect screen = GetScreenRect();
   switch (UIMenu::TrackPopup(m_menu.get(), screen.x + x, screen.y + y)) {
-    case kEditCopyId: Copy(); break;
-    case kEditPasteId: Paste(); break;
-    case kEditCutId: Cut(); break;
-    default: break;
+    case kEditCopyId:
+      Copy();
+      break;
+    case kEditPasteId:
+      Paste();
+      break;
+    case kEditCutId:
+      Cut();
+      break;
+    default:
+      break;
   }
   Invalidate();
 }
@@ -182,7 +220,7 @@ void UILineEdit::OnChar(const std::wstring& text) { OnImeChar(text); }
 void UILineEdit::OnImeChar(const std::wstring& text) {
   if (!m_editable || text.empty() || text[0] == 8 || text[0] == L'.' || text[0] == 13 || IsCtrlHeld()) return;
   DeleteSelection();
-  if (m_limit >= 0 && static_cast<int>(m_text.size()) >= m_limit) return;
+  if (!FitsUnderLimit(text)) return;
   m_text.insert(static_cast<size_t>(m_caret), text);
   m_caret += static_cast<int>(text.size());
   ScrollAndRepaint();
@@ -194,6 +232,29 @@ void UILineEdit::OnImeComposition() {
   const UIRect r = GetTextRect();
   const POINT p = CaretPos(m_text);
   SetImePosition(r.x + p.x, r.y + p.y);
+}
+
+// Typed text comes whole or not at all, and the halves of a pair that come one call each are
+// both refused when the limit has room for the first only.
+bool UILineEdit::FitsUnderLimit(const std::wstring& text) const {
+  const int size = static_cast<int>(m_text.size());
+  if (IsLowSurrogate(text[0]) && (m_caret == 0 || !IsHighSurrogate(m_text[static_cast<size_t>(m_caret) - 1])))
+    return false;  // its high half was refused
+  if (m_limit < 0) return true;
+  if (IsLowSurrogate(text[0])) return true;  // completes a pair that fitted
+  const int needed = static_cast<int>(text.size()) + (text.size() == 1 && IsHighSurrogate(text[0]) ? 1 : 0);
+  return size + needed <= m_limit;
+}
+
+// A limit cut keeps both halves of a surrogate pair or neither.
+void UILineEdit::InsertAtCaret(const std::wstring& text) {
+  m_text.insert(static_cast<size_t>(m_caret), text);
+  m_caret += static_cast<int>(text.size());
+  if (m_limit < 0 || static_cast<int>(m_text.size()) < m_limit) return;
+  size_t keep = static_cast<size_t>(m_limit);
+  if (keep > 0 && keep < m_text.size() && IsHighSurrogate(m_text[keep - 1])) --keep;
+  m_text.resize(keep);
+  m_caret = static_cast<int>(keep);
 }
 
 void UILineEdit::DeleteSelection() {

@@ -1,7 +1,6 @@
 // The two edit classes: the plain one tracks Ctrl itself; the dialog one blinks and tells the
 // user how many characters the field still takes.
 #include <ui/edit.h>
-
 #include <ui/lang_table.h>
 #include <win/input.h>
 
@@ -33,6 +32,13 @@ void UIEdit::OnKeyUp(UINT key) {
   if (key == VK_CONTROL) m_ctrlHeld = false;
 }
 
+// The Ctrl release may go to another view once the focus has moved; a flag left set would
+// make the edit drop all typing.
+void UIEdit::OnKillFocus() {
+  m_ctrlHeld = false;
+  UILineEdit::OnKillFocus();
+}
+
 UIEditEx::UIEditEx(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height)
     : UILineEdit(parent, id, x, y, width, height), m_tip(new UIAirTip()) {
   m_tip->AddText(LangTable::GetText(L""));
@@ -54,7 +60,7 @@ void UIEditEx::StartBlink() {
 }
 
 void UIEditEx::SetFocus() {
-  m_focused = true;
+  SetFocusedFlag(true);
   ClearSelection();
   StartBlink();
 }
@@ -65,10 +71,10 @@ void UIEditEx::OnLButtonDown(int x, int y) {
 }
 
 void UIEditEx::OnMouseMove(int x, int y) {
-  if (m_dragging || !m_hoverTip) return UILineEdit::OnMouseMove(x, y);
+  if (IsDragging() || !m_hoverTip) return UILineEdit::OnMouseMove(x, y);
   if (!m_caretRunning) {
-    m_tip->SetText(FillTwoNumbers(LangTable::GetText(L"提示：最多可输入%d个字，您还可以输入%d个"), m_limit,
-                                  m_limit - static_cast<int>(m_text.size())));
+    m_tip->SetText(FillTwoNumbers(LangTable::GetText(L"提示：最多可输入%d个字，您还可以输入%d个"), GetLimit(),
+                                  GetLimit() - static_cast<int>(GetText().size())));
     const UIRect screen = GetScreenRect();
     m_tip->ShowAt(screen.x + x, screen.y + y + 24);
   } else {

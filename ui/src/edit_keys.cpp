@@ -1,15 +1,21 @@
 // The edits' keyboard table and clipboard operations.
 #include <ui/edit.h>
-
-#include <algorithm>
-
 #include <ui/window_utils.h>
 #include <win/clipboard.h>
 #include <win/input.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 bool IsDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+// A surrogate pair starts at the index.
+bool IsPairAt(const std::wstring& text, int index) {
+  return index >= 0 && index + 1 < static_cast<int>(text.size()) && IsHighSurrogate(text[static_cast<size_t>(index)]) &&
+         IsLowSurrogate(text[static_cast<size_t>(index) + 1]);
+}
 
 void RemoveAll(std::wstring& text, wchar_t c) { text.erase(std::remove(text.begin(), text.end(), c), text.end()); }
 
@@ -39,9 +45,11 @@ void UILineEdit::OnKeyDown(UINT key) {
       if (HasSelection()) {
         DeleteSelection();
       } else if (key == VK_BACK && m_caret > 0) {
-        m_text.erase(static_cast<size_t>(--m_caret), 1);
+        const int units = IsPairAt(m_text, m_caret - 2) ? 2 : 1;
+        m_caret -= units;
+        m_text.erase(static_cast<size_t>(m_caret), static_cast<size_t>(units));
       } else if (key == VK_DELETE && m_caret < length) {
-        m_text.erase(static_cast<size_t>(m_caret), 1);
+        m_text.erase(static_cast<size_t>(m_caret), IsPairAt(m_text, m_caret) ? 2 : 1);
       } else {
         return;
       }
@@ -85,23 +93,25 @@ void UILineEdit::OnKeyDown(UINT key) {
       m_selEnd = m_caret = length;
       Invalidate();
       break;
-    case 'C': Copy(); break;
-    case 'V': Paste(); break;
-    case 'X': Cut(); break;
-    default: break;
+    case 'C':
+      Copy();
+      break;
+    case 'V':
+      Paste();
+      break;
+    case 'X':
+      Cut();
+      break;
+    default:
+      break;
   }
 }
 
 bool UILineEdit::PutSelectionOnClipboard() {
-  const HWND hwnd = GetHWND();
-  if (!hwnd || !::OpenClipboard(hwnd)) return false;
-  ::EmptyClipboard();
   const std::wstring selected =
       HasSelection() ? m_text.substr(static_cast<size_t>(m_selStart), static_cast<size_t>(m_selEnd - m_selStart))
                      : std::wstring();
-  ::SetClipboardData(CF_UNICODETEXT, CopyTextToGlobal(-1, selected.c_str()));
-  ::CloseClipboard();
-  return true;
+  return WriteClipboardText(GetHWND(), selected);
 }
 
 void UILineEdit::Copy() { PutSelectionOnClipboard(); }
@@ -113,33 +123,18 @@ void UILineEdit::Cut() {
   Notify();
 }
 
+// Nothing is deleted unless there is text to put in its place.
 void UILineEdit::Paste() {
-  if (!m_editable || !::IsClipboardFormatAvailable(CF_UNICODETEXT)) return;
+  if (!m_editable) return;
+  std::optional<std::wstring> pasted = ReadClipboardText(GetHWND());
+  if (!pasted) return;
   DeleteSelection();
-  const HWND hwnd = GetHWND();
-  if (!hwnd || !::OpenClipboard(hwnd)) return;
-  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
-  const auto* chars = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : nullptr;
-  if (!chars) {
-    ::CloseClipboard();
-    return;
-  }
-  // Up to the terminating zero, never past the block.
-  const size_t room = ::GlobalSize(data) / sizeof(wchar_t);
-  std::wstring pasted(chars, std::find(chars, chars + room, L'\0'));
   if (!KeepsLineBreaks()) {
-    RemoveAll(pasted, L'\r');
-    RemoveAll(pasted, L'\n');
+    RemoveAll(*pasted, L'\r');
+    RemoveAll(*pasted, L'\n');
   }
-  RemoveAll(pasted, L'\t');
-  m_text.insert(static_cast<size_t>(m_caret), pasted);
-  m_caret += static_cast<int>(pasted.size());
-  if (m_limit >= 0 && static_cast<int>(m_text.size()) >= m_limit) {
-    m_text.resize(static_cast<size_t>(m_limit));
-    m_caret = m_limit;
-  }
+  RemoveAll(*pasted, L'\t');
+  InsertAtCaret(*pasted);
   ScrollAndRepaint();
-  ::GlobalUnlock(data);
   Notify();
-  ::CloseClipboard();
 }

@@ -1,7 +1,6 @@
 // Painting an edit: box, placeholder, text split at the selection, caret.
-#include <ui/edit.h>
-
 #include <ui/canvas.h>
+#include <ui/edit.h>
 
 namespace {
 
@@ -12,20 +11,19 @@ constexpr unsigned kWhite = 0xffffffff, kPlaceholder = 0xff707070, kSelectionFil
 void UILineEdit::OnPaint(UICanvas& canvas) {
   canvas.SetAntiAlias(true);
   if (m_border) {
-    canvas.FillRoundRect(kWhite, m_cornerSize, 0, 0, m_width, m_height);
-    canvas.DrawRoundRect(1, m_borderColor, m_cornerSize, 0, 0, m_width, m_height);
+    canvas.FillRoundRect(kWhite, m_cornerSize, 0, 0, GetWidth(), GetHeight());
+    canvas.DrawRoundRect(1, m_borderColor, m_cornerSize, 0, 0, GetWidth(), GetHeight());
   } else {
-    canvas.FillRect(kWhite, 0, 0, m_width, m_height);
+    canvas.FillRect(kWhite, 0, 0, GetWidth(), GetHeight());
   }
   const UIRect r = GetTextRect();
-  if (m_text.empty() && !m_focused) {
+  if (m_text.empty() && !m_focused && ShowsPlaceholder()) {
     canvas.DrawTextGdiLine(m_placeholder, kPlaceholder, kWhite, m_font, r.x, r.y, r.width, r.height);
     return;
   }
   canvas.Save();
   canvas.ClipRect(r.x, r.y, r.width, r.height);
-  canvas.m_originX += r.x;
-  canvas.m_originY += r.y;
+  canvas.MoveOrigin(r.x, r.y);
   const std::wstring display = DisplayText();
   if (!HidesText()) {
     const int length = static_cast<int>(display.size());
@@ -49,7 +47,7 @@ void UILineEdit::OnPaint(UICanvas& canvas) {
       x += m.width;
     }
   }
-  if (m_focused) {
+  if (ShowsCaret()) {
     const POINT caret = CaretPos(display);
     canvas.DrawLine(1, CaretColor(), caret.x, caret.y - LineHeight(), caret.x, caret.y - 1);
   }

@@ -15,53 +15,52 @@ bool IsDrawnState(int state) { return state >= UIStateButton::kNormal && state <
 
 UIFlatButton::UIFlatButton(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x, int y, int w, int h)
     : UIStateButton(parent, id, x, y, w, h, kHover) {
-  m_text = text;
+  SetText(text);
 }
 
-void UIFlatButton::SetText(const std::wstring& text) {
-  m_text = text;
+void UIFlatButton::SetTextColors(unsigned normal, unsigned hover, unsigned pressed) {
+  if (normal == m_normalTextColor && hover == m_hoverTextColor && pressed == m_pressedTextColor) return;
+  m_normalTextColor = normal;
+  m_hoverTextColor = hover;
+  m_pressedTextColor = pressed;
   Invalidate();
 }
 
 void UIFlatButton::OnPaint(UICanvas& canvas) {
   unsigned textColor = m_normalTextColor;
-  if (m_state == kHover) textColor = m_hoverTextColor;
-  if (m_state == kPressed) textColor = m_pressedTextColor;
-  if (IsDrawnState(m_state)) canvas.FillRect(m_fillColor, 0, 0, m_width, m_height);
-  canvas.DrawRect(1, m_borderColor, 0, 0, m_width, m_height);
-  DrawControlText(canvas, m_text, textColor, m_fontSize, false, kTextCenter | kTextVCenter, 0, 0, m_width, m_height);
-  if (m_underline) canvas.DrawLine(1, kUnderlineColor, 0, m_height, m_width, m_height);
+  if (GetState() == kHover) textColor = m_hoverTextColor;
+  if (GetState() == kPressed) textColor = m_pressedTextColor;
+  if (IsDrawnState(GetState())) canvas.FillRect(m_fillColor, 0, 0, GetWidth(), GetHeight());
+  canvas.DrawRect(1, m_borderColor, 0, 0, GetWidth(), GetHeight());
+  DrawControlText(canvas, GetText(), textColor, m_fontSize, false, kTextCenter | kTextVCenter, 0, 0, GetWidth(),
+                  GetHeight());
+  if (m_underline) canvas.DrawLine(1, kUnderlineColor, 0, GetHeight(), GetWidth(), GetHeight());
 }
 
 UIFlatButtonForCharge::UIFlatButtonForCharge(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x,
                                              int y, int w, int h)
     : UIStateButton(parent, id, x, y, w, h, kHover) {
-  m_text = text;
-}
-
-void UIFlatButtonForCharge::SetText(const std::wstring& text) {
-  m_text = text;
-  Invalidate();
+  SetText(text);
 }
 
 void UIFlatButtonForCharge::OnPaint(UICanvas& canvas) {
-  if (m_state == kNormal) {
+  if (GetState() == kNormal) {
     m_fillColor = 0xffffffff;
     m_currentTextColor = m_normalTextColor;
-  } else if (m_state == kHover) {
+  } else if (GetState() == kHover) {
     m_currentTextColor = kChargeHoverTextColor;
-  } else if (m_state == kPressed) {
+  } else if (GetState() == kPressed) {
     m_currentTextColor = kChargePressedTextColor;
   }
-  if (IsDrawnState(m_state)) canvas.FillRect(m_fillColor, 0, 0, m_width, m_height);
-  canvas.DrawRect(1, m_borderColor, 0, 0, m_width, m_height);
-  DrawControlText(canvas, m_text, m_currentTextColor, m_fontSize, false, kTextCenter | kTextVCenter, 0, 0, m_width,
-                  m_height);
+  if (IsDrawnState(GetState())) canvas.FillRect(m_fillColor, 0, 0, GetWidth(), GetHeight());
+  canvas.DrawRect(1, m_borderColor, 0, 0, GetWidth(), GetHeight());
+  DrawControlText(canvas, GetText(), m_currentTextColor, m_fontSize, false, kTextCenter | kTextVCenter, 0, 0,
+                  GetWidth(), GetHeight());
 }
 
 void UIFlatButtonForCharge::OnLButtonDown(int x, int y) {
   UIStateButton::OnLButtonDown(x, y);
-  InvokeHolding(this, m_press, m_id);
+  InvokeHolding(this, m_press, GetId());
 }
 
 void UIFlatButtonForCharge::OnSetCursor(int x, int y) { ShowHandCursor(*this, m_handCursor, x, y); }

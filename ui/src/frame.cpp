@@ -1,12 +1,11 @@
 // A frame's life: creation with its shadow, the modal loop, the two-step tear-down, and the
 // services its views reach (focus, timers, background, coordinates).
-#include <ui/frame.h>
-
 #include <gdiplus/image.h>
 #include <ui/canvas.h>
+#include <ui/frame.h>
 #include <ui/frame_shadow.h>
 
-UIFrame::UIFrame() { m_count = 1; }
+UIFrame::UIFrame() { SetRefCount(1); }
 
 UIFrame::~UIFrame() { delete m_backgroundImage; }
 
@@ -92,7 +91,7 @@ void UIFrame::GlueShadow() {
   const RECT want = ShadowRectAround(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
   if (::EqualRect(&want, &shadow)) return;
   ::SetWindowPos(m_shadow->m_hWnd, HWND_TOP, want.left, want.top, want.right - want.left, want.bottom - want.top,
-               SWP_NOCOPYBITS | SWP_NOACTIVATE);
+                 SWP_NOCOPYBITS | SWP_NOACTIVATE);
 }
 
 void UIFrame::SetFocusView(UIView* view) {
@@ -109,16 +108,36 @@ void UIFrame::SetFocusView(UIView* view) {
   }
 }
 
+UINT_PTR UIFrame::WindowTimerOf(UIView* view, UINT_PTR id) const {
+  for (const auto& [windowId, timer] : m_timers)
+    if (timer.view == view && timer.id == id) return windowId;
+  return 0;
+}
+
+bool UIFrame::HasTimer(UIView* view, UINT_PTR id) const { return WindowTimerOf(view, id) != 0; }
+
+// Restarting a view's timer keeps its window timer; a new one takes the next unused window id.
 bool UIFrame::SetTimer(UIView* view, UINT_PTR id, UINT milliseconds) {
-  if (!m_hWnd || !::SetTimer(m_hWnd, id, milliseconds, nullptr)) return false;
-  m_timers[id] = view;
+  if (!m_hWnd) return false;
+  UINT_PTR windowId = WindowTimerOf(view, id);
+  if (!windowId) {
+    while (m_nextTimerId == 0 || m_timers.count(m_nextTimerId)) ++m_nextTimerId;
+    windowId = m_nextTimerId++;
+  }
+  if (!::SetTimer(m_hWnd, windowId, milliseconds, nullptr)) return false;
+  m_timers[windowId] = ViewTimer{view, id};
   return true;
+}
+
+void UIFrame::KillWindowTimer(UINT_PTR windowId) {
+  if (::IsWindow(m_hWnd)) ::KillTimer(m_hWnd, windowId);
+  m_timers.erase(windowId);
 }
 
 bool UIFrame::KillViewTimers(UIView* view) {
   bool any = false;
   for (auto it = m_timers.begin(); it != m_timers.end();) {
-    if (it->second != view) {
+    if (it->second.view != view) {
       ++it;
       continue;
     }
@@ -129,10 +148,25 @@ bool UIFrame::KillViewTimers(UIView* view) {
   return any;
 }
 
-bool UIFrame::KillTimer(UINT_PTR id) {
-  ::KillTimer(m_hWnd, id);
-  m_timers.erase(id);
+bool UIFrame::KillTimer(UIView* view, UINT_PTR id) {
+  if (UINT_PTR windowId = WindowTimerOf(view, id)) KillWindowTimer(windowId);
   return true;
+}
+
+bool UIFrame::KillTimer(UINT_PTR id) { return KillTimer(this, id); }
+
+void UIFrame::SetTitleBarHeight(int height) {
+  if (height == m_titleBarHeight) return;
+  m_titleBarHeight = height;
+  Layout();
+  Invalidate();
+}
+
+void UIFrame::SetBottomBarHeight(int height) {
+  if (height == m_bottomBarHeight) return;
+  m_bottomBarHeight = height;
+  Layout();
+  Invalidate();
 }
 
 void UIFrame::SetBackgroundImage(Gdiplus::Image* image) {

@@ -1,41 +1,43 @@
 // The frame's window messages other than the mouse: creation, geometry, repaint requests,
 // keyboard and input method, focus of the window, timers and closing.
-#include <ui/frame.h>
-
 #include <ui/canvas.h>
+#include <ui/frame.h>
 #include <ui/frame_shadow.h>
 
+#include <memory>
+
 BEGIN_MESSAGE_MAP(UIFrame, CFrameWnd)
-  ON_WM_CREATE()
-  ON_WM_NCCALCSIZE()
-  ON_WM_SIZE()
-  ON_WM_WINDOWPOSCHANGING()
-  ON_WM_WINDOWPOSCHANGED()
-  ON_WM_GETMINMAXINFO()
-  ON_WM_ERASEBKGND()
-  ON_WM_SHOWWINDOW()
-  ON_WM_PAINT()
-  ON_WM_NCHITTEST()
-  ON_WM_SETCURSOR()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_RBUTTONDOWN()
-  ON_WM_RBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_KEYDOWN()
-  ON_WM_KEYUP()
-  ON_WM_CHAR()
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_CLOSE()
-  ON_MESSAGE(WM_MOUSELEAVE, &UIFrame::OnMouseLeaveMessage)
-  ON_MESSAGE(WM_TIMER, &UIFrame::OnTimerMessage)
-  ON_MESSAGE(WM_IME_CHAR, &UIFrame::OnImeCharMessage)
-  ON_MESSAGE(WM_IME_COMPOSITION, &UIFrame::OnImeCompositionMessage)
-  ON_MESSAGE(WM_UI_REDRAW, &UIFrame::OnRedrawMessage)
-  ON_MESSAGE(WM_UI_CREATED, &UIFrame::OnCreatedMessage)
+ON_WM_CREATE()
+ON_WM_NCCALCSIZE()
+ON_WM_SIZE()
+ON_WM_WINDOWPOSCHANGING()
+ON_WM_WINDOWPOSCHANGED()
+ON_WM_GETMINMAXINFO()
+ON_WM_ERASEBKGND()
+ON_WM_SHOWWINDOW()
+ON_WM_PAINT()
+ON_WM_NCHITTEST()
+ON_WM_SETCURSOR()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_CLOSE()
+ON_MESSAGE(WM_MOUSELEAVE, &UIFrame::OnMouseLeaveMessage)
+ON_MESSAGE(WM_TIMER, &UIFrame::OnTimerMessage)
+ON_MESSAGE(WM_IME_CHAR, &UIFrame::OnImeCharMessage)
+ON_MESSAGE(WM_IME_COMPOSITION, &UIFrame::OnImeCompositionMessage)
+ON_MESSAGE(WM_UI_REDRAW, &UIFrame::OnRedrawMessage)
+ON_MESSAGE(WM_UI_CREATED, &UIFrame::OnCreatedMessage)
+ON_MESSAGE(WM_UI_CALL, &UIFrame::OnCallMessage)
 END_MESSAGE_MAP()
 
 LRESULT UIFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,12 +72,14 @@ void UIFrame::OnSize(UINT kind, int width, int height) {
     m_canvas.reset();
     return;
   }
-  if (!m_canvas || m_canvas->m_width != width || m_canvas->m_height != height)
+  if (!m_canvas || m_canvas->GetWidth() != width || m_canvas->GetHeight() != height)
     m_canvas = std::make_unique<UICanvas>(width, height);
   m_dirty = {0, 0, width, height};
   Layout();
-  if (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) Redraw();
-  else ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
+  if (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED)
+    Redraw();
+  else
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
 }
 
 void UIFrame::OnWindowPosChanging(WINDOWPOS* pos) {
@@ -112,7 +116,7 @@ void UIFrame::OnShowWindow(BOOL show, UINT) {
 }
 
 void UIFrame::OnPaint() {
-  m_dirty = {0, 0, m_width, m_height};
+  m_dirty = {0, 0, GetWidth(), GetHeight()};
   Redraw();
   PAINTSTRUCT ps;
   ::BeginPaint(m_hWnd, &ps);
@@ -183,9 +187,22 @@ void UIFrame::OnKillFocus(CWnd*) {
 LRESULT UIFrame::OnTimerMessage(WPARAM id, LPARAM) {
   auto it = m_timers.find(id);
   if (it == m_timers.end()) return 0;
-  UIRefPtr<UIView> owner = it->second;
-  if (!owner->OnTimer(id)) KillTimer(id);
+  const ViewTimer timer = it->second;  // a copy: OnTimer may change the map
+  if (!timer.view->OnTimer(timer.id)) KillTimer(timer.view.get(), timer.id);
   return 0;
 }
 
 void UIFrame::OnClose() { Destroy(); }
+
+LRESULT UIFrame::OnCallMessage(WPARAM, LPARAM call) {
+  std::unique_ptr<std::function<void()>> run(reinterpret_cast<std::function<void()>*>(call));
+  if (run && *run) (*run)();
+  return 0;
+}
+
+bool PostToFrameThread(HWND frame, std::function<void()> call) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(call));
+  if (!frame || !::PostMessageW(frame, WM_UI_CALL, 0, reinterpret_cast<LPARAM>(owned.get()))) return false;
+  owned.release();  // the frame's handler deletes it
+  return true;
+}

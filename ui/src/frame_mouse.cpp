@@ -14,12 +14,16 @@ constexpr int kCorner = 12, kSide = 6;
 LPCWSTR ResizeCursor(LRESULT code) {
   switch (code) {
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTBOTTOMRIGHT:
+      return IDC_SIZENWSE;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    case HTBOTTOMLEFT:
+      return IDC_SIZENESW;
     case HTLEFT:
-    case HTRIGHT: return IDC_SIZEWE;
-    default: return IDC_SIZENS;
+    case HTRIGHT:
+      return IDC_SIZEWE;
+    default:
+      return IDC_SIZENS;
   }
 }
 
@@ -232,7 +236,7 @@ void UIFrame::DragBorder() {
   const RECT s = ShadowRectAround(x, y, w, h);
   HDWP batch = ::BeginDeferWindowPos(2);
   batch = ::DeferWindowPos(batch, m_shadow->m_hWnd, HWND_TOP, s.left, s.top, s.right - s.left, s.bottom - s.top,
-                         SWP_NOACTIVATE);
+                           SWP_NOACTIVATE);
   batch = ::DeferWindowPos(batch, m_hWnd, m_shadow->m_hWnd, x, y, w, h, SWP_NOACTIVATE);
   ::EndDeferWindowPos(batch);
 }

@@ -1,12 +1,11 @@
 // Repainting: requests between two repaints are joined into one dirty rectangle and one posted
 // WM_UI_REDRAW; a repaint paints the whole tree into the canvas and presents it.
-#include <ui/frame.h>
-
-#include <algorithm>
-
 #include <gdiplus/graphics.h>
 #include <ui/canvas.h>
+#include <ui/frame.h>
 #include <ui/frame_shadow.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,8 +23,10 @@ void UIFrame::InvalidateView(UIView* view) {
   if (!m_hWnd) return;
   if (!HasArea(m_dirty)) ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
   const UIRect r = view->GetRectInRoot();
-  if (m_dirty.width == 0 && m_dirty.height == 0) m_dirty = r;
-  else if (r.width != 0 || r.height != 0) m_dirty = Union(m_dirty, r);
+  if (m_dirty.width == 0 && m_dirty.height == 0)
+    m_dirty = r;
+  else if (r.width != 0 || r.height != 0)
+    m_dirty = Union(m_dirty, r);
 }
 
 void UIFrame::Redraw() {
@@ -33,7 +34,7 @@ void UIFrame::Redraw() {
   RECT window{};
   ::GetWindowRect(m_hWnd, &window);
   const int ww = window.right - window.left, wh = window.bottom - window.top;
-  if (m_canvas->m_width != ww || m_canvas->m_height != wh) m_canvas = std::make_unique<UICanvas>(ww, wh);
+  if (m_canvas->GetWidth() != ww || m_canvas->GetHeight() != wh) m_canvas = std::make_unique<UICanvas>(ww, wh);
   if (!HasArea(m_dirty)) m_dirty = {0, 0, ww, wh};
   const bool layered = (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
   m_canvas->Reset();
@@ -42,7 +43,7 @@ void UIFrame::Redraw() {
   // The canvas pixels are a DIB section selected into the canvas's own DC: both presentation
   // paths read them from there.
   if (layered) {
-    PresentLayered(m_hWnd, *m_canvas, m_width, m_height);
+    PresentLayered(m_hWnd, *m_canvas, GetWidth(), GetHeight());
   } else {
     HDC dc = ::GetDC(m_hWnd);
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
@@ -65,20 +66,19 @@ void UIFrame::Redraw() {
 // never reach its siblings. Only visible views are descended into, so the view's own flag
 // stands for its ancestors' as well.
 void UIFrame::PaintView(UIView* view) {
-  if (!view->m_visible || view->m_width < 1 || view->m_height < 1) return;
+  if (!view->IsVisible() || view->GetWidth() < 1 || view->GetHeight() < 1) return;
   UICanvas& canvas = *m_canvas;
-  if (view->m_clip) {
+  if (view->IsClipped()) {
     const UIRect r = view->GetRectInRoot();
     canvas.ClipRectAbsolute(r.x, r.y, r.width, r.height);
   }
   view->OnPrePaint(canvas);
   canvas.Save();
   view->OnPaint(canvas);
-  for (size_t i = 0; i < view->m_children.size(); ++i) {
-    UIView* child = view->m_children[i].get();
+  for (size_t i = 0; i < view->GetChildren().size(); ++i) {
+    UIView* child = view->GetChildren()[i].get();
     canvas.Save();
-    canvas.m_originX += child->m_x;
-    canvas.m_originY += child->m_y;
+    canvas.MoveOrigin(child->GetX(), child->GetY());
     PaintView(child);
     canvas.Restore();
   }

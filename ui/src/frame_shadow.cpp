@@ -1,8 +1,7 @@
-#include <ui/frame_shadow.h>
-
 #include <gdiplus/image.h>
 #include <ui/canvas.h>
 #include <ui/frame.h>
+#include <ui/frame_shadow.h>
 #include <ui/skin.h>
 
 UIFrameShadow::UIFrameShadow() : m_image(LoadSkinImage(L"shadow.png")) {}
@@ -17,11 +16,11 @@ void UIFrameShadow::Destroy() {
 }
 
 BEGIN_MESSAGE_MAP(UIFrameShadow, CFrameWnd)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_MESSAGE(WM_UI_REDRAW, &UIFrameShadow::OnRedrawMessage)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_MESSAGE(WM_UI_REDRAW, &UIFrameShadow::OnRedrawMessage)
 END_MESSAGE_MAP()
 
 int UIFrameShadow::OnCreate(LPCREATESTRUCT) {
@@ -47,7 +46,7 @@ void UIFrameShadow::Paint() {
   if (!::GetWindowRect(m_hWnd, &rc)) return;
   const int W = rc.right - rc.left, H = rc.bottom - rc.top;
   if (W <= 0 || H <= 0) return;
-  if (!m_canvas || m_canvas->m_width != W || m_canvas->m_height != H) m_canvas = std::make_unique<UICanvas>(W, H);
+  if (!m_canvas || m_canvas->GetWidth() != W || m_canvas->GetHeight() != H) m_canvas = std::make_unique<UICanvas>(W, H);
   UICanvas& c = *m_canvas;
   c.Reset();
   c.GetGraphics()->Clear(Gdiplus::Color(0));
@@ -62,7 +61,7 @@ void UIFrameShadow::Paint() {
   c.DrawImage(b, H - b, W - 2 * b, b, b, ih - b, iw - 2 * b, b, m_image);
   c.DrawImage(0, H - b, b, b, 0, ih - b, b, b, m_image);
   c.DrawImage(0, b, b, H - 2 * b, 0, b, b, ih - 2 * b, m_image);
-  PresentLayered(m_hWnd, c, m_width, m_height);
+  PresentLayered(m_hWnd, c, GetWidth(), GetHeight());
 }
 
 RECT ShadowRectAround(int x, int y, int width, int height) {

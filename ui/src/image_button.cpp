@@ -29,13 +29,13 @@ void UIStripButton::Destroy() {
 void UIStripButton::OnPaint(UICanvas& canvas) {
   const bool enabled = IsEnabledWithParents();
   if (m_image) {
-    int cell = std::clamp(m_state, 0, m_cells - 1);
+    int cell = std::clamp(GetState(), 0, m_cells - 1);
     if (m_cells > kDisabled && !enabled) cell = kDisabled;
     const int cellWidth = CellWidth(m_image, m_cells);
-    canvas.DrawImage(0, 0, m_width, m_height, cell * cellWidth, 0, cellWidth, StripHeight(m_image), m_image);
+    canvas.DrawImage(0, 0, GetWidth(), GetHeight(), cell * cellWidth, 0, cellWidth, StripHeight(m_image), m_image);
   }
-  DrawControlText(canvas, m_text, EnabledTextColor(*this, m_textColor), m_fontSize, false, kTextCenter | kTextVCenter,
-                  0, 0, m_width, m_height);
+  DrawControlText(canvas, GetText(), EnabledTextColor(*this, m_textColor), m_fontSize, false,
+                  kTextCenter | kTextVCenter, 0, 0, GetWidth(), GetHeight());
 }
 
 UIButton3::UIButton3(const UIRefPtr<UIView>& parent, int id, int x, int y, Gdiplus::Image* strip)
@@ -45,11 +45,6 @@ void UIButton3::OnSetCursor(int x, int y) { ShowHandCursor(*this, m_handCursor, 
 
 UIButton4::UIButton4(const UIRefPtr<UIView>& parent, int id, int x, int y, Gdiplus::Image* strip)
     : UIStripButton(parent, id, x, y, strip, 4) {}
-
-void UIButton4::SetText(const std::wstring& text) {
-  m_text = text;
-  Invalidate();
-}
 
 void UIComboxButton::OnLButtonDown(int x, int y) {
   UIButton4::OnLButtonDown(x, y);

@@ -5,14 +5,12 @@
 
 UILable::UILable(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h) : UIView(parent, id, x, y, w, h) {}
 
-void UILable::SetText(const std::wstring& text) {
-  m_text = text;
-  Invalidate();
-}
+UILable::UILable(const UIRefPtr<UIView>& parent, int id, const std::wstring& text, int x, int y, int w, int h)
+    : UIView(parent, id, x, y, w, h), m_text(text) {}
 
 void UILable::OnPaint(UICanvas& canvas) {
-  DrawControlText(canvas, m_text, EnabledTextColor(*this, m_textColor), m_fontSize, m_bold, kTextVCenter, 0, 0, m_width,
-                  m_height);
+  DrawControlText(canvas, m_text, EnabledTextColor(*this, m_textColor), m_fontSize, m_bold, kTextVCenter, 0, 0,
+                  GetWidth(), GetHeight());
 }
 
 void UILable::OnLButtonDown(int, int) {

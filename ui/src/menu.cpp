@@ -1,13 +1,12 @@
 // The pop-ups' shared behaviour: measuring, hit testing, painting, showing and closing.
-#include <ui/menu.h>
-
-#include <algorithm>
-
 #include <gdiplus/font.h>
 #include <gdiplus/image.h>
 #include <ui/canvas.h>
 #include <ui/fonts.h>
+#include <ui/menu.h>
 #include <win/system.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,7 +19,7 @@ constexpr DWORD kPopupExStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST
 
 // Only a window holds the pop-up by itself (taken when it is made, given back when it goes), so
 // one that was never shown goes with its owner's last reference.
-UIMenu::UIMenu() : m_font(CreateUIFont(12, false)) { m_count = 0; }
+UIMenu::UIMenu() : m_font(CreateUIFont(12, false)) { SetRefCount(0); }
 
 UIMenu::~UIMenu() { FreeItems(); }
 
@@ -67,7 +66,7 @@ int UIMenu::ItemAt(int y) const {
 }
 
 void UIMenu::PaintBackground(UICanvas& canvas, const Look& look) {
-  canvas.FillRoundRect(look.background, look.corner, 0, 0, m_width, m_height);
+  canvas.FillRoundRect(look.background, look.corner, 0, 0, GetWidth(), GetHeight());
 }
 
 void UIMenu::OnPaint(UICanvas& canvas) {
@@ -75,24 +74,24 @@ void UIMenu::OnPaint(UICanvas& canvas) {
   canvas.SetAntiAlias(true);
   PaintBackground(canvas, look);
   canvas.Save();
-  canvas.ClipRoundRect(look.corner, 0, 0, m_width, m_height);
+  canvas.ClipRoundRect(look.corner, 0, 0, GetWidth(), GetHeight());
   int top = 0;
   for (size_t i = 0; i < m_items.size(); ++i) {
     const UIMenuItem& item = m_items[i];
     if (item.separator) {
-      canvas.DrawLine(1, kSeparatorLine, look.separatorStart, top + 2, m_width, top + 2);
+      canvas.DrawLine(1, kSeparatorLine, look.separatorStart, top + 2, GetWidth(), top + 2);
       top += kSeparatorHeight;
       continue;
     }
     const bool hovered = look.hover && static_cast<int>(i) == m_hoverIndex;
-    if (hovered) canvas.FillRect(kHoverFill, 0, top, m_width, m_itemHeight);
+    if (hovered) canvas.FillRect(kHoverFill, 0, top, GetWidth(), m_itemHeight);
     if (item.icon) canvas.DrawImageCentered(item.icon, 0, top, 30, m_itemHeight);
-    canvas.DrawText(item.text, hovered ? 0xffffffff : 0xff000000, kTextVCenter, m_textIndent, top, m_width,
+    canvas.DrawText(item.text, hovered ? 0xffffffff : 0xff000000, kTextVCenter, m_textIndent, top, GetWidth(),
                     m_itemHeight, m_font.get());
     top += m_itemHeight;
   }
   canvas.Restore();
-  canvas.DrawRoundRect(1, kOutline, look.corner, 0, 0, m_width, m_height);
+  canvas.DrawRoundRect(1, kOutline, look.corner, 0, 0, GetWidth(), GetHeight());
 }
 
 void UIMenu::OnMouseMove(int x, int y) {
@@ -128,20 +127,24 @@ LRESULT UIMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
-  const RECT r = PlacePopup(x, y);
+bool OpenPopupWindow(UIFrame& popup, const RECT& r) {
   const int width = r.right - r.left, height = r.bottom - r.top;
-  if (!m_hWnd) {
-    Retain();
-    if (!Create(r.left, r.top, width, height, L"", WS_POPUP, kPopupExStyle)) {
-      Release();
-      return;
+  if (!popup.m_hWnd) {
+    popup.Retain();
+    if (!popup.Create(r.left, r.top, width, height, L"", WS_POPUP, kPopupExStyle)) {
+      popup.Release();
+      return false;
     }
   }
-  ::MoveWindow(m_hWnd, r.left, r.top, width, height, TRUE);
-  ::ShowWindow(m_hWnd, SW_SHOW);
-  ::SetFocus(m_hWnd);
-  ::SetForegroundWindow(m_hWnd);
+  ::MoveWindow(popup.m_hWnd, r.left, r.top, width, height, TRUE);
+  ::ShowWindow(popup.m_hWnd, SW_SHOW);
+  ::SetFocus(popup.m_hWnd);
+  ::SetForegroundWindow(popup.m_hWnd);
+  return true;
+}
+
+void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
+  if (!OpenPopupWindow(*this, PlacePopup(x, y))) return;
   SetTimer(this, kPopupTimerId, timerMilliseconds);
   m_shown = true;
   m_chosenId = -1;
@@ -156,7 +159,7 @@ int UIMenu::TrackPopup(UIMenu* menu, int x, int y) {
   UIRefPtr<UIMenu> hold(menu);
   menu->ShowPopup(x, y, 100);
   MSG msg;
-  while (menu->m_shown) {
+  while (menu->IsShown()) {
     if (!::GetMessageW(&msg, nullptr, 0, 0)) {
       // The quit belongs to the outer loop as well.
       ::PostQuitMessage(static_cast<int>(msg.wParam));

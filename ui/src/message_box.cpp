@@ -1,8 +1,4 @@
 // The modal message box and the one-at-a-time call that runs it.
-#include <ui/message_box.h>
-
-#include <memory>
-
 #include <gdiplus/font.h>
 #include <gdiplus/image.h>
 #include <ui/canvas.h>
@@ -10,15 +6,19 @@
 #include <ui/fonts.h>
 #include <ui/image_button.h>
 #include <ui/lang_table.h>
+#include <ui/message_box.h>
 #include <ui/skin.h>
 #include <win/gdi.h>
 #include <win/icon.h>
 
+#include <memory>
+
 namespace {
 
 constexpr unsigned kBlue = 0xff4791d2, kBody = 0xfff2f7fd, kRule = 0xffd1d4d7;
-constexpr int kCloseId = 1009, kOkId = 1010;
-constexpr int kOkTop = 102, kOkWidth = 76, kOkHeight = 24;
+constexpr int kCloseId = 1009, kOkId = 1010, kCancelId = 1011;
+constexpr int kOkTop = 102, kOkWidth = 76, kOkHeight = 24, kButtonGap = 20;
+constexpr unsigned kCancelText = 0xff3d3d3d;
 constexpr int kMaxMessageWidth = 420, kMaxMessageHeight = 240;
 constexpr UINT kProgramIcon = 134;
 
@@ -33,10 +33,9 @@ struct GdiFont {
 
 // Only the window holds the box by itself (from its creation to its end), so a box whose window
 // never came to be goes with its caller's reference.
-CMessageBoxDlg::CMessageBoxDlg() { m_count = 0; }
+CMessageBoxDlg::CMessageBoxDlg(int style) : m_style(style) { SetRefCount(0); }
 
-void CMessageBoxDlg::Create(HWND owner, const std::wstring& title, const std::wstring& message,
-                            Gdiplus::Image* icon) {
+void CMessageBoxDlg::Create(HWND owner, const std::wstring& title, const std::wstring& message, Gdiplus::Image* icon) {
   m_title = title;
   m_message = message;
   m_icon = icon;
@@ -69,29 +68,43 @@ LRESULT CMessageBoxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMessageBoxDlg::BuildButtons() {
   ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL,
                  reinterpret_cast<LPARAM>(::LoadIconW(nullptr, MAKEINTRESOURCEW(kProgramIcon))));
-  m_closeButton = new UIButton3(this, kCloseId, 0, 0,
-                                LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png",
-                                                    nullptr));
+  m_closeButton = Add<UIButton3>(
+      kCloseId, 0, 0, LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr));
   m_closeButton->SetAnchors(-1, 7, 8, -1, 16, 16);
-  m_closeButton->m_click = UIDelegate<>(this, &CMessageBoxDlg::OnCancel);
-  m_okButton = new UIFlatButton(this, kOkId, LangTable::GetText(L"确定"), 0, 0, kOkWidth, kOkHeight);
-  m_okButton->SetAnchors(-1, kOkTop, -1, -1, kOkWidth, kOkHeight);
-  m_okButton->m_fillColor = kBlue;
-  m_okButton->m_borderColor = kBlue;
-  m_okButton->m_normalTextColor = 0xffffffff;
-  m_okButton->m_click = UIDelegate<>(this, &CMessageBoxDlg::OnOK);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &CMessageBoxDlg::OnCancel));
+  m_okButton = Add<UIFlatButton>(kOkId, LangTable::GetText(L"确定"), 0, 0, kOkWidth, kOkHeight);
+  m_okButton->SetFillColor(kBlue);
+  m_okButton->SetBorderColor(kBlue);
+  m_okButton->SetNormalTextColor(0xffffffff);
+  m_okButton->SetClickDelegate(UIDelegate<>(this, &CMessageBoxDlg::OnOK));
+  if (m_style != kMessageBoxOkCancel) return;
+  m_cancelButton = Add<UIFlatButton>(kCancelId, LangTable::GetText(L"取消"), 0, 0, kOkWidth, kOkHeight);
+  m_cancelButton->SetFillColor(0xffffffff);
+  m_cancelButton->SetBorderColor(kRule);
+  m_cancelButton->SetNormalTextColor(kCancelText);
+  m_cancelButton->SetClickDelegate(UIDelegate<>(this, &CMessageBoxDlg::OnCancel));
+}
+
+// One button centred; two side by side, OK on the left, the pair centred with a gap between.
+void CMessageBoxDlg::PlaceButtons(int top) {
+  if (!m_okButton) return;
+  if (!m_cancelButton) {
+    m_okButton->SetRect((GetWidth() - kOkWidth) / 2, top, kOkWidth, kOkHeight);
+    return;
+  }
+  const int left = (GetWidth() - 2 * kOkWidth - kButtonGap) / 2;
+  m_okButton->SetRect(left, top, kOkWidth, kOkHeight);
+  m_cancelButton->SetRect(left + kOkWidth + kButtonGap, top, kOkWidth, kOkHeight);
 }
 
 void CMessageBoxDlg::Layout() {
   UIView::Layout();
-  if (m_hWnd) ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, m_width + 1, m_height + 1, 2, 2), TRUE);
-  if (m_okButton)
-    m_okButton->SetRect((m_width - m_okButton->m_width) / 2, m_height - m_okButton->m_height - 15,
-                        m_okButton->m_width, m_okButton->m_height);
+  if (m_hWnd) ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, GetWidth() + 1, GetHeight() + 1, 2, 2), TRUE);
+  PlaceButtons(GetHeight() - kOkHeight - 15);
 }
 
 void CMessageBoxDlg::OnPaint(UICanvas& canvas) {
-  const int cw = m_width, ch = m_height;
+  const int cw = GetWidth(), ch = GetHeight();
   canvas.FillRect(kBlue, 0, 0, cw, 30);
   canvas.FillRect(kBody, 0, 30, cw, ch - 30);
   const std::unique_ptr<Gdiplus::Font> titleFont(CreateUIFont(14, false));
@@ -105,17 +118,18 @@ void CMessageBoxDlg::OnPaint(UICanvas& canvas) {
     canvas.DrawImageAt(block.x - iw - 20, block.y + (block.height - ih) / 2, m_icon);
   }
   canvas.DrawLine(1, kRule, 0, ch - 40, cw, ch - 40);
-  if (m_okButton) m_okButton->SetAnchors(-1, kOkTop, -1, -1, kOkWidth, kOkHeight);
+  PlaceButtons(kOkTop);
   canvas.DrawRect(1, kBlue, 0, 0, cw, ch);
 }
 
-void CMessageBoxDlg::OnPostPaint(UICanvas& canvas) { canvas.DrawRect(1, kBlue, 0, 0, m_width, m_height); }
+void CMessageBoxDlg::OnPostPaint(UICanvas& canvas) { canvas.DrawRect(1, kBlue, 0, 0, GetWidth(), GetHeight()); }
 
 void CMessageBoxDlg::Destroy() {
   delete m_icon;
   m_icon = nullptr;
   m_closeButton.Reset();
   m_okButton.Reset();
+  m_cancelButton.Reset();
   UIFrame::Destroy();
 }
 
@@ -129,15 +143,23 @@ void CMessageBoxDlg::OnCancel() {
   m_result = -1;
 }
 
-int ShowMessageBox(HWND owner, const std::wstring& title, const std::wstring& message, Gdiplus::Image* icon) {
+int ShowMessageBox(HWND owner, const std::wstring& title, const std::wstring& message, Gdiplus::Image* icon,
+                   int style) {
+  if (owner && ::GetWindowThreadProcessId(owner, nullptr) != ::GetCurrentThreadId()) {
+    // The icon goes with the call, or with the call dropped when the owner is gone.
+    auto held = std::make_shared<std::unique_ptr<Gdiplus::Image>>(icon);
+    PostToFrameThread(
+        owner, [owner, title, message, held, style] { ShowMessageBox(owner, title, message, held->release(), style); });
+    return -1;
+  }
   if (g_boxOpen) {
     delete icon;
     return -1;
   }
   g_boxOpen = true;
-  UIRefPtr<CMessageBoxDlg> box(new CMessageBoxDlg());
+  UIRefPtr<CMessageBoxDlg> box(new CMessageBoxDlg(style));
   box->Create(owner, title, message, icon);
-  const int result = box->m_result;
+  const int result = box->GetResult();
   box->Destroy();
   box.Reset();
   g_boxOpen = false;

@@ -24,7 +24,7 @@ Gdiplus::Font* RichFontCache::GetFont(const std::wstring& family, int size, int 
 
 UIRichEdit::UIRichEdit(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h)
     : UIView(parent, id, x, y, w, h) {
-  m_scroll = new UIVScroll(UIRefPtr<UIView>(this), kScrollId, kWheelStep);
+  m_scroll = Add<UIVScroll>(kScrollId, kWheelStep);
 }
 
 void UIRichEdit::Destroy() {
@@ -40,7 +40,7 @@ void UIRichEdit::Layout() {
 }
 
 UIRect UIRichEdit::GetTextRect() const {
-  return {kTextInset, kTextInset, m_width - 2 * kTextInset, m_height - 2 * kTextInset};
+  return {kTextInset, kTextInset, GetWidth() - 2 * kTextInset, GetHeight() - 2 * kTextInset};
 }
 
 void UIRichEdit::InsertText(const std::wstring& text) {
@@ -61,6 +61,24 @@ void UIRichEdit::InsertText(const std::wstring& text) {
     ++m_caret;
   }
   Relayout();
+  Invalidate();
+}
+
+void UIRichEdit::SetCaret(int caret) {
+  caret = std::clamp(caret, 0, ItemCount());
+  if (caret == m_caret) return;
+  m_caret = caret;
+  Invalidate();
+}
+
+void UIRichEdit::SetSelection(int start, int end) {
+  if (start < 0 || end < 0)
+    start = end = -1;
+  else
+    start = std::min(start, ItemCount()), end = std::min(end, ItemCount());
+  if (start == m_selStart && end == m_selEnd) return;
+  m_selStart = start;
+  m_selEnd = end;
   Invalidate();
 }
 
@@ -90,6 +108,7 @@ void UIRichEdit::DeleteSelection() {
   m_items.erase(m_items.begin() + m_selStart, m_items.begin() + std::min(m_selEnd, ItemCount()));
   m_caret = m_selStart;
   DropSelection();
+  Relayout();
   Invalidate();
 }
 

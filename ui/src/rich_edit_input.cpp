@@ -56,10 +56,17 @@ void UIRichEdit::ShowContextMenu(int x, int y) {
   }
   const UIRect screen = GetScreenRect();
   switch (UIMenu::TrackPopup(menu.get(), screen.x + x, screen.y + y)) {
-    case kCopyId: Copy(); break;
-    case kPasteId: Paste(); break;
-    case kCutId: Cut(); break;
-    default: break;
+    case kCopyId:
+      Copy();
+      break;
+    case kPasteId:
+      Paste();
+      break;
+    case kCutId:
+      Cut();
+      break;
+    default:
+      break;
   }
   menu->Destroy();
   menu.Reset();
@@ -143,12 +150,24 @@ void UIRichEdit::OnKeyDown(UINT key) {
       Relayout();
       Invalidate();
       return;
-    case VK_RETURN: OnChar(L"\n"); return;
-    case VK_ESCAPE: DropSelection(); break;
-    case VK_LEFT: MoveLeft(shift); break;
-    case VK_RIGHT: MoveRight(shift); break;
-    case VK_UP: MoveVertically(-1); break;
-    case VK_DOWN: MoveVertically(1); break;
+    case VK_RETURN:
+      OnChar(L"\n");
+      return;
+    case VK_ESCAPE:
+      DropSelection();
+      break;
+    case VK_LEFT:
+      MoveLeft(shift);
+      break;
+    case VK_RIGHT:
+      MoveRight(shift);
+      break;
+    case VK_UP:
+      MoveVertically(-1);
+      break;
+    case VK_DOWN:
+      MoveVertically(1);
+      break;
     case VK_DELETE:
       if (!m_editable) return;
       if (m_selStart >= 0)
@@ -173,37 +192,20 @@ void UIRichEdit::OnKeyDown(UINT key) {
   Invalidate();
 }
 
-bool UIRichEdit::PutSelectionOnClipboard() {
-  const HWND hwnd = GetHWND();
-  if (!hwnd || !::OpenClipboard(hwnd)) return false;
-  ::EmptyClipboard();
-  const std::wstring selected = GetSelectedText();
-  ::SetClipboardData(CF_UNICODETEXT, CopyTextToGlobal(-1, selected.c_str()));
-  ::CloseClipboard();
-  return true;
-}
+bool UIRichEdit::PutSelectionOnClipboard() { return WriteClipboardText(GetHWND(), GetSelectedText()); }
 
 void UIRichEdit::Copy() { PutSelectionOnClipboard(); }
 
 void UIRichEdit::Cut() {
   if (!m_editable || !PutSelectionOnClipboard()) return;
   DeleteSelection();
-  Relayout();
-  Invalidate();
 }
 
+// Nothing is deleted unless there is text to put in its place.
 void UIRichEdit::Paste() {
-  if (!m_editable || !::IsClipboardFormatAvailable(CF_UNICODETEXT)) return;
+  if (!m_editable) return;
+  const std::optional<std::wstring> pasted = ReadClipboardText(GetHWND());
+  if (!pasted) return;
   DeleteSelection();
-  const HWND hwnd = GetHWND();
-  if (!hwnd || !::OpenClipboard(hwnd)) return;
-  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
-  if (const auto* chars = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : nullptr) {
-    // Up to the terminating zero, never past the block.
-    const size_t room = ::GlobalSize(data) / sizeof(wchar_t);
-    InsertText(std::wstring(chars, std::find(chars, chars + room, L'\0')));
-    Invalidate();
-    ::GlobalUnlock(data);
-  }
-  ::CloseClipboard();
+  InsertText(*pasted);
 }

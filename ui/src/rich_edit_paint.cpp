@@ -2,22 +2,25 @@
 #include <ui/canvas.h>
 #include <ui/rich_edit.h>
 
+#include <algorithm>
+
 namespace {
 
-constexpr unsigned kSelectionColor = 0xff3399ff, kSelectedTextColor = 0xffffffff, kCaretColor = 0xff000000;
+constexpr unsigned kSelectionColor = 0xff3399ff, kSelectedTextColor = 0xffffffff;
 
 }  // namespace
 
 void UIRichEdit::OnPaint(UICanvas& canvas) {
-  if (m_border) canvas.DrawRect(1, m_borderColor, 0, 0, m_width, m_height);
+  if (m_border) canvas.DrawRect(1, m_borderColor, 0, 0, GetWidth(), GetHeight());
   const UIRect rect = GetTextRect();
   canvas.Save();
   canvas.ClipRect(rect.x, rect.y, rect.width, rect.height);
-  canvas.m_originX += rect.x;
-  canvas.m_originY += rect.y;
+  canvas.MoveOrigin(rect.x, rect.y);
   canvas.GetGraphics()->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
   RichFontCache fonts;
+  const CaretLook caret = GetCaretLook();
   int top = -ScrollPosition();
+  if (m_lines.empty() && caret.shown && caret.everywhere) canvas.DrawLine(1, caret.color, 0, top, 0, top + 18);
   for (const RichTextLine& line : m_lines) {
     const int bottom = top + line.height;
     if (top > rect.height) break;
@@ -33,9 +36,11 @@ void UIRichEdit::OnPaint(UICanvas& canvas) {
         }
         canvas.DrawTextEx(item.text, color, 0, x, itemTop, item.width + 1, item.height + 1,
                           fonts.GetFont(item.fontFamily, item.fontSize, Gdiplus::FontStyleRegular));
-        if (m_editable && i == m_caret) canvas.DrawLine(1, kCaretColor, x, itemTop, x, bottom);
+        if (caret.shown && i == m_caret) canvas.DrawLine(1, caret.color, x, itemTop, x, bottom);
         x += item.width;
       }
+      if (caret.shown && caret.everywhere && line.end == m_caret && line.end > line.first)
+        canvas.DrawLine(1, caret.color, x, bottom - std::min(line.height, m_fontSize), x, bottom);
     }
     top = bottom;
   }

@@ -14,7 +14,7 @@ constexpr int kMinThumbHeight = 20;
 UIVScroll::UIVScroll(const UIRefPtr<UIView>& parent, int id, int wheelStep)
     : UIView(parent, id), m_wheelStep(wheelStep) {
   // Already the bar's width, so the first layout puts it inside the right edge, not past it.
-  m_width = kBarWidth;
+  SetRect(0, 0, kBarWidth, 0);
   SetAnchors(-1, 1, 1, 1, kBarWidth, -1);
 }
 
@@ -31,14 +31,22 @@ void UIVScroll::SetRange(int content, int page) {
   UpdateThumb();
 }
 
+void UIVScroll::SetPosition(int position) {
+  position = std::clamp(position, 0, MaxPosition());
+  if (position == m_position) return;
+  m_position = position;
+  UpdateThumb();
+  Invalidate();
+}
+
 void UIVScroll::UpdateThumb() {
-  const int h = m_height;
+  const int h = GetHeight();
   m_thumb.height = std::max(kMinThumbHeight, m_pageHeight * h / m_contentHeight);
   const float ratio = static_cast<float>(h) / static_cast<float>(m_contentHeight);
   m_thumb.y = static_cast<int>(ratio * static_cast<float>(m_position));
   if (m_thumb.y + m_thumb.height > h) m_thumb.y = h - m_thumb.height;
   m_thumb.x = 0;
-  m_thumb.width = m_width;
+  m_thumb.width = GetWidth();
 }
 
 void UIVScroll::Layout() {
@@ -49,8 +57,8 @@ void UIVScroll::Layout() {
 void UIVScroll::OnPaint(UICanvas& canvas) {
   if (m_pageHeight >= m_contentHeight) return;
   const float d = static_cast<float>(m_thumb.width);
-  const float left = static_cast<float>(m_thumb.x + canvas.m_originX);
-  const float top = static_cast<float>(m_thumb.y + canvas.m_originY);
+  const float left = static_cast<float>(m_thumb.x + canvas.GetOriginX());
+  const float top = static_cast<float>(m_thumb.y + canvas.GetOriginY());
   const float bottom = top + static_cast<float>(m_thumb.height) - d;
   Gdiplus::GraphicsPath capsule;
   capsule.AddArc(left, top, d, d, 180, 90);
@@ -73,7 +81,7 @@ void UIVScroll::OnLButtonDown(int, int y) {
 void UIVScroll::OnMouseMove(int, int y) {
   // A move without a drag leaves the position alone: recomputing it from the truncated thumb would creep.
   if (!m_dragging || m_pageHeight > m_contentHeight) return;
-  const int h = m_height;
+  const int h = GetHeight();
   y = std::clamp(y, 0, h);
   m_thumb.y = std::clamp(m_thumb.y + y - m_lastDragY, 0, std::max(0, h - m_thumb.height));
   const float ratio = static_cast<float>(h) / static_cast<float>(m_contentHeight);
@@ -98,8 +106,8 @@ void UIVScroll::OnMouseWheel(int, int, float steps) {
 }
 
 void UIVScroll::Invalidate() {
-  if (m_parent)
-    m_parent->Invalidate();
+  if (GetParent())
+    GetParent()->Invalidate();
   else
     UIView::Invalidate();
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "control_text.h"
+
 namespace {
 
 constexpr float kMaxValue = 180;
@@ -25,13 +27,17 @@ void UISlider::Destroy() {
   m_knob = nullptr;
 }
 
+void UISlider::SetKnobImage(Gdiplus::Image* knob) {
+  if (ReplaceOwnedImage(m_knob, knob)) Invalidate();
+}
+
 void UISlider::SetPos(float value) {
   m_knobOffset = std::clamp(value, 0.0f, kMaxValue) * kSliderScale;
   Invalidate();
 }
 
 void UISlider::MoveKnobTo(int x) {
-  if (static_cast<float>(x) != m_knobOffset && x >= 0 && x <= m_width - kKnobReach)
+  if (static_cast<float>(x) != m_knobOffset && x >= 0 && x <= GetWidth() - kKnobReach)
     m_knobOffset = static_cast<float>(x);
   Invalidate();
 }
@@ -48,6 +54,6 @@ void UISlider::OnMouseMove(int x, int) {
 void UISlider::OnLButtonUp(int, int) { m_dragging = false; }
 
 void UISlider::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(m_barColor, 0, 5, m_width, m_height - 4);
+  canvas.FillRect(m_barColor, 0, 5, GetWidth(), GetHeight() - 4);
   canvas.DrawImageAlpha(255, static_cast<int>(m_knobOffset), 0, kKnobSize, kKnobSize, m_knob);
 }

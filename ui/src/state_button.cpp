@@ -5,12 +5,6 @@
 UIStateButton::UIStateButton(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h, int stateAfterClick)
     : UIView(parent, id, x, y, w, h), m_stateAfterClick(stateAfterClick) {}
 
-void UIStateButton::ChangeState(int state) {
-  if (m_state == state) return;
-  m_state = state;
-  Invalidate();
-}
-
 void UIStateButton::OnLButtonDown(int, int) {
   m_pressed = true;
   m_state = kPressed;
@@ -18,7 +12,7 @@ void UIStateButton::OnLButtonDown(int, int) {
 }
 
 void UIStateButton::OnMouseMove(int x, int y) {
-  if (IsInsideView(*this, x, y) && !m_pressed) ChangeState(kHover);
+  if (IsInsideView(*this, x, y) && !m_pressed) SetState(kHover);
 }
 
 void UIStateButton::OnLButtonUp(int x, int y) {
@@ -27,7 +21,7 @@ void UIStateButton::OnLButtonUp(int x, int y) {
   m_pressed = false;
   UIRefPtr<UIView> hold(this);  // for the state change after the owner's handler
   if (click) InvokeHolding(this, m_click);
-  ChangeState(inside ? m_stateAfterClick : kNormal);
+  SetState(inside ? m_stateAfterClick : kNormal);
 }
 
-void UIStateButton::OnMouseLeave() { ChangeState(kNormal); }
+void UIStateButton::OnMouseLeave() { SetState(kNormal); }

@@ -34,20 +34,20 @@ Gdiplus::Image* LoadTabPictures(const wchar_t* monitor, const wchar_t* call, con
 
 UITopTab::UITopTab(const UIRefPtr<UIView>& parent, int id, const std::wstring& titleSuffix)
     : UIView(parent, id),
-      m_tabWidth(kDesignTabWidth),
-      m_tabTop(kDesignTabTop),
-      m_fontSize(kDesignFontSize),
-      m_normalTabs(
-          LoadTabPictures(L"topbar/btn-monitor-n.png", L"topbar/btn-call-n.png", L"topbar/btn-broadcast-n.png")),
+      m_title(L"QelvoOrvessa控制台  " + titleSuffix),
+      m_logo(LoadSkinImage(L"cloud.png")),
+      m_badgeBackground(LoadSkinImage(L"topbar/call-count-bg.png")),
       m_hoverTabs(
           LoadTabPictures(L"topbar/btn-monitor-m.png", L"topbar/btn-call-m.png", L"topbar/btn-broadcast-m.png")),
+      m_tabWidth(kDesignTabWidth),
+      m_fontSize(kDesignFontSize),
+      m_tabTop(kDesignTabTop),
+      m_normalTabs(
+          LoadTabPictures(L"topbar/btn-monitor-n.png", L"topbar/btn-call-n.png", L"topbar/btn-broadcast-n.png")),
       m_selectedTabs(
           LoadTabPictures(L"topbar/btn-monitor-p.png", L"topbar/btn-call-p.png", L"topbar/btn-broadcast-p.png")),
-      m_logo(LoadSkinImage(L"cloud.png")),
       m_dot(LoadSkinImage(L"topbar/mark.png")),
-      m_background(LoadSkinImage(L"top.png")),
-      m_badgeBackground(LoadSkinImage(L"topbar/call-count-bg.png")),
-      m_title(L"QelvoOrvessa控制台  " + titleSuffix) {}
+      m_background(LoadSkinImage(L"top.png")) {}
 
 UITopTab::~UITopTab() { DeleteImages(); }
 
@@ -62,6 +62,31 @@ void UITopTab::DeleteImages() {
 void UITopTab::Destroy() {
   UIView::Destroy();
   DeleteImages();
+}
+
+void UITopTab::SetTabImages(Gdiplus::Image* normal, Gdiplus::Image* hover, Gdiplus::Image* selected) {
+  const bool changed = ReplaceOwnedImage(m_normalTabs, normal) | ReplaceOwnedImage(m_hoverTabs, hover) |
+                       ReplaceOwnedImage(m_selectedTabs, selected);
+  if (changed) Invalidate();
+}
+
+void UITopTab::SetHoverTabImage(Gdiplus::Image* hover) {
+  if (ReplaceOwnedImage(m_hoverTabs, hover)) Invalidate();
+}
+
+void UITopTab::SetBadgeImage(Gdiplus::Image* badge) {
+  if (ReplaceOwnedImage(m_badgeBackground, badge)) Invalidate();
+}
+
+void UITopTab::SetTabDot(int key, int dot) {
+  for (Tab& tab : m_tabs) {
+    if (tab.key != key) continue;
+    if (tab.dot != dot) {
+      tab.dot = dot;
+      Invalidate();
+    }
+    return;
+  }
 }
 
 void UITopTab::AddTab(int key, const std::wstring& text, int dot) {
@@ -89,7 +114,7 @@ void UITopTab::SetBadgeCount(int count) {
 
 void UITopTab::Layout() {
   UIView::Layout();
-  const float scale = static_cast<float>(m_height) / kDesignHeight;
+  const float scale = static_cast<float>(GetHeight()) / kDesignHeight;
   m_tabWidth = static_cast<int>(kDesignTabWidth * scale);
   m_tabTop = static_cast<int>(kDesignTabTop * scale);
   m_fontSize = static_cast<int>(kDesignFontSize * scale);
@@ -114,12 +139,12 @@ void UITopTab::OnPaint(UICanvas& canvas) {
 }
 
 void UITopTab::PaintTitle(UICanvas& canvas) {
-  canvas.FillRect(kBarColor, 0, 0, m_width, m_height);
-  canvas.DrawImageAlpha(kBackgroundOpacity, 0, 0, m_width, m_height, m_background);
-  canvas.FillRect(kTitleStripColor, 0, 0, m_width, kDesignTabTop);
+  canvas.FillRect(kBarColor, 0, 0, GetWidth(), GetHeight());
+  canvas.DrawImageAlpha(kBackgroundOpacity, 0, 0, GetWidth(), GetHeight(), m_background);
+  canvas.FillRect(kTitleStripColor, 0, 0, GetWidth(), kDesignTabTop);
   canvas.SetAntiAlias(true);
   canvas.DrawImageAlpha(255, 2, 4, Width(m_logo), Height(m_logo), m_logo);
-  DrawControlText(canvas, m_title, kTitleColor, 12, false, kTextEllipsis | kTextVCenter, 20, 1, m_width - 37, 20);
+  DrawControlText(canvas, m_title, kTitleColor, 12, false, kTextEllipsis | kTextVCenter, 20, 1, GetWidth() - 37, 20);
 }
 
 void UITopTab::PaintTab(UICanvas& canvas, int index) {

@@ -9,6 +9,8 @@
 #include <cwchar>
 #include <memory>
 
+#include "control_text.h"
+
 namespace {
 
 constexpr int kScrollId = 1;
@@ -16,6 +18,7 @@ constexpr int kWheelStep = 5;
 constexpr unsigned kThumbColor = 0xff0183d7;
 constexpr unsigned kOddRowColor = 0xfff8f8f8, kEvenRowColor = 0xffffffff;
 constexpr unsigned kTextColor = 0xff3d3d3d, kWrappedTextColor = 0xff000000;
+constexpr unsigned kHeaderRule = 0xffd1d4d7;
 constexpr float kFontSize = 12;
 constexpr int kBubbleTop = 18, kMinBubbleHeight = 50, kWrappedTextReserve = 50;
 
@@ -36,9 +39,39 @@ UIListExForTalk::UIListExForTalk(const UIRefPtr<UIView>& parent, int id, int x, 
   m_timeBackground = LoadSkinImage(L"callclient/time.png");
   LoadBubble(m_leftBubble, L"callclient/from2to/talka%d.png");
   LoadBubble(m_rightBubble, L"callclient/from2to/talkb%d.png");
-  m_scroll = new UIVScroll(UIRefPtr<UIView>(this), kScrollId, kWheelStep);
+  m_scroll = Add<UIVScroll>(kScrollId, kWheelStep);
   m_scroll->SetAnchors(550, 1, 1, 1, 8, -1);
-  m_scroll->m_thumbColor = kThumbColor;
+  m_scroll->SetThumbColor(kThumbColor);
+}
+
+void UIListExForTalk::SetRowHeight(int height) {
+  if (height == m_rowHeight) return;
+  m_rowHeight = height;
+  UpdateScroll();
+  Invalidate();
+}
+
+void UIListExForTalk::SetHeaderHeight(int height) {
+  if (height == m_headerHeight) return;
+  m_headerHeight = height;
+  UpdateScroll();
+  Invalidate();
+}
+
+void UIListExForTalk::SetAvatarImages(Gdiplus::Image* from, Gdiplus::Image* to) {
+  const bool changed = ReplaceOwnedImage(m_avatarFrom, from) | ReplaceOwnedImage(m_avatarTo, to);
+  if (changed) Invalidate();
+}
+
+void UIListExForTalk::SetTimeImage(Gdiplus::Image* background) {
+  if (ReplaceOwnedImage(m_timeBackground, background)) Invalidate();
+}
+
+void UIListExForTalk::SetBubbleImages(bool left, Gdiplus::Image* const (&pieces)[10]) {
+  TalkBubbleImages& slots = left ? m_leftBubble : m_rightBubble;
+  bool changed = false;
+  for (int k = 0; k < 10; ++k) changed |= ReplaceOwnedImage(slots[k], pieces[k]);
+  if (changed) Invalidate();
 }
 
 UIListExForTalk::~UIListExForTalk() { DeleteImages(); }
@@ -79,14 +112,9 @@ void UIListExForTalk::RemoveAll() { m_rows.clear(); }
 void UIListExForTalk::UpdateScroll() {
   if (!m_scroll) return;
   const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
-  const int page = m_height - m_pageReserve;
+  const int page = GetHeight() - m_headerHeight;
   m_scroll->SetRange(content, page);
-  const int end = std::max(0, std::min(content, content - page));
-  if (end != m_scroll->m_position) {
-    m_scroll->m_position = end;
-    m_scroll->UpdateThumb();
-    m_scroll->Invalidate();
-  }
+  m_scroll->SetPosition(std::max(0, std::min(content, content - page)));
 }
 
 void UIListExForTalk::Layout() {
@@ -97,15 +125,16 @@ void UIListExForTalk::Layout() {
 void UIListExForTalk::OnPaint(UICanvas& canvas) {
   canvas.SetAntiAlias(false);
   canvas.Save();
-  canvas.ClipRect(0, 0, m_width, m_height);
+  canvas.ClipRect(0, 0, GetWidth(), GetHeight());
   std::unique_ptr<Gdiplus::Font> font(CreateUIFont(kFontSize, false));
-  canvas.FillRect(kEvenRowColor, 0, 0, m_width, m_height);
-  int y = m_scroll ? -m_scroll->m_position : 0;
+  canvas.FillRect(kEvenRowColor, 0, 0, GetWidth(), GetHeight());
+  const int top = m_showHeader ? m_headerHeight : 0;
+  int y = top - (m_scroll ? m_scroll->GetPosition() : 0);
   for (size_t index = 0; index < m_rows.size(); ++index, y += m_rowHeight) {
-    if (y + m_rowHeight < 0) continue;
-    if (y > m_height) break;
+    if (y + m_rowHeight < top) continue;
+    if (y > GetHeight()) break;
     const TalkRow& row = m_rows[index];
-    canvas.FillRect(index % 2 ? kOddRowColor : kEvenRowColor, 0, y, m_width, m_rowHeight);
+    canvas.FillRect(index % 2 ? kOddRowColor : kEvenRowColor, 0, y, GetWidth(), m_rowHeight);
     int x = 0;
     for (size_t column = 0; column < m_columns.size(); x += m_columns[column].width, ++column) {
       const TalkColumn& c = m_columns[column];
@@ -119,7 +148,20 @@ void UIListExForTalk::OnPaint(UICanvas& canvas) {
       }
     }
   }
+  if (m_showHeader) PaintHeader(canvas, font.get());
   canvas.Restore();
+}
+
+// Drawn over the rows, so a row scrolled partly under it stays hidden.
+void UIListExForTalk::PaintHeader(UICanvas& canvas, const Gdiplus::Font* font) {
+  canvas.FillRect(kOddRowColor, 0, 0, GetWidth(), m_headerHeight);
+  canvas.DrawLine(1, kHeaderRule, 0, m_headerHeight - 1, GetWidth(), m_headerHeight - 1);
+  int x = 0;
+  for (const TalkColumn& column : m_columns) {
+    canvas.DrawText(column.title, kTextColor, kTextCenter | kTextVCenter | kTextEllipsis, x, 0, column.width,
+                    m_headerHeight, font);
+    x += column.width;
+  }
 }
 
 void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row,
@@ -130,8 +172,8 @@ void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, cons
       canvas.DrawImage(x + cw / 2 - 20, y + 2, 60, static_cast<int>(fh + 2), 0, 0,
                        static_cast<int>(m_timeBackground->GetWidth()), static_cast<int>(m_timeBackground->GetHeight()),
                        m_timeBackground);
-    canvas.DrawText(row.time, kTextColor, kTextVCenter | kTextEllipsis, x + cw / 2 - 5, y + 2, 40,
-                    static_cast<int>(fh), font);
+    canvas.DrawText(row.time, kTextColor, kTextVCenter | kTextEllipsis, x + cw / 2 - 5, y + 2, 40, static_cast<int>(fh),
+                    font);
   }
   const std::vector<TalkLinePiece> pieces = WrapText(canvas, font, cw - kWrappedTextReserve, text);
   if (pieces.empty()) return;

@@ -1,11 +1,9 @@
+#include <gdiplus/image.h>
+#include <ui/canvas.h>
 #include <ui/view.h>
-
 #include <win/imm.h>
 #include <win/input.h>
 #include <win/window.h>
-
-#include <gdiplus/image.h>
-#include <ui/canvas.h>
 
 UIView::UIView(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height)
     : m_x(x), m_y(y), m_width(width), m_height(height), m_id(id) {
@@ -62,8 +60,10 @@ void UIView::RemoveFromParent() {
 void UIView::SetVisible(bool visible) {
   if (m_visible == visible) return;
   m_visible = visible;
-  if (m_parent) m_parent->Invalidate();
-  else Invalidate();
+  if (m_parent)
+    m_parent->Invalidate();
+  else
+    Invalidate();
 }
 
 void UIView::Hide() { SetVisible(false); }
@@ -81,7 +81,7 @@ bool UIView::SetTimer(UINT_PTR id, UINT milliseconds) {
 
 bool UIView::KillTimer(UINT_PTR id) {
   UIFrameInterface* frame = FindFrameInterface();
-  return frame && frame->KillTimer(id);
+  return frame && frame->KillTimer(this, id);
 }
 
 void UIView::SetFocus() {

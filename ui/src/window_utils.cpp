@@ -1,10 +1,11 @@
 #include <ui/window_utils.h>
+#include <win/thread.h>
+#include <win/toolbar.h>
+#include <win/user.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
-
-#include <win/thread.h>
-#include <win/user.h>
 
 RECT CenterRect(int outerX, int outerY, int outerWidth, int outerHeight, int width, int height) {
   const int x = outerX + (outerWidth - width) / 2, y = outerY + (outerHeight - height) / 2;
@@ -21,6 +22,27 @@ HGLOBAL CopyTextToGlobal(int length, const wchar_t* text) {
   out[length - 1] = L'\0';
   GlobalUnlock(block);
   return block;
+}
+
+bool WriteClipboardText(HWND owner, const std::wstring& text) {
+  if (!owner || !::OpenClipboard(owner)) return false;
+  ::EmptyClipboard();
+  ::SetClipboardData(CF_UNICODETEXT, CopyTextToGlobal(-1, text.c_str()));
+  ::CloseClipboard();
+  return true;
+}
+
+std::optional<std::wstring> ReadClipboardText(HWND owner) {
+  if (!owner || !::IsClipboardFormatAvailable(CF_UNICODETEXT) || !::OpenClipboard(owner)) return std::nullopt;
+  std::optional<std::wstring> text;
+  const HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+  if (const auto* chars = data ? static_cast<const wchar_t*>(::GlobalLock(data)) : nullptr) {
+    const size_t room = ::GlobalSize(data) / sizeof(wchar_t);
+    text.emplace(chars, std::find(chars, chars + room, L'\0'));
+    ::GlobalUnlock(data);
+  }
+  ::CloseClipboard();
+  return text;
 }
 
 HWND FindTrayToolbarWindow() {

@@ -31,8 +31,8 @@ UIRefPtr<FakeFrame> Frame() { return UIRefPtr<FakeFrame>(new FakeFrame); }
 
 TEST(Label, EmptyTextDrawsNothingAndADisabledParentGreysTheText) {
   UIRefPtr<FakeFrame> frame = Frame();
-  UIRefPtr<UIView> panel(new UIView(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 120, 30));
-  UIRefPtr<UILable> label(new UILable(panel, 2, 0, 0, 120, 30));
+  UIRefPtr<UIView> panel(frame->Add<UIView>(1, 0, 0, 120, 30));
+  UIRefPtr<UILable> label(panel->Add<UILable>(2, 0, 0, 120, 30));
   UICanvas empty(120, 30);
   label->OnPaint(empty);
   EXPECT_EQ(DarkestRed(empty, 0, 0, 120, 30), 256);
@@ -54,14 +54,14 @@ TEST(Label, EmptyTextDrawsNothingAndADisabledParentGreysTheText) {
 
 TEST(Label, ClickNeedsAPressAndAReleaseInside) {
   UIRefPtr<FakeFrame> frame = Frame();
-  UIRefPtr<UILableEx> label(new UILableEx(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 50, 20));
+  UIRefPtr<UILableEx> label(frame->Add<UILableEx>(1, 0, 0, 50, 20));
   Owner owner;
-  label->m_click = UIDelegate<>(&owner, &Owner::Click);
+  label->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
   label->OnLButtonUp(5, 5);  // no press before it
   label->OnLButtonDown(5, 5);
   label->OnLButtonUp(50, 5);  // x = width is outside
   EXPECT_EQ(owner.clicks, 0);
-  EXPECT_FALSE(label->m_pressed);
+  EXPECT_FALSE(label->IsPressed());
   label->OnLButtonDown(5, 5);
   label->OnLButtonUp(49, 19);
   EXPECT_EQ(owner.clicks, 1);
@@ -71,19 +71,19 @@ TEST(Label, ClickNeedsAPressAndAReleaseInside) {
 TEST(Button, MouseStatesAndClicks) {
   struct Case {
     const char* name;
-    std::function<UIStateButton*(const UIRefPtr<UIView>&)> make;
+    std::function<UIRefPtr<UIStateButton>(const UIRefPtr<UIView>&)> make;
     int stateAfterClick;
   } cases[] = {
-      {"flat", [](const UIRefPtr<UIView>& p) { return new UIFlatButton(p, 1, L"Go", 0, 0, 40, 20); }, 1},
-      {"charge", [](const UIRefPtr<UIView>& p) { return new UIFlatButtonForCharge(p, 1, L"10", 0, 0, 40, 20); }, 1},
+      {"flat", [](const UIRefPtr<UIView>& p) { return p->Add<UIFlatButton>(1, L"Go", 0, 0, 40, 20); }, 1},
+      {"charge", [](const UIRefPtr<UIView>& p) { return p->Add<UIFlatButtonForCharge>(1, L"10", 0, 0, 40, 20); }, 1},
       {"button3",
        [](const UIRefPtr<UIView>& p) {
-         return new UIButton3(p, 1, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue}));
+         return p->Add<UIButton3>(1, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue}));
        },
        0},
       {"button4",
        [](const UIRefPtr<UIView>& p) {
-         return new UIButton4(p, 1, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue, kGrey}));
+         return p->Add<UIButton4>(1, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue, kGrey}));
        },
        0},
   };
@@ -91,31 +91,32 @@ TEST(Button, MouseStatesAndClicks) {
     SCOPED_TRACE(c.name);
     UIRefPtr<FakeFrame> frame = Frame();
     UIRefPtr<UIStateButton> button(c.make(UIRefPtr<UIView>(frame.get())));
-    ASSERT_EQ((UIRect{button->m_x, button->m_y, button->m_width, button->m_height}), (UIRect{0, 0, 40, 20}));
+    ASSERT_EQ((UIRect{button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight()}),
+              (UIRect{0, 0, 40, 20}));
     Owner owner;
-    button->m_click = UIDelegate<>(&owner, &Owner::Click);
+    button->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
 
     button->OnMouseMove(10, 10);
-    EXPECT_EQ(button->m_state, UIStateButton::kHover);
+    EXPECT_EQ(button->GetState(), UIStateButton::kHover);
     button->OnMouseMove(60, 10);  // outside: nothing changes
-    EXPECT_EQ(button->m_state, UIStateButton::kHover);
+    EXPECT_EQ(button->GetState(), UIStateButton::kHover);
     button->OnMouseLeave();
-    EXPECT_EQ(button->m_state, UIStateButton::kNormal);
+    EXPECT_EQ(button->GetState(), UIStateButton::kNormal);
 
     button->OnLButtonDown(10, 10);
-    EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+    EXPECT_EQ(button->GetState(), UIStateButton::kPressed);
     button->OnMouseMove(12, 10);  // pressed: no hover
-    EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+    EXPECT_EQ(button->GetState(), UIStateButton::kPressed);
     button->OnLButtonUp(10, 10);
     EXPECT_EQ(owner.clicks, 1);
-    EXPECT_EQ(button->m_state, c.stateAfterClick);
-    EXPECT_FALSE(button->m_pressed);
+    EXPECT_EQ(button->GetState(), c.stateAfterClick);
+    EXPECT_FALSE(button->IsPressed());
 
     button->OnLButtonDown(10, 10);
     button->OnLButtonUp(10, 25);  // dragged outside
     EXPECT_EQ(owner.clicks, 1);
-    EXPECT_EQ(button->m_state, UIStateButton::kNormal);
-    EXPECT_FALSE(button->m_pressed);
+    EXPECT_EQ(button->GetState(), UIStateButton::kNormal);
+    EXPECT_FALSE(button->IsPressed());
     frame->Destroy();
   }
 }
@@ -132,14 +133,14 @@ TEST(ImageButton, PaintsTheCellOfTheState) {
   };
   for (const Case& c : cases) {
     UIRefPtr<FakeFrame> frame = Frame();
-    UIRefPtr<UIView> panel(new UIView(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 100, 100));
+    UIRefPtr<UIView> panel(frame->Add<UIView>(1, 0, 0, 100, 100));
     UIRefPtr<UIStripButton> button;
     if (c.cells == 4)
-      button = new UIButton4(panel, 2, 0, 0, SolidStrip(10, 8, {kRed, kGreen, kBlue, kGrey}));
+      button = panel->Add<UIButton4>(2, 0, 0, SolidStrip(10, 8, {kRed, kGreen, kBlue, kGrey}));
     else
-      button = new UIButton3(panel, 2, 0, 0, SolidStrip(10, 8, {kRed, kGreen, kBlue}));
+      button = panel->Add<UIButton3>(2, 0, 0, SolidStrip(10, 8, {kRed, kGreen, kBlue}));
     panel->SetEnabled(c.parentEnabled);
-    button->m_state = c.state;
+    button->SetState(c.state);
     UICanvas canvas(10, 8);
     button->OnPaint(canvas);
     EXPECT_EQ(PixelAt(canvas, 0, 0), c.expected) << c.cells << " cells, state " << c.state;
@@ -150,9 +151,9 @@ TEST(ImageButton, PaintsTheCellOfTheState) {
 
 TEST(ImageButton, WithoutAStripIsEmptyAndPaintsOnlyItsText) {
   UIRefPtr<FakeFrame> frame = Frame();
-  UIRefPtr<UIButton3> button(new UIButton3(UIRefPtr<UIView>(frame.get()), 1, 5, 6, nullptr));
-  EXPECT_EQ((UIRect{button->m_x, button->m_y, button->m_width, button->m_height}), (UIRect{5, 6, 0, 0}));
-  button->m_text = L"x";
+  UIRefPtr<UIButton3> button(frame->Add<UIButton3>(1, 5, 6, nullptr));
+  EXPECT_EQ((UIRect{button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight()}), (UIRect{5, 6, 0, 0}));
+  button->SetText(L"x");
   UICanvas canvas(10, 10);
   button->OnPaint(canvas);
   frame->Destroy();
@@ -160,8 +161,8 @@ TEST(ImageButton, WithoutAStripIsEmptyAndPaintsOnlyItsText) {
 
 TEST(ImageButton, DisabledTextIsGreyAndGetTextCopies) {
   UIRefPtr<FakeFrame> frame = Frame();
-  UIRefPtr<UIButton4> button(new UIButton4(UIRefPtr<UIView>(frame.get()), 1, 0, 0,
-                                           SolidStrip(60, 20, {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff})));
+  UIRefPtr<UIButton4> button(
+      frame->Add<UIButton4>(1, 0, 0, SolidStrip(60, 20, {0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff})));
   button->SetText(L"OK");
   EXPECT_EQ(button->GetText(), L"OK");
   UICanvas enabled(60, 20);
@@ -178,12 +179,12 @@ TEST(ImageButton, DisabledTextIsGreyAndGetTextCopies) {
 TEST(ComboxButton, TellsThePressAndRepaintsOnEveryMouseEvent) {
   UIRefPtr<FakeFrame> frame = Frame();
   UIRefPtr<UIComboxButton> button(
-      new UIComboxButton(UIRefPtr<UIView>(frame.get()), 1, 0, 0, SolidStrip(10, 10, {kRed, kGreen, kBlue, kGrey})));
+      frame->Add<UIComboxButton>(1, 0, 0, SolidStrip(10, 10, {kRed, kGreen, kBlue, kGrey})));
   Owner owner;
-  button->m_press = UIDelegate<>(&owner, &Owner::Press);
+  button->SetPressDelegate(UIDelegate<>(&owner, &Owner::Press));
   button->OnLButtonDown(1, 1);
   EXPECT_EQ(owner.presses, 1);
-  EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+  EXPECT_EQ(button->GetState(), UIStateButton::kPressed);
   const int before = frame->invalidations;
   button->OnMouseMove(50, 50);  // changes no state, still repaints
   EXPECT_EQ(frame->invalidations, before + 1);
@@ -192,11 +193,10 @@ TEST(ComboxButton, TellsThePressAndRepaintsOnEveryMouseEvent) {
 
 TEST(FlatButtonForCharge, PressTellsTheIdEvenWhenTheReleaseIsOutside) {
   UIRefPtr<FakeFrame> frame = Frame();
-  UIRefPtr<UIFlatButtonForCharge> button(
-      new UIFlatButtonForCharge(UIRefPtr<UIView>(frame.get()), 42, L"50", 0, 0, 40, 20));
+  UIRefPtr<UIFlatButtonForCharge> button(frame->Add<UIFlatButtonForCharge>(42, L"50", 0, 0, 40, 20));
   Owner owner;
-  button->m_click = UIDelegate<>(&owner, &Owner::Click);
-  button->m_press = UIDelegate<int>(&owner, &Owner::PressId);
+  button->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
+  button->SetPressDelegate(UIDelegate<int>(&owner, &Owner::PressId));
   button->OnLButtonDown(3, 3);
   EXPECT_EQ(owner.pressedIds, std::vector<int>{42});
   button->OnLButtonUp(100, 3);
@@ -211,10 +211,10 @@ TEST(FlatButton, FillBorderAndUnderline) {
   } cases[] = {{0, true}, {1, true}, {2, true}, {5, false}};
   for (const Case& c : cases) {
     UIRefPtr<FakeFrame> frame = Frame();
-    UIRefPtr<UIFlatButton> button(new UIFlatButton(UIRefPtr<UIView>(frame.get()), 1, L"", 0, 0, 40, 20));
-    button->m_borderColor = kRed;
-    button->m_underline = true;
-    button->m_state = c.state;
+    UIRefPtr<UIFlatButton> button(frame->Add<UIFlatButton>(1, L"", 0, 0, 40, 20));
+    button->SetBorderColor(kRed);
+    button->SetUnderline(true);
+    button->SetState(c.state);
     UICanvas canvas(40, 22);
     button->OnPaint(canvas);
     EXPECT_EQ(PixelAt(canvas, 20, 10), c.filled ? 0xff353840 : 0u) << c.state;
@@ -226,20 +226,19 @@ TEST(FlatButton, FillBorderAndUnderline) {
 
 TEST(FlatButtonForCharge, NormalStateRestoresTheWhiteFill) {
   UIRefPtr<FakeFrame> frame = Frame();
-  UIRefPtr<UIFlatButtonForCharge> button(
-      new UIFlatButtonForCharge(UIRefPtr<UIView>(frame.get()), 1, L"", 0, 0, 40, 20));
-  button->m_fillColor = kGreen;
-  button->m_state = UIStateButton::kHover;
+  UIRefPtr<UIFlatButtonForCharge> button(frame->Add<UIFlatButtonForCharge>(1, L"", 0, 0, 40, 20));
+  button->SetFillColor(kGreen);
+  button->SetState(UIStateButton::kHover);
   UICanvas hover(40, 20);
   button->OnPaint(hover);
   EXPECT_EQ(PixelAt(hover, 20, 10), kGreen);
   EXPECT_EQ(PixelAt(hover, 0, 10), 0xffa5cdec);
-  EXPECT_EQ(button->m_currentTextColor, 0xff53d594);
-  button->m_state = UIStateButton::kNormal;
+  EXPECT_EQ(button->GetCurrentTextColor(), 0xff53d594);
+  button->SetState(UIStateButton::kNormal);
   UICanvas normal(40, 20);
   button->OnPaint(normal);
   EXPECT_EQ(PixelAt(normal, 20, 10), 0xffffffff);
-  EXPECT_EQ(button->m_currentTextColor, kUITextColor);
+  EXPECT_EQ(button->GetCurrentTextColor(), kUITextColor);
   frame->Destroy();
 }
 
@@ -256,16 +255,32 @@ TEST(Button, HandCursorWhereTheOwnerAsksForIt) {
   for (const Case& c : cases) {
     UIRefPtr<FakeFrame> frame = Frame();
     UIRefPtr<UIView> parent(frame.get());
-    UIRefPtr<UILableEx> label(new UILableEx(parent, 1, 0, 0, 40, 20));
-    UIRefPtr<UIButton3> button3(new UIButton3(parent, 2, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue})));
-    UIRefPtr<UIFlatButtonForCharge> charge(new UIFlatButtonForCharge(parent, 3, L"", 0, 0, 40, 20));
-    label->m_handCursor = button3->m_handCursor = charge->m_handCursor = c.hand;
+    UIRefPtr<UILableEx> label(parent->Add<UILableEx>(1, 0, 0, 40, 20));
+    UIRefPtr<UIButton3> button3(parent->Add<UIButton3>(2, 0, 0, SolidStrip(40, 20, {kRed, kGreen, kBlue})));
+    UIRefPtr<UIFlatButtonForCharge> charge(parent->Add<UIFlatButtonForCharge>(3, L"", 0, 0, 40, 20));
+    label->SetHandCursor(c.hand);
+    button3->SetHandCursor(c.hand);
+    charge->SetHandCursor(c.hand);
     for (UIView* view :
          {static_cast<UIView*>(label.get()), static_cast<UIView*>(button3.get()), static_cast<UIView*>(charge.get())}) {
       ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       view->OnSetCursor(c.x, 5);
-      EXPECT_EQ(GetCursor(), c.expected) << view->m_id << " hand " << c.hand << " x " << c.x;
+      EXPECT_EQ(GetCursor(), c.expected) << view->GetId() << " hand " << c.hand << " x " << c.x;
     }
     frame->Destroy();
   }
+}
+
+TEST(Label, CaptionGivenAtConstructionAndSettersRepaintOnlyOnChange) {
+  UIRefPtr<FakeFrame> frame = Frame();
+  UIRefPtr<UILable> label(frame->Add<UILable>(1, L"名称", 0, 0, 60, 20));
+  EXPECT_EQ(label->GetText(), L"名称");
+  const int before = frame->invalidations;
+  label->SetText(L"名称");
+  label->SetTextColor(kUITextColor);
+  EXPECT_EQ(frame->invalidations, before) << "the same values change nothing";
+  label->SetText(L"x");
+  label->SetBold(true);
+  EXPECT_EQ(frame->invalidations, before + 2);
+  frame->Destroy();
 }

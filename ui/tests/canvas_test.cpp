@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
+#include <ui/canvas.h>
 
 #include <memory>
-
-#include <ui/canvas.h>
 
 using Gdiplus::ARGB;
 
@@ -42,16 +41,15 @@ TEST(Canvas, FillRectFollowsTheSmoothingMode) {
 TEST(Canvas, OriginMovesDrawingAndRestoreBringsItBack) {
   UICanvas c(20, 20);
   c.Save();
-  c.m_originX = 10;
-  c.m_originY = 10;
+  c.SetOrigin(10, 10);
   c.ClipRect(0, 0, 5, 5);
   c.FillRect(kBlue, 0, 0, 10, 10);
   c.Restore();
   EXPECT_EQ(At(c, 10, 10), kBlue);
   EXPECT_EQ(At(c, 15, 15), 0u);  // clipped
-  EXPECT_EQ(c.m_originX, 0);
+  EXPECT_EQ(c.GetOriginX(), 0);
   c.Restore();  // an empty stack changes nothing
-  EXPECT_EQ(c.m_originX, 0);
+  EXPECT_EQ(c.GetOriginX(), 0);
   c.FillRect(kBlue, 15, 15, 2, 2);  // the clip went with the restore
   EXPECT_EQ(At(c, 15, 15), kBlue);
 }

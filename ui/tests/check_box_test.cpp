@@ -24,22 +24,21 @@ TEST(CheckBox, OnlyAPressAndReleaseInsideToggles) {
       {true, 5, 5, true}, {true, 99, 23, true}, {true, 100, 5, false}, {true, 5, -1, false}, {false, 5, 5, false}};
   for (const Case& c : cases) {
     UIRefPtr<FakeFrame> frame(new FakeFrame);
-    UIRefPtr<UICheck2> box(new UICheck2(UIRefPtr<UIView>(frame.get()), 1, nullptr, 10, 10, 100, 24));
+    UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, 10, 10, 100, 24));
     Owner owner;
-    box->m_click = UIDelegate<>(&owner, &Owner::Click);
+    box->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
     if (c.press) box->OnLButtonDown(5, 5);
     box->OnLButtonUp(c.upX, c.upY);
-    EXPECT_EQ(box->m_checked, c.toggles) << c.upX << "," << c.upY;
+    EXPECT_EQ(box->IsChecked(), c.toggles) << c.upX << "," << c.upY;
     EXPECT_EQ(owner.clicks, c.toggles ? 1 : 0) << c.upX << "," << c.upY;
-    EXPECT_FALSE(box->m_pressed);
+    EXPECT_FALSE(box->IsPressed());
     frame->Destroy();
   }
 }
 
 TEST(CheckBox, PictureIsCentredAndTheCaptionFollowsIt) {
   UIRefPtr<FakeFrame> frame(new FakeFrame);
-  UIRefPtr<UICheck2> box(
-      new UICheck2(UIRefPtr<UIView>(frame.get()), 1, SolidStrip(16, 16, {kRed, kBlue}), 0, 0, 120, 24));
+  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, SolidStrip(16, 16, {kRed, kBlue}), 0, 0, 120, 24));
   UICanvas bare(120, 24);
   box->OnPaint(bare);
   EXPECT_EQ(PixelAt(bare, 0, 3), 0u);
@@ -48,8 +47,8 @@ TEST(CheckBox, PictureIsCentredAndTheCaptionFollowsIt) {
   EXPECT_EQ(PixelAt(bare, 0, 20), 0u);
   EXPECT_EQ(DarkestRed(bare, 16, 0, 120, 24), 256) << "no text, only the picture";
 
-  box->m_checked = true;
-  box->m_text = L"Remember me";
+  box->SetChecked(true);
+  box->SetText(L"Remember me");
   UICanvas checked(120, 24);
   box->OnPaint(checked);
   EXPECT_EQ(PixelAt(checked, 8, 12), kBlue);
@@ -60,15 +59,15 @@ TEST(CheckBox, PictureIsCentredAndTheCaptionFollowsIt) {
 
 TEST(CheckBox, LongCaptionEndsInAnEllipsisInsideTheBox) {
   UIRefPtr<FakeFrame> frame(new FakeFrame);
-  UIRefPtr<UICheck2> box(new UICheck2(UIRefPtr<UIView>(frame.get()), 1, nullptr, 0, 0, 60, 24));
-  box->m_text = L"A caption far wider than its box";
+  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, 0, 0, 60, 24));
+  box->SetText(L"A caption far wider than its box");
   UICanvas cut(80, 24);
   box->OnPaint(cut);
   EXPECT_EQ(DarkestRed(cut, 60, 0, 80, 24), 256);
   UICanvas expected(80, 24);
-  expected.DrawText(box->m_text, kUITextColor, kTextVCenter | kTextEllipsis, 0, -1, 60, 24);
+  expected.DrawText(box->GetText(), kUITextColor, kTextVCenter | kTextEllipsis, 0, -1, 60, 24);
   UICanvas plain(80, 24);
-  plain.DrawText(box->m_text, kUITextColor, kTextVCenter, 0, -1, 60, 24);
+  plain.DrawText(box->GetText(), kUITextColor, kTextVCenter, 0, -1, 60, 24);
   bool sameAsExpected = true, sameAsPlain = true;
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 80; ++x) {
@@ -77,5 +76,15 @@ TEST(CheckBox, LongCaptionEndsInAnEllipsisInsideTheBox) {
     }
   EXPECT_TRUE(sameAsExpected);
   EXPECT_FALSE(sameAsPlain);
+  frame->Destroy();
+}
+
+TEST(CheckBox, CaptionGivenAtConstructionAndPlacedLater) {
+  UIRefPtr<FakeFrame> frame(new FakeFrame);
+  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, L"静音"));
+  EXPECT_EQ(box->GetText(), L"静音");
+  EXPECT_EQ(box->GetRect(), UIRect{});
+  box->SetAnchors(10, 10, -1, -1, 80, 24);
+  EXPECT_EQ(box->GetRect(), (UIRect{10, 10, 80, 24}));
   frame->Destroy();
 }

@@ -35,43 +35,43 @@ class ControlsInFrame : public FrameTest {
 };
 
 TEST_F(ControlsInFrame, ButtonClicksOnlyWhenReleasedOverIt) {
-  UIRefPtr<UIFlatButton> button(new UIFlatButton(frame, 1, L"OK", 20, 20, 80, 24));
-  button->m_click = UIDelegate<>(&owner, &Owner::Click);
+  UIRefPtr<UIFlatButton> button(frame->Add<UIFlatButton>(1, L"OK", 20, 20, 80, 24));
+  button->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
   ClickAt(30, 30);
   EXPECT_EQ(owner.clicks, 1);
-  EXPECT_EQ(button->m_state, UIStateButton::kHover);
+  EXPECT_EQ(button->GetState(), UIStateButton::kHover);
 
   MoveTo(30, 30);
   PressLater();
-  EXPECT_EQ(button->m_state, UIStateButton::kPressed);
+  EXPECT_EQ(button->GetState(), UIStateButton::kPressed);
   MoveTo(600, 500);  // out of the window: the release still comes to the button
   Press(false);
   EXPECT_EQ(owner.clicks, 1);
-  EXPECT_EQ(button->m_state, UIStateButton::kNormal);
-  EXPECT_FALSE(button->m_pressed);
+  EXPECT_EQ(button->GetState(), UIStateButton::kNormal);
+  EXPECT_FALSE(button->IsPressed());
 }
 
 TEST_F(ControlsInFrame, CheckBoxDraggedOffIsNotToggled) {
-  UIRefPtr<UICheck2> box(new UICheck2(frame, 1, nullptr, 20, 60, 120, 24));
-  box->m_click = UIDelegate<>(&owner, &Owner::Click);
+  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, 20, 60, 120, 24));
+  box->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
   MoveTo(30, 70);
   Press(true);
   MoveTo(200, 200);
   Press(false);
-  EXPECT_FALSE(box->m_checked);
+  EXPECT_FALSE(box->IsChecked());
   MoveTo(30, 70);
   PressLater();
   Press(false);
-  EXPECT_TRUE(box->m_checked);
+  EXPECT_TRUE(box->IsChecked());
   EXPECT_EQ(owner.clicks, 1);
 }
 
 TEST_F(ControlsInFrame, TabBarMovesTheWindowExceptOverItsTabs) {
-  UIRefPtr<UITopTab> bar(new UITopTab(frame, 1116, L""));
+  UIRefPtr<UITopTab> bar(frame->Add<UITopTab>(1116, L""));
   bar->SetAnchors(0, 0, 0, -1, -1, 62);
   bar->AddTab(5, L"monitor", 0);
   bar->AddTab(1, L"calls", 1);
-  bar->m_tabChanged = UIDelegate<int>(&owner, &Owner::Switched);
+  bar->SetTabChangedDelegate(UIDelegate<int>(&owner, &Owner::Switched));
   const struct {
     int x, y;
     LRESULT hit;
@@ -82,7 +82,7 @@ TEST_F(ControlsInFrame, TabBarMovesTheWindowExceptOverItsTabs) {
 
   ClickAt(200, 40);
   EXPECT_EQ(owner.keys, std::vector<int>{1});
-  EXPECT_EQ(bar->m_tabs[1].dot, 0);
+  EXPECT_EQ(bar->GetTabs()[1].dot, 0);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include <ui/edit.h>
-
-#include <numeric>
-#include <string>
-
 #include <ui/window_utils.h>
 #include <win/clipboard.h>
 #include <win/clock.h>
 #include <win/display.h>
 #include <win/input.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
 
 #include "frame_fixture.h"
 #include "keys_and_clipboard.h"
@@ -19,8 +19,8 @@ class Edits : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     frame = MakeFrame(300, 100);
-    edit = new UIEditEx(frame, 1, 10, 10, 200, 30);
-    plain = new UIEdit(frame, 2, 10, 50, 200, 30);
+    edit = frame->Add<UIEditEx>(1, 10, 10, 200, 30);
+    plain = frame->Add<UIEdit>(2, 10, 50, 200, 30);
   }
   void TearDown() override {
     edit->Destroy();
@@ -33,7 +33,7 @@ class Edits : public FrameTest {
   // Gives the edit the frame's focus as a press would, with the caret at the end.
   void Focus(UILineEdit* e) {
     frame->SetFocusView(e);
-    e->m_caret = static_cast<int>(e->m_text.size());
+    e->SetCaret(static_cast<int>(e->GetText().size()));
   }
   static void Key(UINT vk, bool shift = false, bool ctrl = false) {
     InjectChord(vk, shift, ctrl);
@@ -47,9 +47,9 @@ class Edits : public FrameTest {
   static std::wstring Clipboard() { return ClipboardText(); }
   void Counting(UILineEdit* e) {
     counter = {&changes};
-    e->m_change = UIDelegate<>(&counter, &Counter::Bump);
+    e->SetChangeDelegate(UIDelegate<>(&counter, &Counter::Bump));
     enterCounter = {&enters};
-    e->m_enter = UIDelegate<>(&enterCounter, &Counter::Bump);
+    e->SetEnterDelegate(UIDelegate<>(&enterCounter, &Counter::Bump));
   }
 
   struct Counter {
@@ -70,20 +70,20 @@ TEST_F(Edits, TypingHonoursLimitSelectionAndRejectedCharacters) {
   } cases[] = {
       {L"123456789012345", 15, -1, -1, L"x", L"123456789012345"},  // full
       {L"123456789012345", 15, 2, 5, L"x", L"12x6789012345"},      // the selection makes room
-      {L"ab", -1, -1, -1, L".", L"ab"},                             // a period never arrives by typing
+      {L"ab", -1, -1, -1, L".", L"ab"},                            // a period never arrives by typing
       {L"ab", -1, -1, -1, L"cd", L"abcd"},
       {L"", 3, -1, -1, L"abcdef", L"abc"},
   };
   for (const Case& c : cases) {
     edit->SetText(c.text);
-    edit->m_limit = c.limit;
+    edit->SetLimit(c.limit);
     Focus(edit.get());
-    edit->m_selStart = c.selStart, edit->m_selEnd = c.selEnd;
-    if (c.selStart >= 0) edit->m_caret = c.selEnd;
+    edit->SetSelection(c.selStart, c.selEnd);
+    if (c.selStart >= 0) edit->SetCaret(c.selEnd);
     Type(c.typed);
     EXPECT_EQ(edit->GetText(), c.want) << c.text << " + " << c.typed;
   }
-  edit->m_editable = false;
+  edit->SetEditable(false);
   Type(L"z");
   EXPECT_EQ(edit->GetText(), L"abc");
 }
@@ -104,13 +104,13 @@ TEST_F(Edits, PasteCleansTheTextAndCutsAtTheLimitOfTheWholeText) {
   Counting(edit.get());
   for (const Case& c : cases) {
     edit->SetText(c.text);
-    edit->m_limit = c.limit;
-    edit->m_caret = c.caret;
+    edit->SetLimit(c.limit);
+    edit->SetCaret(c.caret);
     SetClipboard(c.clip);
     changes = 0;
     edit->Paste();
     EXPECT_EQ(edit->GetText(), c.want) << c.clip;
-    EXPECT_EQ(edit->m_caret, c.wantCaret) << c.clip;
+    EXPECT_EQ(edit->GetCaret(), c.wantCaret) << c.clip;
     EXPECT_EQ(changes, 1);
   }
 }
@@ -122,20 +122,20 @@ TEST_F(Edits, CopyCutAndTheirEdges) {
   Key('C', false, true);
   EXPECT_EQ(Clipboard(), L"") << "no selection copies the empty text";
 
-  edit->m_password = true;
-  edit->m_editable = false;
+  edit->SetPassword(true);
+  edit->SetEditable(false);
   Key('A', false, true);
   Key('C', false, true);
   EXPECT_EQ(Clipboard(), L"secret") << "the real characters under the mask, even read-only";
   Key('X', false, true);
   EXPECT_EQ(edit->GetText(), L"secret") << "no cut when read-only";
 
-  edit->m_editable = true;
-  edit->m_selStart = 1, edit->m_selEnd = 3, edit->m_caret = 3;
+  edit->SetEditable(true);
+  edit->SetSelection(1, 3), edit->SetCaret(3);
   Key('X', false, true);
   EXPECT_EQ(edit->GetText(), L"sret");
   EXPECT_EQ(Clipboard(), L"ec");
-  EXPECT_EQ(edit->m_caret, 1);
+  EXPECT_EQ(edit->GetCaret(), 1);
 }
 
 TEST_F(Edits, KeyboardTable) {
@@ -167,12 +167,12 @@ TEST_F(Edits, KeyboardTable) {
   for (const Case& c : cases) {
     edit->SetText(L"abcd");
     Focus(edit.get());
-    edit->m_caret = c.caret, edit->m_selStart = c.selStart, edit->m_selEnd = c.selEnd;
+    edit->SetCaret(c.caret), edit->SetSelection(c.selStart, c.selEnd);
     Key(c.key, c.shift, c.ctrl);
     EXPECT_EQ(edit->GetText(), c.wantText) << c.name;
-    EXPECT_EQ(edit->m_caret, c.wantCaret) << c.name;
-    EXPECT_EQ(edit->m_selStart, c.wantStart) << c.name;
-    EXPECT_EQ(edit->m_selEnd, c.wantEnd) << c.name;
+    EXPECT_EQ(edit->GetCaret(), c.wantCaret) << c.name;
+    EXPECT_EQ(edit->GetSelStart(), c.wantStart) << c.name;
+    EXPECT_EQ(edit->GetSelEnd(), c.wantEnd) << c.name;
   }
 }
 
@@ -202,10 +202,10 @@ TEST_F(Edits, PlainEditTracksCtrlByItsOwnKeys) {
 }
 
 TEST_F(Edits, ClicksLandOnTheNearestBoundaryAlsoUnderThePasswordMask) {
-  plain->m_password = true;
+  plain->SetPassword(true);
   plain->SetText(L"abcd");
   UICanvas scratch(1, 1);
-  const std::vector<float> w = scratch.GetCharWidths(std::wstring(4, L'\u25CF'), plain->m_font);
+  const std::vector<float> w = scratch.GetCharWidths(std::wstring(4, L'\u25CF'), plain->GetFont());
   const UIRect r = plain->GetTextRect();
   struct Case {
     float at;  // x within the text
@@ -214,7 +214,7 @@ TEST_F(Edits, ClicksLandOnTheNearestBoundaryAlsoUnderThePasswordMask) {
   for (const Case& c : cases) {
     ClockAdvance(1000);  // apart, so no two clicks make a double click
     ClickAt(10 + r.x + static_cast<int>(c.at), 50 + r.y + 3);
-    EXPECT_EQ(plain->m_caret, c.want) << c.at;
+    EXPECT_EQ(plain->GetCaret(), c.want) << c.at;
   }
 }
 
@@ -225,52 +225,53 @@ TEST_F(Edits, DragSelectsAndDoubleClickSelectsAllWithoutScrolling) {
   Press(true);
   MoveTo(10 + r.x + 150, 10 + r.y + 3);
   Press(false);
-  EXPECT_EQ(edit->m_selStart, 0);
-  EXPECT_EQ(edit->m_selEnd, 6);
-  EXPECT_EQ(edit->m_caret, 0) << "the caret stays at the press point";
-  edit->m_scroll = 7;
+  EXPECT_EQ(edit->GetSelStart(), 0);
+  EXPECT_EQ(edit->GetSelEnd(), 6);
+  EXPECT_EQ(edit->GetCaret(), 0) << "the caret stays at the press point";
+  edit->SetScrollOffset(7);
   edit->OnLButtonDblClk(0, 0);
-  EXPECT_EQ(edit->m_selStart, 0);
-  EXPECT_EQ(edit->m_selEnd, 6);
-  EXPECT_EQ(edit->m_caret, 6);
-  EXPECT_EQ(edit->m_scroll, 7);
+  EXPECT_EQ(edit->GetSelStart(), 0);
+  EXPECT_EQ(edit->GetSelEnd(), 6);
+  EXPECT_EQ(edit->GetCaret(), 6);
+  EXPECT_EQ(edit->GetScrollOffset(), 7);
 }
 
 TEST_F(Edits, ScrollingKeepsAMarginOfOneLineAndJumpsByThree) {
-  UIRefPtr<UIEditEx> narrow(new UIEditEx(frame, 3, 0, 0, 60, 20));
+  UIRefPtr<UIEditEx> narrow(frame->Add<UIEditEx>(3, 0, 0, 60, 20));
   narrow->SetText(L"abcdefghijklmnopqrstuvwxyz");
   UICanvas scratch(1, 1);
-  const std::vector<float> widths = scratch.GetCharWidths(narrow->m_text, narrow->m_font);
+  const std::vector<float> widths = scratch.GetCharWidths(narrow->GetText(), narrow->GetFont());
   const int total = static_cast<int>(std::accumulate(widths.begin(), widths.end(), 0.0f));
-  const int t = scratch.GetGdiFontHeight(narrow->m_font), w = narrow->GetTextRect().width;
-  EXPECT_EQ(narrow->m_scroll, total + 3 * t - w) << "SetText scrolls to the end";
+  const int t = scratch.GetGdiFontHeight(narrow->GetFont()), w = narrow->GetTextRect().width;
+  EXPECT_EQ(narrow->GetScrollOffset(), total + 3 * t - w) << "SetText scrolls to the end";
   narrow->ScrollToChar(0);
-  EXPECT_EQ(narrow->m_scroll, 0);
-  narrow->m_centred = true;
+  EXPECT_EQ(narrow->GetScrollOffset(), 0);
+  narrow->SetCentred(true);
   narrow->SetText(L"a");
-  EXPECT_EQ(narrow->m_scroll, -((w - static_cast<int>(widths[0])) / 2)) << "short centred text sits in the middle";
+  EXPECT_EQ(narrow->GetScrollOffset(), -((w - static_cast<int>(widths[0])) / 2))
+      << "short centred text sits in the middle";
   narrow->Destroy();
 }
 
 TEST_F(Edits, HoverTipTellsTheLimitUntilThePressThenMovesRefocus) {
-  edit->m_hoverTip = true;
-  edit->m_limit = 31;
+  edit->SetHoverTip(true);
+  edit->SetLimit(31);
   MoveTo(20, 20);
-  ASSERT_EQ(edit->m_tip->m_items.size(), 1u);
-  EXPECT_EQ(edit->m_tip->m_items[0].text, L"提示：最多可输入31个字，您还可以输入31个");
-  EXPECT_TRUE(edit->m_tip->m_shown);
+  ASSERT_EQ(edit->GetTip()->GetItems().size(), 1u);
+  EXPECT_EQ(edit->GetTip()->GetItems()[0].text, L"提示：最多可输入31个字，您还可以输入31个");
+  EXPECT_TRUE(edit->GetTip()->IsShown());
 
   edit->SetText(L"abcdef");
   ClickAt(30, 20);
-  EXPECT_TRUE(edit->m_caretRunning);
-  edit->m_selStart = 0, edit->m_selEnd = 3;
+  EXPECT_TRUE(edit->IsCaretRunning());
+  edit->SetSelection(0, 3);
   MoveTo(32, 20);
-  EXPECT_EQ(edit->m_selStart, -1) << "a move with the button up clears the selection";
-  EXPECT_FALSE(edit->m_tip->m_shown);
+  EXPECT_EQ(edit->GetSelStart(), -1) << "a move with the button up clears the selection";
+  EXPECT_FALSE(edit->GetTip()->IsShown());
 }
 
 TEST_F(Edits, PlaceholderWhileEmptyAndUnfocusedThenTheCaretBlinks) {
-  edit->m_placeholder = L"\u2588\u2588\u2588\u2588";
+  edit->SetPlaceholder(L"\u2588\u2588\u2588\u2588");
   frame->Redraw();
   const UIRect r = edit->GetTextRect();
   auto found = [&](unsigned colour) {
@@ -284,14 +285,14 @@ TEST_F(Edits, PlaceholderWhileEmptyAndUnfocusedThenTheCaretBlinks) {
   ClickAt(20, 20);
   frame->Redraw();
   EXPECT_FALSE(found(0xff707070u));
-  const bool before = edit->m_caretPhase;
+  const bool before = edit->GetCaretPhase();
   ClockAdvance(500);
   Pump();
-  EXPECT_NE(edit->m_caretPhase, before) << "blinks every 500 ms";
+  EXPECT_NE(edit->GetCaretPhase(), before) << "blinks every 500 ms";
   frame->Redraw();
   const POINT caretTop{10 + r.x, 10 + r.y + 1};
   EXPECT_EQ(win::GetPresentedImage(frame->m_hWnd).At(caretTop.x, caretTop.y),
-            edit->m_caretPhase ? 0xff000000u : 0xffffffffu);
+            edit->GetCaretPhase() ? 0xff000000u : 0xffffffffu);
 }
 
 TEST_F(Edits, ContextMenuRunsTheChosenOperation) {
@@ -319,28 +320,140 @@ class ImeProbe : public UIEditEx {
 };
 
 TEST_F(Edits, CompositionOpensAtTheCaretOfTheRealTextAndCommitsItsCharacters) {
-  UIRefPtr<ImeProbe> probe(new ImeProbe(frame, 4, 10, 10, 200, 30));
-  probe->m_password = true;
+  UIRefPtr<ImeProbe> probe(frame->Add<ImeProbe>(4, 10, 10, 200, 30));
+  probe->SetPassword(true);
   probe->SetText(L"iW");
   UICanvas scratch(1, 1);
-  const std::vector<float> w = scratch.GetCharWidths(L"iW", probe->m_font);
+  const std::vector<float> w = scratch.GetCharWidths(L"iW", probe->GetFont());
   const UIRect r = probe->GetTextRect();
   probe->OnImeComposition();
   ASSERT_EQ(probe->asked.size(), 1u);
   EXPECT_EQ(probe->asked[0].x, r.x + static_cast<int>(w[0] + w[1])) << "measured on the text, not the mask";
-  EXPECT_EQ(probe->asked[0].y, r.y + scratch.GetGdiFontHeight(probe->m_font));
-  probe->m_editable = false;
+  EXPECT_EQ(probe->asked[0].y, r.y + scratch.GetGdiFontHeight(probe->GetFont()));
+  probe->SetEditable(false);
   probe->OnImeComposition();
   EXPECT_EQ(probe->asked.size(), 1u) << "read-only edits leave the input method alone";
 
-  probe->m_editable = true;
-  probe->m_password = false;
-  probe->m_limit = 3;
+  probe->SetEditable(true);
+  probe->SetPassword(false);
+  probe->SetLimit(3);
   frame->SetFocusView(probe.get());
   win::InjectImeResult(L"\u4e2d\u6587");
   Pump();
   EXPECT_EQ(probe->GetText(), L"iW\u4e2d") << "one character at a time, held to the limit";
   probe->Destroy();
+}
+
+// U+1F600 as its two UTF-16 halves.
+constexpr wchar_t kHigh = 0xD83D, kLow = 0xDE00;
+
+TEST_F(Edits, LimitBackspaceAndDeleteNeverSplitASurrogatePair) {
+  const std::wstring pair{kHigh, kLow};
+  struct Case {
+    const char* name;
+    std::wstring text;
+    int caret, limit;
+    std::function<void(UILineEdit*)> act;
+    std::wstring want;
+  } cases[] = {
+      {"typed pair with room for one half", L"ab", 2, 3, [&](UILineEdit* e) { e->OnImeChar(pair); }, L"ab"},
+      {"typed halves with room for one", L"ab", 2, 3,
+       [](UILineEdit* e) {
+         e->OnImeChar(std::wstring(1, kHigh));
+         e->OnImeChar(std::wstring(1, kLow));
+       },
+       L"ab"},
+      {"typed halves with room for both", L"ab", 2, 4,
+       [](UILineEdit* e) {
+         e->OnImeChar(std::wstring(1, kHigh));
+         e->OnImeChar(std::wstring(1, kLow));
+       },
+       L"ab" + pair},
+      {"backspace after a pair", L"a" + pair, 3, -1, [](UILineEdit* e) { e->OnKeyDown(VK_BACK); }, L"a"},
+      {"delete before a pair", pair + L"b", 0, -1, [](UILineEdit* e) { e->OnKeyDown(VK_DELETE); }, L"b"},
+      {"paste cut inside a pair", L"", 0, 3,
+       [&](UILineEdit* e) {
+         SetClipboard(L"ab" + pair);
+         e->Paste();
+       },
+       L"ab"},
+  };
+  for (const Case& c : cases) {
+    edit->SetLimit(-1);
+    edit->SetText(c.text);
+    edit->SetLimit(c.limit);
+    edit->SetCaret(c.caret);
+    c.act(edit.get());
+    EXPECT_EQ(edit->GetText(), c.want) << c.name;
+    EXPECT_LE(edit->GetCaret(), static_cast<int>(edit->GetText().size())) << c.name;
+  }
+}
+
+TEST_F(Edits, CtrlHeldEndsWhenTheEditLosesTheFocus) {
+  frame->SetFocusView(plain.get());
+  plain->OnKeyDown(VK_CONTROL);
+  frame->SetFocusView(edit.get());  // the Ctrl release goes to the other edit
+  edit->OnKeyUp(VK_CONTROL);
+  frame->SetFocusView(plain.get());
+  plain->OnChar(L"a");
+  EXPECT_EQ(plain->GetText(), L"a");
+}
+
+TEST_F(Edits, ChatEditKeepsItsCaretBlinkingWithoutTheFocusAndShowsNoPlaceholder) {
+  UIRefPtr<UIEditEx2> chat(frame->Add<UIEditEx2>(5, 10, 50, 200, 30));
+  chat->SetPlaceholder(L"\u2588\u2588\u2588\u2588");
+  const UIRect r = chat->GetTextRect();
+  auto darkest = [&] {
+    UICanvas canvas(200, 30);
+    chat->OnPaint(canvas);
+    unsigned lowest = 0xff;
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + 40; ++x) {
+        Gdiplus::Color c;
+        canvas.GetBitmap()->GetPixel(x, y, &c);
+        lowest = std::min<unsigned>(lowest, c.GetR());
+      }
+    return lowest;
+  };
+  EXPECT_GT(darkest(), 0xf0u) << "no placeholder";
+  frame->SetFocusView(edit.get());
+  chat->SetAlwaysOnCaret(true);
+  ASSERT_TRUE(frame->HasTimer(chat.get(), kAlwaysOnCaretTimerId));
+  std::vector<bool> phases;
+  for (int i = 0; i < 2; ++i) {
+    ClockAdvance(500);
+    Pump();
+    phases.push_back(chat->GetCaretPhase());
+  }
+  EXPECT_EQ(phases, (std::vector<bool>{true, false})) << "blinks though another edit has the focus";
+  ClockAdvance(500);
+  Pump();
+  EXPECT_EQ(darkest(), 0u) << "the black caret shows without the focus";
+
+  chat->OnLButtonDown(5, 5);
+  EXPECT_TRUE(chat->IsCaretRunning());
+  EXPECT_FALSE(frame->HasTimer(chat.get(), kCaretTimerId)) << "a press starts no timer of its own";
+  chat->OnMouseLeave();
+  EXPECT_FALSE(chat->IsCaretRunning());
+
+  Counting(chat.get());
+  frame->SetFocusView(chat.get());
+  chat->OnChar(L".");
+  chat->OnChar(L"a");
+  chat->OnKeyDown(VK_RETURN);
+  EXPECT_EQ(chat->GetText(), L"a");
+  EXPECT_EQ(enters, 1);
+  chat->Destroy();
+}
+
+TEST_F(Edits, DefaultFontTakesAPixelSize) {
+  UICanvas scratch(1, 1);
+  const int normal = scratch.GetGdiFontHeight(edit->GetFont());
+  edit->SetDefaultFont(16);
+  EXPECT_EQ(edit->GetFontSize(), 16);
+  EXPECT_GT(scratch.GetGdiFontHeight(edit->GetFont()), normal);
+  edit->SetDefaultFont();
+  EXPECT_EQ(edit->GetFontSize(), 12);
 }
 
 }  // namespace

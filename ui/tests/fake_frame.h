@@ -4,7 +4,7 @@
 
 class FakeFrame : public UIView, public UIFrameInterface {
  public:
-  FakeFrame() { m_width = 200, m_height = 100; }
+  explicit FakeFrame(int width = 200, int height = 100) { SetRect(0, 0, width, height); }
   bool IsFrame() override { return true; }
   UIFrameInterface* GetFrameInterface() override { return this; }
 
@@ -17,7 +17,7 @@ class FakeFrame : public UIView, public UIFrameInterface {
   void SetBackgroundImage(Gdiplus::Image*) override {}
   void ClientToView(POINT*, UIView*) override {}
   void InvalidateView(UIView*) override { ++invalidations; }
-  RECT GetClientRect() override { return RECT{0, 0, m_width, m_height}; }
+  RECT GetClientRect() override { return RECT{0, 0, GetWidth(), GetHeight()}; }
   HWND GetHWND() override { return nullptr; }
 
   int invalidations = 0;

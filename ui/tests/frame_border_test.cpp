@@ -12,9 +12,9 @@ TEST_F(FrameBorder, HitCodesOfAResizableFrame) {
     int x, y;
     LRESULT code;
   } cases[] = {
-      {3, 300, HTLEFT},      {8, 8, HTTOPLEFT},       {400, 2, HTTOP},         {797, 300, HTRIGHT},
-      {400, 597, HTBOTTOM},  {5, 595, HTBOTTOMLEFT},  {795, 5, HTTOPRIGHT},    {795, 595, HTBOTTOMRIGHT},
-      {400, 300, HTCLIENT},  {6, 300, HTCLIENT},      {400, 594, HTCLIENT},    {11, 11, HTTOPLEFT},
+      {3, 300, HTLEFT},     {8, 8, HTTOPLEFT},      {400, 2, HTTOP},      {797, 300, HTRIGHT},
+      {400, 597, HTBOTTOM}, {5, 595, HTBOTTOMLEFT}, {795, 5, HTTOPRIGHT}, {795, 595, HTBOTTOMRIGHT},
+      {400, 300, HTCLIENT}, {6, 300, HTCLIENT},     {400, 594, HTCLIENT}, {11, 11, HTTOPLEFT},
       {12, 3, HTTOP},
   };
   for (const Case& c : cases) EXPECT_EQ(frame->BorderHitTest(c.x, c.y), c.code) << c.x << "," << c.y;
@@ -57,10 +57,10 @@ TEST_F(FrameBorder, DraggingABorderResizesDownToTheMinimumSize) {
     frame = MakeFrame(800, 600, true);
     MoveTo(c.px, c.py);
     Press(true);
-    ASSERT_TRUE(frame->m_resizing) << c.what;
+    ASSERT_TRUE(frame->IsResizing()) << c.what;
     MoveTo(c.px + c.dx, c.py + c.dy);
     Press(false);
-    EXPECT_FALSE(frame->m_resizing);
+    EXPECT_FALSE(frame->IsResizing());
     RECT rc;
     GetWindowRect(frame->m_hWnd, &rc);
     EXPECT_EQ(rc.left, c.expected.left) << c.what;
@@ -68,10 +68,10 @@ TEST_F(FrameBorder, DraggingABorderResizesDownToTheMinimumSize) {
     EXPECT_EQ(rc.right, c.expected.right) << c.what;
     EXPECT_EQ(rc.bottom, c.expected.bottom) << c.what;
     RECT shadow;
-    GetWindowRect(frame->m_shadow->m_hWnd, &shadow);
+    GetWindowRect(frame->GetShadow()->m_hWnd, &shadow);
     EXPECT_EQ(shadow.left, rc.left - 9) << c.what;
     EXPECT_EQ(shadow.bottom, rc.bottom + 15) << c.what;
-    EXPECT_EQ(frame->m_width, rc.right - rc.left) << "the tree follows the window";
+    EXPECT_EQ(frame->GetWidth(), rc.right - rc.left) << "the tree follows the window";
     DestroyWindow(frame->m_hWnd);
     frame.Reset();
     Pump();
@@ -80,7 +80,7 @@ TEST_F(FrameBorder, DraggingABorderResizesDownToTheMinimumSize) {
 
 TEST_F(FrameBorder, ResizableFramesTellTheSystemTheirMinimumTrackingSize) {
   frame = MakeFrame(800, 600, true);
-  frame->m_minWidth = 300;
+  frame->SetMinSize(300, 480);
   MINMAXINFO info{};
   SendMessageW(frame->m_hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 300);

@@ -23,7 +23,7 @@ class CountingFrame : public UIFrame {
     windowAtDestroy.push_back(m_hWnd != nullptr);
     UIFrame::Destroy();
   }
-  void OnPaint(UICanvas& canvas) override { canvas.FillRect(background, 0, 0, m_width, m_height); }
+  void OnPaint(UICanvas& canvas) override { canvas.FillRect(background, 0, 0, GetWidth(), GetHeight()); }
 
   unsigned background = 0xffffffff;
   int redraws = 0;
@@ -35,7 +35,7 @@ class ProbeView : public UIView {
   ProbeView(const UIRefPtr<UIView>& parent, int id, int x, int y, int w, int h) : UIView(parent, id, x, y, w, h) {}
 
   void OnPaint(UICanvas& canvas) override {
-    if (color) canvas.FillRect(color, 0, 0, m_width, m_height);
+    if (color) canvas.FillRect(color, 0, 0, GetWidth(), GetHeight());
   }
   void OnLButtonDown(int x, int y) override { Log("down", x, y); }
   void OnLButtonUp(int x, int y) override { Log("up", x, y); }
@@ -44,7 +44,9 @@ class ProbeView : public UIView {
   void OnRButtonUp(int x, int y) override { Log("rup", x, y); }
   void OnMouseEnter() override { events.push_back("enter"); }
   void OnMouseLeave() override { events.push_back("leave"); }
-  void OnMouseWheel(int x, int y, float steps) override { Log("wheel" + std::to_string(static_cast<int>(steps)), x, y); }
+  void OnMouseWheel(int x, int y, float steps) override {
+    Log("wheel" + std::to_string(static_cast<int>(steps)), x, y);
+  }
   void OnKeyDown(UINT key) override { events.push_back("key" + std::to_string(key)); }
   void OnSetFocus() override { events.push_back("setfocus"); }
   void OnKillFocus() override { events.push_back("killfocus"); }

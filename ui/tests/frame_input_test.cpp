@@ -11,8 +11,8 @@ class FrameInput : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     frame = MakeFrame(400, 300);
-    panel = new ProbeView(frame, 1, 20, 20, 200, 100);
-    button = new ProbeView(panel, 2, 10, 10, 50, 30);
+    panel = frame->Add<ProbeView>(1, 20, 20, 200, 100);
+    button = panel->Add<ProbeView>(2, 10, 10, 50, 30);
   }
   void TearDown() override {
     button.Reset();
@@ -47,7 +47,7 @@ TEST_F(FrameInput, ReleaseOutsideTheWindowReachesTheViewThatTookThePress) {
   Press(false);
   EXPECT_EQ(button->Only("down"), (std::vector<std::string>{"down 5,10"}));
   EXPECT_EQ(button->Only("up"), (std::vector<std::string>{"up 570,470"}));
-  EXPECT_FALSE(frame->m_capturedView);
+  EXPECT_FALSE(frame->GetCapturedView());
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST_F(FrameInput, HoverFollowsThePointerAndLeavesWithIt) {
   EXPECT_EQ(panel->Only("enter").size(), 1u);
   MoveTo(900, 900);  // off the window: the synthetic leave
   EXPECT_EQ(panel->Only("leave").size(), 1u);
-  EXPECT_FALSE(frame->m_hoverView);
+  EXPECT_FALSE(frame->GetHoverView());
 }
 
 TEST_F(FrameInput, RightButtonCapturesAndReleasesLikeTheLeft) {
@@ -118,7 +118,7 @@ TEST_F(FrameInput, LosingTheWindowFocusParksTheFocusViewUntilItComesBack) {
   win::InjectDeactivate();
   Pump();
   EXPECT_FALSE(frame->GetFocusView());
-  EXPECT_EQ(frame->m_savedFocusView, button);
+  EXPECT_EQ(frame->GetSavedFocusView(), button);
   SetActiveWindow(frame->m_hWnd);
   Pump();
   EXPECT_EQ(frame->GetFocusView(), button);

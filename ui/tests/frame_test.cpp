@@ -1,7 +1,6 @@
+#include <ui/frame_shadow.h>
 #include <win/clock.h>
 #include <win/display.h>
-
-#include <ui/frame_shadow.h>
 
 #include "frame_fixture.h"
 
@@ -11,8 +10,8 @@ using FrameLife = FrameTest;
 
 TEST_F(FrameLife, ThreeInvalidatesBeforeThePumpGiveOneRepaint) {
   frame = MakeFrame(300, 200);
-  UIRefPtr<ProbeView> a(new ProbeView(frame, 1, 10, 10, 20, 20));
-  UIRefPtr<ProbeView> b(new ProbeView(frame, 2, 100, 50, 30, 40));
+  UIRefPtr<ProbeView> a(frame->Add<ProbeView>(1, 10, 10, 20, 20));
+  UIRefPtr<ProbeView> b(frame->Add<ProbeView>(2, 100, 50, 30, 40));
   Pump();
   const int redraws = frame->redraws;
   const uint64_t presented = win::GetPresentCount(frame->m_hWnd);
@@ -20,18 +19,18 @@ TEST_F(FrameLife, ThreeInvalidatesBeforeThePumpGiveOneRepaint) {
   a->Invalidate();
   b->Invalidate();
   a->Invalidate();
-  EXPECT_EQ(frame->m_dirty, (UIRect{10, 10, 120, 80})) << "the requests are joined";
+  EXPECT_EQ(frame->GetDirtyRect(), (UIRect{10, 10, 120, 80})) << "the requests are joined";
   Pump();
   EXPECT_EQ(frame->redraws, redraws + 1);
   EXPECT_EQ(win::GetPresentCount(frame->m_hWnd), presented + 1);
-  EXPECT_EQ(frame->m_dirty, UIRect{}) << "emptied by the repaint";
+  EXPECT_EQ(frame->GetDirtyRect(), UIRect{}) << "emptied by the repaint";
 }
 
 TEST_F(FrameLife, InvalidateBeforeTheWindowExistsIsDropped) {
   UIRefPtr<CountingFrame> unborn(new CountingFrame());
-  UIRefPtr<ProbeView> v(new ProbeView(unborn, 1, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> v(unborn->Add<ProbeView>(1, 0, 0, 10, 10));
   v->Invalidate();
-  EXPECT_EQ(unborn->m_dirty, UIRect{});
+  EXPECT_EQ(unborn->GetDirtyRect(), UIRect{});
   EXPECT_FALSE(v->SetTimer(1, 10)) << "no window, no timer";
   unborn->Destroy();
   unborn->Release();  // the self reference of a frame whose window never came
@@ -40,13 +39,13 @@ TEST_F(FrameLife, InvalidateBeforeTheWindowExistsIsDropped) {
 TEST_F(FrameLife, RepaintDrawsTheTreeInOrderWithClipsAndWithoutHiddenViews) {
   frame = MakeFrame(200, 100);
   frame->background = 0xff202020;
-  UIRefPtr<ProbeView> panel(new ProbeView(frame, 1, 10, 10, 100, 60));
+  UIRefPtr<ProbeView> panel(frame->Add<ProbeView>(1, 10, 10, 100, 60));
   panel->color = 0xff0000ff;
-  UIRefPtr<ProbeView> over(new ProbeView(panel, 2, 50, 0, 100, 20));  // sticks out of its parent
+  UIRefPtr<ProbeView> over(panel->Add<ProbeView>(2, 50, 0, 100, 20));  // sticks out of its parent
   over->color = 0xffff0000;
-  UIRefPtr<ProbeView> hidden(new ProbeView(frame, 3, 150, 50, 20, 20));
+  UIRefPtr<ProbeView> hidden(frame->Add<ProbeView>(3, 150, 50, 20, 20));
   hidden->color = 0xff00ff00;
-  hidden->m_visible = false;
+  hidden->SetVisible(false);
   panel->SetClip(true);
   frame->Invalidate();
   Pump();
@@ -61,8 +60,8 @@ TEST_F(FrameLife, RepaintDrawsTheTreeInOrderWithClipsAndWithoutHiddenViews) {
 
 TEST_F(FrameLife, TimerStopsWhenOnTimerAnswersFalse) {
   frame = MakeFrame(200, 100);
-  UIRefPtr<ProbeView> once(new ProbeView(frame, 1, 0, 0, 10, 10));
-  UIRefPtr<ProbeView> ticking(new ProbeView(frame, 2, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> once(frame->Add<ProbeView>(1, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> ticking(frame->Add<ProbeView>(2, 0, 0, 10, 10));
   once->keepTimer = false;
   ASSERT_TRUE(once->SetTimer(7, 100));
   ASSERT_TRUE(ticking->SetTimer(8, 100));
@@ -72,17 +71,34 @@ TEST_F(FrameLife, TimerStopsWhenOnTimerAnswersFalse) {
   }
   EXPECT_EQ(once->ticks, 1);
   EXPECT_EQ(ticking->ticks, 3);
-  EXPECT_EQ(frame->m_timers.count(7), 0u);
-  EXPECT_EQ(frame->m_timers.count(8), 1u);
+  EXPECT_FALSE(frame->HasTimer(once.get(), 7));
+  EXPECT_TRUE(frame->HasTimer(ticking.get(), 8));
+}
+
+TEST_F(FrameLife, TwoViewsKeepTimersOfTheSameIdApart) {
+  frame = MakeFrame(200, 100);
+  UIRefPtr<ProbeView> first(frame->Add<ProbeView>(1, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> second(frame->Add<ProbeView>(2, 0, 0, 10, 10));
+  ASSERT_TRUE(first->SetTimer(1000, 100));
+  ASSERT_TRUE(second->SetTimer(1000, 100));
+  ClockAdvance(100);
+  Pump();
+  EXPECT_EQ(first->ticks, 1);
+  EXPECT_EQ(second->ticks, 1);
+  first->KillTimer(1000);
+  ClockAdvance(100);
+  Pump();
+  EXPECT_EQ(first->ticks, 1);
+  EXPECT_EQ(second->ticks, 2) << "killing one view's timer leaves the other's running";
 }
 
 TEST_F(FrameLife, DestroyingAViewStopsItsTimers) {
   frame = MakeFrame(200, 100);
-  UIRefPtr<ProbeView> v(new ProbeView(frame, 1, 0, 0, 10, 10));
+  UIRefPtr<ProbeView> v(frame->Add<ProbeView>(1, 0, 0, 10, 10));
   ASSERT_TRUE(v->SetTimer(1, 50));
   ASSERT_TRUE(v->SetTimer(2, 50));
   v->Destroy();
-  EXPECT_TRUE(frame->m_timers.empty());
+  EXPECT_EQ(frame->GetTimerCount(), 0u);
   ClockAdvance(100);
   Pump();
   EXPECT_EQ(v->ticks, 0);
@@ -90,10 +106,10 @@ TEST_F(FrameLife, DestroyingAViewStopsItsTimers) {
 
 TEST_F(FrameLife, ClosingDestroysTwiceAndTheSecondRunTearsTheTreeDown) {
   frame = MakeFrame(300, 200);
-  UIRefPtr<ProbeView> child(new ProbeView(frame, 1, 10, 10, 50, 50));
+  UIRefPtr<ProbeView> child(frame->Add<ProbeView>(1, 10, 10, 50, 50));
   ASSERT_TRUE(child->SetTimer(1, 100));
   const HWND hwnd = frame->m_hWnd;
-  const HWND shadow = frame->m_shadow->m_hWnd;
+  const HWND shadow = frame->GetShadow()->m_hWnd;
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   Pump();
   EXPECT_EQ(frame->windowAtDestroy, (std::vector<bool>{true, false})) << "before and after the window goes";
@@ -101,21 +117,21 @@ TEST_F(FrameLife, ClosingDestroysTwiceAndTheSecondRunTearsTheTreeDown) {
   EXPECT_FALSE(IsWindow(shadow));
   EXPECT_FALSE(child->GetParent());
   EXPECT_EQ(child->GetHWND(), nullptr);
-  EXPECT_TRUE(frame->m_timers.empty());
-  EXPECT_EQ(frame->m_count, 1) << "only this test's reference is left";
+  EXPECT_EQ(frame->GetTimerCount(), 0u);
+  EXPECT_EQ(frame->GetRefCount(), 1) << "only this test's reference is left";
 }
 
 TEST_F(FrameLife, CreatedReachesEveryViewBelowTheRootParentsFirst) {
   struct Created : UIView {
     Created(const UIRefPtr<UIView>& parent, std::vector<int>* log, int id) : UIView(parent, id), log(log) {}
-    void OnCreated() override { log->push_back(m_id); }
+    void OnCreated() override { log->push_back(GetId()); }
     std::vector<int>* log;
   };
   std::vector<int> log;
   UIRefPtr<CountingFrame> f(new CountingFrame());
-  UIRefPtr<Created> a(new Created(f, &log, 1));
-  UIRefPtr<Created> a1(new Created(a, &log, 11));
-  UIRefPtr<Created> b(new Created(f, &log, 2));
+  UIRefPtr<Created> a(f->Add<Created>(&log, 1));
+  UIRefPtr<Created> a1(a->Add<Created>(&log, 11));
+  UIRefPtr<Created> b(f->Add<Created>(&log, 2));
   ASSERT_TRUE(f->Create(0, 0, 100, 100, nullptr, WS_POPUP, 0));
   EXPECT_TRUE(log.empty()) << "delivered from the queue";
   frame = f;
@@ -125,7 +141,7 @@ TEST_F(FrameLife, CreatedReachesEveryViewBelowTheRootParentsFirst) {
 
 TEST_F(FrameLife, ShadowFollowsTheFrameAndShowsTheSkinPicture) {
   frame = MakeFrame(300, 200);
-  const HWND shadow = frame->m_shadow->m_hWnd;
+  const HWND shadow = frame->GetShadow()->m_hWnd;
   EXPECT_TRUE(IsWindowVisible(shadow));
   MoveWindow(frame->m_hWnd, 50, 60, 400, 300, TRUE);
   Pump();
@@ -152,8 +168,8 @@ TEST_F(FrameLife, MaximisingFillsTheWorkAreaFromTheOrigin) {
   EXPECT_EQ(rc.top, 0);
   EXPECT_EQ(rc.right, 1280);
   EXPECT_EQ(rc.bottom, 984);
-  EXPECT_EQ(frame->m_width, 1280);
-  EXPECT_EQ(frame->m_canvas->m_height, 984);
+  EXPECT_EQ(frame->GetWidth(), 1280);
+  EXPECT_EQ(frame->GetCanvas()->GetHeight(), 984);
   win::SetWorkArea(usual);
 }
 
@@ -167,7 +183,7 @@ TEST_F(FrameLife, ModalLoopEndsWhenTheWindowIsHidden) {
       return false;
     }
   };
-  UIRefPtr<Hider> hider(new Hider(frame, 1));
+  UIRefPtr<Hider> hider(frame->Add<Hider>(1));
   ASSERT_TRUE(hider->SetTimer(1, 0));
   frame->RunModalLoop();
   EXPECT_FALSE(IsWindowVisible(frame->m_hWnd));
@@ -205,8 +221,18 @@ TEST_F(FrameLife, ZOrderLockKeepsThePlaceButSendToBottomStillWorks) {
   EXPECT_TRUE(below(other->m_hWnd, frame->m_hWnd)) << "still below the other frame";
   frame->SendToBottom();
   EXPECT_EQ(GetWindow(frame->m_hWnd, GW_HWNDNEXT), nullptr) << "the last window of all";
-  EXPECT_TRUE(frame->m_zOrderLock);
+  EXPECT_TRUE(frame->IsZOrderLocked());
   DestroyWindow(other->m_hWnd);
 }
 
 }  // namespace
+
+TEST_F(FrameLife, TitleAndBottomBarHeightsStartAt22And40) {
+  frame = MakeFrame(200, 100);
+  EXPECT_EQ(frame->GetTitleBarHeight(), 22);
+  EXPECT_EQ(frame->GetBottomBarHeight(), 40);
+  frame->SetTitleBarHeight(30);
+  frame->SetBottomBarHeight(0);
+  EXPECT_EQ(frame->GetTitleBarHeight(), 30);
+  EXPECT_EQ(frame->GetBottomBarHeight(), 0);
+}

@@ -1,7 +1,6 @@
-#include <ui/menu.h>
-
 #include <gdiplus/image.h>
 #include <ui/fonts.h>
+#include <ui/menu.h>
 #include <win/clock.h>
 #include <win/display.h>
 
@@ -84,8 +83,8 @@ TEST_F(Popups, HitTestSkipsSeparatorsAndFirstRows) {
   pop->AddItem(L"two", 8, nullptr);
   struct Case {
     int y, index;
-  } cases[] = {{-5, -1}, {0, -1}, {1, 0}, {25, 0}, {26, -1}, {27, -1}, {28, -1}, {29, -1},
-               {30, 2},  {54, 2}, {55, -1}, {80, -1}};
+  } cases[] = {{-5, -1}, {0, -1},  {1, 0},  {25, 0}, {26, -1}, {27, -1},
+               {28, -1}, {29, -1}, {30, 2}, {54, 2}, {55, -1}, {80, -1}};
   for (const Case& c : cases) EXPECT_EQ(pop->ItemAt(c.y), c.index) << "y " << c.y;
 }
 
@@ -104,7 +103,7 @@ TEST_F(Popups, TrackPopupReturnsTheChosenIdEvenZero) {
       win::InjectMouseButton(win::MouseButton::Left, false);
     });
     EXPECT_EQ(UIMenu::TrackPopup(menu.get(), 300, 300), c.want);
-    EXPECT_FALSE(menu->m_shown);
+    EXPECT_FALSE(menu->IsShown());
     EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd)) << "hidden, not destroyed";
   }
 }
@@ -142,8 +141,8 @@ TEST_F(Popups, HoveredItemIsHighlightedAndAClickOffTheItemsDoesNothing) {
     win::InjectMouseButton(win::MouseButton::Left, true);
     win::InjectMouseButton(win::MouseButton::Left, false);
     FrameTest::Pump();
-    result = menu->m_shown ? 1 : 0;
-    EXPECT_EQ(menu->m_hoverIndex, -1);
+    result = menu->IsShown() ? 1 : 0;
+    EXPECT_EQ(menu->GetHoverIndex(), -1);
     win::InjectDeactivate();
   });
   UIMenu::TrackPopup(menu.get(), 300, 300);
@@ -154,21 +153,21 @@ TEST_F(Popups, TipHidesByItself3000MsAfterShowing) {
   frame = MakeFrame(100, 100);
   tip->SetText(L"first");
   tip->SetText(L"hint");
-  ASSERT_EQ(tip->m_items.size(), 1u);
-  EXPECT_EQ(tip->m_items[0].id, 1);
+  ASSERT_EQ(tip->GetItems().size(), 1u);
+  EXPECT_EQ(tip->GetItems()[0].id, 1);
   tip->ShowAt(500, 500);
   Pump();
-  EXPECT_TRUE(tip->m_shown);
+  EXPECT_TRUE(tip->IsShown());
   EXPECT_TRUE(::IsWindowVisible(tip->m_hWnd));
   ::SetForegroundWindow(tip->m_hWnd);
   ClockAdvance(2900);
   Pump();
-  EXPECT_TRUE(tip->m_shown);
+  EXPECT_TRUE(tip->IsShown());
   ClockAdvance(100);
   Pump();
-  EXPECT_FALSE(tip->m_shown);
+  EXPECT_FALSE(tip->IsShown());
   EXPECT_FALSE(::IsWindowVisible(tip->m_hWnd));
-  EXPECT_EQ(frame->m_timers.count(kPopupTimerId), 0u);
+  EXPECT_FALSE(tip->HasTimer(tip.get(), kPopupTimerId));
 }
 
 TEST_F(Popups, TipHidesAtAClickOnItsLine) {
@@ -179,7 +178,7 @@ TEST_F(Popups, TipHidesAtAClickOnItsLine) {
   win::InjectMouseButton(win::MouseButton::Left, true);
   win::InjectMouseButton(win::MouseButton::Left, false);
   Pump();
-  EXPECT_FALSE(tip->m_shown);
+  EXPECT_FALSE(tip->IsShown());
 }
 
 TEST_F(Popups, PopMenuPaintsIconColumnAndOwnsItsIcons) {
@@ -198,10 +197,10 @@ TEST_F(Popups, PopMenuPaintsIconColumnAndOwnsItsIcons) {
   });
   UIMenu::TrackPopup(pop.get(), 300, 300);
   pop->RemoveAll();
-  EXPECT_TRUE(pop->m_items.empty());
+  EXPECT_TRUE(pop->GetItems().empty());
   pop->AddItem(L"three", 3, new Gdiplus::Bitmap(8, 8));
   pop->Destroy();  // frees the icon with the window
-  EXPECT_TRUE(pop->m_items.empty());
+  EXPECT_TRUE(pop->GetItems().empty());
 }
 
 }  // namespace

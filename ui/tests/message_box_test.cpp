@@ -1,6 +1,8 @@
 #include <ui/message_box.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <gdiplus/image.h>
 #include <ui/fonts.h>
@@ -48,12 +50,77 @@ TEST_F(MessageBox, OkGivesZeroAndTheCloseButtonMinusOne) {
     During([&] {
       FrameTest::Pump();
       const RECT r = BoxRect();
-      if (c.close) ClickScreen(r.right - 8 - 8, r.top + 7 + 8);
-      else ClickOk();
+      if (c.close)
+        ClickScreen(r.right - 8 - 8, r.top + 7 + 8);
+      else
+        ClickOk();
     });
     EXPECT_EQ(ShowMessageBox(nullptr, L"Title", L"Hello", nullptr), c.want);
     EXPECT_EQ(FindWindowW(nullptr, L"Title"), nullptr) << "the box is gone after the call";
   }
+}
+
+TEST_F(MessageBox, OnlyOkConfirms) {
+  struct Case {
+    const char* how;
+    std::function<void()> close;
+  } cases[] = {
+      {"close message (Alt+F4)", [] { ::PostMessageW(Box(), WM_CLOSE, 0, 0); }},
+      {"hidden from outside", [] { ::ShowWindow(Box(), SW_HIDE); }},
+  };
+  for (const Case& c : cases) {
+    During([&] {
+      FrameTest::Pump();
+      c.close();
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, L"Delete", L"Delete everything?", nullptr, kMessageBoxOkCancel), -1) << c.how;
+  }
+}
+
+TEST_F(MessageBox, TwoButtonStyleCentresOkAndCancelSideBySide) {
+  struct Case {
+    bool cancel;
+    int want;
+  } cases[] = {{false, 0}, {true, -1}};
+  for (const Case& c : cases) {
+    win::Image shot;
+    RECT r{};
+    During([&] {
+      FrameTest::Pump();
+      r = BoxRect();
+      shot = win::GetPresentedImage(Box());
+      const int w = r.right - r.left, left = (w - 2 * 76 - 20) / 2;
+      ClickScreen(r.left + left + (c.cancel ? 96 : 0) + 38, r.top + 102 + 12);
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, L"Confirm", L"Clear the history?", nullptr, kMessageBoxOkCancel), c.want);
+    const int w = r.right - r.left, left = (w - 2 * 76 - 20) / 2;
+    EXPECT_EQ(shot.At(left + 38, 102 + 2), 0xff4791d2u) << "OK keeps the blue face";
+    EXPECT_EQ(shot.At(left + 96 + 38, 102 + 2), 0xffffffffu) << "Cancel is white";
+    EXPECT_EQ(shot.At(left + 76 + 10, 102 + 2), 0xfff2f7fdu) << "the gap shows the body";
+  }
+}
+
+TEST_F(MessageBox, AWorkerCallShowsTheBoxOnTheOwnersThread) {
+  frame = MakeFrame(400, 300);
+  const HWND owner = frame->m_hWnd;
+  int fromWorker = 0;
+  bool windowOnWorker = true;
+  std::thread worker([&] {
+    fromWorker = ShowMessageBox(owner, L"Worker", L"from a reply handler", new Gdiplus::Bitmap(4, 4));
+    windowOnWorker = FindWindowW(nullptr, L"Worker") != nullptr;
+  });
+  worker.join();
+  EXPECT_EQ(fromWorker, -1) << "a worker gets no confirmation";
+  EXPECT_FALSE(windowOnWorker);
+  DWORD boxThread = 0;
+  During([&] {
+    FrameTest::Pump();
+    boxThread = ::GetWindowThreadProcessId(FindWindowW(nullptr, L"Worker"), nullptr);
+    ClickOk();
+  });
+  Pump();
+  EXPECT_EQ(boxThread, ::GetCurrentThreadId()) << "shown by the owner's thread";
+  EXPECT_EQ(FindWindowW(nullptr, L"Worker"), nullptr);
 }
 
 TEST_F(MessageBox, ASecondBoxWhileOneIsOpenReturnsAtOnce) {

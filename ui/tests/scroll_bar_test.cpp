@@ -15,7 +15,7 @@ class Owner : public UIView {
 };
 
 struct Fixture {
-  Fixture() : frame(new FakeFrame), owner(new Owner(UIRefPtr<UIView>(frame.get()))), bar(new UIVScroll(owner, 2, 5)) {}
+  Fixture() : frame(new FakeFrame), owner(frame->Add<Owner>()), bar(owner->Add<UIVScroll>(2, 5)) {}
   ~Fixture() { frame->Destroy(); }
   UIRefPtr<FakeFrame> frame;
   UIRefPtr<Owner> owner;
@@ -26,7 +26,7 @@ struct Fixture {
 
 TEST(VScroll, SitsInsideTheParentsRightEdgeAndPlacesTheThumb) {
   Fixture f;
-  EXPECT_EQ((UIRect{f.bar->m_x, f.bar->m_y, f.bar->m_width, f.bar->m_height}), (UIRect{41, 1, 8, 100}));
+  EXPECT_EQ((UIRect{f.bar->GetX(), f.bar->GetY(), f.bar->GetWidth(), f.bar->GetHeight()}), (UIRect{41, 1, 8, 100}));
   struct Case {
     int content, page, position;
     UIRect thumb;
@@ -36,24 +36,24 @@ TEST(VScroll, SitsInsideTheParentsRightEdgeAndPlacesTheThumb) {
   };
   for (const Case& c : cases) {
     f.bar->SetRange(c.content, c.page);
-    f.bar->m_position = c.position;
+    f.bar->SetPosition(c.position);
     f.bar->UpdateThumb();
-    EXPECT_EQ(f.bar->m_thumb, c.thumb) << c.content << "/" << c.page << " at " << c.position;
+    EXPECT_EQ(f.bar->GetThumb(), c.thumb) << c.content << "/" << c.page << " at " << c.position;
   }
 }
 
 TEST(VScroll, SetRangeKeepsThePositionInRange) {
   Fixture f;
   f.bar->SetRange(0, 100);
-  EXPECT_EQ(f.bar->m_contentHeight, 1);
-  EXPECT_EQ(f.bar->m_position, 0);
+  EXPECT_EQ(f.bar->GetContentHeight(), 1);
+  EXPECT_EQ(f.bar->GetPosition(), 0);
   f.bar->SetRange(500, 100);
-  f.bar->m_position = 400;
+  f.bar->SetPosition(400);
   f.bar->SetRange(300, 100);
-  EXPECT_EQ(f.bar->m_position, 200);
+  EXPECT_EQ(f.bar->GetPosition(), 200);
   EXPECT_GT(f.owner->invalidations, 0);
   f.bar->SetRange(50, 100);
-  EXPECT_EQ(f.bar->m_position, 0);
+  EXPECT_EQ(f.bar->GetPosition(), 0);
 }
 
 TEST(VScroll, WheelMovesByTheStepAndStopsAtTheEnds) {
@@ -65,31 +65,31 @@ TEST(VScroll, WheelMovesByTheStepAndStopsAtTheEnds) {
   } cases[] = {{1.0f, 5}, {0.1f, 5}, {-2.0f, 0}, {-1.0f, 0}, {100.0f, 400}, {1.0f, 400}};
   for (const Case& c : cases) {
     f.bar->OnMouseWheel(0, 0, c.steps);
-    EXPECT_EQ(f.bar->m_position, c.position) << c.steps;
+    EXPECT_EQ(f.bar->GetPosition(), c.position) << c.steps;
   }
-  EXPECT_EQ(f.bar->m_thumb.y, 80);
+  EXPECT_EQ(f.bar->GetThumb().y, 80);
 }
 
 TEST(VScroll, DragMovesThePositionWithTheThumb) {
   Fixture f;
   f.bar->SetRange(500, 100);
   f.bar->OnMouseMove(4, 50);  // no press: nothing
-  EXPECT_EQ(f.bar->m_position, 0);
+  EXPECT_EQ(f.bar->GetPosition(), 0);
   f.bar->OnLButtonDown(4, 10);
   f.bar->OnMouseMove(4, 30);
-  EXPECT_EQ(f.bar->m_thumb.y, 20);
-  EXPECT_EQ(f.bar->m_position, 100);
+  EXPECT_EQ(f.bar->GetThumb().y, 20);
+  EXPECT_EQ(f.bar->GetPosition(), 100);
   f.bar->OnMouseMove(4, 500);  // clamped to the bar, the thumb to its end
-  EXPECT_EQ(f.bar->m_thumb.y, 80);
-  EXPECT_EQ(f.bar->m_position, 400);
+  EXPECT_EQ(f.bar->GetThumb().y, 80);
+  EXPECT_EQ(f.bar->GetPosition(), 400);
   f.bar->OnLButtonUp(4, 500);
   f.bar->OnMouseMove(4, 0);
-  EXPECT_EQ(f.bar->m_position, 400);
+  EXPECT_EQ(f.bar->GetPosition(), 400);
 
   f.bar->SetRange(100, 100);
   f.bar->OnLButtonDown(4, 10);
   f.bar->OnMouseMove(4, 90);
-  EXPECT_EQ(f.bar->m_position, 0);
+  EXPECT_EQ(f.bar->GetPosition(), 0);
 }
 
 TEST(VScroll, PaintsACapsuleOnlyWhenThereIsMoreThanAPage) {
@@ -100,7 +100,7 @@ TEST(VScroll, PaintsACapsuleOnlyWhenThereIsMoreThanAPage) {
   EXPECT_EQ(DarkestRed(none, 0, 0, 8, 100), 256);
 
   f.bar->SetRange(500, 100);
-  f.bar->m_position = 200;
+  f.bar->SetPosition(200);
   f.bar->UpdateThumb();  // thumb at 40..60
   UICanvas canvas(8, 100);
   f.bar->OnPaint(canvas);

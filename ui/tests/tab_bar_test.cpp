@@ -19,24 +19,18 @@ struct Owner {
 
 // A 640 x 62 bar with monitor, call and broadcast tabs (keys 5, 1, 2), painted from solid pictures.
 struct Bar {
-  Bar() : frame(new FakeFrame), bar(new UITopTab(UIRefPtr<UIView>(frame.get()), 1116, L"seat 1")) {
-    frame->m_width = 640;
+  Bar() : frame(new FakeFrame(640, 100)), bar(frame->Add<UITopTab>(1116, L"seat 1")) {
     bar->SetRect(0, 0, 640, 62);
     bar->Layout();
-    Replace(bar->m_normalTabs, SolidStrip(160, 40, {kCell0, kCell1, kCell2}));
-    Replace(bar->m_hoverTabs, SolidStrip(160, 40, {kHover, kHover, kHover}));
-    Replace(bar->m_selectedTabs, SolidStrip(160, 40, {kSelected, kSelected, kSelected}));
-    Replace(bar->m_badgeBackground, SolidStrip(20, 16, {kBadge}));
+    bar->SetTabImages(SolidStrip(160, 40, {kCell0, kCell1, kCell2}), SolidStrip(160, 40, {kHover, kHover, kHover}),
+                      SolidStrip(160, 40, {kSelected, kSelected, kSelected}));
+    bar->SetBadgeImage(SolidStrip(20, 16, {kBadge}));
     bar->AddTab(5, L"monitor", 0);
     bar->AddTab(1, L"calls", 1);
     bar->AddTab(2, L"broadcast", 0);
-    bar->m_tabChanged = UIDelegate<int>(&owner, &Owner::Switched);
+    bar->SetTabChangedDelegate(UIDelegate<int>(&owner, &Owner::Switched));
   }
   ~Bar() { frame->Destroy(); }
-  static void Replace(Gdiplus::Image*& image, Gdiplus::Image* with) {
-    delete image;
-    image = with;
-  }
   UIRefPtr<FakeFrame> frame;
   UIRefPtr<UITopTab> bar;
   Owner owner;
@@ -54,11 +48,13 @@ int LeftmostLight(const UICanvas& canvas, int x0, int y0, int x1, int y1) {
 
 TEST(TopTab, MetricsScaleWithTheHeight) {
   Bar b;
-  EXPECT_EQ(b.bar->m_title, L"QelvoOrvessa控制台  seat 1");
-  EXPECT_EQ((std::vector<int>{b.bar->m_tabWidth, b.bar->m_tabTop, b.bar->m_fontSize}), (std::vector<int>{160, 22, 16}));
+  EXPECT_EQ(b.bar->GetTitle(), L"QelvoOrvessa控制台  seat 1");
+  EXPECT_EQ((std::vector<int>{b.bar->GetTabWidth(), b.bar->GetTabTop(), b.bar->GetFontSize()}),
+            (std::vector<int>{160, 22, 16}));
   b.bar->SetRect(0, 0, 640, 93);
   b.bar->Layout();
-  EXPECT_EQ((std::vector<int>{b.bar->m_tabWidth, b.bar->m_tabTop, b.bar->m_fontSize}), (std::vector<int>{240, 33, 24}));
+  EXPECT_EQ((std::vector<int>{b.bar->GetTabWidth(), b.bar->GetTabTop(), b.bar->GetFontSize()}),
+            (std::vector<int>{240, 33, 24}));
 }
 
 TEST(TopTab, PressSwitchesTabsAndClearsTheirDots) {
@@ -80,16 +76,16 @@ TEST(TopTab, PressSwitchesTabsAndClearsTheirDots) {
     const int before = b.frame->invalidations;
     b.bar->OnLButtonDown(c.x, c.y);
     b.bar->OnLButtonUp(c.x, c.y);
-    EXPECT_EQ(b.bar->m_selected, c.selected) << c.x << "," << c.y;
+    EXPECT_EQ(b.bar->GetSelected(), c.selected) << c.x << "," << c.y;
     EXPECT_EQ(b.owner.keys, c.keys) << c.x << "," << c.y;
     EXPECT_EQ(b.frame->invalidations - before, c.repaints) << c.x << "," << c.y;
     EXPECT_EQ(b.bar->IsCaptionAt(c.x, c.y), c.caption) << c.x << "," << c.y;
   }
-  EXPECT_EQ(b.bar->m_tabs[1].dot, 0);
-  b.bar->m_tabs[0].dot = 1;
+  EXPECT_EQ(b.bar->GetTabs()[1].dot, 0);
+  b.bar->SetTabDot(5, 1);
   b.bar->SelectTab(5);
-  EXPECT_EQ(b.bar->m_selected, 0);
-  EXPECT_EQ(b.bar->m_tabs[0].dot, 0);
+  EXPECT_EQ(b.bar->GetSelected(), 0);
+  EXPECT_EQ(b.bar->GetTabs()[0].dot, 0);
   EXPECT_EQ(b.owner.keys, (std::vector<int>{1, 2}));
 }
 
@@ -107,26 +103,26 @@ TEST(TopTab, HoverAndCursorFollowThePointer) {
   };
   for (const Case& c : cases) {
     b.bar->OnMouseMove(c.x, c.y);
-    EXPECT_EQ(b.bar->m_hover, c.hover) << c.x << "," << c.y;
+    EXPECT_EQ(b.bar->GetHover(), c.hover) << c.x << "," << c.y;
     b.bar->OnSetCursor(c.x, c.y);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor)) << c.x << "," << c.y;
   }
   const int before = b.frame->invalidations;
   b.bar->OnMouseMove(600, 11);  // unchanged: no repaint
   b.bar->OnMouseLeave();
-  EXPECT_EQ(b.bar->m_hover, -1);
+  EXPECT_EQ(b.bar->GetHover(), -1);
   EXPECT_EQ(b.frame->invalidations - before, 1);
 }
 
 TEST(TopTab, PaintsEachTabFromItsCellAndState) {
   Bar b;
-  b.bar->m_hover = 2;
   b.bar->RemoveAllTabs();
   b.bar->AddTab(7, L"other", 0);      // cell 0
   b.bar->AddTab(2, L"broadcast", 0);  // cell 2
   b.bar->AddTab(1, L"calls", 0);      // hover
   b.bar->AddTab(2, L"again", 0);
-  b.bar->m_selected = 1;
+  b.bar->OnMouseMove(400, 40);  // over the third tab
+  b.bar->SelectTab(2);          // the first tab with key 2
   UICanvas canvas(640, 62);
   b.bar->OnPaint(canvas);
   EXPECT_EQ(PixelAt(canvas, 80, 40), kCell0);
@@ -147,7 +143,7 @@ TEST(TopTab, BadgeShowsTheCountOnTheSecondTab) {
   for (const Case& c : cases) {
     Bar b;
     b.bar->SetBadgeCount(c.count);
-    EXPECT_GE(b.bar->m_badgeCount, 0);
+    EXPECT_GE(b.bar->GetBadgeCount(), 0);
     UICanvas canvas(640, 62);
     b.bar->OnPaint(canvas);
     EXPECT_EQ(PixelAt(canvas, bx + 1, 39) == kBadge, c.drawn) << c.count;

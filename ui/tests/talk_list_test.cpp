@@ -17,22 +17,21 @@ constexpr Gdiplus::ARGB kLeft = 0xffff0000, kRight = 0xff0000ff, kFrom = 0xff00f
 // A 600 x 300 list with the chat window's columns and rows 100 high, painted from solid pictures.
 // Characters below 0x80 measure 6 pixels, others 12, lines 16: a line and a gap take 37.3 pixels.
 struct Chat {
-  Chat() : frame(new FakeFrame), list(new UIListExForTalk(UIRefPtr<UIView>(frame.get()), 7, 0, 0, 600, 300)) {
-    frame->m_width = 600, frame->m_height = 300;
+  Chat() : frame(new FakeFrame(600, 300)), list(frame->Add<UIListExForTalk>(7, 0, 0, 600, 300)) {
     list->AddColumn(L"接收者", 68, 1);
     list->AddColumn(L"内容", 600 - 136, 0);
     list->AddColumn(L"发送者", 68, 1);
-    list->m_rowHeight = 100;
-    for (Gdiplus::Image*& piece : list->m_leftBubble) Replace(piece, SolidStrip(10, 10, {kLeft}));
-    for (Gdiplus::Image*& piece : list->m_rightBubble) Replace(piece, SolidStrip(10, 10, {kRight}));
-    Replace(list->m_avatarFrom, SolidStrip(20, 20, {kFrom}));
-    Replace(list->m_avatarTo, SolidStrip(20, 20, {kTo}));
-    Replace(list->m_timeBackground, SolidStrip(60, 16, {kTime}));
+    list->SetRowHeight(100);
+    SolidBubble(true, kLeft);
+    SolidBubble(false, kRight);
+    list->SetAvatarImages(SolidStrip(20, 20, {kFrom}), SolidStrip(20, 20, {kTo}));
+    list->SetTimeImage(SolidStrip(60, 16, {kTime}));
   }
   ~Chat() { frame->Destroy(); }
-  static void Replace(Gdiplus::Image*& image, Gdiplus::Image* with) {
-    delete image;
-    image = with;
+  void SolidBubble(bool left, unsigned color) {
+    Gdiplus::Image* pieces[10];
+    for (Gdiplus::Image*& piece : pieces) piece = SolidStrip(10, 10, {color});
+    list->SetBubbleImages(left, pieces);
   }
   void Message(bool left, const std::wstring& text, BYTE showTime = 0) {
     list->AddRow(0, 0, showTime, left ? 1 : 0, L"10:00", {L"", text});
@@ -45,7 +44,7 @@ struct Chat {
   // The rows [first, last] in column x holding the colour, or {-1, -1}.
   static std::pair<int, int> Span(const UICanvas& canvas, int x, Gdiplus::ARGB color) {
     int first = -1, last = -1;
-    for (int y = 0; y < canvas.m_height; ++y)
+    for (int y = 0; y < canvas.GetHeight(); ++y)
       if (PixelAt(canvas, x, y) == color) {
         if (first < 0) first = y;
         last = y;
@@ -76,15 +75,15 @@ TEST(TalkList, WrapsBetweenAnyCharactersUpToTheLinesARowHolds) {
     std::wstring text;
     std::vector<std::wstring> pieces;
   } cases[] = {
-      {100, 100, std::wstring(40, L'a'), {fifteen, fifteen}},   // two lines fit a row; the rest is dropped
+      {100, 100, std::wstring(40, L'a'), {fifteen, fifteen}},  // two lines fit a row; the rest is dropped
       {200, 100, std::wstring(40, L'a'), {fifteen, fifteen, fifteen.substr(0, 10)}},
       {100, 100, L"ab cd", {L"ab cd"}},
-      {200, 17, L"aa汉a", {L"a", L"a"}},                        // the wide character ends the message
+      {200, 17, L"aa汉a", {L"a", L"a"}},  // the wide character ends the message
       {100, 100, L"", {}},
-      {10, 100, L"abc", {L"abc"}},                               // one line is always tried
+      {10, 100, L"abc", {L"abc"}},  // one line is always tried
   };
   for (const Case& k : cases) {
-    c.list->m_rowHeight = k.rowHeight;
+    c.list->SetRowHeight(k.rowHeight);
     EXPECT_EQ(Texts(c.list->WrapText(canvas, font.get(), k.maxWidth, k.text)), k.pieces) << k.text.size();
   }
 }
@@ -93,27 +92,27 @@ TEST(TalkList, EveryNewRowAndLayoutScrollsToTheEnd) {
   Chat c;
   for (int i = 0; i < 5; ++i) c.Message(i % 2, L"hi");
   // The page is the height less 50, so the last row ends 50 pixels above the bottom.
-  EXPECT_EQ(c.list->m_scroll->m_contentHeight, 500);
-  EXPECT_EQ(c.list->m_scroll->m_pageHeight, 250);
-  EXPECT_EQ(c.list->m_scroll->m_position, 250);
-  EXPECT_EQ((UIRect{c.list->m_scroll->m_x, c.list->m_scroll->m_y, c.list->m_scroll->m_width,
-                    c.list->m_scroll->m_height}),
+  EXPECT_EQ(c.list->GetScroll()->GetContentHeight(), 500);
+  EXPECT_EQ(c.list->GetScroll()->GetPageHeight(), 250);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 250);
+  EXPECT_EQ((UIRect{c.list->GetScroll()->GetX(), c.list->GetScroll()->GetY(), c.list->GetScroll()->GetWidth(),
+                    c.list->GetScroll()->GetHeight()}),
             (UIRect{550, 1, 8, 298}));
   EXPECT_EQ(c.Span(*c.Paint(), 5, kOdd), (std::pair<int, int>{50, 149}));  // row 3 of 5: the last ends at 249
 
   c.list->OnMouseWheel(0, 0, -10);
-  EXPECT_EQ(c.list->m_scroll->m_position, 200);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 200);
   c.Message(true, L"next");
-  EXPECT_EQ(c.list->m_scroll->m_position, 350);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 350);
   c.list->SetRect(0, 0, 600, 450);
   c.list->Layout();
-  EXPECT_EQ(c.list->m_scroll->m_position, 200);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 200);
   c.list->SetRect(0, 0, 600, 1000);
   c.list->Layout();
-  EXPECT_EQ(c.list->m_scroll->m_position, 0);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 0);
 
   c.list->RemoveAll();
-  EXPECT_TRUE(c.list->m_rows.empty());
+  EXPECT_TRUE(c.list->GetRows().empty());
   const int repaints = c.frame->invalidations;
   c.list->OnMouseMove(3, 3);
   EXPECT_GT(c.frame->invalidations, repaints);
@@ -168,11 +167,30 @@ TEST(TalkList, OneLineIsGreyAndWrappedTextBlack) {
   } cases[] = {{L"汉汉汉", 0x3d, 0x80}, {std::wstring(60, L'汉'), 0, 0x3c}};
   for (const Case& k : cases) {
     Chat c;
-    for (Gdiplus::Image*& piece : c.list->m_leftBubble) Chat::Replace(piece, SolidStrip(10, 10, {kWhite}));
+    c.SolidBubble(true, kWhite);
     c.Message(true, k.text);
     auto canvas = c.Paint();
     const int darkest = DarkestRed(*canvas, 68, 18, 532, 100);
     EXPECT_GE(darkest, k.lowest) << k.text.size();
     EXPECT_LE(darkest, k.highest) << k.text.size();
   }
+}
+
+TEST(TalkList, TheHeaderHeightIsKeptOffThePageAndShownItHidesTheRowsBelowIt) {
+  Chat c;
+  for (int i = 0; i < 5; ++i) c.Message(i % 2, L"hi");
+  c.list->SetHeaderHeight(30);
+  EXPECT_EQ(c.list->GetScroll()->GetPageHeight(), 270);
+  EXPECT_EQ(c.list->GetScroll()->GetPosition(), 230);
+  EXPECT_FALSE(c.list->IsHeaderShown());
+  // Scrolled by 230: hidden, row 2 (white) spans -30..69 and row 3 (grey) 70..169.
+  auto hidden = c.Paint();
+  EXPECT_EQ(PixelAt(*hidden, 5, 10), kWhite);
+  EXPECT_EQ(PixelAt(*hidden, 5, 80), kOdd);
+  c.list->SetHeaderShown(true);
+  auto shown = c.Paint();
+  EXPECT_EQ(PixelAt(*shown, 5, 10), kOdd) << "the strip in the odd-row grey";
+  EXPECT_EQ(PixelAt(*shown, 5, 29), 0xffd1d4d7u) << "the rule under the strip";
+  EXPECT_EQ(PixelAt(*shown, 5, 80), kWhite) << "rows shift down by the strip";
+  EXPECT_EQ(PixelAt(*shown, 5, 150), kOdd);
 }

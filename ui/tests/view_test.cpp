@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
+#include <ui/delegate.h>
+#include <ui/view.h>
 
 #include <string>
 #include <vector>
-
-#include <ui/delegate.h>
-#include <ui/view.h>
 
 #include "fake_frame.h"
 
@@ -20,43 +19,41 @@ TEST(ViewLayout, AnchorsPlaceTheViewInItsParent) {
     int x0, w0;
     UIRect expected;
   } cases[] = {
-      {10, -1, 10, -1, -1, -1, 0, 0, {10, 0, 180, 20}},
-      {10, -1, 10, -1, 50, -1, 0, 0, {10, 0, 50, 20}},
-      {-1, -1, 5, -1, -1, -1, 0, 30, {165, 0, 30, 20}},
-      {-1, -1, -1, -1, -1, -1, 7, 30, {7, 0, 30, 20}},
+      {10, -1, 10, -1, -1, -1, 0, 0, {10, 0, 180, 20}}, {10, -1, 10, -1, 50, -1, 0, 0, {10, 0, 50, 20}},
+      {-1, -1, 5, -1, -1, -1, 0, 30, {165, 0, 30, 20}}, {-1, -1, -1, -1, -1, -1, 7, 30, {7, 0, 30, 20}},
       {-1, 4, -1, 6, -1, -1, 0, 30, {0, 4, 30, 90}},
   };
   for (const Case& c : cases) {
     UIRefPtr<UIView> root = Root(200, 100);
-    UIRefPtr<UIView> v(new UIView(root, 1, c.x0, 0, c.w0, 20));
+    UIRefPtr<UIView> v(root->Add<UIView>(1, c.x0, 0, c.w0, 20));
     v->SetAnchors(c.left, c.top, c.right, c.bottom, c.width, c.height);
-    EXPECT_EQ((UIRect{v->m_x, v->m_y, v->m_width, v->m_height}), c.expected) << c.left << "/" << c.right;
+    EXPECT_EQ((UIRect{v->GetX(), v->GetY(), v->GetWidth(), v->GetHeight()}), c.expected) << c.left << "/" << c.right;
     root->Destroy();
   }
 }
 
 TEST(ViewLayout, SetRectWithTheSameValuesLeavesChildrenAlone) {
   UIRefPtr<UIView> root = Root(200, 100);
-  UIRefPtr<UIView> child(new UIView(root, 1, 0, 0, 10, 10));
+  UIRefPtr<UIView> child(root->Add<UIView>(1, 0, 0, 10, 10));
   child->SetAnchors(-1, -1, 5, -1, -1, -1);
-  ASSERT_EQ(child->m_x, 185);
-  root->m_width = 300;  // changed behind its back: only a real SetRect lays the child out
-  root->SetRect(0, 0, 300, 100);
-  EXPECT_EQ(child->m_x, 185);
+  ASSERT_EQ(child->GetX(), 185);
+  child->SetRect(0, 0, 10, 10);  // moved off its anchors: only a real change of the root lays it out again
+  root->SetRect(0, 0, 200, 100);
+  EXPECT_EQ(child->GetX(), 0);
   root->SetRect(0, 0, 400, 100);
-  EXPECT_EQ(child->m_x, 385);
+  EXPECT_EQ(child->GetX(), 385);
   root->Destroy();
 }
 
 TEST(ViewHitTest, DisabledViewsLetThePointFallThroughAndLaterSiblingsWin) {
   UIRefPtr<UIView> root = Root(200, 100);
-  UIRefPtr<UIView> panel(new UIView(root, 1, 10, 10, 100, 50));
-  UIRefPtr<UIView> button(new UIView(panel, 2, 5, 5, 20, 10));
+  UIRefPtr<UIView> panel(root->Add<UIView>(1, 10, 10, 100, 50));
+  UIRefPtr<UIView> button(panel->Add<UIView>(2, 5, 5, 20, 10));
   button->SetEnabled(false);
   EXPECT_EQ(root->HitTest(20, 20), panel);
 
-  UIRefPtr<UIView> first(new UIView(root, 3, 120, 10, 50, 50));
-  UIRefPtr<UIView> second(new UIView(root, 4, 130, 20, 50, 50));
+  UIRefPtr<UIView> first(root->Add<UIView>(3, 120, 10, 50, 50));
+  UIRefPtr<UIView> second(root->Add<UIView>(4, 130, 20, 50, 50));
   EXPECT_EQ(root->HitTest(140, 30), second);
   EXPECT_EQ(root->HitTest(125, 15), first);
 
@@ -69,7 +66,7 @@ TEST(ViewHitTest, DisabledViewsLetThePointFallThroughAndLaterSiblingsWin) {
 
 TEST(ViewFrame, InvalidationGoesToTheFrameOnlyOnChange) {
   UIRefPtr<FakeFrame> frame(new FakeFrame);
-  UIRefPtr<UIView> v(new UIView(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 10, 10));
+  UIRefPtr<UIView> v(frame->Add<UIView>(1, 0, 0, 10, 10));
   v->SetVisible(true);
   v->SetEnabled(true);
   EXPECT_EQ(frame->invalidations, 0);
@@ -85,14 +82,14 @@ TEST(ViewFrame, InvalidationGoesToTheFrameOnlyOnChange) {
 
 TEST(ViewFrame, ADetachedViewHasNoWindowAndInvalidatesNothing) {
   UIRefPtr<FakeFrame> frame(new FakeFrame);
-  UIRefPtr<UIView> control(new UIView(UIRefPtr<UIView>(frame.get()), 1, 0, 0, 10, 10));
+  UIRefPtr<UIView> control(frame->Add<UIView>(1, 0, 0, 10, 10));
   frame->Destroy();
   EXPECT_EQ(control->GetParent(), nullptr);
   EXPECT_EQ(control->GetHWND(), nullptr);
   EXPECT_FALSE(control->SetTimer(1, 10));
   control->Invalidate();
   EXPECT_EQ(frame->invalidations, 0);
-  EXPECT_EQ(control->m_count, 1);
+  EXPECT_EQ(control->GetRefCount(), 1);
 }
 
 namespace {
@@ -117,12 +114,12 @@ class Tracked : public UIView {
 TEST(ViewLifetime, DestroyTearsTheTreeApartAndTheLastReleaseDestroysBeforeDeleting) {
   g_events.clear();
   UIRefPtr<UIView> root(new Tracked(nullptr, "root"));
-  new Tracked(root, "child");  // held by the root's list alone
-  EXPECT_EQ(root->m_count, 2);  // the pointer and the child's parent reference
+  root->Add<Tracked>("child");        // held by the root's list alone
+  EXPECT_EQ(root->GetRefCount(), 2);  // the pointer and the child's parent reference
   root->Destroy();
   // The child's own Destroy, then the one its last Release runs before deleting it.
   EXPECT_EQ(g_events, (std::vector<std::string>{"destroy root", "destroy child", "destroy child", "delete child"}));
-  EXPECT_EQ(root->m_count, 1);
+  EXPECT_EQ(root->GetRefCount(), 1);
   g_events.clear();
   root.Reset();
   EXPECT_EQ(g_events, (std::vector<std::string>{"destroy root", "delete root"}));
@@ -131,13 +128,13 @@ TEST(ViewLifetime, DestroyTearsTheTreeApartAndTheLastReleaseDestroysBeforeDeleti
 TEST(ViewLifetime, ReleasingAnUnretainedObjectLeavesIt) {
   UIView v(nullptr, 0);
   EXPECT_EQ(v.Release(), -1);
-  EXPECT_EQ(v.m_count, -1);
+  EXPECT_EQ(v.GetRefCount(), -1);
 }
 
 TEST(ViewLifetime, GetRectInRootSumsTheAncestors) {
   UIRefPtr<UIView> root(new UIView(nullptr, 0, 3, 4, 200, 100));
-  UIRefPtr<UIView> a(new UIView(root, 1, 10, 20, 50, 50));
-  UIRefPtr<UIView> b(new UIView(a, 2, 1, 2, 5, 6));
+  UIRefPtr<UIView> a(root->Add<UIView>(1, 10, 20, 50, 50));
+  UIRefPtr<UIView> b(a->Add<UIView>(2, 1, 2, 5, 6));
   EXPECT_EQ(b->GetRectInRoot(), (UIRect{14, 26, 5, 6}));
   EXPECT_TRUE(b->IsEnabledAndVisible());
   a->SetEnabled(false);

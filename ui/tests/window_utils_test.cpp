@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
+#include <ui/window_utils.h>
+#include <win/display.h>
+#include <win/toolbar.h>
+#include <win/user.h>
 
 #include <cstring>
 #include <string>
 #include <utility>
-
-#include <win/display.h>
-#include <win/user.h>
-
-#include <ui/window_utils.h>
 
 namespace {
 

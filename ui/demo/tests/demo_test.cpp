@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-
-#include <win/display.h>
-
 #include <ui/frame_shadow.h>
+#include <win/display.h>
 
 #include "demo_render.h"
 #include "demo_views.h"
@@ -25,7 +23,7 @@ class DemoWindow : public ::testing::Test {
   }
   win::Image Shot() { return win::GetPresentedImage(frame->m_hWnd); }
   UIButton3* CloseButton() {
-    auto* title = static_cast<demo::TitleBar*>(frame->m_children.front().get());
+    auto* title = static_cast<demo::TitleBar*>(frame->GetChildren().front().get());
     return title->m_close.get();
   }
   UIRefPtr<demo::DemoFrame> frame;
@@ -57,7 +55,7 @@ TEST_F(DemoWindow, ShowsTheTitleBarButtonsCardsAndWrappedChineseText) {
 }
 
 TEST_F(DemoWindow, ShadowSurroundsTheFrameAndLeavesItClear) {
-  const win::Image shadow = win::GetPresentedImage(frame->m_shadow->m_hWnd);
+  const win::Image shadow = win::GetPresentedImage(frame->GetShadow()->m_hWnd);
   ASSERT_EQ(shadow.width, demo::kDemoWidth + 24);
   EXPECT_GT(shadow.At(5, 300) >> 24, 0u) << "soft edge left of the frame";
   EXPECT_GT(shadow.At(shadow.width - 8, 300) >> 24, 0u) << "and right of it";
@@ -70,7 +68,7 @@ TEST_F(DemoWindow, CloseButtonLightsUnderThePointerAndClosesTheWindow) {
   const win::Image before = Shot();
   win::InjectMouseMove(kDemoX + close.x + 8, kDemoY + close.y + 8);
   demo::PumpMessages();
-  EXPECT_EQ(CloseButton()->m_state, 1);
+  EXPECT_EQ(CloseButton()->GetState(), 1);
   EXPECT_NE(Shot().At(close.x + 1, close.y + 1), before.At(close.x + 1, close.y + 1)) << "the hover look";
   const HWND hwnd = frame->m_hWnd;
   win::InjectMouseButton(win::MouseButton::Left, true);

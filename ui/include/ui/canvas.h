@@ -2,13 +2,12 @@
 // The drawing surface of a window: a 32-bit bitmap the window's size, its GDI+ graphics, a
 // moving origin and a stack of saved states. The bitmap's pixels are a DIB section selected
 // into a memory DC, so GDI text and the window's presentation work on the same pixels.
-#include <string>
-#include <vector>
-
 #include <gdiplus/graphics.h>
+#include <ui/view.h>
 #include <win/gdi.h>
 
-#include <ui/view.h>
+#include <string>
+#include <vector>
 
 // One line of the text layout: [first, end) and its width and x offset.
 struct UITextLine {
@@ -66,8 +65,8 @@ class UICanvas {
   // GDI text on the bitmap's DC; a null font means the 12-pixel toolkit font.
   void DrawTextGdiLine(const std::wstring& text, Gdiplus::ARGB textColor, Gdiplus::ARGB backColor, HFONT font, int x,
                        int y, int w, int h);
-  void DrawTextGdi(HFONT font, const std::wstring& text, Gdiplus::ARGB textColor, Gdiplus::ARGB backColor, int x,
-                   int y, int w, int h);
+  void DrawTextGdi(HFONT font, const std::wstring& text, Gdiplus::ARGB textColor, Gdiplus::ARGB backColor, int x, int y,
+                   int w, int h);
   int GetGdiFontHeight(HFONT font);
   std::vector<float> GetCharWidths(const std::wstring& text, HFONT font);
   static std::vector<UITextLine> BreakLines(const std::wstring& text, int flags, const std::vector<float>& widths,
@@ -80,9 +79,16 @@ class UICanvas {
   Gdiplus::Bitmap* GetBitmap() const { return m_bitmap; }
   HDC GetDC() const { return m_dc; }
   HBITMAP GetDib() const { return m_dib; }
-
-  int m_originX = 0, m_originY = 0;
-  int m_width = 0, m_height = 0;
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+  // The origin every drawing call adds to its coordinates.
+  int GetOriginX() const { return m_originX; }
+  int GetOriginY() const { return m_originY; }
+  void SetOrigin(int x, int y) {
+    m_originX = x;
+    m_originY = y;
+  }
+  void MoveOrigin(int dx, int dy) { SetOrigin(m_originX + dx, m_originY + dy); }
 
  private:
   struct Saved {
@@ -93,6 +99,8 @@ class UICanvas {
   template <class F>
   void WithGdi(HFONT font, Gdiplus::ARGB textColor, Gdiplus::ARGB backColor, F&& draw);
 
+  int m_originX = 0, m_originY = 0;
+  int m_width = 0, m_height = 0;
   HDC m_dc = nullptr;
   HBITMAP m_dib = nullptr;
   HGDIOBJ m_oldBitmap = nullptr;

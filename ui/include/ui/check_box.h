@@ -10,6 +10,9 @@ class UICheck2 : public UIView {
  public:
   // Takes ownership of the image, which may be null.
   UICheck2(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image, int x, int y, int width, int height);
+  // With its caption; without a place the owner sets it later.
+  UICheck2(const UIRefPtr<UIView>& parent, int id, Gdiplus::Image* image, const std::wstring& text, int x = 0,
+           int y = 0, int width = 0, int height = 0);
   ~UICheck2() override;
 
   void Destroy() override;
@@ -17,7 +20,17 @@ class UICheck2 : public UIView {
   void OnLButtonDown(int x, int y) override;
   void OnLButtonUp(int x, int y) override;
 
-  // Called after each toggle by the user; setting m_checked directly calls nothing.
+  // Called after each toggle by the user; SetChecked calls nothing.
+  void SetClickDelegate(const UIDelegate<>& click) { m_click = click; }
+  bool IsChecked() const { return m_checked; }
+  void SetChecked(bool checked) { Change(m_checked, checked); }
+  std::wstring GetText() const { return m_text; }
+  void SetText(const std::wstring& text) { Change(m_text, text); }
+  void SetTextColor(unsigned color) { Change(m_textColor, color); }
+  void SetFontSize(int size) { Change(m_fontSize, size); }
+  bool IsPressed() const { return m_pressed; }
+
+ private:
   UIDelegate<> m_click;
   Gdiplus::Image* m_image = nullptr;
   bool m_pressed = false;

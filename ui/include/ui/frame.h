@@ -3,6 +3,7 @@
 // the services every view below reaches. It paints the whole tree into its canvas and presents it
 // (per-pixel alpha when layered), turns window messages into view events, moves by its background,
 // resizes by its borders and keeps a drop-shadow window glued around itself.
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,11 @@ class UIFrameShadow;
 // Posted by a frame to itself.
 constexpr UINT WM_UI_REDRAW = 2001;   // repaint the whole tree
 constexpr UINT WM_UI_CREATED = 2002;  // the window exists: OnCreated to every view
+constexpr UINT WM_UI_CALL = 2003;     // lParam: a std::function<void()>* to run and delete
+
+// Runs the call later on the thread of the frame's window; false (the call dropped) when the
+// window is gone.
+bool PostToFrameThread(HWND frame, std::function<void()> call);
 
 class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
  public:
@@ -58,24 +64,33 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   void SetBackgroundImage(Gdiplus::Image* image) override;
   void ClientToView(POINT* point, UIView* view) override;
   void InvalidateView(UIView* view) override;
-  RECT GetClientRect() override { return RECT{0, 0, m_width, m_height}; }
+  RECT GetClientRect() override { return RECT{0, 0, GetWidth(), GetHeight()}; }
 
-  UIRefPtr<UIView> m_hoverView;
-  UIRefPtr<UIView> m_capturedView;
-  UIRefPtr<UIView> m_focusView;
-  UIRefPtr<UIView> m_savedFocusView;
-  bool m_resizable = false;
-  bool m_resizing = false;
-  LRESULT m_borderCode = HTCLIENT;
-  POINT m_pressPoint{};
-  UIRect m_pressRect;
-  int m_minWidth = 640, m_minHeight = 480;
-  bool m_zOrderLock = false;
-  Gdiplus::Image* m_backgroundImage = nullptr;
-  std::unique_ptr<UICanvas> m_canvas;
-  UIRect m_dirty;
-  UIRefPtr<UIFrameShadow> m_shadow;
-  std::map<UINT_PTR, UIRefPtr<UIView>> m_timers;
+  bool KillTimer(UIView* view, UINT_PTR id) override;
+
+  bool IsResizable() const { return m_resizable; }
+  bool IsZOrderLocked() const { return m_zOrderLock; }
+  // The smallest size a border drag leaves.
+  void SetMinSize(int width, int height) {
+    m_minWidth = width;
+    m_minHeight = height;
+  }
+  // Heights of the title strip and the button strip at the bottom, for the dialogs laid out inside.
+  int GetTitleBarHeight() const { return m_titleBarHeight; }
+  void SetTitleBarHeight(int height);
+  int GetBottomBarHeight() const { return m_bottomBarHeight; }
+  void SetBottomBarHeight(int height);
+
+  // What the frame tracks, for the views and dialogs built on it.
+  UIRefPtr<UIView> GetHoverView() const { return m_hoverView; }
+  UIRefPtr<UIView> GetCapturedView() const { return m_capturedView; }
+  UIRefPtr<UIView> GetSavedFocusView() const { return m_savedFocusView; }
+  bool IsResizing() const { return m_resizing; }
+  UIRect GetDirtyRect() const { return m_dirty; }
+  UICanvas* GetCanvas() const { return m_canvas.get(); }
+  UIFrameShadow* GetShadow() const { return m_shadow.get(); }
+  bool HasTimer(UIView* view, UINT_PTR id) const;
+  size_t GetTimerCount() const { return m_timers.size(); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -113,6 +128,7 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   afx_msg LRESULT OnImeCompositionMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnRedrawMessage(WPARAM, LPARAM);
   afx_msg LRESULT OnCreatedMessage(WPARAM, LPARAM);
+  afx_msg LRESULT OnCallMessage(WPARAM, LPARAM call);
 
   // The frame's view part takes the view events of these names.
   using UIView::OnChar;
@@ -133,7 +149,15 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // A window timer per view and id: two views may use the same id in one frame.
+  struct ViewTimer {
+    UIRefPtr<UIView> view;
+    UINT_PTR id = 0;
+  };
+
   void GlueShadow();
+  UINT_PTR WindowTimerOf(UIView* view, UINT_PTR id) const;
+  void KillWindowTimer(UINT_PTR windowId);
   void OnImeResult();
   // A press goes to the view under the point (which may capture the pointer), a release to the
   // captured view or else the focus view.
@@ -145,4 +169,23 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   POINT InView(POINT client, UIView* view);
   void LeaveHover();
   void PaintView(UIView* view);
+
+  UIRefPtr<UIView> m_hoverView;
+  UIRefPtr<UIView> m_capturedView;
+  UIRefPtr<UIView> m_focusView;
+  UIRefPtr<UIView> m_savedFocusView;
+  bool m_resizable = false;
+  bool m_resizing = false;
+  LRESULT m_borderCode = HTCLIENT;
+  POINT m_pressPoint{};
+  UIRect m_pressRect;
+  int m_minWidth = 640, m_minHeight = 480;
+  int m_titleBarHeight = 22, m_bottomBarHeight = 40;
+  bool m_zOrderLock = false;
+  Gdiplus::Image* m_backgroundImage = nullptr;
+  std::unique_ptr<UICanvas> m_canvas;
+  UIRect m_dirty;
+  UIRefPtr<UIFrameShadow> m_shadow;
+  std::map<UINT_PTR, ViewTimer> m_timers;  // by window timer id
+  UINT_PTR m_nextTimerId = 1;
 };

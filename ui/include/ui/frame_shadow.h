@@ -16,9 +16,6 @@ class UIFrameShadow : public CFrameWnd, public UIView {
   void Destroy() override;
   void Paint();
 
-  std::unique_ptr<UICanvas> m_canvas;
-  Gdiplus::Image* m_image = nullptr;
-
  protected:
   // The shadow lives by its references, not by its window.
   void PostNcDestroy() override {}
@@ -30,6 +27,10 @@ class UIFrameShadow : public CFrameWnd, public UIView {
   using UIView::OnPaint;
 
   DECLARE_MESSAGE_MAP()
+
+ private:
+  std::unique_ptr<UICanvas> m_canvas;
+  Gdiplus::Image* m_image = nullptr;
 };
 
 // The shadow's rectangle around a frame's: 9 pixels further left and up, 15 further right and down.

@@ -11,15 +11,17 @@ class UIStripButton : public UIStateButton {
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;
 
-  Gdiplus::Image* m_image = nullptr;
-  unsigned m_textColor = kUITextColor;
-  int m_fontSize = 14;
+  void SetTextColor(unsigned color) { Change(m_textColor, color); }
+  void SetFontSize(int size) { Change(m_fontSize, size); }
 
  protected:
   // The size is one cell of the strip, 0 x 0 without one.
   UIStripButton(const UIRefPtr<UIView>& parent, int id, int x, int y, Gdiplus::Image* strip, int cells);
 
  private:
+  Gdiplus::Image* m_image = nullptr;
+  unsigned m_textColor = kUITextColor;
+  int m_fontSize = 14;
   int m_cells;
 };
 
@@ -28,7 +30,9 @@ class UIButton3 : public UIStripButton {
  public:
   UIButton3(const UIRefPtr<UIView>& parent, int id, int x, int y, Gdiplus::Image* strip);
   void OnSetCursor(int x, int y) override;
+  void SetHandCursor(bool hand) { m_handCursor = hand; }
 
+ private:
   bool m_handCursor = false;
 };
 
@@ -36,8 +40,6 @@ class UIButton3 : public UIStripButton {
 class UIButton4 : public UIStripButton {
  public:
   UIButton4(const UIRefPtr<UIView>& parent, int id, int x, int y, Gdiplus::Image* strip);
-  void SetText(const std::wstring& text);
-  std::wstring GetText() const { return m_text; }
 };
 
 // The drop button of a combo box: also tells its owner at the press, and repaints on every mouse event.
@@ -48,6 +50,8 @@ class UIComboxButton : public UIButton4 {
   void OnLButtonUp(int x, int y) override;
   void OnMouseMove(int x, int y) override;
   void OnMouseLeave() override;
+  void SetPressDelegate(const UIDelegate<>& press) { m_press = press; }
 
+ private:
   UIDelegate<> m_press;
 };

@@ -2,11 +2,11 @@
 // Small pop-up windows that list lines of text: the context menu, the notification-area menu
 // with icons, and the tool tip that hides by itself. They share one item model, one measure,
 // one hit test and one placement; the window is made at the first show and only hidden after.
+#include <ui/frame.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <ui/frame.h>
 
 namespace Gdiplus {
 class Font;
@@ -21,6 +21,10 @@ struct UIMenuItem {
 
 // Timer of the pop-ups: the menus' focus check, the tip's hiding.
 constexpr UINT_PTR kPopupTimerId = 1000;
+
+// Makes the pop-up's window at its first showing (holding the frame while it exists), then moves,
+// shows and focuses it; false when the window cannot be made.
+bool OpenPopupWindow(UIFrame& popup, const RECT& r);
 
 class UIMenu : public UIFrame {
  public:
@@ -46,12 +50,13 @@ class UIMenu : public UIFrame {
   void OnMouseLeave() override;
   bool OnTimer(UINT_PTR id) override;
 
-  int m_textIndent = 30;
-  int m_itemHeight = 26;
-  bool m_shown = false;
-  int m_chosenId = -1;
-  std::vector<UIMenuItem> m_items;
-  int m_hoverIndex = -1;
+  const std::vector<UIMenuItem>& GetItems() const { return m_items; }
+  bool IsShown() const { return m_shown; }
+  int GetHoverIndex() const { return m_hoverIndex; }
+  int GetItemHeight() const { return m_itemHeight; }
+  void SetItemHeight(int height) { Change(m_itemHeight, height); }
+  int GetTextIndent() const { return m_textIndent; }
+  void SetTextIndent(int indent) { Change(m_textIndent, indent); }
 
  protected:
   // How each kind looks.
@@ -69,7 +74,17 @@ class UIMenu : public UIFrame {
   virtual void FreeItems();
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  std::vector<UIMenuItem>& Items() { return m_items; }
+
   std::unique_ptr<Gdiplus::Font> m_font;
+
+ private:
+  int m_textIndent = 30;
+  int m_itemHeight = 26;
+  bool m_shown = false;
+  int m_chosenId = -1;
+  std::vector<UIMenuItem> m_items;
+  int m_hoverIndex = -1;
 };
 
 // The notification-area menu: items with icons, separators, a light-blue icon column.

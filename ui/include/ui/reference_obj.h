@@ -13,10 +13,14 @@ class ReferenceObj {
   virtual int Release();
   // The tear-down hook that the last Release runs before deleting.
   virtual void Destroy() {}
+  int GetRefCount() const { return m_count; }
 
-  int m_count = 0;
+ protected:
+  // For objects that start life holding references of their own.
+  void SetRefCount(int count) { m_count = count; }
 
  private:
+  int m_count = 0;
   // Set while the last Release tears the object down: references dropped during the tear-down
   // (a child leaving its parent's list, say) only count down, so the object is deleted once.
   bool m_tearingDown = false;

@@ -72,6 +72,54 @@ class UIRichEdit : public UIView {
   void OnImeComposition() override;
   virtual UIRect GetTextRect() const;
 
+  const std::vector<RichTextItem>& GetItems() const { return m_items; }
+  const std::vector<RichTextLine>& GetLines() const { return m_lines; }
+  int GetCaret() const { return m_caret; }
+  // Clamped to the items.
+  void SetCaret(int caret);
+  int GetSelStart() const { return m_selStart; }
+  int GetSelEnd() const { return m_selEnd; }
+  // -1, -1 selects nothing.
+  void SetSelection(int start, int end);
+  // How many items InsertText accepts in all.
+  int GetCapacity() const { return m_capacity; }
+  void SetCapacity(int capacity) { m_capacity = capacity; }
+  bool IsEditable() const { return m_editable != 0; }
+  void SetEditable(bool editable) { Change(m_editable, static_cast<BYTE>(editable)); }
+  void SetBorder(bool border) { Change(m_border, static_cast<BYTE>(border)); }
+  void SetBorderColor(unsigned color) { Change(m_borderColor, color); }
+  // Colour, size and family of further text.
+  void SetTextColor(unsigned color) { m_textColor = color; }
+  unsigned GetTextColor() const { return m_textColor; }
+  void SetFontSize(int size) { m_fontSize = size; }
+  int GetFontSize() const { return m_fontSize; }
+  void SetFontFamily(const std::wstring& family) { m_fontFamily = family; }
+  std::wstring GetFontFamily() const { return m_fontFamily; }
+  UIVScroll* GetScroll() const { return m_scroll.get(); }
+
+ protected:
+  std::vector<RichTextItem>& Items() { return m_items; }
+  // Where the caret shows: before the caret's item only, or also at the end of its line and at
+  // the top of an empty box.
+  struct CaretLook {
+    bool shown;
+    unsigned color;
+    bool everywhere;
+  };
+  virtual CaretLook GetCaretLook() const { return {m_editable != 0, 0xff000000, false}; }
+
+ private:
+  int ItemCount() const { return static_cast<int>(m_items.size()); }
+  bool IsNewline(int index) const { return m_items[static_cast<size_t>(index)].text == L"\n"; }
+  int ScrollPosition() const { return m_scroll ? m_scroll->GetPosition() : 0; }
+  int LineOf(int index) const;
+  void DropSelection() { m_selStart = m_selEnd = -1; }
+  void MoveLeft(bool shift);
+  void MoveRight(bool shift);
+  void MoveVertically(int step);
+  void DeleteAt(int index);
+  bool PutSelectionOnClipboard();
+
   BYTE m_mouseDown = 0;
   std::vector<RichTextItem> m_items;
   std::vector<RichTextLine> m_lines;
@@ -85,16 +133,34 @@ class UIRichEdit : public UIView {
   int m_fontSize = 14;
   std::wstring m_fontFamily = L"Microsoft YaHei";
   UIRefPtr<UIVScroll> m_scroll;
+};
+
+// The typing rich edit of the broadcast dialogs: focus tracking and a caret that blinks on its
+// own timer and also shows at the end of a line and in an empty box.
+class UIRichEditEx : public UIRichEdit {
+ public:
+  using UIRichEdit::UIRichEdit;
+
+  // One closing line break, whatever the capacity, without moving the caret; nothing when the
+  // text already ends with one.
+  void AppendLineBreak();
+  // Size 14 for the selected items; false without a selection.
+  bool ResetSelectionFontSize();
+
+  void OnLButtonDown(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+  void OnSetFocus() override;
+  void OnKillFocus() override;
+  bool OnTimer(UINT_PTR id) override;
+  bool IsFocused() const { return m_focused; }
+  bool IsBlinking() const { return m_blink; }
+  bool GetCaretPhase() const { return m_caretPhase; }
+
+ protected:
+  CaretLook GetCaretLook() const override;
 
  private:
-  int ItemCount() const { return static_cast<int>(m_items.size()); }
-  bool IsNewline(int index) const { return m_items[static_cast<size_t>(index)].text == L"\n"; }
-  int ScrollPosition() const { return m_scroll ? m_scroll->m_position : 0; }
-  int LineOf(int index) const;
-  void DropSelection() { m_selStart = m_selEnd = -1; }
-  void MoveLeft(bool shift);
-  void MoveRight(bool shift);
-  void MoveVertically(int step);
-  void DeleteAt(int index);
-  bool PutSelectionOnClipboard();
+  bool m_focused = false;
+  bool m_caretPhase = false;
+  bool m_blink = false;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The thin vertical scroll bar at the right edge of a scrolling view: its owner reads m_position
+// The thin vertical scroll bar at the right edge of a scrolling view: its owner reads the position
 // and draws its content shifted by it. Drags move the thumb; the wheel moves by the wheel step.
 #include <ui/view.h>
 
@@ -9,8 +9,15 @@ class UIVScroll : public UIView {
   UIVScroll(const UIRefPtr<UIView>& parent, int id, int wheelStep);
 
   void SetRange(int content, int page);
-  // Recomputes the thumb from the range and the position; call after writing m_position.
+  // Recomputes the thumb from the range and the position.
   void UpdateThumb();
+  int GetPosition() const { return m_position; }
+  // Clamped to the range; moves the thumb and repaints when it changed.
+  void SetPosition(int position);
+  int GetContentHeight() const { return m_contentHeight; }
+  int GetPageHeight() const { return m_pageHeight; }
+  UIRect GetThumb() const { return m_thumb; }
+  void SetThumbColor(unsigned color) { Change(m_thumbColor, color); }
 
   void Layout() override;
   void OnPaint(UICanvas& canvas) override;
@@ -21,6 +28,9 @@ class UIVScroll : public UIView {
   // The owner repaints its content with the bar.
   void Invalidate() override;
 
+ private:
+  int MaxPosition() const;
+
   int m_wheelStep;
   unsigned m_thumbColor = 0xff9da7b0;
   int m_position = 0;
@@ -29,7 +39,4 @@ class UIVScroll : public UIView {
   UIRect m_thumb;
   int m_lastDragY = 0;
   bool m_dragging = false;
-
- private:
-  int MaxPosition() const;
 };

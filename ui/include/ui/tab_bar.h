@@ -38,23 +38,30 @@ class UITopTab : public UIView {
   void OnSetCursor(int x, int y) override;
   bool IsCaptionAt(int x, int y) override;
 
-  std::vector<Tab> m_tabs;
-  UIDelegate<int> m_tabChanged;
-  int m_tabWidth;
-  int m_tabTop;
-  int m_fontSize;
-  // Each a strip of three 160 x 40 cells: monitor, call, broadcast.
-  Gdiplus::Image* m_normalTabs = nullptr;
-  Gdiplus::Image* m_hoverTabs = nullptr;
-  Gdiplus::Image* m_selectedTabs = nullptr;
-  Gdiplus::Image* m_logo = nullptr;
-  Gdiplus::Image* m_dot = nullptr;
-  Gdiplus::Image* m_background = nullptr;
-  Gdiplus::Image* m_badgeBackground = nullptr;
-  bool m_pressed = false;
-  int m_selected = 0;
-  int m_hover = -1;
+  const std::vector<Tab>& GetTabs() const { return m_tabs; }
+  // Marks the first tab with the key.
+  void SetTabDot(int key, int dot);
+  int GetSelected() const { return m_selected; }
+  int GetHover() const { return m_hover; }
+  std::wstring GetTitle() const { return m_title; }
+  int GetBadgeCount() const { return m_badgeCount; }
+  int GetTabWidth() const { return m_tabWidth; }
+  int GetTabTop() const { return m_tabTop; }
+  int GetFontSize() const { return m_fontSize; }
+  void SetTabChangedDelegate(const UIDelegate<int>& changed) { m_tabChanged = changed; }
+  // The bar owns the pictures; the ones they replace are deleted.
+  void SetTabImages(Gdiplus::Image* normal, Gdiplus::Image* hover, Gdiplus::Image* selected);
+  void SetBadgeImage(Gdiplus::Image* badge);
+  void SetHoverTabImage(Gdiplus::Image* hover);
+
+ protected:
+  // A variant of the bar may paint its title, logo and badge its own way.
   std::wstring m_title;
+  Gdiplus::Image* m_logo = nullptr;
+  Gdiplus::Image* m_badgeBackground = nullptr;
+  Gdiplus::Image* m_hoverTabs = nullptr;
+  int m_tabWidth;
+  int m_fontSize;
   int m_badgeCount = 0;
 
  private:
@@ -65,4 +72,16 @@ class UITopTab : public UIView {
   void PaintTitle(UICanvas& canvas);
   void PaintTab(UICanvas& canvas, int index);
   void PaintBadge(UICanvas& canvas);
+
+  std::vector<Tab> m_tabs;
+  UIDelegate<int> m_tabChanged;
+  int m_tabTop;
+  // Each a strip of three 160 x 40 cells: monitor, call, broadcast.
+  Gdiplus::Image* m_normalTabs = nullptr;
+  Gdiplus::Image* m_selectedTabs = nullptr;
+  Gdiplus::Image* m_dot = nullptr;
+  Gdiplus::Image* m_background = nullptr;
+  bool m_pressed = false;
+  int m_selected = 0;
+  int m_hover = -1;
 };

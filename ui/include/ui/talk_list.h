@@ -15,7 +15,7 @@ class Image;
 }  // namespace Gdiplus
 
 struct TalkColumn {
-  std::wstring title;  // kept, never drawn: the list has no header
+  std::wstring title;  // drawn only while the header is shown
   int width = 0;
   BYTE avatar = 0;
 };
@@ -49,8 +49,7 @@ class UIListExForTalk : public UIView {
   void UpdateScroll();
   std::vector<TalkLinePiece> WrapText(UICanvas& canvas, const Gdiplus::Font* font, int maxWidth,
                                       std::wstring text) const;
-  static bool CutLine(UICanvas& canvas, const Gdiplus::Font* font, int width, std::wstring& text,
-                      TalkLinePiece& piece);
+  static bool CutLine(UICanvas& canvas, const Gdiplus::Font* font, int width, std::wstring& text, TalkLinePiece& piece);
 
   void Destroy() override;
   void Layout() override;
@@ -60,6 +59,28 @@ class UIListExForTalk : public UIView {
   void OnMouseMove(int x, int y) override;
   void OnMouseWheel(int x, int y, float steps) override;
 
+  UIVScroll* GetScroll() const { return m_scroll.get(); }
+  const std::vector<TalkRow>& GetRows() const { return m_rows; }
+  int GetRowHeight() const { return m_rowHeight; }
+  // Lays the rows out again.
+  void SetRowHeight(int height);
+  // The header strip: its height is kept off the scroll page whether it is shown or not, and
+  // shown it carries the column titles.
+  bool IsHeaderShown() const { return m_showHeader; }
+  void SetHeaderShown(bool shown) { Change(m_showHeader, shown); }
+  int GetHeaderHeight() const { return m_headerHeight; }
+  void SetHeaderHeight(int height);
+  // The list owns the pictures; the ones they replace are deleted. Bubbles take ten pieces.
+  void SetAvatarImages(Gdiplus::Image* from, Gdiplus::Image* to);
+  void SetTimeImage(Gdiplus::Image* background);
+  void SetBubbleImages(bool left, Gdiplus::Image* const (&pieces)[10]);
+
+ private:
+  void DeleteImages();
+  void DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row, const std::wstring& text, int x, int y,
+                int cw);
+  void PaintHeader(UICanvas& canvas, const Gdiplus::Font* font);
+
   UIRefPtr<UIVScroll> m_scroll;
   Gdiplus::Image* m_avatarFrom = nullptr;
   Gdiplus::Image* m_avatarTo = nullptr;
@@ -68,13 +89,9 @@ class UIListExForTalk : public UIView {
   TalkBubbleImages m_rightBubble{};
   std::vector<TalkColumn> m_columns;
   std::vector<TalkRow> m_rows;
-  int m_pageReserve = 50;
+  bool m_showHeader = false;
+  int m_headerHeight = 50;
   int m_rowHeight = 24;
-
- private:
-  void DeleteImages();
-  void DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row, const std::wstring& text, int x,
-                int y, int cw);
 };
 
 // GDI+'s line height of the font: its height at 0 DPI scaled by the family's line spacing over its em height.

@@ -2,6 +2,7 @@
 // Views: rectangles in a tree below a frame window, painted into the frame's canvas and fed
 // with the frame's mouse, keyboard and timer events. User-interface thread only.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <win/rect.h>
@@ -22,6 +23,11 @@ struct UIRect {
   bool operator==(const UIRect&) const = default;
 };
 
+// Distances to the parent's edges and fixed sizes; -1 leaves one unset.
+struct UIAnchors {
+  int left = -1, top = -1, right = -1, bottom = -1, width = -1, height = -1;
+};
+
 // The services of the frame at the root of a view's tree.
 class UIFrameInterface {
  public:
@@ -31,6 +37,8 @@ class UIFrameInterface {
   virtual bool SetTimer(UIView* view, UINT_PTR id, UINT milliseconds) = 0;
   virtual bool KillViewTimers(UIView* view) = 0;
   virtual bool KillTimer(UINT_PTR id) = 0;
+  // Timers are the view's own: another view's timer of the same id is left running.
+  virtual bool KillTimer(UIView* view, UINT_PTR id) { return KillTimer(id); }
   virtual Gdiplus::Image* GetBackgroundImage() = 0;
   virtual void SetBackgroundImage(Gdiplus::Image* image) = 0;  // owns it; deletes the previous one
   virtual void ClientToView(POINT* point, UIView* view) = 0;
@@ -91,6 +99,19 @@ class UIView : public ReferenceObj {
 
   // Stores the rectangle and lays the children out; the same values change nothing.
   void SetRect(int x, int y, int width, int height);
+  int GetX() const { return m_x; }
+  int GetY() const { return m_y; }
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+  UIRect GetRect() const { return {m_x, m_y, m_width, m_height}; }
+  int GetId() const { return m_id; }
+  bool IsVisible() const { return m_visible; }
+  bool IsEnabled() const { return m_enabled; }
+  bool IsClipped() const { return m_clip; }
+  const std::vector<UIRefPtr<UIView>>& GetChildren() const { return m_children; }
+  UIAnchors GetAnchors() const {
+    return {m_anchorLeft, m_anchorTop, m_anchorRight, m_anchorBottom, m_anchorWidth, m_anchorHeight};
+  }
   UIRefPtr<UIView> GetParent() const { return m_parent; }
   void RemoveFromParent();
   UIRefPtr<UIView> HitTest(int x, int y);
@@ -105,6 +126,27 @@ class UIView : public ReferenceObj {
   // OnCreated to every view below this one, parents before children.
   void DeliverCreated();
 
+  // Makes a child of this view: the children list holds it from its birth, the answer is the
+  // caller's own reference.
+  template <class T, class... Args>
+  UIRefPtr<T> Add(Args&&... args) {
+    return UIRefPtr<T>(new T(UIRefPtr<UIView>(this), std::forward<Args>(args)...));
+  }
+
+ protected:
+  // The frame's view part, which has no parent.
+  UIView() = default;
+  // Stores a value that changes the view's look, repainting only when it differs.
+  template <class T>
+  void Change(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Invalidate();
+  }
+
+ private:
+  UIView* Root();
+
   int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
   int m_id = 0;
   bool m_visible = true;
@@ -114,13 +156,6 @@ class UIView : public ReferenceObj {
   UIRefPtr<UIView> m_parent;
   int m_anchorLeft = -1, m_anchorTop = -1, m_anchorRight = -1, m_anchorBottom = -1;
   int m_anchorWidth = -1, m_anchorHeight = -1;
-
- protected:
-  // The frame's view part, which has no parent.
-  UIView() = default;
-
- private:
-  UIView* Root();
 };
 
 // Default text colours of controls.
