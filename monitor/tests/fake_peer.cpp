@@ -32,7 +32,7 @@ bool ReadAll(int fd, BYTE* out, size_t count, const std::atomic<bool>& stop) {
 
 }  // namespace
 
-FakePeer::FakePeer(const char* address, WORD port) {
+FakePeer::FakePeer(const char* address, WORD port, Answer answer) : answer_(std::move(answer)) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -72,8 +72,15 @@ void FakePeer::ServeConnection(int fd) {
     std::vector<BYTE> bytes(header.length < sizeof header ? sizeof header : header.length);
     std::memcpy(bytes.data(), &header, sizeof header);
     if (!ReadAll(fd, bytes.data() + sizeof header, bytes.size() - sizeof header, stop_)) return;
-    PackageHeader reply{PACKAGE_MAGIC, PACKAGE_HEADER_SIZE, header.command, header.sequence, PACKAGE_VERSION, 0, {}};
-    if (send(fd, &reply, sizeof reply, MSG_NOSIGNAL) != sizeof reply) return;
+    std::vector<BYTE> reply(sizeof header);
+    if (answer_) {
+      reply = answer_(bytes);
+    } else {
+      const PackageHeader bare{
+          PACKAGE_MAGIC, PACKAGE_HEADER_SIZE, header.command, header.sequence, PACKAGE_VERSION, 0, {}};
+      std::memcpy(reply.data(), &bare, sizeof bare);
+    }
+    if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) return;
     std::lock_guard lock(mutex_);
     packages_.push_back(std::move(bytes));
     arrived_.notify_all();
