@@ -60,9 +60,12 @@ void FakePeer::Serve() {
     if (poll(&wait, 1, kPollMs) <= 0) continue;
     const int fd = accept(listener_, nullptr, nullptr);
     if (fd < 0) continue;
-    ServeConnection(fd);  // one connection at a time, as the links keep one open
-    close(fd);
+    connections_.emplace_back([this, fd] {  // each client keeps its connection open
+      ServeConnection(fd);
+      close(fd);
+    });
   }
+  for (std::thread& connection : connections_) connection.join();
 }
 
 void FakePeer::ServeConnection(int fd) {

@@ -35,5 +35,6 @@ class FakePeer {
   std::condition_variable arrived_;
   std::vector<std::vector<BYTE>> packages_;
   Answer answer_;
+  std::vector<std::thread> connections_;  // the serving thread's only
   std::thread thread_;
 };

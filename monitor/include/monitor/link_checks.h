@@ -20,7 +20,7 @@ struct VoiceEndState {
 };
 
 struct VoiceLinkCheck {
-  bool reached = false;                  // the voice service accepted the connection
+  bool reached = false;                   // the voice service accepted the connection
   std::optional<VoiceEndState> voiceEnd;  // when its answer could be read
 };
 
