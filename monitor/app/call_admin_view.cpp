@@ -109,7 +109,11 @@ void CallAdminView::OnPanelRequest(int id, std::wstring text1, std::wstring text
 
 void CallAdminView::NotifyChatWnd(int id, std::wstring cell) {
   const std::wstring host = HostFromRowName(cell);
-  if (id != REQ_CHAT_MSG || host.empty() || !m_options.arrowtalk) return;
+  if (id != REQ_CHAT_MSG || host.empty()) return;
+  if (!m_options.arrowtalk) {
+    AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::NotifyChatWnd->chat with seats is off (arrowtalk).");
+    return;
+  }
   if (HWND open = m_records.GetChatWnd(host)) {
     if (!PostMessageW(open, WM_CHAT_NOTIFY, 0, 1)) AfxLogWrite(AfxGetProgramLog(), L"向聊天窗口发送通知失败！");
     return;

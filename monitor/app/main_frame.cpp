@@ -98,6 +98,7 @@ void CUIMainFrame::SetIcons(HICON icon) {
 }
 
 void CUIMainFrame::SetVoiceLinkState(bool up) {
+  if (m_mainView) m_mainView->m_voiceLinkUp = up;
   if (up == m_voiceLinkUp) return;
   m_voiceLinkUp = up;
   if (up && m_mainView) {

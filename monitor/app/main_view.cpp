@@ -2,6 +2,8 @@
 
 #include "console_messages.h"
 #include "resources.h"
+#include "state_dump.h"
+#include "tray_alert.h"
 
 #include <merix/log.h>
 #include <monitor/command_builders.h>
@@ -39,8 +41,15 @@ std::string Ansi(const std::wstring& text) {
 
 int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
+// A page whose content is built elsewhere: white until then.
+class BlankPage : public UIView {
+ public:
+  using UIView::UIView;
+  void OnPaint(UICanvas& canvas) override { canvas.FillRect(0xffffffff, 0, 0, m_width, m_height); }
+};
+
 UIRefPtr<UIView> EmptyPage(UIView* parent, int id) {
-  UIRefPtr<UIView> page(new UIView(parent, id));
+  UIRefPtr<UIView> page(new BlankPage(parent, id));
   page->SetAnchors(0, UIMainView::kTabBarHeight, -1, -1, UIMainView::kPageWidth, UIMainView::kPageHeight);
   return page;
 }
@@ -81,6 +90,10 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_castPage->Hide();
   LoadNavibar();
   CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_TEXTVOICE));
+}
+
+void UIMainView::OnCreated() {
+  if (!StateDumpPath().empty()) SetTimer(kStateDumpTimer, 300);
 }
 
 void UIMainView::OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length) {
@@ -131,6 +144,28 @@ void UIMainView::OnNetMsg(package& reader) {
   }
 }
 
+bool UIMainView::OnTimer(UINT_PTR id) {
+  if (id == kStateDumpTimer) DumpState();
+  return true;
+}
+
+void UIMainView::DumpState() {
+  if (StateDumpPath().empty() || !m_callPage || !m_tabBar) return;
+  ConsoleStateDump state;
+  state.page = m_callPage->m_visible ? 1 : m_castPage && m_castPage->m_visible ? 2 : 0;
+  state.voiceLink = m_voiceLinkUp;
+  state.badge = m_tabBar->m_badgeCount;
+  state.alertShown = !CallTrayAlert().IsHidden();
+  state.alertCount = CallTrayAlert().CountText();
+  for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
+  for (HWND chat : m_callPage->m_records.ChatWindows()) {
+    wchar_t title[64] = {};
+    GetWindowTextW(chat, title, 64);
+    state.chats.push_back(title);
+  }
+  WriteStateDump(state);
+}
+
 void UIMainView::UpdateCallCount() {
   const int count = m_callPage->CountUnreplied();
   if (m_tabBar) {
@@ -138,6 +173,7 @@ void UIMainView::UpdateCallCount() {
     m_tabBar->Invalidate();
   }
   m_callPage->UpdateTrayAlert(count, m_window);
+  DumpState();
 }
 
 void UIMainView::OnTextVoicesReply(package& reader) {

@@ -22,6 +22,7 @@
 class UIMainView : public UIView {
  public:
   static constexpr int kTabBarHeight = 62, kPageWidth = 800, kPageHeight = 473;
+  static constexpr UINT_PTR kStateDumpTimer = 7001;
 
   // window: the frame that is woken when packages arrive.
   UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& context, HWND window);
@@ -43,6 +44,11 @@ class UIMainView : public UIView {
   void SetVoiceEndState(bool up, DWORD ipv4);
   void UpdateCallCount();
 
+  // The test view of what the windows show, when the environment asks for it.
+  void DumpState();
+
+  void OnCreated() override;
+  bool OnTimer(UINT_PTR id) override;
   void Destroy() override;
   void Layout() override;
   void OnPostPaint(UICanvas& canvas) override;
@@ -58,6 +64,7 @@ class UIMainView : public UIView {
   UIRefPtr<CallAdminView> m_callPage;
   UIRefPtr<UIView> m_castPage;
   std::vector<tagNaviTopClass> m_naviClasses;
+  bool m_voiceLinkUp = false;  // as the frame last learnt it
 
  private:
   void OnSettingsReply(package& reader);
