@@ -4,7 +4,7 @@
 #include "log_file.h"
 #include "voice_peers.h"
 
-#include <server/voice/voice_commands.h>
+#include <net/protocol/voice_commands.h>
 
 #include <merix/config.h>
 #include <win/clock.h>

@@ -6,7 +6,7 @@
 #include "tray_alert.h"
 
 #include <merix/log.h>
-#include <monitor/command_builders.h>
+#include <net/protocol/command_builders.h>
 #include <monitor/monitor_options.h>
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_push.h>
@@ -18,12 +18,11 @@
 
 namespace {
 
-constexpr DWORD CMD_CALLADMIN_VOICE = 0xA00F;
 constexpr int kChatWidth = 560, kChatHeight = 480;
 
 }  // namespace
 
-CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, MonitorOptions& options)
+CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options)
     : UIView(parent, id), m_options(options) {
   m_list = UIRefPtr<UIListExForCallAdmin>(new UIListExForCallAdmin(this, 1034, 0, 0, 800, 370));
   m_list->SetAnchors(10, 0, 10, -1, 785, 370);
@@ -68,7 +67,7 @@ void CallAdminView::RebuildRows() {
 }
 
 void CallAdminView::UpdateTrayAlert(int count, HWND mainWindow) {
-  if (!m_options.calladmintip) return;
+  if (!m_options.Snapshot().calladmintip) return;
   TrayAlertWnd& alert = CallTrayAlert();
   alert.SetLevel(EvasionTrayAlert().IsHidden() ? 1 : 2);
   const std::wstring text = std::to_wstring(count);
@@ -110,7 +109,7 @@ void CallAdminView::OnPanelRequest(int id, std::wstring text1, std::wstring text
 void CallAdminView::NotifyChatWnd(int id, std::wstring cell) {
   const std::wstring host = HostFromRowName(cell);
   if (id != REQ_CHAT_MSG || host.empty()) return;
-  if (!m_options.arrowtalk) {
+  if (!m_options.Snapshot().arrowtalk) {
     AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::NotifyChatWnd->chat with seats is off (arrowtalk).");
     return;
   }
@@ -136,7 +135,7 @@ void CallAdminView::OnCallAgain(int, std::wstring cell, std::wstring text) {
   std::string hostAnsi, textAnsi, json;
   WideToAnsi(host.c_str(), hostAnsi);
   WideToAnsi(text.c_str(), textAnsi);
-  BuildCallAdminVoiceJson(textAnsi, m_options, hostAnsi, json);
+  BuildCallAdminVoiceJson(textAnsi, m_options.Snapshot(), hostAnsi, json);
   if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_CALLADMIN_VOICE, json));
 }
 

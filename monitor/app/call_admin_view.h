@@ -12,13 +12,13 @@
 
 #include <string>
 
-class MonitorOptions;
+class SharedMonitorOptions;
 
 class CallAdminView : public UIView {
  public:
   using Request = UIDelegate<int, std::wstring, std::wstring, std::wstring>;
 
-  CallAdminView(const UIRefPtr<UIView>& parent, int id, MonitorOptions& options);
+  CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options);
 
   // 0xA00D, 0xA012 or 0xA021 with the reader behind the header.
   void OnNetMsg(package& reader, DWORD command);
@@ -45,6 +45,6 @@ class CallAdminView : public UIView {
   void RebuildRows();
   void OnHeaderClick(int column);
 
-  MonitorOptions& m_options;
+  SharedMonitorOptions& m_options;
   bool m_closing = false;
 };

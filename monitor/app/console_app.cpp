@@ -51,7 +51,9 @@ BOOL Ctolvanemonitor915App::InitInstance() {
   AfxGetFileVersion(__wargv[0], version);
   m_context.versionText += version;
   AfxCreateFolder(AfxGetModulePath(L"config\\").c_str(), 0);
-  LoadMonitorOptions(m_context.options);
+  MonitorOptions options;
+  LoadMonitorOptions(options);
+  m_context.options.Replace(options);
   m_context.ports = ReadConsolePorts();
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);

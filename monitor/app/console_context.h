@@ -22,7 +22,7 @@ struct ConsolePorts {
 struct ConsoleContext {
   explicit ConsoleContext(LONGLONG startSeconds) : throttle(startSeconds) {}
 
-  MonitorOptions options;
+  SharedMonitorOptions options;
   TextVoiceTable textVoices;
   HostInfoTable idleSeats;
   CastThrottle throttle;  // window thread only
@@ -32,6 +32,6 @@ struct ConsoleContext {
   ConsolePorts ports;
 };
 
-// The ports of the section "config" ("voiceport", "monitorport", "voiceendport", "cloudport"),
-// the same keys the server reads, so that a console follows a hub whose ports were moved.
+// The ports as configured for this program folder, the same the server reads, so that a console
+// follows a hub whose ports were moved.
 ConsolePorts ReadConsolePorts();

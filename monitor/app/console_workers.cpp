@@ -4,14 +4,13 @@
 
 #include <monitor/link_checks.h>
 #include <monitor/net_work.h>
-#include <monitor/seat_push.h>
+#include <net/protocol/voice_commands.h>
 #include <win/clock.h>
 #include <win/message_loop.h>
 #include <win/sync.h>
 
 namespace {
 
-constexpr DWORD CMD_QUERY_SYSSET = 0xA022;
 constexpr DWORD kSettingsPeriodMs = 2000, kLinkWaitMs = 3000, kLinkPauseMs = 1000, kRefreshDelayMs = 2000;
 constexpr LONGLONG kPruneSeconds = 600000;
 

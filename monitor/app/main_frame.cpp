@@ -6,6 +6,7 @@
 
 #include <merix/log.h>
 #include <monitor/net_work.h>
+#include <net/protocol/voice_commands.h>
 #include <ui/canvas.h>
 #include <ui/lang_table.h>
 #include <ui/menu.h>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr DWORD CMD_QUERY_TEXTVOICE = 0xA014;
 constexpr int kMenuShow = 1, kMenuExit = 1008;
 
 NOTIFYICONDATAW TrayData(HWND hwnd, HICON icon) {

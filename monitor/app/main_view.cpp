@@ -6,12 +6,14 @@
 #include "tray_alert.h"
 
 #include <merix/log.h>
-#include <monitor/command_builders.h>
+#include <net/protocol/command_builders.h>
 #include <monitor/net_work.h>
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_push.h>
+#include <net/protocol/monitor_options.h>
+#include <net/protocol/voice_commands.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 #include <ui/canvas.h>
 #include <ui/lang_table.h>
 #include <ui/message_box.h>
@@ -27,17 +29,7 @@
 
 namespace {
 
-constexpr DWORD CMD_QUERY_NOMALCAST = 0xA001, CMD_QUERY_TIMECAST = 0xA002, CMD_TEXT_VOICE = 0xA007;
-constexpr DWORD CMD_CALL_ANNOUNCE = 0xA00E, CMD_QUERY_TEXTVOICE = 0xA014, CMD_DELETE_TEXTVOICE = 0xA015;
-constexpr DWORD CMD_NULLHOST_CAST = 0xA016, CMD_QUERY_SYSSET = 0xA022, CMD_SAVE_SYSSET = 0xA023;
-constexpr DWORD CMD_QUERY_SETTIMECAST = 0xA024;
 constexpr unsigned kBorderColor = 0xff4791d2;
-
-std::string Ansi(const std::wstring& text) {
-  std::string out;
-  WideToAnsi(text.c_str(), out);
-  return out;
-}
 
 int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
 
@@ -202,27 +194,9 @@ void UIMainView::OnSettingsReply(package& reader) {
     return;
   }
   try {
-    const auto wide = [&](const char* key) {
-      std::wstring out;
-      AnsiToWide(JsonText(json, key).c_str(), out);
-      return out;
-    };
-    CastSoundSet sounds(wide("nomalcastpre"), wide("timecastbg"), wide("txtcastpre"), wide("voicetype"));
-    const bool arrowtalk = JsonBool(json, "arrowtalk"), needcastip = JsonBool(json, "needcastip");
-    const int interval = JsonInt(json, "callinterval");
-    const bool calladmintip = JsonBool(json, "calladmintip"), evasiontip = JsonBool(json, "evasiontip");
-    const int volume = JsonInt(json, "volume");
-    const bool area = JsonBool(json, "area"), starttimecast = JsonBool(json, "starttimecast");
-    MonitorOptions& options = m_context.options;
-    options.SetCastSoundSet(sounds);
-    options.arrowtalk = arrowtalk;
-    options.needcastip = needcastip;
-    options.callinterval = interval == 0 ? 30 : interval;
-    options.calladmintip = calladmintip;
-    options.evasiontip = evasiontip;
-    options.volume = volume;
-    options.area = area;
-    options.starttimecast = starttimecast;
+    MonitorOptions options = ParseSettingsJson(json);
+    if (options.callinterval == 0) options.callinterval = 30;
+    m_context.options.Replace(options);
   } catch (const JsonTypeError& error) {
     AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->settings reply dropped: %S.", error.what());
   }
@@ -240,19 +214,19 @@ void UIMainView::OnCastRequest(int id, std::wstring text1, std::wstring text2, s
   switch (id) {
     case REQ_PLAY_TEXT:
       if (Throttled()) return;
-      BuildTextVoiceJson(Ansi(text3), m_context.options, LeadingNumber(text2), Ansi(text1), json);
+      BuildTextVoiceJson(Ansi(text3), m_context.options.Snapshot(), LeadingNumber(text2), Ansi(text1), json);
       if (json.empty()) return;
       CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_TEXT_VOICE, json));
       NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_TEXT_VOICE, json));
       break;
     case REQ_CALL_VOICE:
       if (Throttled()) return;
-      BuildCallVoiceJson(Ansi(text2), Ansi(text3), m_context.options, Ansi(text1), json);
+      BuildCallVoiceJson(Ansi(text2), Ansi(text3), m_context.options.Snapshot(), Ansi(text1), json);
       if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_CALL_ANNOUNCE, json));
       break;
     case REQ_NULLHOST_CAST:
       if (!text1.empty() && Throttled()) return;
-      BuildNullHostCastJson(Ansi(text1), m_context.options, !text1.empty(), json);
+      BuildNullHostCastJson(Ansi(text1), m_context.options.Snapshot(), !text1.empty(), json);
       if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_NULLHOST_CAST, json));
       break;
     case REQ_DEL_TEXT_VOICE:

@@ -53,7 +53,7 @@ std::optional<BYTE> CheckChargeAgentLink(ConsoleSocket& socket, const std::wstri
     socket.Close();
     return std::nullopt;
   }
-  const auto reply = Exchange(socket, CMD_QUERY_ASSIST_STATE);
+  const auto reply = Exchange(socket, merix::CMD_QUERY_ASSIST_STATE);
   if (!reply || reply->size() < PACKAGE_HEADER_SIZE + 1) return std::nullopt;
   return (*reply)[40];
 }
@@ -64,7 +64,7 @@ bool GetHostsFromCloud(ConsoleSocket& socket, const std::wstring& server, WORD p
     socket.Close();
     return false;
   }
-  auto reply = Exchange(socket, CMD_QUERY_SUSPECTS);
+  auto reply = Exchange(socket, merix::CMD_QUERY_SUSPECTS);
   if (!reply) return false;
   std::vector<std::shared_ptr<tagHostInfo>> hosts;
   try {

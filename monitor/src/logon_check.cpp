@@ -46,7 +46,7 @@ LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNum
   }
   BYTE request[PACKAGE_HEADER_SIZE + 4];
   package out;
-  out.Init(request, sizeof request, CMD_GET_CLIENT_PWD, 0);
+  out.Init(request, sizeof request, merix::CMD_GET_CLIENT_PWD, 0);
   out.WriteU32(passwordNumber);
   std::unique_ptr<BYTE[]> reply;
   DWORD length = 0;

@@ -2,7 +2,7 @@
 
 #include <merix/log.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 
 #include <json/reader.h>
 

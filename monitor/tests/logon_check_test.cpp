@@ -62,7 +62,7 @@ TEST(CheckLogon, SendsTheNumberAndReadsTheVerdict) {
     }
     const auto sent = cloud.WaitFor(1);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(U32At(sent[0], 8), CMD_GET_CLIENT_PWD);
+    EXPECT_EQ(U32At(sent[0], 8), merix::CMD_GET_CLIENT_PWD);
     EXPECT_EQ(U32At(sent[0], 40), c.offered);
   }
 }

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string Ansi(const wchar_t* text) {
-  std::string out;
-  WideToAnsi(text, out);
-  return out;
-}
-
 std::vector<BYTE> Push(DWORD command, DWORD ipv4, const std::string& json) {
   std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
   package p;

@@ -11,7 +11,7 @@
 #include <monitor/net_work.h>
 #include <monitor/seat_push.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 #include <ui/canvas.h>
 #include <ui/edit.h>
 #include <ui/talk_list.h>
@@ -21,12 +21,6 @@
 namespace {
 
 constexpr DWORD kSeat = 0x0400007F;  // 127.0.0.4
-
-std::string Ansi(const wchar_t* text) {
-  std::string out;
-  WideToAnsi(text, out);
-  return out;
-}
 
 std::string CallJson(const wchar_t* host) {
   return Ansi(

@@ -51,8 +51,10 @@ void ConsoleFixture::SetUp() {
     context->ports.cloud = closed.Port();
   }
   context->ports.voiceEnd = context->ports.cloud;
-  context->options.calladmintip = true;
-  context->options.arrowtalk = true;
+  MonitorOptions options;
+  options.calladmintip = true;
+  options.arrowtalk = true;
+  context->options.Replace(options);
 }
 
 void ConsoleFixture::TearDown() {

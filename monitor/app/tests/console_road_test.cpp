@@ -12,7 +12,7 @@
 #include <merix/testing/temp_home.h>
 #include <net/package.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 
 #include <gtest/gtest.h>
 
@@ -250,12 +250,6 @@ class ScriptedSeat {
   int m_fd;
   bool m_connected = false;
 };
-
-std::string Ansi(const std::wstring& text) {
-  std::string out;
-  WideToAnsi(text.c_str(), out);
-  return out;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);

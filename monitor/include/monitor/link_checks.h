@@ -6,13 +6,11 @@
 
 #include <monitor/console_socket.h>
 #include <monitor/host_info_table.h>
+#include <net/protocol/cloud_commands.h>
+#include <net/protocol/voice_commands.h>
 
 #include <optional>
 #include <string>
-
-constexpr DWORD CMD_MONITOR_HELLO = 0xA00C;
-constexpr DWORD CMD_QUERY_ASSIST_STATE = 3330;
-constexpr DWORD CMD_QUERY_SUSPECTS = 3339;
 
 struct VoiceEndState {
   bool up = false;

@@ -5,14 +5,12 @@
 // into a posted message, so its thread never waits on the network or on the worker.
 #pragma once
 
+#include <net/protocol/cloud_commands.h>
 #include <win/types.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-constexpr WORD kCloudServicePort = 6998;
-constexpr DWORD CMD_GET_CLIENT_PWD = 3335;
 
 enum class LogonVerdict { Accepted, Denied, Failed };
 

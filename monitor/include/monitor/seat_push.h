@@ -4,16 +4,12 @@
 #pragma once
 
 #include <net/package.h>
+#include <net/protocol/voice_commands.h>
 #include <win/types.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-constexpr DWORD CMD_CALLADMIN = 0xA00D;
-constexpr DWORD CMD_SENDMSG2CLIENT = 0xA011;
-constexpr DWORD CMD_SENDMSG2MONITOR = 0xA012;
-constexpr DWORD CMD_QUERY_OFFLINE_CLIENTS = 0xA021;
 
 struct SeatMessage {
   DWORD ipv4 = 0;  // as the push carried it
