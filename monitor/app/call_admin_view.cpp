@@ -43,7 +43,7 @@ void CallAdminView::OnNetMsg(package& reader, DWORD command) {
     const auto message = ReadSeatMessage(reader, command);
     if (!message) return;
     HWND chat = m_records.AddMessage(message->host, message->ipv4, message->text, message->time);
-    RebuildRows();
+    m_rowsChanged = true;
     if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
   } else if (command == CMD_QUERY_OFFLINE_CLIENTS) {
     bool any = false;
@@ -53,8 +53,14 @@ void CallAdminView::OnNetMsg(package& reader, DWORD command) {
       if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 2);
       any = any || removed;
     }
-    if (any) RebuildRows();
+    m_rowsChanged = m_rowsChanged || any;
   }
+}
+
+void CallAdminView::RebuildIfChanged() {
+  if (!m_rowsChanged) return;
+  m_rowsChanged = false;
+  RebuildRows();
 }
 
 void CallAdminView::RebuildRows() {

@@ -20,8 +20,10 @@ class CallAdminView : public UIView {
 
   CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options);
 
-  // 0xA00D, 0xA012 or 0xA021 with the reader behind the header.
+  // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
+  // RebuildIfChanged, so that a burst of pushes rebuilds the list once.
   void OnNetMsg(package& reader, DWORD command);
+  void RebuildIfChanged();
   int CountUnreplied() { return m_records.CountUnreplied(); }
   void UpdateTrayAlert(int count, HWND mainWindow);
   void SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon);
@@ -47,4 +49,5 @@ class CallAdminView : public UIView {
 
   SharedMonitorOptions& m_options;
   bool m_closing = false;
+  bool m_rowsChanged = false;
 };

@@ -96,7 +96,9 @@ void UIMainView::OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD
 }
 
 void UIMainView::DrainInbox() {
-  for (std::vector<BYTE>& bytes : m_inbox.TakeAll()) {
+  // A burst is handled in slices, one per message-loop turn, so the window stays responsive.
+  bool more = false;
+  for (std::vector<BYTE>& bytes : m_inbox.Take(kInboxSlice, more)) {
     if (bytes.size() < PACKAGE_HEADER_SIZE) continue;
     package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
     try {
@@ -105,6 +107,11 @@ void UIMainView::DrainInbox() {
       AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reader.Command(), error.what());
     }
   }
+  if (m_callPage && m_callPage->m_list) {
+    m_callPage->RebuildIfChanged();
+    DumpState();
+  }
+  if (more) PostMessageW(m_window, WM_NET_INBOX, 0, 0);
 }
 
 void UIMainView::OnNetMsg(package& reader) {
@@ -165,7 +172,6 @@ void UIMainView::UpdateCallCount() {
     m_tabBar->Invalidate();
   }
   m_callPage->UpdateTrayAlert(count, m_window);
-  DumpState();
 }
 
 void UIMainView::OnTextVoicesReply(package& reader) {

@@ -23,6 +23,7 @@ class UIMainView : public UIView {
  public:
   static constexpr int kTabBarHeight = 62, kPageWidth = 800, kPageHeight = 473;
   static constexpr UINT_PTR kStateDumpTimer = 7001;
+  static constexpr size_t kInboxSlice = 100;
 
   // window: the frame that is woken when packages arrive.
   UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& context, HWND window);

@@ -20,6 +20,17 @@ class PackageInbox {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_packages, {});
   }
+  // At most count of the oldest; more tells whether others still wait.
+  std::deque<std::vector<BYTE>> Take(size_t count, bool& more) {
+    std::lock_guard lock(m_mutex);
+    std::deque<std::vector<BYTE>> taken;
+    while (!m_packages.empty() && taken.size() < count) {
+      taken.push_back(std::move(m_packages.front()));
+      m_packages.pop_front();
+    }
+    more = !m_packages.empty();
+    return taken;
+  }
 
  private:
   std::mutex m_mutex;
