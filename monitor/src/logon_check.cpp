@@ -5,8 +5,6 @@
 #include <monitor/console_socket.h>
 #include <net/package.h>
 
-#include <cstdint>
-#include <cwctype>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -21,21 +19,6 @@ struct LogonChecker::Shared {
 DWORD TypedPasswordNumber(const std::wstring& password) {
   std::u16string units(password.begin(), password.end());
   return AfxPasswordNumber(0, units.data(), static_cast<int>(units.size() * 2));
-}
-
-DWORD PasswordTextNumber(const std::wstring& text) {
-  size_t i = 0;
-  while (i < text.size() && std::iswspace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = value * 10 + (text[i] - L'0');
-    if (value > INT32_MAX + std::int64_t(1)) break;
-  }
-  if (negative) value = -value;
-  value = std::min<std::int64_t>(std::max<std::int64_t>(value, INT32_MIN), INT32_MAX);
-  return static_cast<DWORD>(static_cast<std::int32_t>(value));
 }
 
 LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNumber, std::wstring& storedText) {

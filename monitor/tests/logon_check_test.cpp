@@ -77,22 +77,6 @@ TEST(CheckLogon, AnUnreachableServiceIsAFailure) {
   EXPECT_EQ(CheckLogon(L"127.0.0.1", closedPort, 1, text), LogonVerdict::Failed);
 }
 
-TEST(PasswordTextNumber, ReadsLikeTheServiceReadsIt) {
-  struct Case {
-    const wchar_t* text;
-    DWORD number;
-  };
-  const Case cases[] = {{L"12345", 12345},
-                        {L"  +12345", 12345},
-                        {L"-1", 0xFFFFFFFF},
-                        {L"99999999999", 0x7FFFFFFF},
-                        {L"-99999999999", 0x80000000},
-                        {L"12ab", 12},
-                        {L"abc", 0},
-                        {L"", 0}};
-  for (const Case& c : cases) EXPECT_EQ(PasswordTextNumber(c.text), c.number);
-}
-
 }  // namespace
 
 namespace {

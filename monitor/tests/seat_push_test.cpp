@@ -1,3 +1,5 @@
+#include "package_bytes.h"
+
 #include <monitor/seat_push.h>
 
 #include <net/package.h>
@@ -9,25 +11,15 @@
 
 namespace {
 
-std::vector<BYTE> Push(DWORD command, DWORD ipv4, const std::string& json) {
-  std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
-  package p;
-  p.Init(bytes.data(), command, 0);
-  p.WriteU32(ipv4);
-  p.WriteStr(json.c_str());
-  bytes.resize(p.Length());
-  return bytes;
-}
-
 std::optional<SeatMessage> Read(std::vector<BYTE> bytes, DWORD command) {
   package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
   return ReadSeatMessage(reader, command);
 }
 
 TEST(ReadSeatMessage, ReadsCallsAndChatMessagesByTheirOwnKeys) {
-  const auto call = Read(
-      Push(CMD_CALLADMIN, 0x0400007F, Ansi(L"{\"create_time\":1700000000,\"host_name\":\"A01\",\"txt\":\"呼叫网管\"}")),
-      CMD_CALLADMIN);
+  const auto call = Read(SeatPush(CMD_CALLADMIN, 0x0400007F,
+                                  Ansi(L"{\"create_time\":1700000000,\"host_name\":\"A01\",\"txt\":\"呼叫网管\"}")),
+                         CMD_CALLADMIN);
   ASSERT_TRUE(call);
   EXPECT_EQ(call->ipv4, 0x0400007Fu);
   EXPECT_EQ(call->host, L"A01");
@@ -35,7 +27,7 @@ TEST(ReadSeatMessage, ReadsCallsAndChatMessagesByTheirOwnKeys) {
   EXPECT_EQ(call->time, 1700000000);
 
   const auto chat =
-      Read(Push(CMD_SENDMSG2MONITOR, 5, Ansi(L"{\"msg_host\":\"B02\",\"msg_time\":7,\"msg_txt\":\"你好\"}")),
+      Read(SeatPush(CMD_SENDMSG2MONITOR, 5, Ansi(L"{\"msg_host\":\"B02\",\"msg_time\":7,\"msg_txt\":\"你好\"}")),
            CMD_SENDMSG2MONITOR);
   ASSERT_TRUE(chat);
   EXPECT_EQ(chat->host, L"B02");
@@ -57,9 +49,9 @@ TEST(ReadSeatMessage, PushesThatCannotBeReadAreDroppedNotRowed) {
       {"time of the wrong type", "{\"host_name\":\"A01\",\"txt\":\"x\",\"create_time\":\"soon\"}"},
       {"not an object", "[\"A01\"]"},
   };
-  for (const Case& c : cases) EXPECT_FALSE(Read(Push(CMD_CALLADMIN, 1, c.json), CMD_CALLADMIN)) << c.what;
+  for (const Case& c : cases) EXPECT_FALSE(Read(SeatPush(CMD_CALLADMIN, 1, c.json), CMD_CALLADMIN)) << c.what;
 
-  std::vector<BYTE> headerOnly = Push(CMD_CALLADMIN, 1, "{}");
+  std::vector<BYTE> headerOnly = SeatPush(CMD_CALLADMIN, 1, "{}");
   headerOnly.resize(PACKAGE_HEADER_SIZE + 2);
   EXPECT_FALSE(Read(headerOnly, CMD_CALLADMIN));
 }

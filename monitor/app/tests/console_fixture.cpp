@@ -18,22 +18,6 @@
 #include <chrono>
 #include <filesystem>
 
-namespace {
-
-std::function<void()> g_step;
-
-void RunStep(HWND, UINT, UINT_PTR id, DWORD) {
-  ::KillTimer(nullptr, id);
-  if (auto step = std::move(g_step)) step();
-}
-
-}  // namespace
-
-void During(std::function<void()> step) {
-  g_step = std::move(step);
-  ::SetTimer(nullptr, 0, 0, RunStep);
-}
-
 void ConsoleFixture::SetUp() {
   ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless));
   wchar_t program[4096] = {};
@@ -84,14 +68,4 @@ void ConsoleFixture::Push(const std::vector<BYTE>& datagram) {
   to.sin_port = htons(CNetWork::Instance().ListenPort());
   sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   close(fd);
-}
-
-std::vector<BYTE> SeatPush(DWORD command, DWORD ipv4, const std::string& json) {
-  std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
-  package p;
-  p.Init(bytes.data(), command, 0);
-  p.WriteU32(ipv4);
-  p.WriteStr(json.c_str());
-  bytes.resize(p.Length());
-  return bytes;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "../../tests/fake_peer.h"
+#include "../../tests/package_bytes.h"
+#include "frame_fixture.h"  // During: a step inside the next modal loop
 
 #include <console_context.h>
 #include <console_workers.h>
@@ -28,8 +30,3 @@ class ConsoleFixture : public testing::Test {
   std::unique_ptr<FakePeer> voice;
   std::unique_ptr<ConsoleContext> context;
 };
-
-// Runs the step once from inside the next message loop that waits (a modal loop).
-void During(std::function<void()> step);
-// A push of a seat's call or chat message, as the voice service sends it.
-std::vector<BYTE> SeatPush(DWORD command, DWORD ipv4, const std::string& json);

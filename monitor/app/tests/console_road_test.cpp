@@ -3,6 +3,7 @@
 // 127.0.0.4. The console's windows are read through its state file (what its views show).
 #include "../../tests/package_bytes.h"
 #include "hub_process.h"
+#include "x_server.h"
 
 #include <cafe_database.h>
 #include <fake_db_module.h>
@@ -40,7 +41,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const char* kXvfb = "/usr/bin/Xvfb";
+using wintest::kXvfb;
+using wintest::XServer;
 constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
 
 bool Eventually(const std::function<bool()>& check, int seconds = 20) {
@@ -88,40 +90,6 @@ class Child {
 
  private:
   pid_t m_pid = -1;
-};
-
-class XServer {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    m_pid = fork();
-    if (m_pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    m_name = ":" + number;
-    return !number.empty();
-  }
-  ~XServer() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return m_name; }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_name;
 };
 
 // Synthetic input and window look-up on the private display.
@@ -284,7 +252,7 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   ASSERT_TRUE(Eventually([&] { return ScriptedSeat(voicePort).Connected(); }, 30)) << "the voice service did not open";
 
   XServer x;
-  ASSERT_TRUE(x.Start());
+  ASSERT_TRUE(x.Start("1920x1080x24"));
   const std::string stateFile = home.path() + "/console.state";
   setenv("DISPLAY", x.Name().c_str(), 1);
   setenv("TOLVANE_DISPLAY", "gtk", 1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <net/protocol/cloud_commands.h>
+#include <net/protocol/password_text.h>
 #include <win/types.h>
 
 #include <functional>
@@ -19,8 +20,6 @@ LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNum
 
 // The number of a typed password: the core library's password number of its UTF-16 units.
 DWORD TypedPasswordNumber(const std::wstring& password);
-// A decimal text read the way wcstol reads it, clamped to 32 bits.
-DWORD PasswordTextNumber(const std::wstring& text);
 
 struct LogonAttemptResult {
   LogonVerdict verdict = LogonVerdict::Failed;

@@ -1,6 +1,7 @@
 // The GTK display on a private X server (Xvfb), started by the test itself.
 #include "dib_canvas.h"
 #include "recorder.h"
+#include "x_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,50 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using wintest::kXvfb;
 using wintest::Recorder;
+using wintest::XServer;
 
 namespace {
-
-const char* kXvfb = "/usr/bin/Xvfb";
-
-// A private X server on a display number it picks itself (-displayfd), so parallel tests never
-// meet; stopped with the suite.
-class XServer {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server never outlives the test, even a crashed one
-      close(fds[0]);
-      execv(kXvfb, const_cast<char**>(argv));
-      _exit(127);
-    }
-    const bool spawned = pid_ > 0;
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    name_ = ":" + number;
-    return true;
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 // One X server and one GTK display for the whole suite: GTK opens its display once per process.
 class GtkDisplay : public ::testing::Test {
