@@ -16,6 +16,8 @@
 #include <ui/skin.h>
 #include <win/clock.h>
 #include <win/error.h>
+#include <win/mapping.h>
+#include <win/raise_window.h>
 #include <win/sync.h>
 #include <win/system.h>
 
@@ -26,9 +28,12 @@ bool Ctolvanemonitor915App::GuardSingleInstance() {
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
   CloseHandle(m_instanceMutex);
   m_instanceMutex = nullptr;
-  // Raising the first instance's window needs the desktop's cross-process hand-over, which the
-  // window layer does not offer yet: this instance only ends.
-  AfxLogWrite(m_log, L"CtolvanemonitorApp::InitInstance->another instance runs.");
+  // The first instance's window comes to the front; without its mapping it has no window yet.
+  const HANDLE mapping = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kShareFileName);
+  if (mapping) {
+    win::RequestRaise(kShareFileName);
+    CloseHandle(mapping);
+  }
   return false;
 }
 

@@ -5,6 +5,8 @@
 #include "tray_alert.h"
 
 #include <merix/log.h>
+
+#include <cstring>
 #include <monitor/net_work.h>
 #include <net/protocol/voice_commands.h>
 #include <ui/canvas.h>
@@ -14,12 +16,17 @@
 #include <ui/window_utils.h>
 #include <win/clock.h>
 #include <win/icon.h>
+#include <win/mapping.h>
 #include <win/input.h>
 #include <win/message_loop.h>
 #include <win/shell.h>
 #include <win/system.h>
 
+const wchar_t kShareFileName[] = L"_monitor_mapfile";
+
 namespace {
+
+constexpr DWORD kShareFileSize = 4096;
 
 constexpr int kMenuShow = 1, kMenuExit = 1008;
 
@@ -57,6 +64,27 @@ void CUIMainFrame::OnCreateWindow() {
   m_minHeight = 560;
   ::PostMessageW(m_hWnd, RegisterWindowMessageW(L"_pkg_exec_start_param"), 0, 0);
   ::PostMessageW(m_hWnd, WM_SHOW_MAIN_WINDOW, 0, 0);
+  if (!WriteShareFile()) AfxLogWrite(AfxGetProgramLog(), L"write sharefile fail!");
+}
+
+bool CUIMainFrame::WriteShareFile() {
+  m_shareMapping =
+      ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kShareFileSize, kShareFileName);
+  if (!m_shareMapping) return false;
+  m_shareView = ::MapViewOfFile(m_shareMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (!m_shareView) return false;
+  const DWORD handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_hWnd));
+  std::memcpy(m_shareView, &handle, sizeof handle);
+  // The handle means nothing to another process: a second start rings this doorbell instead.
+  return m_raiser.Start(kShareFileName, m_hWnd);
+}
+
+void CUIMainFrame::CloseShareFile() {
+  m_raiser.Stop();
+  if (m_shareView) ::UnmapViewOfFile(m_shareView);
+  if (m_shareMapping) ::CloseHandle(m_shareMapping);
+  m_shareView = nullptr;
+  m_shareMapping = nullptr;
 }
 
 void CUIMainFrame::HideFrame() { ::ShowWindow(m_hWnd, SW_HIDE); }
@@ -208,6 +236,7 @@ void CUIMainFrame::Destroy() {
   m_alertIcon = nullptr;
   if (m_alertSkin) DeleteObject(m_alertSkin);
   m_alertSkin = nullptr;
+  CloseShareFile();
   UIFrame::Destroy();
 }
 

@@ -8,6 +8,11 @@
 #include "main_view.h"
 
 #include <ui/frame.h>
+#include <win/raise_window.h>
+
+// The named mapping that holds the main window's handle; its name is also the doorbell that a
+// second start rings to bring this window forward.
+extern const wchar_t kShareFileName[];
 
 class CUIMainFrame : public UIFrame {
  public:
@@ -21,6 +26,8 @@ class CUIMainFrame : public UIFrame {
   void MinimizeFrame();
   void OnTrayNotify(LPARAM mouse);
   void OnShowMainWindow();
+  bool WriteShareFile();
+  void CloseShareFile();
 
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;
@@ -42,4 +49,7 @@ class CUIMainFrame : public UIFrame {
   HICON m_alertIcon = nullptr;
   UINT m_taskbarCreated = 0;
   UINT m_refreshData = 0;
+  HANDLE m_shareMapping = nullptr;
+  void* m_shareView = nullptr;
+  win::WindowRaiser m_raiser;
 };

@@ -67,6 +67,22 @@ WORD FreePort(int type) {
 }
 
 // A child process in a group of its own, ended with the test.
+// Runs the program and returns its exit code; -1 when it did not end within 20 s.
+int RunToEnd(const std::string& program) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  if (!Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 class Child {
  public:
   Child(const std::string& program, std::vector<std::string> arguments) {
@@ -323,6 +339,12 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
     const std::string state = ReadFile(stateFile);
     return state.find("|【已回复】\n") != std::string::npos && state.find("badge=0\n") != std::string::npos;
   })) << ReadFile(stateFile);
+  // Hidden by its close button, the console comes back when it is started a second time; the
+  // second start ends.
+  desk.Click(frame, 800 - 5 - 8, 3 + 8);
+  ASSERT_TRUE(Eventually([&] { return desk.Find("QelvoOrvessa") == 0; }));
+  EXPECT_EQ(RunToEnd(bin + "tolvanemonitor"), 0);
+  EXPECT_TRUE(Eventually([&] { return desk.Find("QelvoOrvessa") != 0; }));
   for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
                            "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE"})
     unsetenv(name);
