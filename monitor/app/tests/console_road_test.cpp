@@ -274,6 +274,10 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   setenv("TOLVANE_DISPLAY", "gtk", 1);
   setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
   setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
+  // Named mutexes and mappings live in the runtime folder: a folder of this test's own keeps its
+  // console apart from any other console on the machine.
+  std::filesystem::create_directories(home / "run");
+  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
   Child console(bin + "tolvanemonitor", {});
   Desk desk(x.Name());
   ASSERT_TRUE(desk.Open());
@@ -346,7 +350,7 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   EXPECT_EQ(RunToEnd(bin + "tolvanemonitor"), 0);
   EXPECT_TRUE(Eventually([&] { return desk.Find("QelvoOrvessa") != 0; }));
   for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
-                           "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE"})
+                           "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR"})
     unsetenv(name);
 }
 
