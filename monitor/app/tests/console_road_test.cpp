@@ -3,7 +3,6 @@
 // 127.0.0.4. The console's windows are read through its state file (what its views show).
 #include "../../tests/package_bytes.h"
 #include "hub_process.h"
-#include "x_server.h"
 
 #include <cafe_database.h>
 #include <fake_db_module.h>
@@ -11,6 +10,7 @@
 #include <merix/config.h>
 #include <merix/numbers.h>
 #include <merix/testing/temp_home.h>
+#include <merix/testing/x_server.h>
 #include <net/package.h>
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
@@ -41,8 +41,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using wintest::kXvfb;
-using wintest::XServer;
+using merix_testing::XServer;
+constexpr const char* kXvfb = XServer::kProgram;
 constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
 
 bool Eventually(const std::function<bool()>& check, int seconds = 20) {

@@ -1,7 +1,8 @@
 // The GTK display on a private X server (Xvfb), started by the test itself.
 #include "dib_canvas.h"
 #include "recorder.h"
-#include "x_server.h"
+
+#include <merix/testing/x_server.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,21 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-using wintest::kXvfb;
 using wintest::Recorder;
-using wintest::XServer;
 
 namespace {
+
+using merix_testing::XServer;
 
 // One X server and one GTK display for the whole suite: GTK opens its display once per process.
 class GtkDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access(kXvfb, X_OK) != 0) return;
     server_ = new XServer;
     if (!server_->Start()) return;
     setenv("DISPLAY", server_->Name().c_str(), 1);
@@ -39,7 +37,8 @@ class GtkDisplay : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // A missing Xvfb is a set-up error (.ci/packages), not a reason to skip.
+    ASSERT_EQ(access(XServer::kProgram, X_OK), 0) << XServer::kProgram << " is not installed";
     ASSERT_TRUE(ready_) << "the private X server or the GTK display did not start";
     x_ = XOpenDisplay(server_->Name().c_str());
     ASSERT_NE(x_, nullptr);
