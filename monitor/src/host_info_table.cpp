@@ -10,6 +10,13 @@ void HostInfoTable::Add(const std::shared_ptr<tagHostInfo>& record) {
   entries_.emplace(record->ipv4, record);
 }
 
+void HostInfoTable::Replace(const std::vector<std::shared_ptr<tagHostInfo>>& records) {
+  std::map<DWORD, std::shared_ptr<tagHostInfo>> fresh;
+  for (const auto& record : records) fresh.emplace(record->ipv4, record);
+  AutoLock lock(lock_);
+  entries_.swap(fresh);
+}
+
 std::map<DWORD, std::shared_ptr<tagHostInfo>> HostInfoTable::Copy() {
   AutoLock lock(lock_);
   return entries_;

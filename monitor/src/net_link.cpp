@@ -1,10 +1,12 @@
 #include <monitor/net_link.h>
 
+#include <merix/log.h>
 #include <monitor/link_package.h>
 #include <win/clock.h>
 #include <win/sync.h>
 #include <win/thread.h>
 
+#include <exception>
 #include <vector>
 
 namespace {
@@ -21,6 +23,21 @@ void NetLink::PushCmd(std::unique_ptr<NetCmdItem> item) {
   AutoLock lock(queueLock_);
   queue_.push_back(std::move(item));
   if (m_hQueuedEvent) SetEvent(m_hQueuedEvent);
+}
+
+bool NetLink::PushCmdOnce(std::unique_ptr<NetCmdItem> item) {
+  if (!item) return false;
+  AutoLock lock(queueLock_);
+  for (const auto& waiting : queue_)
+    if (waiting->command == item->command) return false;
+  queue_.push_back(std::move(item));
+  if (m_hQueuedEvent) SetEvent(m_hQueuedEvent);
+  return true;
+}
+
+size_t NetLink::QueuedCount() {
+  AutoLock lock(queueLock_);
+  return queue_.size();
 }
 
 std::unique_ptr<NetCmdItem> NetLink::PopCmd() {
@@ -47,9 +64,9 @@ bool NetLink::OpenEvents(WORD port) {
     m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_bOwnEvent = m_hStopEvent != nullptr;
   }
+  AutoLock lock(queueLock_);
   if (!m_hQueuedEvent) m_hQueuedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A request pushed before the start wakes the first pass at once.
-  AutoLock lock(queueLock_);
   if (m_hQueuedEvent && !queue_.empty()) SetEvent(m_hQueuedEvent);
   return m_hStopEvent && m_hQueuedEvent;
 }
@@ -66,7 +83,15 @@ void NetLink::SendOne() {
   std::unique_ptr<BYTE[]> reply;
   DWORD replyLength = 0;
   if (!socket_.ExeCmd2(static_cast<DWORD>(request.size()), request.data(), reply, replyLength) || !reply) return;
-  if (m_pCallback) m_pCallback(m_pUserData, std::move(reply), replyLength);
+  if (!m_pCallback) return;
+  const DWORD command = item->command;
+  try {
+    m_pCallback(m_pUserData, std::move(reply), replyLength);
+  } catch (const std::exception& error) {
+    AfxLogWrite(AfxGetProgramLog(), L"NetLink::SendOne->reply 0x%X dropped: %S.", command, error.what());
+  } catch (...) {
+    AfxLogWrite(AfxGetProgramLog(), L"NetLink::SendOne->reply 0x%X dropped.", command);
+  }
 }
 
 DWORD NetLink::OnRunThread() {
@@ -84,11 +109,6 @@ DWORD NetLink::OnRunThread() {
   }
 }
 
-void NetLink::FreeQueue() {
-  AutoLock lock(queueLock_);
-  queue_.clear();
-}
-
 void NetLink::Stop() {
   merix::ThreadEx::Stop();
   if (m_hStopEvent && m_bOwnEvent) {  // made by a start whose worker never ran
@@ -96,9 +116,11 @@ void NetLink::Stop() {
     m_hStopEvent = nullptr;
     m_bOwnEvent = false;
   }
+  // Pushers set the event under the queue lock, so it is closed under that lock too.
+  AutoLock lock(queueLock_);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);
     m_hQueuedEvent = nullptr;
   }
-  FreeQueue();
+  queue_.clear();
 }

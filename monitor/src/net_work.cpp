@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -57,6 +58,10 @@ bool IsConsolePush(const BYTE* data, DWORD received) {
          header.command == CMD_QUERY_OFFLINE_CLIENTS;
 }
 
+bool IsPushSource(const std::vector<DWORD>& sources, DWORD senderIpv4) {
+  return std::find(sources.begin(), sources.end(), senderIpv4) != sources.end();
+}
+
 CNetWork::~CNetWork() { CNetWork::Stop(); }
 
 CNetWork& CNetWork::Instance() {
@@ -70,6 +75,7 @@ bool CNetWork::Start(const std::wstring& host, WORD port, WORD listenPort) {
   if (!m_hRecvThread && socket_ < 0) {
     // The socket is bound here so that the port is known, and taken, once Start returns. Without
     // it the console hears no pushes, but its requests still go out.
+    m_pushSources = SocketEx::ParseIpList(host.c_str());
     socket_ = BindUdp(listenPort);
     if (socket_ < 0 || pipe2(wakePipe_, O_CLOEXEC) != 0) {
       AfxLogWrite(AfxGetProgramLog(), L"CNetWork OnRunRecvThread error.<error:%d>", errno);
@@ -98,8 +104,13 @@ DWORD CNetWork::RunListener() {
     if (ready < 0 || waits[1].revents || WaitForSingleObject(m_hStopEvent, 0) != WAIT_TIMEOUT) break;
     if (!(waits[0].revents & POLLIN)) continue;
     try {
-      const ssize_t received = recvfrom(socket_, buffer.get(), PACKAGE_BUFFER_SIZE, 0, nullptr, nullptr);
+      sockaddr_in sender{};
+      socklen_t senderSize = sizeof sender;
+      const ssize_t received =
+          recvfrom(socket_, buffer.get(), PACKAGE_BUFFER_SIZE, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize);
       if (received <= 0 || !IsConsolePush(buffer.get(), static_cast<DWORD>(received))) continue;
+      // Anyone on the network can send to this port: only the server we logged on to may push.
+      if (!IsPushSource(m_pushSources, sender.sin_addr.s_addr)) continue;
       buffer[received] = 0;
       auto copy = std::make_unique<BYTE[]>(received);
       std::memcpy(copy.get(), buffer.get(), received);

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <thread>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -131,7 +134,7 @@ TEST(CNetWork, PushedCallsReachTheCallbackAndOtherDatagramsDoNot) {
   ReplySink sink;
   CNetWork link;
   sink.Attach(link);
-  ASSERT_TRUE(link.Start(L"", 1, 0));
+  ASSERT_TRUE(link.Start(L"127.0.0.1", 1, 0));
   CUDPSocket sender(link.ListenPort());
   for (const auto& datagram :
        {PackageBytes(PACKAGE_MAGIC, 40, 0xA013, 40), PackageBytes(PACKAGE_MAGIC, 200, 0xA00D, 180),
@@ -140,6 +143,82 @@ TEST(CNetWork, PushedCallsReachTheCallbackAndOtherDatagramsDoNot) {
   EXPECT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA012});
   link.Stop();
   EXPECT_EQ(sink.commands.size(), 1u);
+}
+
+// Sends one datagram to the loopback port from a socket bound to the given loopback address.
+void SendFrom(const char* address, WORD port, const std::vector<BYTE>& datagram) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, address, &from.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = kLoopback;
+  to.sin_port = htons(port);
+  ASSERT_EQ(sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+            static_cast<ssize_t>(datagram.size()));
+  close(fd);
+}
+
+TEST(CNetWork, PushesFromAnyoneButTheServerAreIgnored) {
+  ReplySink sink;
+  CNetWork link;
+  sink.Attach(link);
+  ASSERT_TRUE(link.Start(L"127.0.0.1", 1, 0));
+  // A forged offline list would delete seat rows and close chat windows.
+  SendFrom("127.0.0.5", link.ListenPort(), PackageBytes(PACKAGE_MAGIC, 48, 0xA021, 48));
+  SendFrom("127.0.0.1", link.ListenPort(), PackageBytes(PACKAGE_MAGIC, 48, 0xA00D, 48));
+  EXPECT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA00D});  // one socket: handled in order
+  link.Stop();
+  EXPECT_EQ(sink.commands.size(), 1u);
+}
+
+TEST(NetLink, AReplyWhoseHandlingThrowsIsDroppedAndTheWorkerGoesOn) {
+  struct ThrowingSink : ReplySink {
+    static void OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length) {
+      ReplySink::OnNetCallback(self, std::move(buffer), length);
+      throw std::out_of_range("package out of range");
+    }
+  } sink;
+  RecordingPeer service;
+  CNetWork link;
+  link.m_pCallback = &ThrowingSink::OnNetCallback;
+  link.m_pUserData = &sink;
+  link.PushCmd(NetCmdItem::Make(0xA001));
+  link.PushCmd(NetCmdItem::Make(0xA002));
+  ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), 0));
+  EXPECT_EQ(sink.WaitFor(2), (std::vector<DWORD>{0xA001, 0xA002}));
+  link.Stop();
+}
+
+TEST(NetLink, PeriodicRequestsDoNotPileUpWhileThePeerIsAway) {
+  CNetWork link;  // never started: nothing drains the queue, as while the service is away
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(link.PushCmdOnce(NetCmdItem::Make(0xA022)), i == 0);
+    EXPECT_EQ(link.PushCmdOnce(NetCmdItem::Make(0xA021)), i == 0);
+  }
+  link.PushCmd(NetCmdItem::Make(0xA011));  // a user's request is never merged
+  link.PushCmd(NetCmdItem::Make(0xA011));
+  EXPECT_EQ(link.QueuedCount(), 4u);
+  EXPECT_EQ(link.PopCmd()->command, 0xA022u);
+  EXPECT_TRUE(link.PushCmdOnce(NetCmdItem::Make(0xA022)));  // sent: the next one may wait again
+}
+
+// The event is closed while another thread pushes: a race that ThreadSanitizer runs report.
+TEST(NetLink, StoppingWhileOthersPushIsNoRace) {
+  RecordingPeer service;
+  for (int round = 0; round < 20; ++round) {
+    CNetWork link;
+    ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), 0));
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+      while (!done) link.PushCmd(NetCmdItem::Make(0xA022));
+    });
+    link.Stop();
+    done = true;
+    pusher.join();
+  }
 }
 
 TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <merix/package_header.h>
+#include <net/package.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 inline DWORD U32At(const BYTE* bytes, size_t offset) {
@@ -20,5 +22,16 @@ inline std::vector<BYTE> PackageBytes(DWORD magic, DWORD lengthField, DWORD comm
   std::vector<BYTE> bytes(size);
   const PackageHeader header{magic, lengthField, command, 0, PACKAGE_VERSION, 0, {}};
   std::memcpy(bytes.data(), &header, std::min(size, sizeof header));
+  return bytes;
+}
+
+// A push of the voice service to the consoles: the header, the seat's IPv4 and a JSON text.
+inline std::vector<BYTE> SeatPush(DWORD command, DWORD ipv4, const std::string& json) {
+  std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
+  package p;
+  p.Init(bytes.data(), command, 0);
+  p.WriteU32(ipv4);
+  p.WriteStr(json.c_str());
+  bytes.resize(p.Length());
   return bytes;
 }

@@ -1,11 +1,11 @@
 #include <server/cloud/console_logon.h>
 
 #include <cstdint>
-#include <cwctype>
 #include <stdexcept>
 #include <vector>
 
 #include <net/package.h>
+#include <net/protocol/password_text.h>
 #include <net/result_set.h>
 #include <server/cloud/remote_db.h>
 
@@ -34,21 +34,7 @@ bool ReadStoredText(std::vector<BYTE>& result, wchar_t (&stored)[64]) {
 
 ConsoleLogon::ConsoleLogon(IRemoteDb& remoteDb) : m_remoteDb(remoteDb) {}
 
-DWORD ConsoleLogon::PasswordTextNumber(const std::wstring& text) {
-  size_t i = 0;
-  while (i < text.size() && std::iswspace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = value * 10 + (text[i] - L'0');
-    if (value > INT32_MAX + std::int64_t(1)) break;  // already past the range either way
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  if (value < INT32_MIN) value = INT32_MIN;
-  return static_cast<DWORD>(static_cast<std::int32_t>(value));
-}
+DWORD ConsoleLogon::PasswordTextNumber(const std::wstring& text) { return ::PasswordTextNumber(text); }
 
 void ConsoleLogon::doGetCliPwd(package& request, package& reply) {
   DWORD offered = request.ReadU32();

@@ -20,16 +20,22 @@ constexpr Suffixes kUnderscoreM{"_n", "_m", "_p"};
 // Adds the normal, mouse-over and pressed looks of one picture.
 void AddStates(std::vector<Picture>& out, const std::string& stem, Suffixes s, int w, int h,
                const std::function<void(cairo_t*, int, int, State)>& draw) {
-  for (auto [suffix, state] : {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
-    out.push_back({stem + suffix + ".png", w, h, [draw, state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
+  for (auto [suffix, state] :
+       {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
+    out.push_back(
+        {stem + suffix + ".png", w, h, [draw, state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
 }
 
 Rgba ByState(Rgba base, State s) {
   switch (s) {
-    case State::Hover: return Shade(base, 0.15);
-    case State::Pressed: return Shade(base, -0.15);
-    case State::Disabled: return Shade(Hex(0xb0b5bd), 0.2);
-    default: return base;
+    case State::Hover:
+      return Shade(base, 0.15);
+    case State::Pressed:
+      return Shade(base, -0.15);
+    case State::Disabled:
+      return Shade(Hex(0xb0b5bd), 0.2);
+    default:
+      return base;
   }
 }
 
@@ -39,6 +45,39 @@ std::function<void(cairo_t*, int, int, State)> FlatButton(std::string label, Rgb
     FillRoundRect(cr, 0.5, 0.5, w - 1, h - 1, radius, ByState(base, s));
     Label(cr, label, 0, 0, w, h, px, s == State::Disabled ? Hex(0xf4f4f4) : kWhite, true);
   };
+}
+
+// The console's program pictures: its icons (128 and 129 the program, 134 the voice link up, 135
+// down), the slide-in alert's frame bitmap 137 (magenta is transparent) and the tray icon file.
+void AddConsoleResources(std::vector<Picture>& out) {
+  const auto icon = [](Rgba body) {
+    return [body](cairo_t* cr, int w, int h) {
+      FillRoundRect(cr, 1, 1, w - 2, h - 2, w / 5.0, body);
+      Person(cr, w * 0.2, h * 0.18, w * 0.6, kWhite);
+    };
+  };
+  out.push_back({"res/icon-128.png", 32, 32, icon(kAccent)});
+  out.push_back({"res/icon-129.png", 16, 16, icon(kAccent)});
+  out.push_back({"res/icon-134.png", 32, 32, icon(kAccent)});
+  out.push_back({"res/icon-135.png", 32, 32, icon(kMuted)});
+  out.push_back({"trayico.ico", 32, 32, icon(kAccent)});
+  out.push_back({"res/bitmap-137.png", 182, 138, [](cairo_t* cr, int, int) {
+                   SetColor(cr, Hex(0xff00ff));
+                   cairo_paint(cr);
+                   FillRoundRect(cr, 0, 0, 135, 100, 5, kBorder);
+                   FillRoundRect(cr, 1, 1, 133, 98, 4, kSurface);
+                   cairo_rectangle(cr, 1, 1, 133, 24);
+                   SetColor(cr, Hex(0xdbe8f5));
+                   cairo_fill(cr);
+                   for (int state = 0; state < 2; ++state) {
+                     const double x = state * 38;
+                     cairo_rectangle(cr, x, 100, 38, 21);
+                     SetColor(cr, state ? kDanger : Hex(0xdbe8f5));
+                     cairo_fill(cr);
+                     Line(cr, x + 14, 105, x + 24, 115, 1.5, state ? kWhite : kInk);
+                     Line(cr, x + 24, 105, x + 14, 115, 1.5, state ? kWhite : kInk);
+                   }
+                 }});
 }
 
 // The dark soft shadow of a frame; the frame covers (9, 9) to (w - 15, h - 15).
@@ -64,7 +103,8 @@ void Shadow(cairo_t* cr, int w, int h) {
 
 void FrameButton(cairo_t* cr, int w, int h, State s, bool close) {
   if (s != State::Normal) {
-    Rgba back = close ? (s == State::Hover ? kDanger : Shade(kDanger, -0.2)) : Hex(0xffffff, s == State::Hover ? 0.16 : 0.28);
+    Rgba back =
+        close ? (s == State::Hover ? kDanger : Shade(kDanger, -0.2)) : Hex(0xffffff, s == State::Hover ? 0.16 : 0.28);
     FillRoundRect(cr, 0, 0, w, h, 3, back);
   }
   Rgba glyph = (close && s != State::Normal) ? kWhite : kTitleGlyph;
@@ -168,14 +208,17 @@ void Glyph(cairo_t* cr, int w, int h, State s, const std::string& kind) {
 std::vector<Picture> Catalogue() {
   std::vector<Picture> out;
   out.push_back({"shadow.png", 40, 40, Shadow});
-  AddStates(out, "frame-close", kDash, 16, 16, [](cairo_t* cr, int w, int h, State s) { FrameButton(cr, w, h, s, true); });
-  AddStates(out, "frame-min", kDash, 16, 16, [](cairo_t* cr, int w, int h, State s) { FrameButton(cr, w, h, s, false); });
+  AddStates(out, "frame-close", kDash, 16, 16,
+            [](cairo_t* cr, int w, int h, State s) { FrameButton(cr, w, h, s, true); });
+  AddStates(out, "frame-min", kDash, 16, 16,
+            [](cairo_t* cr, int w, int h, State s) { FrameButton(cr, w, h, s, false); });
   out.push_back({"cloud.png", 16, 16, Cloud});
 
   AddStates(out, "topbar/btn-monitor", kDash, 160, 40, Tab("逃费监控"));
   AddStates(out, "topbar/btn-call", kDash, 160, 40, Tab("呼叫管理"));
   AddStates(out, "topbar/btn-broadcast", kDash, 160, 40, Tab("语音广播"));
-  out.push_back({"topbar/mark.png", 8, 8, [](cairo_t* cr, int w, int h) { Circle(cr, w / 2.0, h / 2.0, w / 2.0, kDanger); }});
+  out.push_back(
+      {"topbar/mark.png", 8, 8, [](cairo_t* cr, int w, int h) { Circle(cr, w / 2.0, h / 2.0, w / 2.0, kDanger); }});
   out.push_back({"top.png", 64, 40, [](cairo_t* cr, int w, int h) { FillRoundRect(cr, 0, 0, w, h, 0, kTitle); }});
   out.push_back({"topbar/call-count-bg.png", 20, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, kDanger); }});
 
@@ -188,7 +231,8 @@ std::vector<Picture> Catalogue() {
                    FillRoundRect(cr, 1.5, 1.5, w - 3, h - 3, 2, Hex(0xeaf4fd));
                  }});
   AddStates(out, "calladmin/btn-nulhostcast", kDash, 175, 55, FlatButton("空机播报", kAccent, 18, 6));
-  AddStates(out, "calladmin/call", kDash, 16, 16, [](cairo_t* cr, int w, int h, State s) { Glyph(cr, w, h, s, "call"); });
+  AddStates(out, "calladmin/call", kDash, 16, 16,
+            [](cairo_t* cr, int w, int h, State s) { Glyph(cr, w, h, s, "call"); });
   out.push_back({"calladmin/com_down.png", 12, 12, [](cairo_t* cr, int w, int h) {
                    Line(cr, w * 0.22, h * 0.38, w * 0.5, h * 0.66, 1.6, kMuted);
                    Line(cr, w * 0.5, h * 0.66, w * 0.78, h * 0.38, 1.6, kMuted);
@@ -227,6 +271,7 @@ std::vector<Picture> Catalogue() {
   out.push_back({"callclient/man_from.png", 48, 48, [](cairo_t* cr, int w, int) { Person(cr, 0, 0, w, kAccent); }});
   out.push_back({"callclient/man_to.png", 48, 48, [](cairo_t* cr, int w, int) { Person(cr, 0, 0, w, Hex(0x6c7a89)); }});
   AddStates(out, "callclient/send_btn", kUnderscoreM, 85, 35, FlatButton("发送", kAccent, 14));
+  AddConsoleResources(out);
   AddStates(out, "callclient/sendmsg_btn", kUnderscoreM, 40, 40, [](cairo_t* cr, int w, int h, State s) {
     FillRoundRect(cr, 4, 6, w - 8, h - 14, 8, ByState(kAccent, s));
     SetColor(cr, ByState(kAccent, s));
@@ -237,15 +282,14 @@ std::vector<Picture> Catalogue() {
   });
   out.push_back({"callclient/time.png", 60, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, Hex(0xdfe5ec)); }});
 
-  out.push_back({"chargeview/icon/btn-restart-n.png", 60, 20, [](cairo_t* cr, int w, int h) {
-                   FlatButton("重启", kAccent, 12, 3)(cr, w, h, State::Normal);
-                 }});
-  out.push_back({"chargeview/icon/btn-shutdown-n.png", 60, 20, [](cairo_t* cr, int w, int h) {
-                   FlatButton("关机", kDanger, 12, 3)(cr, w, h, State::Normal);
-                 }});
+  out.push_back({"chargeview/icon/btn-restart-n.png", 60, 20,
+                 [](cairo_t* cr, int w, int h) { FlatButton("重启", kAccent, 12, 3)(cr, w, h, State::Normal); }});
+  out.push_back({"chargeview/icon/btn-shutdown-n.png", 60, 20,
+                 [](cairo_t* cr, int w, int h) { FlatButton("关机", kDanger, 12, 3)(cr, w, h, State::Normal); }});
   for (const char* prefix : {"", "logon/"}) {
     out.push_back({std::string(prefix) + "check.png", 16, 16, [](cairo_t* cr, int w, int h) { Box(cr, w, h, true); }});
-    out.push_back({std::string(prefix) + "uncheck.png", 16, 16, [](cairo_t* cr, int w, int h) { Box(cr, w, h, false); }});
+    out.push_back(
+        {std::string(prefix) + "uncheck.png", 16, 16, [](cairo_t* cr, int w, int h) { Box(cr, w, h, false); }});
   }
   out.push_back({"logon/logon.png", 420, 90, [](cairo_t* cr, int w, int h) {
                    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
@@ -267,9 +311,11 @@ std::vector<Picture> Catalogue() {
                    Circle(cr, w / 2.0, h / 2.0, w / 2.0 - 0.5, kSuccess);
                    Circle(cr, w / 2.0, h / 2.0, w / 2.0 - 4, kWhite);
                  }});
-  for (auto [name, ok] : {std::pair{"charge-ok", true}, {"charge-unok", false}, {"broadcast-ok", true}, {"broadcast-unok", false}})
-    out.push_back({std::string("bottom_panel/icon-") + name + ".png", 16, 16,
-                   [ok = ok](cairo_t* cr, int w, int h) { Circle(cr, w / 2.0, h / 2.0, w / 2.0 - 2, ok ? kSuccess : kMuted); }});
+  for (auto [name, ok] :
+       {std::pair{"charge-ok", true}, {"charge-unok", false}, {"broadcast-ok", true}, {"broadcast-unok", false}})
+    out.push_back({std::string("bottom_panel/icon-") + name + ".png", 16, 16, [ok = ok](cairo_t* cr, int w, int h) {
+                     Circle(cr, w / 2.0, h / 2.0, w / 2.0 - 2, ok ? kSuccess : kMuted);
+                   }});
   for (const char* kind : {"play", "edit", "close"})
     AddStates(out, std::string("broadcast/") + kind + "-broadcast", kDash, 16, 16,
               [kind = std::string(kind)](cairo_t* cr, int w, int h, State s) { Glyph(cr, w, h, s, kind); });

@@ -40,8 +40,7 @@ void Line(cairo_t* cr, double x1, double y1, double x2, double y2, double width,
   cairo_stroke(cr);
 }
 
-void Label(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, double px, Rgba c,
-           bool bold) {
+void Label(cairo_t* cr, const std::string& utf8, double x, double y, double w, double h, double px, Rgba c, bool bold) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Micro Hei");
   pango_font_description_set_absolute_size(font, px * PANGO_SCALE);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 struct tagHostInfo {
   wchar_t name[40] = {};
@@ -16,6 +17,8 @@ class HostInfoTable {
  public:
   void Clear();
   void Add(const std::shared_ptr<tagHostInfo>& record);
+  // The whole list at once, so a reader never sees it half filled.
+  void Replace(const std::vector<std::shared_ptr<tagHostInfo>>& records);
   // The idle-seat dialog lists a copy taken under the lock.
   std::map<DWORD, std::shared_ptr<tagHostInfo>> Copy();
 

@@ -25,9 +25,13 @@ class NetLink : public merix::ThreadEx {
 
   // A null item is ignored; requests may be pushed before the start and wait in the queue.
   void PushCmd(std::unique_ptr<NetCmdItem> item);
+  // For the periodic requests: queued only when no request of its command waits already, so a
+  // link that cannot reach its peer does not pile them up and replay them stale later.
+  bool PushCmdOnce(std::unique_ptr<NetCmdItem> item);
+  size_t QueuedCount();
   std::unique_ptr<NetCmdItem> PopCmd();
   // One pass: send the front request, if any, and hand its reply on. A request that cannot be
-  // sent is dropped.
+  // sent is dropped; a reply whose handling throws is dropped with a log line.
   void SendOne();
   // Ends the worker and frees every request still queued.
   virtual void Stop();
@@ -46,8 +50,6 @@ class NetLink : public merix::ThreadEx {
   HANDLE m_hQueuedEvent = nullptr;
 
  private:
-  void FreeQueue();
-
   CriticalSectionEx hostLock_;  // the host is replaced by another thread while the worker connects
   std::wstring host_;
   WORD port_;

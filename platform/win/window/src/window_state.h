@@ -44,13 +44,14 @@ struct Window {
   std::wstring title;
   DWORD style = 0;
   DWORD exStyle = 0;
-  RECT rect{};  // top-level: screen coordinates; child: the parent's client coordinates
+  RECT rect{};            // top-level: screen coordinates; child: the parent's client coordinates
   HWND parent = nullptr;  // child windows only
   HWND owner = nullptr;
   std::vector<HWND> children;  // front first
   HMENU id = nullptr;
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
+  std::unordered_map<std::wstring, HANDLE> props;  // SetPropW, by name
   bool maximized = false;
   bool minimized = false;
   RECT restoreRect{};
@@ -89,7 +90,19 @@ struct SentMessage {
   std::shared_ptr<ThreadQueue> sender;
 };
 
-enum class RawKind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Char, ImeResult, Activate, Deactivate, Moved };
+enum class RawKind {
+  MouseMove,
+  ButtonDown,
+  ButtonUp,
+  Wheel,
+  KeyDown,
+  KeyUp,
+  Char,
+  ImeResult,
+  Activate,
+  Deactivate,
+  Moved
+};
 
 // Input as the display delivers it, before hit testing, capture and focus turn it into messages.
 struct RawInput {
@@ -124,7 +137,7 @@ struct InputState {
   HWND active = nullptr;
   HWND capture = nullptr;
   HWND trackLeave = nullptr;
-  HWND grab = nullptr;    // the top-level window that took a button press, until all are up
+  HWND grab = nullptr;  // the top-level window that took a button press, until all are up
   int buttonsDown = 0;
   HWND moving = nullptr;  // a caption drag done by this layer (headless)
   POINT moveStart{};
@@ -141,7 +154,7 @@ struct InputState {
 struct State {
   std::mutex lock;
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
-  std::vector<HWND> zorder;  // top-level windows, front first
+  std::vector<HWND> zorder;                                                // top-level windows, front first
   std::unordered_map<std::wstring, std::shared_ptr<WindowClass>> classes;  // by lower-case name
   std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
   uintptr_t nextHandle = 0x10010;

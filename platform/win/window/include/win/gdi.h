@@ -122,8 +122,7 @@ int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);  // positive: that level; negative: relative to the top
 
 // Bitmaps: always 32 bits per pixel, B G R A bytes, pre-multiplied alpha.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 
 HGDIOBJ GetStockObject(int which);
@@ -140,17 +139,21 @@ inline HGDIOBJ ToGdiObject(HBRUSH h) { return reinterpret_cast<HGDIOBJ>(h); }
 inline HGDIOBJ ToGdiObject(HPEN h) { return reinterpret_cast<HGDIOBJ>(h); }
 inline HGDIOBJ ToGdiObject(HRGN h) { return reinterpret_cast<HGDIOBJ>(h); }
 template <class H>
-  requires requires(H h) { ToGdiObject(h); }
+requires requires(H h) { ToGdiObject(h); }
 HGDIOBJ SelectObject(HDC dc, H obj) { return SelectObject(dc, ToGdiObject(obj)); }
 template <class H>
-  requires requires(H h) { ToGdiObject(h); }
+requires requires(H h) { ToGdiObject(h); }
 BOOL DeleteObject(H obj) { return DeleteObject(ToGdiObject(obj)); }
 template <class H>
-  requires requires(H h) { ToGdiObject(h); }
+requires requires(H h) { ToGdiObject(h); }
 int GetObjectW(H obj, int size, LPVOID out) { return GetObjectW(ToGdiObject(obj), size, out); }
 
 // Blits honour the destination's clip region.
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+// Stretches the source rectangle (nearest pixel) over the destination, leaving out the source's
+// pixels of the transparent colour; the rest arrives opaque.
+BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                    int srcHeight, UINT transparent);
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);

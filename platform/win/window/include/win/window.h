@@ -167,8 +167,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* out);
 
 // A WS_CHILD window lives inside its parent; any other parent argument is the owner.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Only the owning thread may destroy a window. Owned windows go first; WM_DESTROY reaches the
 // window before its children, WM_NCDESTROY after them.
 BOOL DestroyWindow(HWND hwnd);
@@ -218,6 +218,11 @@ typedef struct HDWP__* HDWP;
 HDWP BeginDeferWindowPos(int count);
 HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 BOOL EndDeferWindowPos(HDWP batch);
+
+// Named values stored with a window (names compare exactly); they go with the window.
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE value);
+HANDLE GetPropW(HWND hwnd, LPCWSTR name);
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
 
 // The window's visible shape; the window takes ownership of the region.
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);

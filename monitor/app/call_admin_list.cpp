@@ -1,0 +1,225 @@
+#include "call_admin_list.h"
+
+#include <ui/canvas.h>
+#include <ui/fonts.h>
+#include <ui/skin.h>
+#include <win/input.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kPressedTitle = 0xffffe4e7, kHoverTitle = 0xff00b749, kBlack = 0xff000000;
+constexpr unsigned kHighlight = 0xffc1e3ff, kHighlightText = 0xff333333, kDisabledText = 0xffa9a9a9;
+constexpr unsigned kNewCallText = 0xffff0000, kSeparator = 0xffd5dbd3;
+
+// GDI+'s dash-dot-dot pattern at width 1: a dash of 3, then two dots, each followed by a gap of 1.
+void DrawDashDotDotLine(UICanvas& canvas, unsigned color, int x1, int x2, int y) {
+  constexpr int kPattern[][2] = {{0, 3}, {4, 1}, {6, 1}};
+  for (int start = x1; start < x2; start += 8)
+    for (const auto& [offset, length] : kPattern)
+      if (start + offset < x2) canvas.FillRect(color, start + offset, y, std::min(length, x2 - start - offset), 1);
+}
+
+void DeleteImage(Gdiplus::Image*& image) {
+  delete image;
+  image = nullptr;
+}
+
+}  // namespace
+
+UIListExForCallAdmin::UIListExForCallAdmin(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height)
+    : UIView(parent, id, x, y, width, height) {
+  m_normal = LoadSkinImageStrip(16, 16, {L"calladmin/call-n.png"});
+  m_hover = LoadSkinImageStrip(16, 16, {L"calladmin/call-m.png"});
+  m_pressed = LoadSkinImageStrip(16, 16, {L"calladmin/call-p.png"});
+  m_scroll = UIRefPtr<UIVScroll>(new UIVScroll(this, 0, 5));
+  m_scroll->m_thumbColor = 0xffa5cdec;
+  m_scroll->SetAnchors(775, 0, 1, 1, -1, -1);
+}
+
+void UIListExForCallAdmin::ListAddColumn(const std::wstring& title, int width) { m_columns.push_back({title, width}); }
+
+void UIListExForCallAdmin::AddRow(unsigned tagLow, unsigned tagHigh, bool marked, bool flag,
+                                  std::vector<std::wstring> cells) {
+  Row row;
+  row.cells = std::move(cells);
+  row.marked = marked;
+  row.flag = flag;
+  row.tagLow = tagLow;
+  row.tagHigh = tagHigh;
+  m_rows.push_back(std::move(row));
+  m_textColor = kNewCallText;  // a new call turns the list red until a highlighted row is drawn
+  UpdateScrollRange();
+  Invalidate();
+}
+
+void UIListExForCallAdmin::RemoveAll() {
+  m_rows.clear();
+  m_pressedRow = -1;
+}
+
+void UIListExForCallAdmin::UpdateScrollRange() {
+  if (!m_scroll) return;
+  const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
+  const int viewport = m_height - m_headerHeight;
+  if (content == m_scroll->m_contentHeight && viewport == m_scroll->m_pageHeight) return;
+  m_scroll->SetRange(std::max(content, 1), viewport);
+  if (content - viewport < m_scroll->m_position) {
+    m_scroll->m_position = std::max(content - viewport, 0);
+    m_scroll->Invalidate();
+  }
+  m_scroll->UpdateThumb();
+}
+
+int UIListExForCallAdmin::RowAtPoint(int y) const {
+  const int offset = (m_scroll ? m_scroll->m_position : 0) + y - m_headerHeight;
+  if (offset < 0) return -1;
+  const int row = offset / m_rowHeight;
+  return row < static_cast<int>(m_rows.size()) ? row : -1;
+}
+
+int UIListExForCallAdmin::ListHitColumn(int x, int y) {
+  if (y < 0 || y >= m_headerHeight) return -1;
+  int left = 0;
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    if (x >= left && x < left + m_columns[i].width) return static_cast<int>(i);
+    left += m_columns[i].width;
+  }
+  return -1;
+}
+
+bool UIListExForCallAdmin::ButtonAtPoint(int x) const {
+  if (m_columns.empty()) return false;
+  return x >= m_width - m_columns.back().width && x <= m_width;
+}
+
+void UIListExForCallAdmin::Destroy() {
+  UIView::Destroy();
+  RemoveAll();
+  m_scroll = nullptr;
+  DeleteImage(m_normal);
+  DeleteImage(m_hover);
+  DeleteImage(m_pressed);
+  m_columns.clear();
+}
+
+void UIListExForCallAdmin::Layout() {
+  UIView::Layout();
+  UpdateScrollRange();
+}
+
+void UIListExForCallAdmin::OnLButtonDown(int x, int y) {
+  m_mouseDown = true;
+  const int column = ListHitColumn(x, y);
+  if (column >= 0) {
+    if (m_headerClick.IsBound()) m_headerClick.Invoke(column);
+    for (size_t i = 0; i < m_columns.size(); ++i) m_columns[i].pressed = static_cast<int>(i) == column;
+  }
+  const int row = RowAtPoint(y);
+  if (row >= 0) {
+    m_pressedRow = row;
+    if (ButtonAtPoint(x)) {
+      m_rows[row].pressed = true;
+      const std::wstring cell = m_rows[row].cells.empty() ? L"" : m_rows[row].cells[0];
+      if (m_rowButton.IsBound()) m_rowButton.Invoke(1, cell, L"呼叫网管");
+    }
+  }
+  Invalidate();
+}
+
+void UIListExForCallAdmin::OnLButtonUp(int x, int y) {
+  for (Row& row : m_rows) row.pressed = false;
+  if (ListHitColumn(x, y) >= 0)
+    for (Column& column : m_columns) column.pressed = false;
+  m_mouseDown = false;
+  Invalidate();
+}
+
+void UIListExForCallAdmin::OnLButtonDblClk(int x, int y) {
+  const int row = RowAtPoint(y);
+  if (row < 0 || !m_doubleClick.IsBound()) return;
+  const std::wstring cell = m_rows[row].cells.empty() ? L"" : m_rows[row].cells[0];
+  m_doubleClick.Invoke(1230, cell);  // may run a chat window's loop; the rows may change meanwhile
+}
+
+void UIListExForCallAdmin::OnMouseMove(int x, int y) {
+  const int column = ListHitColumn(x, y);
+  if (column >= 0) {
+    for (size_t i = 0; i < m_columns.size(); ++i) m_columns[i].hover = static_cast<int>(i) == column;
+  } else {
+    m_hoverRow = RowAtPoint(y);
+    if (m_hoverRow >= 0 && ButtonAtPoint(x)) m_rows[m_hoverRow].hover = true;
+  }
+  Invalidate();
+}
+
+void UIListExForCallAdmin::OnMouseLeave() {
+  for (Row& row : m_rows) row.hover = false;
+  for (Column& column : m_columns) column.pressed = false;
+}
+
+void UIListExForCallAdmin::OnMouseWheel(int x, int y, float steps) {
+  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+}
+
+void UIListExForCallAdmin::OnSetCursor(int x, int y) {
+  const bool hand = ListHitColumn(x, y) >= 0 || (RowAtPoint(y) >= 0 && ButtonAtPoint(x));
+  SetCursor(LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW));
+}
+
+void UIListExForCallAdmin::PaintHeader(UICanvas& canvas) {
+  canvas.FillGradientRect(0xffffffff, 0xffffffff, 0, 0, m_width, m_headerHeight);
+  Gdiplus::Font* bold = CreateUIFont(12, true);
+  int left = 0;
+  for (const Column& column : m_columns) {
+    const unsigned color = column.pressed ? kPressedTitle : column.hover ? kHoverTitle : kBlack;
+    canvas.DrawText(column.title, color, m_textFlags, left + 3, 0, column.width - 6, m_headerHeight, bold);
+    left += column.width;
+  }
+  delete bold;
+  canvas.DrawLine(1, m_lineColor, 0, m_headerHeight - 1, m_width, m_headerHeight - 1);
+}
+
+void UIListExForCallAdmin::PaintRow(UICanvas& canvas, int index, int y) {
+  const Row& row = m_rows[index];
+  if (index == m_pressedRow) {
+    canvas.FillRect(kHighlight, 0, y, m_width, m_rowHeight);
+    m_textColor = kHighlightText;
+  }
+  if (!IsEnabledWithParents()) m_textColor = kDisabledText;
+  Gdiplus::Font* font = CreateUIFont(12, false);
+  int left = 0;
+  for (size_t c = 0; c < m_columns.size(); ++c) {
+    const Column& column = m_columns[c];
+    if (c + 1 == m_columns.size()) {
+      Gdiplus::Image* image = m_normal;
+      if (index == m_pressedRow && m_mouseDown && row.pressed && m_pressed)
+        image = m_pressed;
+      else if (index == m_hoverRow && row.hover && m_hover)
+        image = m_hover;
+      if (image) canvas.DrawImageAt(left, y + 4, image);
+      canvas.DrawText(L"再次呼叫", m_textColor, m_textFlags, left + 20, y, 80, m_textBoxHeight, font);
+    } else if (c < row.cells.size()) {
+      canvas.DrawText(row.cells[c], m_textColor, m_textFlags, left + 5, y, column.width - 8, m_textBoxHeight, font);
+    }
+    left += column.width;
+  }
+  delete font;
+  DrawDashDotDotLine(canvas, kSeparator, 0, m_width - 20, y + m_rowHeight);
+}
+
+void UIListExForCallAdmin::OnPaint(UICanvas& canvas) {
+  canvas.FillRect(0xffffffff, 0, 0, m_width, m_height);
+  PaintHeader(canvas);
+  canvas.Save();
+  canvas.ClipRect(0, m_headerHeight, m_width, m_height - m_headerHeight);
+  canvas.m_originY += m_headerHeight;
+  int y = -(m_scroll ? m_scroll->m_position : 0);
+  for (size_t i = 0; i < m_rows.size(); ++i, y += m_rowHeight) {
+    if (y + m_rowHeight < 0) continue;
+    if (y > m_height) break;
+    PaintRow(canvas, static_cast<int>(i), y);
+  }
+  canvas.Restore();
+}

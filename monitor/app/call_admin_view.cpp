@@ -1,0 +1,163 @@
+#include "call_admin_view.h"
+
+#include "chat_window.h"
+#include "console_messages.h"
+#include "frame_size.h"
+#include "tray_alert.h"
+
+#include <merix/log.h>
+#include <net/protocol/command_builders.h>
+#include <monitor/monitor_options.h>
+#include <monitor/net_work_for_voice.h>
+#include <monitor/seat_push.h>
+#include <net/text_conv.h>
+#include <ui/canvas.h>
+#include <ui/lang_table.h>
+#include <win/clock.h>
+#include <win/message_loop.h>
+
+namespace {
+
+constexpr int kChatWidth = 560, kChatHeight = 480;
+
+}  // namespace
+
+CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options)
+    : UIView(parent, id), m_options(options) {
+  m_list = UIRefPtr<UIListExForCallAdmin>(new UIListExForCallAdmin(this, 1034, 0, 0, 800, 370));
+  m_list->SetAnchors(10, 0, 10, -1, 785, 370);
+  m_list->m_headerHeight = 50;
+  m_list->m_lineColor = 0xFF9BA7B7;
+  m_list->m_textFlags = 10;
+  for (const wchar_t* title : {L"客户机", L"次数", L"呼叫时间", L"详情", L"操作"})
+    m_list->ListAddColumn(LangTable::GetText(title), 157);
+  m_list->m_headerClick = UIDelegate<int>(this, &CallAdminView::OnHeaderClick);
+  m_list->m_rowButton = UIDelegate<int, std::wstring, std::wstring>(this, &CallAdminView::OnCallAgain);
+  m_list->m_doubleClick = UIDelegate<int, std::wstring>(this, &CallAdminView::NotifyChatWnd);
+  // The text-play panel below the list (id 1600) waits for the toolkit's combo box; until then
+  // the page keeps its room empty.
+}
+
+void CallAdminView::OnNetMsg(package& reader, DWORD command) {
+  if (command == CMD_CALLADMIN || command == CMD_SENDMSG2MONITOR) {
+    const auto message = ReadSeatMessage(reader, command);
+    if (!message) return;
+    HWND chat = m_records.AddMessage(message->host, message->ipv4, message->text, message->time);
+    m_rowsChanged = true;
+    if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
+  } else if (command == CMD_QUERY_OFFLINE_CLIENTS) {
+    bool any = false;
+    for (DWORD ipv4 : ReadOfflineSeats(reader)) {
+      bool removed = false;
+      HWND chat = m_records.RemoveHostByIp(ipv4, removed);
+      if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 2);
+      any = any || removed;
+    }
+    m_rowsChanged = m_rowsChanged || any;
+  }
+}
+
+void CallAdminView::RebuildIfChanged() {
+  if (!m_rowsChanged) return;
+  m_rowsChanged = false;
+  RebuildRows();
+}
+
+void CallAdminView::RebuildRows() {
+  if (!m_list) return;
+  m_list->RemoveAll();
+  for (CallRow& row : m_records.FormatRows())
+    m_list->AddRow(1, 0, false, false,
+                   {std::move(row.name), std::move(row.count), std::move(row.time), std::move(row.status)});
+  m_list->Invalidate();
+}
+
+void CallAdminView::UpdateTrayAlert(int count, HWND mainWindow) {
+  if (!m_options.Snapshot().calladmintip) return;
+  TrayAlertWnd& alert = CallTrayAlert();
+  alert.SetLevel(EvasionTrayAlert().IsHidden() ? 1 : 2);
+  const std::wstring text = std::to_wstring(count);
+  const bool shown = mainWindow && (IsWindowVisible(mainWindow) || IsIconic(mainWindow));
+  if (count > 0 && shown) {
+    if (count != alert.LastCount()) {
+      alert.ClearDismissed();
+      alert.SetLastCount(count);
+      alert.SetText(text);
+    } else if (!alert.IsDismissed()) {
+      alert.SetText(text);
+    }
+  } else if (count != alert.LastCount()) {
+    alert.ClearDismissed();
+    alert.SetLastCount(count);
+  }
+  alert.UpdateText(text);
+}
+
+void CallAdminView::SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon) {
+  CallTrayAlert().SetUp(skin, icon, mainWindow, 5);
+  CallTrayAlert().Create();
+}
+
+void CallAdminView::OnPanelRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3) {
+  if (id == REQ_CHAT_MSG && text1.empty()) {
+    DWORD ipv4 = 0;
+    if (!m_records.RecordReply(text2, text3, ClockNowSeconds(), ipv4)) {
+      AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::OnPanelRequest->%s is offline, message not sent.",
+                  text2.c_str());
+      return;
+    }
+    RebuildRows();
+    text1 = std::to_wstring(ipv4);
+  }
+  if (m_notify.IsBound()) m_notify.Invoke(id, std::move(text1), std::move(text2), std::move(text3));
+}
+
+void CallAdminView::NotifyChatWnd(int id, std::wstring cell) {
+  const std::wstring host = HostFromRowName(cell);
+  if (id != REQ_CHAT_MSG || host.empty()) return;
+  if (!m_options.Snapshot().arrowtalk) {
+    AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::NotifyChatWnd->chat with seats is off (arrowtalk).");
+    return;
+  }
+  if (HWND open = m_records.GetChatWnd(host)) {
+    if (!PostMessageW(open, WM_CHAT_NOTIFY, 0, 1)) AfxLogWrite(AfxGetProgramLog(), L"向聊天窗口发送通知失败！");
+    return;
+  }
+  UIRefPtr<CallNetAdminDlgEx> chat(new CallNetAdminDlgEx(host, this));
+  chat->m_request = CallAdminView::Request(this, &CallAdminView::OnPanelRequest);
+  const RECT place = CenteredInMainFrame(kChatWidth, kChatHeight);
+  if (!chat->Create(place.left, place.top, kChatWidth, kChatHeight, host.c_str(), WS_POPUP,
+                    WS_EX_APPWINDOW | WS_EX_TOPMOST))
+    return;
+  m_records.SetChatWnd(host, chat->m_hWnd);
+  chat->RunModalLoop();
+  if (!m_closing) m_records.ClearChatWnd(host);
+  if (chat->m_hWnd) DestroyWindow(chat->m_hWnd);
+}
+
+void CallAdminView::OnCallAgain(int, std::wstring cell, std::wstring text) {
+  const std::wstring host = HostFromRowName(cell);
+  if (host.empty()) return;
+  std::string hostAnsi, textAnsi, json;
+  WideToAnsi(host.c_str(), hostAnsi);
+  WideToAnsi(text.c_str(), textAnsi);
+  BuildCallAdminVoiceJson(textAnsi, m_options.Snapshot(), hostAnsi, json);
+  if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_CALLADMIN_VOICE, json));
+}
+
+void CallAdminView::OnHeaderClick(int column) {
+  if (m_notify.IsBound()) m_notify.Invoke(column, L"", L"", L"");
+}
+
+void CallAdminView::Destroy() {
+  m_closing = true;
+  for (HWND chat : m_records.ChatWindows()) PostMessageW(chat, WM_CLOSE, 0, 0);
+  m_list = nullptr;
+  UIView::Destroy();
+}
+
+void CallAdminView::OnPaint(UICanvas& canvas) {
+  canvas.FillRect(0xffffffff, 0, 0, m_width, m_height);
+  canvas.FillRect(0xffffffff, 0, m_height - 101, m_width, 101);
+  canvas.DrawLine(1, 0xFF9BA7B7, 5, m_height - 101, m_width - 5, m_height - 101);
+}

@@ -1,0 +1,53 @@
+// The seat-call page "呼叫网管": every seat that called or chatted since the start, one row each,
+// the unanswered count for the tab's badge and the alert, the chat windows, and "再次呼叫".
+// User-interface thread only: the main view hands it packages that workers received.
+#pragma once
+
+#include "call_admin_list.h"
+
+#include <monitor/call_records.h>
+#include <net/package.h>
+#include <ui/delegate.h>
+#include <ui/view.h>
+
+#include <string>
+
+class SharedMonitorOptions;
+
+class CallAdminView : public UIView {
+ public:
+  using Request = UIDelegate<int, std::wstring, std::wstring, std::wstring>;
+
+  CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options);
+
+  // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
+  // RebuildIfChanged, so that a burst of pushes rebuilds the list once.
+  void OnNetMsg(package& reader, DWORD command);
+  void RebuildIfChanged();
+  int CountUnreplied() { return m_records.CountUnreplied(); }
+  void UpdateTrayAlert(int count, HWND mainWindow);
+  void SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon);
+  void PruneRecords(LONGLONG now) { m_records.Prune(now); }
+  std::shared_ptr<tagCallAdminCmd> FindHost(const std::wstring& host) { return m_records.FindHost(host); }
+
+  // From the bottom panel and the chat windows. A chat message (1230) to a seat whose record is
+  // gone goes no further: it would leave with an empty address.
+  void OnPanelRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3);
+  void NotifyChatWnd(int id, std::wstring cell);
+  void OnCallAgain(int id, std::wstring cell, std::wstring text);
+
+  void Destroy() override;
+  void OnPaint(UICanvas& canvas) override;
+
+  Request m_notify;  // to the main view
+  UIRefPtr<UIListExForCallAdmin> m_list;
+  CallRecords m_records;
+
+ private:
+  void RebuildRows();
+  void OnHeaderClick(int column);
+
+  SharedMonitorOptions& m_options;
+  bool m_closing = false;
+  bool m_rowsChanged = false;
+};

@@ -1,0 +1,12 @@
+#include "console_context.h"
+
+#include <net/protocol/ports.h>
+
+ConsolePorts ReadConsolePorts() {
+  ConsolePorts ports;
+  ports.cloud = ConfiguredPort(ServicePort::Cloud);
+  ports.voice = ConfiguredPort(ServicePort::Voice);
+  ports.push = ConfiguredPort(ServicePort::MonitorPush);
+  ports.voiceEnd = ConfiguredPort(ServicePort::VoiceEnd);
+  return ports;
+}

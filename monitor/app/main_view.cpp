@@ -1,0 +1,358 @@
+#include "main_view.h"
+
+#include "console_messages.h"
+#include "resources.h"
+#include "state_dump.h"
+#include "tray_alert.h"
+
+#include <merix/log.h>
+#include <net/protocol/command_builders.h>
+#include <monitor/net_work.h>
+#include <monitor/net_work_for_voice.h>
+#include <monitor/seat_push.h>
+#include <net/protocol/monitor_options.h>
+#include <net/protocol/voice_commands.h>
+#include <net/text_conv.h>
+#include <net/json/json_body.h>
+#include <ui/canvas.h>
+#include <ui/lang_table.h>
+#include <ui/message_box.h>
+#include <ui/skin.h>
+#include <win/clock.h>
+#include <win/message_loop.h>
+
+#include <json/reader.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr unsigned kBorderColor = 0xff4791d2;
+
+int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+// A page whose content is built elsewhere: white until then.
+class BlankPage : public UIView {
+ public:
+  using UIView::UIView;
+  void OnPaint(UICanvas& canvas) override { canvas.FillRect(0xffffffff, 0, 0, m_width, m_height); }
+};
+
+UIRefPtr<UIView> EmptyPage(UIView* parent, int id) {
+  UIRefPtr<UIView> page(new BlankPage(parent, id));
+  page->SetAnchors(0, UIMainView::kTabBarHeight, -1, -1, UIMainView::kPageWidth, UIMainView::kPageHeight);
+  return page;
+}
+
+}  // namespace
+
+UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& context, HWND window)
+    : UIView(parent, id), m_context(context), m_window(window) {
+  CNetWork& voice = CNetWork::Instance();
+  voice.m_pCallback = &UIMainView::OnNetCallback;
+  voice.m_pUserData = this;
+  voice.Start(context.serverIp, context.ports.voice, context.ports.push);
+  NetWorkForVoice& voiceEnd = NetWorkForVoice::Instance();
+  voiceEnd.m_pCallback = &UIMainView::OnNetCallback;
+  voiceEnd.m_pUserData = this;
+  voiceEnd.Start(context.ports.voiceEnd);
+
+  m_tabBar = UIRefPtr<UITopTab>(new UITopTab(this, 1116, context.versionText));
+  m_tabBar->m_tabChanged = UIDelegate<int>(this, &UIMainView::SwitchTab);
+  m_bottomPanel = UIRefPtr<UIBottomPanel>(new UIBottomPanel(this, 1115));
+  m_closeButton = UIRefPtr<UIButton3>(
+      new UIButton3(m_tabBar, 1009, 0, 0,
+                    LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr)));
+  m_closeButton->SetAnchors(-1, 3, 5, -1, 16, 16);
+  m_minimizeButton = UIRefPtr<UIButton3>(new UIButton3(
+      m_tabBar, 1112, 0, 0, LoadSkinImageStates(L"frame-min-n.png", L"frame-min-m.png", L"frame-min-p.png", nullptr)));
+  m_minimizeButton->SetAnchors(-1, 3, 29, -1, 16, 16);
+  m_settingsButton = UIRefPtr<UIFlatButton>(new UIFlatButton(m_tabBar, 1117, L"设置"));
+  m_settingsButton->SetAnchors(-1, 3, 56, -1, 32, 16);
+  // The settings dialog is built with the settings pages; the button waits for it.
+
+  m_chargePage = EmptyPage(this, 1029);
+  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options));
+  m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
+  m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
+  m_callPage->Hide();
+  m_castPage = EmptyPage(this, 1031);
+  m_castPage->Hide();
+  LoadNavibar();
+  CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_TEXTVOICE));
+}
+
+void UIMainView::OnCreated() {
+  if (!StateDumpPath().empty()) SetTimer(kStateDumpTimer, 300);
+}
+
+void UIMainView::OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length) {
+  auto* view = static_cast<UIMainView*>(self);
+  if (!view || !buffer) return;
+  if (view->m_inbox.Push(std::vector<BYTE>(buffer.get(), buffer.get() + length)))
+    PostMessageW(view->m_window, WM_NET_INBOX, 0, 0);
+}
+
+void UIMainView::DrainInbox() {
+  // A burst is handled in slices, one per message-loop turn, so the window stays responsive.
+  bool more = false;
+  for (std::vector<BYTE>& bytes : m_inbox.Take(kInboxSlice, more)) {
+    if (bytes.size() < PACKAGE_HEADER_SIZE) continue;
+    package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
+    try {
+      OnNetMsg(reader);
+    } catch (const std::exception& error) {
+      AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reader.Command(), error.what());
+    }
+  }
+  if (m_callPage && m_callPage->m_list) {
+    m_callPage->RebuildIfChanged();
+    DumpState();
+  }
+  if (more) PostMessageW(m_window, WM_NET_INBOX, 0, 0);
+}
+
+void UIMainView::OnNetMsg(package& reader) {
+  if (!reader.IsStatusOk()) return;
+  const DWORD command = reader.Command();
+  switch (command) {
+    case CMD_CALLADMIN:
+    case CMD_SENDMSG2MONITOR:
+      if (!m_callPage) return;
+      m_callPage->OnNetMsg(reader, command);
+      UpdateCallCount();
+      break;
+    case CMD_QUERY_OFFLINE_CLIENTS:
+      if (!m_callPage || reader.Length() <= PACKAGE_HEADER_SIZE) return;
+      m_callPage->OnNetMsg(reader, command);
+      UpdateCallCount();
+      break;
+    case CMD_SENDMSG2CLIENT:
+      if (m_callPage) UpdateCallCount();
+      break;
+    case CMD_QUERY_TEXTVOICE:
+      OnTextVoicesReply(reader);
+      break;
+    case CMD_QUERY_SYSSET:
+      OnSettingsReply(reader);
+      break;
+    default:
+      break;  // the broadcast page's replies wait for that page
+  }
+}
+
+bool UIMainView::OnTimer(UINT_PTR id) {
+  if (id == kStateDumpTimer) DumpState();
+  return true;
+}
+
+void UIMainView::DumpState() {
+  if (StateDumpPath().empty() || !m_callPage || !m_tabBar) return;
+  ConsoleStateDump state;
+  state.page = m_callPage->m_visible ? 1 : m_castPage && m_castPage->m_visible ? 2 : 0;
+  state.voiceLink = m_voiceLinkUp;
+  state.badge = m_tabBar->m_badgeCount;
+  state.alertShown = !CallTrayAlert().IsHidden();
+  state.alertCount = CallTrayAlert().CountText();
+  for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
+  for (HWND chat : m_callPage->m_records.ChatWindows()) {
+    wchar_t title[64] = {};
+    GetWindowTextW(chat, title, 64);
+    state.chats.push_back(title);
+  }
+  WriteStateDump(state);
+}
+
+void UIMainView::UpdateCallCount() {
+  const int count = m_callPage->CountUnreplied();
+  if (m_tabBar) {
+    m_tabBar->SetBadgeCount(count);
+    m_tabBar->Invalidate();
+  }
+  m_callPage->UpdateTrayAlert(count, m_window);
+}
+
+void UIMainView::OnTextVoicesReply(package& reader) {
+  const DWORD count = reader.ReadU32();
+  std::vector<std::shared_ptr<tagTextVoiceCmd>> records;  // read whole before any is stored
+  for (DWORD i = 0; i < count; ++i) {
+    auto record = std::make_shared<tagTextVoiceCmd>();
+    record->id = reader.ReadU32();
+    reader.ReadWStr1024(record->text);
+    reader.ReadWStr255(record->voiceFile);
+    record->type = reader.ReadU32();
+    records.push_back(std::move(record));
+  }
+  for (const auto& record : records) m_context.textVoices.Put(record);
+}
+
+// A settings reply that cannot be read whole is dropped: the options stay as they were.
+void UIMainView::OnSettingsReply(package& reader) {
+  if (reader.ReadU32() == 0) return;
+  auto text = std::make_unique<char[]>(65536);
+  reader.ReadStr65535(text.get());
+  Json::Value json;
+  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
+  if (!parser->parse(text.get(), text.get() + std::strlen(text.get()), &json, nullptr) || !json.isObject()) {
+    AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->settings reply dropped: not JSON.");
+    return;
+  }
+  try {
+    MonitorOptions options = ParseSettingsJson(json);
+    if (options.callinterval == 0) options.callinterval = 30;
+    m_context.options.Replace(options);
+  } catch (const JsonTypeError& error) {
+    AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->settings reply dropped: %S.", error.what());
+  }
+}
+
+bool UIMainView::Throttled() {
+  int seconds = 0;
+  if (m_context.throttle.CheckCastInterval(seconds)) return false;
+  OnCastBusy(seconds);
+  return true;
+}
+
+void UIMainView::OnCastRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3) {
+  std::string json;
+  switch (id) {
+    case REQ_PLAY_TEXT:
+      if (Throttled()) return;
+      BuildTextVoiceJson(Ansi(text3), m_context.options.Snapshot(), LeadingNumber(text2), Ansi(text1), json);
+      if (json.empty()) return;
+      CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_TEXT_VOICE, json));
+      NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_TEXT_VOICE, json));
+      break;
+    case REQ_CALL_VOICE:
+      if (Throttled()) return;
+      BuildCallVoiceJson(Ansi(text2), Ansi(text3), m_context.options.Snapshot(), Ansi(text1), json);
+      if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_CALL_ANNOUNCE, json));
+      break;
+    case REQ_NULLHOST_CAST:
+      if (!text1.empty() && Throttled()) return;
+      BuildNullHostCastJson(Ansi(text1), m_context.options.Snapshot(), !text1.empty(), json);
+      if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_NULLHOST_CAST, json));
+      break;
+    case REQ_DEL_TEXT_VOICE:
+      BuildVoiceIdJson(LeadingNumber(text2), json);
+      if (!json.empty()) CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_DELETE_TEXTVOICE, json));
+      break;
+    default:
+      break;
+  }
+}
+
+void UIMainView::OnCallAdminRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3) {
+  if (id == REQ_CHAT_MSG)
+    SendChatToSeat(text1, text2, text3);
+  else
+    OnCastRequest(id, std::move(text1), std::move(text2), std::move(text3));
+}
+
+void UIMainView::SendChatToSeat(const std::wstring& ip, const std::wstring& host, const std::wstring& message) {
+  std::string json;
+  BuildChatMsgJson(Ansi(host), Ansi(ip), static_cast<int>(ClockNowSeconds()), Ansi(message), json);
+  if (!json.empty()) CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_SENDMSG2CLIENT, json));
+}
+
+void UIMainView::OnCastBusy(int seconds) {
+  if (m_bottomPanel) m_bottomPanel->StartBusyCountdown(seconds);
+}
+
+void UIMainView::QueryCastLists() {
+  if (!m_castPage) return;
+  for (DWORD command : {CMD_QUERY_TIMECAST, CMD_QUERY_NOMALCAST, CMD_QUERY_SETTIMECAST})
+    CNetWork::Instance().PushCmd(NetCmdItem::Make(command));
+}
+
+void UIMainView::SetChargeAgentState(bool connected) {
+  if (m_bottomPanel) m_bottomPanel->SetChargeState(connected);
+}
+
+void UIMainView::SetVoiceEndState(bool up, DWORD ipv4) {
+  if (m_bottomPanel) m_bottomPanel->SetVoiceState(up);
+  NetWorkForVoice::Instance().SetVoiceEndAddress(ipv4);
+}
+
+void UIMainView::SwitchTab(int id) {
+  if (m_tabBar) m_tabBar->SelectTab(id);
+  UIView* pages[] = {m_chargePage.get(), m_callPage.get(), m_castPage.get()};
+  if (id < 0 || id > 2) return;
+  const int height = m_chargePage ? kPageHeight : 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!pages[i]) continue;
+    if (i == id) {
+      pages[i]->SetRect(0, kTabBarHeight, m_width, height);
+      pages[i]->SetVisible(true);
+    } else {
+      pages[i]->Hide();
+    }
+  }
+  Invalidate();
+}
+
+void UIMainView::LoadNavibar() {
+  if (!m_tabBar) return;
+  const std::string xml = FindFileResource(IDR_NAVIBAR);
+  if (xml.empty()) {
+    wchar_t text[256];
+    std::swprintf(text, 256, L"没有名字为MENU_%ls的默认XML内置资源，系统语言为%ls", LangTable::GetLanguage().c_str(),
+                  LangTable::GetLanguage().c_str());
+    ShowMessageBox(nullptr, L"错误", text, nullptr);
+    return;
+  }
+  std::vector<tagNaviTopClass> classes;
+  switch (ReadNavibar(m_context.navigation, xml, classes)) {
+    case NavibarResult::NotParsed:
+      ShowMessageBox(nullptr, LangTable::GetText(L"错误"), LangTable::GetText(L"加载默认XML失败"), nullptr);
+      return;
+    case NavibarResult::NoRoot:
+      return;
+    case NavibarResult::NoNavibar:
+      m_naviClasses.clear();
+      m_tabBar->RemoveAllTabs();
+      return;
+    case NavibarResult::Read:
+      break;
+  }
+  m_naviClasses.clear();
+  m_tabBar->RemoveAllTabs();
+  for (tagNaviTopClass& topClass : classes) {
+    if (topClass.hidden) continue;
+    m_tabBar->AddTab(topClass.id, topClass.name, topClass.msgflag);
+    m_naviClasses.push_back(std::move(topClass));
+  }
+}
+
+void UIMainView::Layout() {
+  UIView::Layout();
+  if (m_tabBar) m_tabBar->SetRect(0, 0, m_width, kTabBarHeight);
+  if (m_bottomPanel) m_bottomPanel->SetRect(0, m_height - 25, m_width, 25);
+}
+
+void UIMainView::OnPostPaint(UICanvas& canvas) {
+  if (!m_tabBar) return;
+  const int b = m_tabBar->m_y + m_tabBar->m_height;
+  canvas.DrawLine(1, kBorderColor, m_width - 1, b, m_width - 1, m_height);
+  canvas.DrawLine(1, kBorderColor, 0, m_height - 1, m_width, m_height - 1);
+  canvas.DrawLine(1, kBorderColor, 0, b, 0, m_height);
+}
+
+void UIMainView::Destroy() {
+  CNetWork::Instance().Stop();
+  NetWorkForVoice::Instance().Stop();
+  CNetWork::Instance().m_pUserData = nullptr;
+  NetWorkForVoice::Instance().m_pUserData = nullptr;
+  m_chargePage = nullptr;
+  m_callPage = nullptr;
+  m_castPage = nullptr;
+  m_minimizeButton = nullptr;
+  m_closeButton = nullptr;
+  m_settingsButton = nullptr;
+  m_tabBar = nullptr;
+  m_bottomPanel = nullptr;
+  m_inbox.TakeAll();
+  UIView::Destroy();
+}

@@ -1,0 +1,78 @@
+// The one view of the main frame: the tab bar, the three pages, the bottom panel, and the
+// switchboard between the pages and the two request queues. Replies and pushes arrive on the
+// links' workers; they only land in the inbox, and the window thread handles them.
+#pragma once
+
+#include "bottom_panel.h"
+#include "call_admin_view.h"
+#include "console_context.h"
+#include "navibar.h"
+#include "package_inbox.h"
+
+#include <net/package.h>
+#include <ui/image_button.h>
+#include <ui/flat_button.h>
+#include <ui/tab_bar.h>
+#include <ui/view.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class UIMainView : public UIView {
+ public:
+  static constexpr int kTabBarHeight = 62, kPageWidth = 800, kPageHeight = 473;
+  static constexpr UINT_PTR kStateDumpTimer = 7001;
+  static constexpr size_t kInboxSlice = 100;
+
+  // window: the frame that is woken when packages arrive.
+  UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& context, HWND window);
+
+  // The links' reply callback, on their workers.
+  static void OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length);
+  // On the window thread, when woken: every package that waits.
+  void DrainInbox();
+  void OnNetMsg(package& reader);
+
+  void LoadNavibar();
+  void SwitchTab(int id);
+  void QueryCastLists();
+  void OnCallAdminRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3);
+  void OnCastRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3);
+  void SendChatToSeat(const std::wstring& ip, const std::wstring& host, const std::wstring& message);
+  void OnCastBusy(int seconds);
+  void SetChargeAgentState(bool connected);
+  void SetVoiceEndState(bool up, DWORD ipv4);
+  void UpdateCallCount();
+
+  // The test view of what the windows show, when the environment asks for it.
+  void DumpState();
+
+  void OnCreated() override;
+  bool OnTimer(UINT_PTR id) override;
+  void Destroy() override;
+  void Layout() override;
+  void OnPostPaint(UICanvas& canvas) override;
+
+  UIRefPtr<UITopTab> m_tabBar;
+  UIRefPtr<UIBottomPanel> m_bottomPanel;
+  UIRefPtr<UIFlatButton> m_settingsButton;
+  UIRefPtr<UIButton3> m_minimizeButton;
+  UIRefPtr<UIButton3> m_closeButton;
+  // The fee-evasion and broadcast pages are built elsewhere; until then their tabs show these
+  // empty pages.
+  UIRefPtr<UIView> m_chargePage;
+  UIRefPtr<CallAdminView> m_callPage;
+  UIRefPtr<UIView> m_castPage;
+  std::vector<tagNaviTopClass> m_naviClasses;
+  bool m_voiceLinkUp = false;  // as the frame last learnt it
+
+ private:
+  void OnSettingsReply(package& reader);
+  void OnTextVoicesReply(package& reader);
+  bool Throttled();
+
+  ConsoleContext& m_context;
+  HWND m_window;
+  PackageInbox m_inbox;
+};

@@ -1,0 +1,145 @@
+// The seat-call road inside the console: pushes from the voice service become rows, the badge and
+// the alert; the chat window's reply leaves as 0xA011 and marks the seat answered.
+#include "console_fixture.h"
+#include "../../tests/package_bytes.h"
+
+#include <chat_window.h>
+#include <console_messages.h>
+#include <main_frame.h>
+#include <tray_alert.h>
+
+#include <monitor/net_work.h>
+#include <monitor/seat_push.h>
+#include <net/text_conv.h>
+#include <net/json/json_body.h>
+#include <ui/canvas.h>
+#include <ui/edit.h>
+#include <ui/talk_list.h>
+#include <ui/message_box.h>
+#include <win/message_loop.h>
+
+namespace {
+
+constexpr DWORD kSeat = 0x0400007F;  // 127.0.0.4
+
+std::string CallJson(const wchar_t* host) {
+  return Ansi(
+      (std::wstring(L"{\"create_time\":1700000000,\"host_name\":\"") + host + L"\",\"txt\":\"呼叫网管\"}").c_str());
+}
+
+class CallRoadTest : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    frame = UIRefPtr<CUIMainFrame>(new CUIMainFrame(*context, workers));
+    ASSERT_TRUE(
+        frame->Create(100, 100, 800, 560, L"QelvoOrvessa", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW));
+    ASSERT_TRUE(PumpUntil([&] { return CallTrayAlert().Window() != nullptr; }));  // shown, alerts set up
+    page = frame->m_mainView->m_callPage.get();
+  }
+  void TearDown() override {
+    DestroyWindow(frame->m_hWnd);
+    frame.Reset();
+    workers.Stop();
+    ConsoleFixture::TearDown();
+  }
+
+  size_t Rows() { return page->m_list->Rows().size(); }
+  int Badge() { return frame->m_mainView->m_tabBar->m_badgeCount; }
+  std::vector<std::vector<BYTE>> SentChats() {
+    std::vector<std::vector<BYTE>> chats;
+    for (auto& p : voice->WaitFor(0))
+      if (U32At(p, 8) == CMD_SENDMSG2CLIENT) chats.push_back(p);
+    return chats;
+  }
+
+  ConsoleWorkers workers;
+  UIRefPtr<CUIMainFrame> frame;
+  CallAdminView* page = nullptr;
+};
+
+TEST_F(CallRoadTest, CallsBecomeOneRowPerSeatWithTheBadgeAndTheAlert) {
+  Push(SeatPush(CMD_CALLADMIN, kSeat, "{not json"));  // dropped, never a row
+  Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A01")));
+  Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A01")));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 1 && page->m_list->Rows()[0].cells[1] == L"2"; }));
+  const auto& row = page->m_list->Rows()[0];
+  EXPECT_EQ(row.cells[0], L"A01号机");
+  EXPECT_EQ(row.cells[3], L"[呼叫网管]");
+  EXPECT_EQ(Badge(), 1);
+  ASSERT_TRUE(PumpUntil([] { return !CallTrayAlert().IsHidden(); }));
+  EXPECT_EQ(CallTrayAlert().CountText(), L"1");
+}
+
+TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
+  Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A01")));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));
+  size_t bubbles = 0;
+  During([&] {
+    HWND chat = page->m_records.GetChatWnd(L"A01");
+    ASSERT_NE(chat, nullptr);
+    auto* window = static_cast<CallNetAdminDlgEx*>(CWnd::FromHandle(chat));
+    bubbles = window->m_bubbles->m_rows.size();
+    window->OnSend();  // the standard reply the input starts with
+    window->OnClose();
+  });
+  page->m_list->OnLButtonDblClk(20, 55);  // runs the chat window until it is hidden
+  EXPECT_EQ(bubbles, 1u);
+  ASSERT_TRUE(PumpUntil([&] { return SentChats().size() == 1; }));
+  const auto chat = SentChats()[0];
+  package reader(const_cast<BYTE*>(chat.data()), static_cast<DWORD>(chat.size()));
+  auto body = std::make_unique<char[]>(65536);
+  reader.ReadStr65535(body.get());
+  const Json::Value json = ParseJsonBody(body.get());
+  EXPECT_EQ(JsonText(json, "msg_host"), "A01");
+  EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeat));
+  EXPECT_EQ(JsonText(json, "msg_txt"), Ansi(L"您的请求服务台已经收到，网管马上过去将竭诚为你服务！"));
+  EXPECT_GT(JsonInt(json, "msg_time"), 0);
+  EXPECT_EQ(page->m_list->Rows()[0].cells[3], L"【已回复】");
+  EXPECT_EQ(page->CountUnreplied(), 0);
+}
+
+TEST_F(CallRoadTest, AGoneSeatLeavesTheListAndItsChatRefusesToSend) {
+  Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A01")));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));
+  UIRefPtr<CallNetAdminDlgEx> chat(new CallNetAdminDlgEx(L"A01", page));
+  chat->m_request = CallAdminView::Request(page, &CallAdminView::OnPanelRequest);
+  ASSERT_TRUE(chat->Create(0, 0, 560, 480, L"A01", WS_POPUP, 0));
+
+  std::vector<BYTE> offline(PACKAGE_BUFFER_SIZE);
+  package p;
+  p.Init(offline.data(), CMD_QUERY_OFFLINE_CLIENTS, 0);
+  p.WriteU32(1);
+  p.WriteU32(kSeat);
+  offline.resize(p.Length());
+  Push(offline);
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 0; }));
+  EXPECT_EQ(Badge(), 0);
+
+  std::wstring shown;
+  During([&] {
+    HWND box = FindWindowW(nullptr, L"提示");
+    ASSERT_NE(box, nullptr);
+    auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
+    shown = dialog->m_message;
+    dialog->OnOK();
+  });
+  chat->OnSend();
+  EXPECT_EQ(shown, L"客户机已离线");
+  EXPECT_EQ(chat->m_bubbles->m_rows.size(), 1u);  // nothing shown as sent
+  DestroyWindow(chat->m_hWnd);
+  Pump();
+  EXPECT_TRUE(SentChats().empty());
+}
+
+TEST_F(CallRoadTest, AnAlertClosedWithAltF4DoesNotEndTheConsole) {
+  HWND alert = CallTrayAlert().Window();
+  SendMessageW(alert, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(alert));
+  EXPECT_TRUE(CallTrayAlert().IsHidden());
+  EXPECT_TRUE(CallTrayAlert().IsDismissed());
+  MSG quit;
+  EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+}  // namespace

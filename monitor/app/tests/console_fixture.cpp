@@ -1,0 +1,71 @@
+#include "console_fixture.h"
+
+#include <monitor/net_work.h>
+#include <net/package.h>
+#include <ui/skin.h>
+#include <win/clock.h>
+#include <win/display.h>
+#include <win/message_loop.h>
+#include <win/system_text.h>
+#include <win/thread.h>
+#include <win/unicode.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+void ConsoleFixture::SetUp() {
+  ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless));
+  wchar_t program[4096] = {};
+  GetModuleFileNameW(nullptr, program, 4096);
+  const std::filesystem::path skin = std::filesystem::path(WideToUtf8(program)).parent_path() / "skin";
+  std::filesystem::copy(skin, home / "skin", std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(GetSkinArchive().Load());
+  voice = std::make_unique<FakePeer>();
+  context = std::make_unique<ConsoleContext>(ClockNowSeconds());
+  context->serverIp = L"127.0.0.1";
+  context->ports.voice = voice->Port();
+  context->ports.push = 0;  // a free one
+  {
+    FakePeer closed;
+    context->ports.cloud = closed.Port();
+  }
+  context->ports.voiceEnd = context->ports.cloud;
+  MonitorOptions options;
+  options.calladmintip = true;
+  options.arrowtalk = true;
+  context->options.Replace(options);
+}
+
+void ConsoleFixture::TearDown() {
+  Pump();
+  GetSkinArchive().Close();
+}
+
+void ConsoleFixture::Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+bool ConsoleFixture::PumpUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const UINT_PTR tick = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {});  // bounds each wait
+  bool held = false;
+  while (!(held = (Pump(), condition())) && std::chrono::steady_clock::now() < deadline) WaitMessage();
+  ::KillTimer(nullptr, tick);
+  return held;
+}
+
+void ConsoleFixture::Push(const std::vector<BYTE>& datagram) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(CNetWork::Instance().ListenPort());
+  sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
+}

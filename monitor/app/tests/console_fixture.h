@@ -1,0 +1,32 @@
+// The console's windows on the headless display, in a program folder of their own that holds
+// the skin, with a fake voice service on loopback.
+#pragma once
+
+#include "../../tests/fake_peer.h"
+#include "../../tests/package_bytes.h"
+#include "frame_fixture.h"  // During: a step inside the next modal loop
+
+#include <console_context.h>
+#include <console_workers.h>
+
+#include <merix/testing/temp_home.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class ConsoleFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static void Pump();
+  // Pumps messages until the condition holds, at most 5 s.
+  static bool PumpUntil(const std::function<bool()>& condition);
+  // Sends a datagram to the console's push port from 127.0.0.1.
+  static void Push(const std::vector<BYTE>& datagram);
+
+  merix_testing::TempHome home;
+  std::unique_ptr<FakePeer> voice;
+  std::unique_ptr<ConsoleContext> context;
+};

@@ -1,0 +1,320 @@
+#include "tray_alert.h"
+
+#include "console_messages.h"
+
+#include <merix/paths.h>
+#include <ui/canvas.h>
+#include <ui/fonts.h>
+#include <win/icon.h>
+#include <win/input.h>
+#include <win/message_loop.h>
+#include <win/paint.h>
+#include <win/system.h>
+
+#include <algorithm>
+#include <cwctype>
+
+namespace {
+
+constexpr wchar_t kProperty[] = L"ZeltaClassPtr";
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+
+bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+RECT WorkArea() {
+  RECT area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
+}
+
+}  // namespace
+
+TrayAlertWnd& CallTrayAlert() {
+  static TrayAlertWnd alert(TrayAlertKind::Calls);
+  return alert;
+}
+
+TrayAlertWnd& EvasionTrayAlert() {
+  static TrayAlertWnd alert(TrayAlertKind::Evasion);
+  return alert;
+}
+
+TrayAlertWnd::~TrayAlertWnd() { Destroy(); }
+
+void TrayAlertWnd::SetUp(HBITMAP skin, HICON titleIcon, HWND owner, int itemCount) {
+  m_skin = skin;
+  m_titleIcon = titleIcon;
+  m_owner = owner;
+  if (itemCount != m_itemCount) m_dismissed = false;
+  m_itemCount = itemCount;
+}
+
+bool TrayAlertWnd::Create() {
+  m_level = 1;
+  if (m_skin && !m_skinDc) {
+    m_skinDc = CreateCompatibleDC(nullptr);
+    SelectObject(m_skinDc, m_skin);
+  }
+  if (m_hwnd) return false;
+  if (!m_trayIcon)
+    m_trayIcon = static_cast<HICON>(LoadImageW(nullptr, AfxGetModulePath(L"skin\\trayico.ico").c_str(), IMAGE_ICON, 0,
+                                               0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+  const wchar_t* className = m_kind == TrayAlertKind::Evasion ? L"Zelta_Tray" : L"Zelta2_Tray";
+  WNDCLASSEXW known{};
+  if (!GetClassInfoExW(nullptr, className, &known)) {
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.style = CS_HREDRAW | CS_VREDRAW;
+    cls.lpfnWndProc = &TrayAlertWnd::WindowProc;
+    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    cls.hIconSm = m_trayIcon;
+    cls.lpszClassName = className;
+    RegisterClassExW(&cls);
+  }
+  const wchar_t* title = m_kind == TrayAlertKind::Evasion ? L"QelvoOrvessa" : L"QelvoOrvessa ";
+  m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, className, title, WS_POPUP | WS_SYSMENU, 0, 0, kWidth,
+                           kHeight, nullptr, nullptr, nullptr, nullptr);
+  if (!m_hwnd) return false;
+  SetPropW(m_hwnd, kProperty, this);
+  LayOut();
+  SetWindowRgn(m_hwnd, CreateRoundRectRgn(0, 0, kWidth + 1, kHeight + 1, 5, 5), FALSE);
+  ShowWindow(m_hwnd, SW_HIDE);
+  m_hidden = true;
+  m_tooltip = CreateWindowExW(WS_EX_TOPMOST, L"tooltips_class32", nullptr, WS_POPUP, 0, 0, 0, 0, m_hwnd, nullptr,
+                              nullptr, nullptr);
+  if (m_kind == TrayAlertKind::Evasion) {
+    m_items[2].text = L"当前有1人在逃费";
+    Redraw();
+  } else {
+    UpdateText(L"当前有1人在呼叫网管");
+  }
+  m_items[4].text = L"立即查看详情";
+  Redraw();
+  return true;
+}
+
+void TrayAlertWnd::Destroy() {
+  if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
+  m_hwnd = nullptr;
+  m_tooltip = nullptr;
+  m_backBuffer.reset();
+  if (m_skinDc) DeleteDC(m_skinDc);
+  m_skinDc = nullptr;
+  if (m_trayIcon) DestroyIcon(m_trayIcon);
+  m_trayIcon = nullptr;
+}
+
+void TrayAlertWnd::LayOut() {
+  const int b = kWidth / 4;
+  const bool evasion = m_kind == TrayAlertKind::Evasion;
+  const RECT rects[5] = {
+      {kWidth - 38, 0, kWidth, 21},
+      {evasion ? b - 8 : b - 28, 50, (evasion ? b - 8 : b - 28) + 40, 68},
+      {evasion ? b + 28 : b + 8, 50, (evasion ? b + 28 : b + 8) + 20, 68},
+      {evasion ? b + 50 : b + 30, 50, (evasion ? b + 50 : b + 30) + (evasion ? 60 : 100), 68},
+      {b + kWidth / 2 - 34, 82, b + kWidth / 2 - 34 + (kWidth - b), 100},
+  };
+  for (int i = 0; i < 5; ++i) m_items[i].rect = rects[i];
+  m_items[1].text = L"当前有";
+  m_items[3].text = evasion ? L"人在逃费." : L"人在呼叫网管.";
+}
+
+void TrayAlertWnd::SetText(const std::wstring& text) {
+  if (m_kind == TrayAlertKind::Calls && SameTextIgnoringCase(text, m_items[2].text)) return;
+  m_items[2].text = text;
+  StartSlideIn();
+}
+
+void TrayAlertWnd::UpdateText(const std::wstring& text) {
+  if (SameTextIgnoringCase(text, m_items[2].text)) return;
+  m_items[2].text = text;
+  Redraw();
+  if (m_hwnd) UpdateWindow(m_hwnd);
+}
+
+void TrayAlertWnd::StartSlideIn() {
+  if (!m_hwnd) return;
+  m_pointerSeen = false;
+  for (UINT_PTR id : {kSlideOutTimer, kSlideInTimer, kSlideOutDelayTimer}) KillTimer(m_hwnd, id);
+  if (m_hidden) m_offset = 0;
+  SetTimer(m_hwnd, kSlideInTimer, 20, nullptr);
+}
+
+void TrayAlertWnd::Dismiss() {
+  m_pointerSeen = false;
+  m_dismissed = true;
+  if (m_hwnd)
+    for (UINT_PTR id : {kSlideOutTimer, kSlideInTimer, kSlideOutDelayTimer}) KillTimer(m_hwnd, id);
+  m_level = 1;
+}
+
+void TrayAlertWnd::HideNow() {
+  if (m_hwnd) ShowWindow(m_hwnd, SW_HIDE);
+  m_hidden = true;
+  m_level = 1;
+}
+
+void TrayAlertWnd::Redraw() {
+  Render();
+  if (m_hwnd && IsWindowVisible(m_hwnd)) Present();
+}
+
+void TrayAlertWnd::Render() {
+  if (!m_skinDc) return;
+  if (!m_backBuffer) m_backBuffer = std::make_unique<UICanvas>(kWidth, kHeight);
+  UICanvas& canvas = *m_backBuffer;
+  HDC dc = canvas.GetDC();
+  canvas.FillRect(0xfff0f0f0, 0, 0, kWidth, kHeight);
+  // The skin's 135 x 100 frame, cut into three columns (35 | stretched | 90) and three rows
+  // (25 | stretched | 70); the corners keep their size.
+  const int srcX[] = {0, 35, 45}, srcW[] = {35, 10, 90};
+  const int srcY[] = {0, 25, 30}, srcH[] = {25, 5, 70};
+  const int dstX[] = {0, 35, kWidth - 90}, dstW[] = {35, kWidth - 125, 90};
+  const int dstY[] = {0, 25, kHeight - 70}, dstH[] = {25, kHeight - 95, 70};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      TransparentBlt(dc, dstX[column], dstY[row], dstW[column], dstH[row], m_skinDc, srcX[column], srcY[row],
+                     srcW[column], srcH[row], kMagenta);
+  HICON icon = m_titleIcon ? m_titleIcon : m_trayIcon;
+  if (icon) DrawIconEx(dc, 6, 5, icon, 16, 16, 0, nullptr, DI_NORMAL);
+  wchar_t title[64] = {};
+  if (m_hwnd) GetWindowTextW(m_hwnd, title, 64);
+  Gdiplus::Font* titleFont = CreateUIFont(12, true);
+  if (title[0])
+    canvas.DrawText(title, 0xff000000, kTextVCenter | kTextEllipsis, icon ? 31 : 6, 5, kWidth - 5 - (icon ? 31 : 6), 16,
+                    titleFont);
+  delete titleFont;
+  BitBlt(dc, m_items[0].rect.left, 0, 38, 21, m_skinDc, m_hover == 0 ? 38 : 0, 100, SRCCOPY);
+  Gdiplus::Font* font = CreateUIFont(12, false);
+  const unsigned colors[5] = {0, 0xff003e50, 0xffff0000, 0xff003e50, 0xff0018b7};
+  for (int i = 1; i < 5; ++i) {
+    const RECT& r = m_items[i].rect;
+    const int flags = i == 2 ? (kTextCenter | kTextEllipsis) : kTextEllipsis;
+    canvas.DrawText(m_items[i].text, colors[i], flags, r.left, r.top, r.right - r.left, r.bottom - r.top, font);
+  }
+  delete font;
+}
+
+void TrayAlertWnd::Present() {
+  if (!m_backBuffer) return;
+  HDC dc = GetDC(m_hwnd);
+  BitBlt(dc, 0, 0, kWidth, kHeight, m_backBuffer->GetDC(), 0, 0, SRCCOPY);
+  ReleaseDC(m_hwnd, dc);
+}
+
+int TrayAlertWnd::ItemAt(int x, int y) const {
+  for (int i = 0; i < 5; ++i) {
+    const RECT& r = m_items[i].rect;
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return i;
+  }
+  return -1;
+}
+
+void TrayAlertWnd::OnTimer(UINT_PTR id) {
+  const RECT area = WorkArea();
+  const int x = area.right - kWidth;
+  const int h = area.bottom;
+  if (id == kSlideInTimer) {
+    if (m_offset > m_level * kHeight) {
+      KillTimer(m_hwnd, kSlideInTimer);
+    } else {
+      m_offset += 5;
+      MoveWindow(m_hwnd, x, h - m_offset, kWidth, kHeight, TRUE);
+      if (m_hidden) {
+        ShowWindow(m_hwnd, SW_SHOW);
+        m_hidden = false;
+      }
+    }
+  } else if (id == kSlideOutDelayTimer) {
+    KillTimer(m_hwnd, kSlideOutDelayTimer);
+    SetTimer(m_hwnd, kSlideOutTimer, 20, nullptr);
+  } else if (id == kSlideOutTimer) {
+    if (m_offset < 0) {
+      KillTimer(m_hwnd, kSlideOutTimer);
+      HideNow();
+    } else {
+      --m_offset;
+      MoveWindow(m_hwnd, x, h - m_offset, kWidth, std::max(m_offset, 0), TRUE);
+    }
+  }
+  Redraw();
+}
+
+void TrayAlertWnd::OnMouseMove(int x, int y) {
+  if (!m_tracking) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_HOVER, m_hwnd, 1};
+    m_tracking = TrackMouseEvent(&track);
+  }
+  const int hover = ItemAt(x, y);
+  if (hover != m_hover) {
+    m_hover = hover;
+    Redraw();
+    SetCursor(LoadCursorW(nullptr, hover == 0 || hover == 4 ? IDC_HAND : IDC_ARROW));
+  }
+  m_pointerSeen = true;
+  KillTimer(m_hwnd, kSlideOutDelayTimer);
+}
+
+void TrayAlertWnd::OnLButtonDown(int x, int y) {
+  const int item = ItemAt(x, y);
+  if (item == 0) {
+    HideNow();
+    Dismiss();
+  } else if (item == 4) {
+    PostMessageW(m_owner, m_kind == TrayAlertKind::Evasion ? WM_SHOW_EVASION : WM_SHOW_CALLS, 0, 0);
+    SetTimer(m_hwnd, kSlideOutDelayTimer, 500, nullptr);
+  }
+}
+
+LRESULT TrayAlertWnd::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(m_hwnd, &ps);
+      if (!m_backBuffer) Render();
+      if (m_backBuffer) BitBlt(dc, 0, 0, kWidth, kHeight, m_backBuffer->GetDC(), 0, 0, SRCCOPY);
+      EndPaint(m_hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_MOUSELEAVE:
+      m_tracking = false;
+      if (m_hover != -1) {
+        m_hover = -1;
+        Redraw();
+      }
+      return 0;
+    case WM_KILLFOCUS:
+      if (m_pointerSeen) SetTimer(m_hwnd, kSlideOutDelayTimer, 3000, nullptr);
+      break;
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_CLOSE:
+      // Alt+F4 on the alert closes the alert, never the console: the same as its close box.
+      HideNow();
+      Dismiss();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(m_hwnd, msg, wParam, lParam);
+}
+
+LRESULT TrayAlertWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<TrayAlertWnd*>(GetPropW(hwnd, kProperty));
+  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return self->Handle(msg, wParam, lParam);
+}

@@ -1,0 +1,25 @@
+// Reading the voice service's pushes to the console: a seat's call (0xA00D), a seat's chat
+// message (0xA012) and the seats whose link is gone (0xA021). A push that cannot be read is
+// dropped with a log line; it never becomes a row.
+#pragma once
+
+#include <net/package.h>
+#include <net/protocol/voice_commands.h>
+#include <win/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SeatMessage {
+  DWORD ipv4 = 0;  // as the push carried it
+  std::wstring host;
+  std::wstring text;
+  LONGLONG time = 0;
+};
+
+// The reader stands behind the header. Empty for a short body, JSON that does not parse, keys of
+// the wrong type or an empty host name.
+std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command);
+// The addresses of an 0xA021 body; empty when it cannot be read whole.
+std::vector<DWORD> ReadOfflineSeats(package& reader);

@@ -1,0 +1,77 @@
+#include <monitor/seat_push.h>
+
+#include <merix/log.h>
+#include <net/text_conv.h>
+#include <net/json/json_body.h>
+
+#include <json/reader.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct MessageKeys {
+  const char* host;
+  const char* text;
+  const char* time;
+};
+
+void LogDropped(DWORD command, const char* why) {
+  AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::OnNetMsg->push 0x%X dropped: %S.", command, why);
+}
+
+}  // namespace
+
+std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command) {
+  const MessageKeys keys = command == CMD_CALLADMIN ? MessageKeys{"host_name", "txt", "create_time"}
+                                                    : MessageKeys{"msg_host", "msg_txt", "msg_time"};
+  SeatMessage message;
+  auto body = std::make_unique<char[]>(65536);
+  try {
+    message.ipv4 = reader.ReadU32();
+    reader.ReadStr65535(body.get());
+  } catch (const std::out_of_range&) {
+    LogDropped(command, "body out of range");
+    return std::nullopt;
+  }
+  Json::Value json;
+  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
+  const char* begin = body.get();
+  if (!parser->parse(begin, begin + std::strlen(begin), &json, nullptr) || !json.isObject()) {
+    LogDropped(command, "JSON does not parse");
+    return std::nullopt;
+  }
+  std::string host, text;
+  try {
+    host = JsonText(json, keys.host);
+    text = JsonText(json, keys.text);
+    message.time = JsonInt(json, keys.time);
+  } catch (const JsonTypeError&) {
+    LogDropped(command, "a key of the wrong type");
+    return std::nullopt;
+  }
+  if (host.empty()) {
+    LogDropped(command, "no host name");
+    return std::nullopt;
+  }
+  AnsiToWide(host.c_str(), message.host);
+  AnsiToWide(text.c_str(), message.text);
+  return message;
+}
+
+std::vector<DWORD> ReadOfflineSeats(package& reader) {
+  std::vector<DWORD> addresses;
+  try {
+    const DWORD count = reader.ReadU32();
+    // Each address takes 4 bytes: a count beyond the body is a broken push, not a reservation.
+    if (count > (reader.Capacity() - reader.Position()) / 4) throw std::out_of_range("package out of range");
+    addresses.reserve(count);
+    for (DWORD i = 0; i < count; ++i) addresses.push_back(reader.ReadU32());
+  } catch (const std::out_of_range&) {
+    LogDropped(CMD_QUERY_OFFLINE_CLIENTS, "list out of range");
+    return {};
+  }
+  return addresses;
+}

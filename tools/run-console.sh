@@ -1,0 +1,12 @@
+#!/bin/sh
+# Runs the front-desk console against the hub of `make run`: the same program folder (./run, or
+# TOLVANE_HOME), so it reads the same serverip and ports, with the skin beside it.
+set -e
+build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+home=${TOLVANE_HOME:-$here/run}
+mkdir -p "$home/config"
+rm -rf "$home/skin"
+cp -r "$build/bin/skin" "$home/skin"
+echo "program folder: $home (log in log/tolvanemonitor.log)"
+TOLVANE_HOME=$home exec "$build/bin/tolvanemonitor" "$@"
