@@ -72,14 +72,14 @@ std::wstring UIBottomPanel::HintText() const {
 
 void UIBottomPanel::Layout() {
   UIView::Layout();
-  const float scale = static_cast<float>(m_height) / kDesignHeight;
+  const float scale = static_cast<float>(GetHeight()) / kDesignHeight;
   m_labelUnit = static_cast<int>(kDesignUnit * scale);
   m_labelFontSize = static_cast<int>(kDesignFont * scale);
 }
 
 void UIBottomPanel::OnPaint(UICanvas& canvas) {
-  const int w = m_width, unit = m_labelUnit;
-  canvas.FillRect(kPanelColor, 0, 0, w, m_height);
+  const int w = GetWidth(), unit = m_labelUnit;
+  canvas.FillRect(kPanelColor, 0, 0, w, GetHeight());
   Gdiplus::Font* font = CreateUIFont(static_cast<float>(m_labelFontSize), false);
   const int lead = static_cast<int>(0.38 * unit), labelWidth = static_cast<int>(0.62 * unit);
   if (Gdiplus::Image* charge = m_chargeState ? m_chargeOk : m_chargeUnok) {
@@ -110,10 +110,10 @@ void UIBottomPanel::HideTips() {
 void UIBottomPanel::OnMouseMove(int x, int y) {
   if (!m_chargeTip || !m_voiceTip) return;
   const UIRect screen = GetScreenRect();
-  if (x >= m_width - 125 && x <= m_width - 62) {
+  if (x >= GetWidth() - 125 && x <= GetWidth() - 62) {
     m_voiceTip->Hide();
     m_chargeTip->ShowAt(screen.x + x, screen.y + y + 24);
-  } else if (x > m_width - 62 && x <= m_width) {
+  } else if (x > GetWidth() - 62 && x <= GetWidth()) {
     m_chargeTip->Hide();
     m_voiceTip->ShowAt(screen.x + x, screen.y + y + 24);
   } else {
@@ -124,7 +124,7 @@ void UIBottomPanel::OnMouseMove(int x, int y) {
 void UIBottomPanel::OnMouseLeave() { HideTips(); }
 
 bool UIBottomPanel::IsCaptionAt(int x, int) {
-  if (x >= m_width - 125 && x <= m_width) return false;
+  if (x >= GetWidth() - 125 && x <= GetWidth()) return false;
   HideTips();
   return true;
 }

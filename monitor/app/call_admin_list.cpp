@@ -34,7 +34,7 @@ UIListExForCallAdmin::UIListExForCallAdmin(const UIRefPtr<UIView>& parent, int i
   m_hover = LoadSkinImageStrip(16, 16, {L"calladmin/call-m.png"});
   m_pressed = LoadSkinImageStrip(16, 16, {L"calladmin/call-p.png"});
   m_scroll = UIRefPtr<UIVScroll>(new UIVScroll(this, 0, 5));
-  m_scroll->m_thumbColor = 0xffa5cdec;
+  m_scroll->SetThumbColor(0xffa5cdec);
   m_scroll->SetAnchors(775, 0, 1, 1, -1, -1);
 }
 
@@ -62,18 +62,18 @@ void UIListExForCallAdmin::RemoveAll() {
 void UIListExForCallAdmin::UpdateScrollRange() {
   if (!m_scroll) return;
   const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
-  const int viewport = m_height - m_headerHeight;
-  if (content == m_scroll->m_contentHeight && viewport == m_scroll->m_pageHeight) return;
+  const int viewport = GetHeight() - m_headerHeight;
+  if (content == m_scroll->GetContentHeight() && viewport == m_scroll->GetPageHeight()) return;
   m_scroll->SetRange(std::max(content, 1), viewport);
-  if (content - viewport < m_scroll->m_position) {
-    m_scroll->m_position = std::max(content - viewport, 0);
+  if (content - viewport < m_scroll->GetPosition()) {
+    m_scroll->SetPosition(std::max(content - viewport, 0));
     m_scroll->Invalidate();
   }
   m_scroll->UpdateThumb();
 }
 
 int UIListExForCallAdmin::RowAtPoint(int y) const {
-  const int offset = (m_scroll ? m_scroll->m_position : 0) + y - m_headerHeight;
+  const int offset = (m_scroll ? m_scroll->GetPosition() : 0) + y - m_headerHeight;
   if (offset < 0) return -1;
   const int row = offset / m_rowHeight;
   return row < static_cast<int>(m_rows.size()) ? row : -1;
@@ -91,7 +91,7 @@ int UIListExForCallAdmin::ListHitColumn(int x, int y) {
 
 bool UIListExForCallAdmin::ButtonAtPoint(int x) const {
   if (m_columns.empty()) return false;
-  return x >= m_width - m_columns.back().width && x <= m_width;
+  return x >= GetWidth() - m_columns.back().width && x <= GetWidth();
 }
 
 void UIListExForCallAdmin::Destroy() {
@@ -169,7 +169,7 @@ void UIListExForCallAdmin::OnSetCursor(int x, int y) {
 }
 
 void UIListExForCallAdmin::PaintHeader(UICanvas& canvas) {
-  canvas.FillGradientRect(0xffffffff, 0xffffffff, 0, 0, m_width, m_headerHeight);
+  canvas.FillGradientRect(0xffffffff, 0xffffffff, 0, 0, GetWidth(), m_headerHeight);
   Gdiplus::Font* bold = CreateUIFont(12, true);
   int left = 0;
   for (const Column& column : m_columns) {
@@ -178,13 +178,13 @@ void UIListExForCallAdmin::PaintHeader(UICanvas& canvas) {
     left += column.width;
   }
   delete bold;
-  canvas.DrawLine(1, m_lineColor, 0, m_headerHeight - 1, m_width, m_headerHeight - 1);
+  canvas.DrawLine(1, m_lineColor, 0, m_headerHeight - 1, GetWidth(), m_headerHeight - 1);
 }
 
 void UIListExForCallAdmin::PaintRow(UICanvas& canvas, int index, int y) {
   const Row& row = m_rows[index];
   if (index == m_pressedRow) {
-    canvas.FillRect(kHighlight, 0, y, m_width, m_rowHeight);
+    canvas.FillRect(kHighlight, 0, y, GetWidth(), m_rowHeight);
     m_textColor = kHighlightText;
   }
   if (!IsEnabledWithParents()) m_textColor = kDisabledText;
@@ -206,19 +206,19 @@ void UIListExForCallAdmin::PaintRow(UICanvas& canvas, int index, int y) {
     left += column.width;
   }
   delete font;
-  DrawDashDotDotLine(canvas, kSeparator, 0, m_width - 20, y + m_rowHeight);
+  DrawDashDotDotLine(canvas, kSeparator, 0, GetWidth() - 20, y + m_rowHeight);
 }
 
 void UIListExForCallAdmin::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(0xffffffff, 0, 0, m_width, m_height);
+  canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight());
   PaintHeader(canvas);
   canvas.Save();
-  canvas.ClipRect(0, m_headerHeight, m_width, m_height - m_headerHeight);
-  canvas.m_originY += m_headerHeight;
-  int y = -(m_scroll ? m_scroll->m_position : 0);
+  canvas.ClipRect(0, m_headerHeight, GetWidth(), GetHeight() - m_headerHeight);
+  canvas.MoveOrigin(0, m_headerHeight);
+  int y = -(m_scroll ? m_scroll->GetPosition() : 0);
   for (size_t i = 0; i < m_rows.size(); ++i, y += m_rowHeight) {
     if (y + m_rowHeight < 0) continue;
-    if (y > m_height) break;
+    if (y > GetHeight()) break;
     PaintRow(canvas, static_cast<int>(i), y);
   }
   canvas.Restore();

@@ -157,7 +157,7 @@ void CallAdminView::Destroy() {
 }
 
 void CallAdminView::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(0xffffffff, 0, 0, m_width, m_height);
-  canvas.FillRect(0xffffffff, 0, m_height - 101, m_width, 101);
-  canvas.DrawLine(1, 0xFF9BA7B7, 5, m_height - 101, m_width - 5, m_height - 101);
+  canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight());
+  canvas.FillRect(0xffffffff, 0, GetHeight() - 101, GetWidth(), 101);
+  canvas.DrawLine(1, 0xFF9BA7B7, 5, GetHeight() - 101, GetWidth() - 5, GetHeight() - 101);
 }

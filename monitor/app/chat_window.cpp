@@ -25,7 +25,7 @@ CallNetAdminDlgEx::CallNetAdminDlgEx(const std::wstring& host, CallAdminView* pa
       new UIButton3(this, 1231, 0, 0,
                     LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr)));
   m_closeButton->SetAnchors(-1, 2, 8, -1, 16, 16);
-  m_closeButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnClose);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnClose));
   m_cloud = LoadSkinImage(L"cloud.png");
   m_bottom = LoadSkinImage(L"callclient/bottom.png");
   const int y0 = kBottomHeight / 2 + kListHeight + kTitleHeight - 17;
@@ -34,21 +34,21 @@ CallNetAdminDlgEx::CallNetAdminDlgEx(const std::wstring& host, CallAdminView* pa
                                         LoadSkinImageStates(L"callclient/send_btn_n.png", L"callclient/send_btn_m.png",
                                                             L"callclient/send_btn_p.png", nullptr)));
   m_sendButton->SetAnchors(kWidth - 100, y0, -1, -1, 85, 35);
-  m_sendButton->m_handCursor = true;
-  m_sendButton->m_click = UIDelegate<>(this, &CallNetAdminDlgEx::OnSend);
+  m_sendButton->SetHandCursor(true);
+  m_sendButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnSend));
   m_input = UIRefPtr<UIEditEx>(new UIEditEx(this, 1235, 0, 0, 433, 34));
   m_input->SetDefaultFont();
   m_input->SetAnchors(18, y0 + 2, -1, -1, 430, 30);
-  m_input->m_border = true;
-  m_input->m_borderColor = 0xFFFFFFFF;
-  m_input->m_limit = 100;
+  m_input->SetBorder(true);
+  m_input->SetBorderColor(0xFFFFFFFF);
+  m_input->SetLimit(100);
   m_input->SetText(kStandardReply);
   m_bubbles = UIRefPtr<UIListExForTalk>(new UIListExForTalk(this, 1236, 0, 0, kWidth, kListHeight));
   m_bubbles->SetAnchors(0, kTitleHeight - 1, -1, -1, kWidth, kListHeight + 1);
   m_bubbles->AddColumn(L"接收者", 68, 1);
   m_bubbles->AddColumn(L"内容", kWidth - 136, 0);
   m_bubbles->AddColumn(L"发送者", 68, 1);
-  m_bubbles->m_rowHeight = 100;
+  m_bubbles->SetRowHeight(100);
   ReloadHistory();
 }
 
@@ -133,11 +133,11 @@ void CallNetAdminDlgEx::Destroy() {
 }
 
 void CallNetAdminDlgEx::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(0xffffffff, 0, 0, m_width, m_height);
-  canvas.FillRect(0xFF353840, 0, 0, m_width, kTitleHeight);
+  canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight());
+  canvas.FillRect(0xFF353840, 0, 0, GetWidth(), kTitleHeight);
   Gdiplus::Font* font = CreateUIFont(12, false);
   const int left = m_cloud ? static_cast<int>(m_cloud->GetWidth()) + 8 : 8;
-  canvas.DrawText(m_host, 0xff74bbfe, kTextVCenter | kTextEllipsis, left, 1, m_width - 37, 20, font);
+  canvas.DrawText(m_host, 0xff74bbfe, kTextVCenter | kTextEllipsis, left, 1, GetWidth() - 37, 20, font);
   delete font;
   if (m_cloud) canvas.DrawImageAt(5, 5, m_cloud);
   if (m_bottom) canvas.DrawImageAt(0, kTitleHeight + kListHeight, m_bottom);

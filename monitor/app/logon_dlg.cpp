@@ -42,15 +42,15 @@ UIRefPtr<UICheck2> MakeCheck(UIView* parent, int id, const wchar_t* text) {
       parent, id,
       JoinStateImages(LoadSkinImage(L"logon/uncheck.png"), LoadSkinImage(L"logon/check.png"), nullptr, nullptr), 0, 0,
       0, 0));
-  check->m_text = LangTable::GetText(text);
-  check->m_fontSize = 12;
+  check->SetText(LangTable::GetText(text));
+  check->SetFontSize(12);
   return check;
 }
 
 UIRefPtr<UIEdit> MakeEdit(UIView* parent, int id) {
   UIRefPtr<UIEdit> edit(new UIEdit(parent, id, 0, 0, 250, 24));
-  edit->m_border = true;
-  edit->m_borderColor = 0xFFA3CEE9;
+  edit->SetBorder(true);
+  edit->SetBorderColor(0xFFA3CEE9);
   return edit;
 }
 
@@ -62,38 +62,38 @@ LogonDlg::LogonDlg(ConsoleContext& context, WORD cloudPort) : m_context(context)
       new UIButton3(this, 1009, 0, 0,
                     LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr)));
   m_closeButton->SetAnchors(-1, 3, 5, -1, 16, 16);
-  m_closeButton->m_click = UIDelegate<>(this, &LogonDlg::OnCloseButton);
+  m_closeButton->SetClickDelegate(UIDelegate<>(this, &LogonDlg::OnCloseButton));
   m_loginButton = UIRefPtr<UIButton3>(new UIButton3(
       this, 1010, 0, 0,
       LoadSkinImageStates(L"logon/btn-logon-n.png", L"logon/btn-logon-m.png", L"logon/btn-logon-p.png", nullptr)));
   m_loginButton->SetAnchors(kWidth / 2 - 80, h - 40, -1, -1, 200, 30);
-  m_loginButton->m_click = UIDelegate<>(this, &LogonDlg::OnOK);
+  m_loginButton->SetClickDelegate(UIDelegate<>(this, &LogonDlg::OnOK));
   m_addressLabel = UIRefPtr<UILable>(new UILable(this, 1015, 0, 0, 76, 20));
   m_addressLabel->SetText(LangTable::GetText(L"主服务器:"));
-  m_addressLabel->m_fontSize = 12;
+  m_addressLabel->SetFontSize(12);
   m_addressLabel->SetAnchors(55, h - 140, 10, -1, 76, 20);
   m_address = MakeEdit(this, 1);
-  m_address->m_limit = 15;
+  m_address->SetLimit(15);
   m_address->SetAnchors(125, h - 140, 42, -1, 250, 24);
   m_passwordLabel = UIRefPtr<UILable>(new UILable(this, 1016, 0, 0, 76, 20));
   m_passwordLabel->SetText(LangTable::GetText(L"密码:"));
-  m_passwordLabel->m_fontSize = 12;
+  m_passwordLabel->SetFontSize(12);
   m_passwordLabel->SetAnchors(85, h - 110, 10, -1, 76, 20);
   m_password = MakeEdit(this, 1017);
-  m_password->m_password = true;
-  m_password->m_limit = 20;
+  m_password->SetPassword(true);
+  m_password->SetLimit(20);
   m_password->SetAnchors(125, h - 110, 42, -1, 250, 24);
   m_remember = MakeCheck(this, 1019, L"记住密码");
   m_remember->SetAnchors(125, h - 80, -1, -1, 76, 24);
-  m_remember->m_click = UIDelegate<>(this, &LogonDlg::OnRemember);
+  m_remember->SetClickDelegate(UIDelegate<>(this, &LogonDlg::OnRemember));
   m_autoStart = MakeCheck(this, 1020, L"开机自动启动");
   m_autoStart->SetAnchors(215, h - 80, -1, -1, 120, 24);
-  m_autoStart->m_click = UIDelegate<>(this, &LogonDlg::SetAutoStart);
+  m_autoStart->SetClickDelegate(UIDelegate<>(this, &LogonDlg::SetAutoStart));
   m_cloud = LoadSkinImage(L"cloud.png");
   m_banner = LoadSkinImage(L"logon/logon.png");
   LoadConfig();
-  m_remember->m_checked = !m_storedPassword.empty();
-  m_autoStart->m_checked = IsAutoStart(ProgramPath());
+  m_remember->SetChecked(!m_storedPassword.empty());
+  m_autoStart->SetChecked(IsAutoStart(ProgramPath()));
   m_password->SetFocus();
 }
 
@@ -176,7 +176,7 @@ void LogonDlg::OnVerdict(DWORD attempt) {
       return;
     case LogonVerdict::Accepted:
       m_passwordText = result.storedText;
-      if (m_remember->m_checked) SaveConfig();
+      if (m_remember->IsChecked()) SaveConfig();
       AfxSetConfigString(L"config", L"serverip", m_serverIp.c_str());
       ::ShowWindow(m_hWnd, SW_HIDE);
       m_result = kResultOk;
@@ -186,7 +186,7 @@ void LogonDlg::OnVerdict(DWORD attempt) {
 }
 
 void LogonDlg::OnRemember() {
-  if (m_remember->m_checked) {
+  if (m_remember->IsChecked()) {
     m_serverIp = m_address->GetText();
     m_passwordText = m_password->GetText();
     SaveConfig();
@@ -195,7 +195,7 @@ void LogonDlg::OnRemember() {
   }
 }
 
-void LogonDlg::SetAutoStart() { ::SetAutoStart(m_autoStart->m_checked, ProgramPath()); }
+void LogonDlg::SetAutoStart() { ::SetAutoStart(m_autoStart->IsChecked(), ProgramPath()); }
 
 void LogonDlg::OnCloseButton() {
   m_result = 0;
@@ -217,8 +217,8 @@ LRESULT LogonDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void LogonDlg::OnPaint(UICanvas& canvas) {
-  canvas.FillRect(0xFF353840, 0, 0, m_width, 22);
-  canvas.FillRect(0xFFEBF2F9, 0, 22, m_width, m_height - 22);
+  canvas.FillRect(0xFF353840, 0, 0, GetWidth(), 22);
+  canvas.FillRect(0xFFEBF2F9, 0, 22, GetWidth(), GetHeight() - 22);
   Gdiplus::Font* font = CreateUIFont(12, false);
   canvas.DrawText(L"QelvoOrvessa  " + m_context.versionText, 0xFF74BBFE, kTextVCenter, 20, 0, 300, 22, font);
   delete font;

@@ -56,12 +56,11 @@ CUIMainFrame::CUIMainFrame(ConsoleContext& context, ConsoleWorkers& workers) : m
 void CUIMainFrame::OnCreateWindow() {
   m_mainView = UIRefPtr<UIMainView>(new UIMainView(this, 0, m_context, m_hWnd));
   m_mainView->SetAnchors(0, 0, 0, 0, -1, -1);
-  m_mainView->m_closeButton->m_click = UIDelegate<>(this, &CUIMainFrame::HideFrame);
-  m_mainView->m_minimizeButton->m_click = UIDelegate<>(this, &CUIMainFrame::MinimizeFrame);
+  m_mainView->m_closeButton->SetClickDelegate(UIDelegate<>(this, &CUIMainFrame::HideFrame));
+  m_mainView->m_minimizeButton->SetClickDelegate(UIDelegate<>(this, &CUIMainFrame::MinimizeFrame));
   if (!m_workers.Start(m_hWnd, m_context)) AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame::OnCreate->threads fail.");
   ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadResourceIcon(IDI_LINK_UP, 16)));
-  m_minWidth = 800;
-  m_minHeight = 560;
+  SetMinSize(800, 560);
   ::PostMessageW(m_hWnd, RegisterWindowMessageW(L"_pkg_exec_start_param"), 0, 0);
   ::PostMessageW(m_hWnd, WM_SHOW_MAIN_WINDOW, 0, 0);
   if (!WriteShareFile()) AfxLogWrite(AfxGetProgramLog(), L"write sharefile fail!");
@@ -240,4 +239,4 @@ void CUIMainFrame::Destroy() {
   UIFrame::Destroy();
 }
 
-void CUIMainFrame::OnPaint(UICanvas& canvas) { canvas.FillRect(0x00000000, 0, 0, m_width, m_height); }
+void CUIMainFrame::OnPaint(UICanvas& canvas) { canvas.FillRect(0x00000000, 0, 0, GetWidth(), GetHeight()); }

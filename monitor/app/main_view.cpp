@@ -37,7 +37,7 @@ int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcsto
 class BlankPage : public UIView {
  public:
   using UIView::UIView;
-  void OnPaint(UICanvas& canvas) override { canvas.FillRect(0xffffffff, 0, 0, m_width, m_height); }
+  void OnPaint(UICanvas& canvas) override { canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight()); }
 };
 
 UIRefPtr<UIView> EmptyPage(UIView* parent, int id) {
@@ -60,7 +60,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   voiceEnd.Start(context.ports.voiceEnd);
 
   m_tabBar = UIRefPtr<UITopTab>(new UITopTab(this, 1116, context.versionText));
-  m_tabBar->m_tabChanged = UIDelegate<int>(this, &UIMainView::SwitchTab);
+  m_tabBar->SetTabChangedDelegate(UIDelegate<int>(this, &UIMainView::SwitchTab));
   m_bottomPanel = UIRefPtr<UIBottomPanel>(new UIBottomPanel(this, 1115));
   m_closeButton = UIRefPtr<UIButton3>(
       new UIButton3(m_tabBar, 1009, 0, 0,
@@ -151,9 +151,9 @@ bool UIMainView::OnTimer(UINT_PTR id) {
 void UIMainView::DumpState() {
   if (StateDumpPath().empty() || !m_callPage || !m_tabBar) return;
   ConsoleStateDump state;
-  state.page = m_callPage->m_visible ? 1 : m_castPage && m_castPage->m_visible ? 2 : 0;
+  state.page = m_callPage->IsVisible() ? 1 : m_castPage && m_castPage->IsVisible() ? 2 : 0;
   state.voiceLink = m_voiceLinkUp;
-  state.badge = m_tabBar->m_badgeCount;
+  state.badge = m_tabBar->GetBadgeCount();
   state.alertShown = !CallTrayAlert().IsHidden();
   state.alertCount = CallTrayAlert().CountText();
   for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
@@ -284,7 +284,7 @@ void UIMainView::SwitchTab(int id) {
   for (int i = 0; i < 3; ++i) {
     if (!pages[i]) continue;
     if (i == id) {
-      pages[i]->SetRect(0, kTabBarHeight, m_width, height);
+      pages[i]->SetRect(0, kTabBarHeight, GetWidth(), height);
       pages[i]->SetVisible(true);
     } else {
       pages[i]->Hide();
@@ -328,16 +328,16 @@ void UIMainView::LoadNavibar() {
 
 void UIMainView::Layout() {
   UIView::Layout();
-  if (m_tabBar) m_tabBar->SetRect(0, 0, m_width, kTabBarHeight);
-  if (m_bottomPanel) m_bottomPanel->SetRect(0, m_height - 25, m_width, 25);
+  if (m_tabBar) m_tabBar->SetRect(0, 0, GetWidth(), kTabBarHeight);
+  if (m_bottomPanel) m_bottomPanel->SetRect(0, GetHeight() - 25, GetWidth(), 25);
 }
 
 void UIMainView::OnPostPaint(UICanvas& canvas) {
   if (!m_tabBar) return;
-  const int b = m_tabBar->m_y + m_tabBar->m_height;
-  canvas.DrawLine(1, kBorderColor, m_width - 1, b, m_width - 1, m_height);
-  canvas.DrawLine(1, kBorderColor, 0, m_height - 1, m_width, m_height - 1);
-  canvas.DrawLine(1, kBorderColor, 0, b, 0, m_height);
+  const int b = m_tabBar->GetY() + m_tabBar->GetHeight();
+  canvas.DrawLine(1, kBorderColor, GetWidth() - 1, b, GetWidth() - 1, GetHeight());
+  canvas.DrawLine(1, kBorderColor, 0, GetHeight() - 1, GetWidth(), GetHeight() - 1);
+  canvas.DrawLine(1, kBorderColor, 0, b, 0, GetHeight());
 }
 
 void UIMainView::Destroy() {

@@ -45,7 +45,7 @@ class CallRoadTest : public ConsoleFixture {
   }
 
   size_t Rows() { return page->m_list->Rows().size(); }
-  int Badge() { return frame->m_mainView->m_tabBar->m_badgeCount; }
+  int Badge() { return frame->m_mainView->m_tabBar->GetBadgeCount(); }
   std::vector<std::vector<BYTE>> SentChats() {
     std::vector<std::vector<BYTE>> chats;
     for (auto& p : voice->WaitFor(0))
@@ -79,7 +79,7 @@ TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
     HWND chat = page->m_records.GetChatWnd(L"A01");
     ASSERT_NE(chat, nullptr);
     auto* window = static_cast<CallNetAdminDlgEx*>(CWnd::FromHandle(chat));
-    bubbles = window->m_bubbles->m_rows.size();
+    bubbles = window->m_bubbles->GetRows().size();
     window->OnSend();  // the standard reply the input starts with
     window->OnClose();
   });
@@ -121,12 +121,12 @@ TEST_F(CallRoadTest, AGoneSeatLeavesTheListAndItsChatRefusesToSend) {
     HWND box = FindWindowW(nullptr, L"提示");
     ASSERT_NE(box, nullptr);
     auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
-    shown = dialog->m_message;
+    shown = dialog->GetMessageText();
     dialog->OnOK();
   });
   chat->OnSend();
   EXPECT_EQ(shown, L"客户机已离线");
-  EXPECT_EQ(chat->m_bubbles->m_rows.size(), 1u);  // nothing shown as sent
+  EXPECT_EQ(chat->m_bubbles->GetRows().size(), 1u);  // nothing shown as sent
   DestroyWindow(chat->m_hWnd);
   Pump();
   EXPECT_TRUE(SentChats().empty());

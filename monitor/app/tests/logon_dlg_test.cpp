@@ -23,7 +23,7 @@ void CloseBoxWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
   if (!box || !IsWindowVisible(box)) return;
   ::KillTimer(nullptr, id);
   auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
-  *g_shown = dialog->m_message;
+  *g_shown = dialog->GetMessageText();
   dialog->OnOK();
 }
 
