@@ -43,15 +43,12 @@ std::wstring NetLink::Host() {
 
 bool NetLink::OpenEvents(WORD port) {
   port_ = port;
-  if (!m_hStopEvent) {
-    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_bOwnEvent = m_hStopEvent != nullptr;
-  }
+  const bool stoppable = OwnStopEvent();
   if (!m_hQueuedEvent) m_hQueuedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A request pushed before the start wakes the first pass at once.
   AutoLock lock(queueLock_);
   if (m_hQueuedEvent && !queue_.empty()) SetEvent(m_hQueuedEvent);
-  return m_hStopEvent && m_hQueuedEvent;
+  return stoppable && m_hQueuedEvent;
 }
 
 void NetLink::SendOne() {
@@ -91,11 +88,6 @@ void NetLink::FreeQueue() {
 
 void NetLink::Stop() {
   merix::ThreadEx::Stop();
-  if (m_hStopEvent && m_bOwnEvent) {  // made by a start whose worker never ran
-    CloseHandle(m_hStopEvent);
-    m_hStopEvent = nullptr;
-    m_bOwnEvent = false;
-  }
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);
     m_hQueuedEvent = nullptr;

@@ -31,20 +31,22 @@ DbManager& DbManager::Instance() {
 DbManager::DbManager(WORD port) : m_port(port) {}
 
 DbManager::~DbManager() {
+  Stop();  // the thread reconnects the link: it ends before the link closes
   m_sock.Close();
-  Stop();
 }
 
 bool DbManager::Init(HANDLE stopEvent) {
   CloudLog(L"initialize database module ...");
-  m_hStop = stopEvent;
   std::wstring address = ServerAddress();
   int error = m_sock.ConnectServer(address.c_str(), m_port);
   if (error != 0)
     CloudLog(L"connect database fail.(ip:%s port:%u),err=%d", address.c_str(), static_cast<unsigned>(m_port), error);
   else
     CloudLog(L"connect database sucessful.");
-  if (!m_hThread) Start();
+  if (!m_hThread) {
+    m_hStopEvent = stopEvent;
+    Start();
+  }
   return true;
 }
 
@@ -98,7 +100,7 @@ bool DbManager::ExecuteSQL(const std::wstring& sql, std::vector<BYTE>* reply, st
 }
 
 DWORD DbManager::OnRunThread() {
-  if (WaitForSingleObject(m_hStop, kCycle) != WAIT_TIMEOUT) return 0;
+  if (WaitForSingleObject(m_hStopEvent, kCycle) != WAIT_TIMEOUT) return 0;
   // An outage is logged once, and so is its end.
   bool logged = true;
   for (;;) {
@@ -114,7 +116,7 @@ DWORD DbManager::OnRunThread() {
         logged = true;
       }
     }
-    if (WaitForSingleObject(m_hStop, kCycle) != WAIT_TIMEOUT) return 0;
+    if (WaitForSingleObject(m_hStopEvent, kCycle) != WAIT_TIMEOUT) return 0;
   }
 }
 

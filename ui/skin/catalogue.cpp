@@ -21,7 +21,7 @@ constexpr Suffixes kUnderscore{"_n", "_h", "_p"};
 void AddStates(std::vector<Picture>& out, const std::string& stem, Suffixes s, int w, int h,
                const std::function<void(cairo_t*, int, int, State)>& draw) {
   for (auto [suffix, state] : {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
-    out.push_back({stem + suffix + ".png", w, h, [draw, state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
+    out.push_back({stem + suffix + ".png", w, h, [draw, state = state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
 }
 
 Rgba ByState(Rgba base, State s) {

@@ -37,7 +37,7 @@ class MonitorOptions {
 
  private:
   mutable CriticalSectionEx soundLock_;
-  CastSoundSet sounds_;
+  CastSoundSet sounds_ GUARDED_BY(soundLock_);
 };
 
 // Reads the section "system" of the configuration store into the record.

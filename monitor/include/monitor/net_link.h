@@ -30,7 +30,7 @@ class NetLink : public merix::ThreadEx {
   // sent is dropped.
   void SendOne();
   // Ends the worker and frees every request still queued.
-  virtual void Stop();
+  void Stop() override;
 
   void SetHost(const std::wstring& host);
   std::wstring Host();
@@ -49,9 +49,9 @@ class NetLink : public merix::ThreadEx {
   void FreeQueue();
 
   CriticalSectionEx hostLock_;  // the host is replaced by another thread while the worker connects
-  std::wstring host_;
+  std::wstring host_ GUARDED_BY(hostLock_);
   WORD port_;
   ConsoleSocket socket_;
   CriticalSectionEx queueLock_;
-  std::deque<std::unique_ptr<NetCmdItem>> queue_;
+  std::deque<std::unique_ptr<NetCmdItem>> queue_ GUARDED_BY(queueLock_);
 };

@@ -25,13 +25,8 @@ class OnlineRefreshTest : public WatchStack {
   }
 
   merix::OnlineRefresh& Refresh() {
-    if (!refresh) refresh = std::make_unique<merix::OnlineRefresh>(table, watch, remote, diskless.Port());
+    if (!refresh) refresh = std::make_unique<merix::OnlineRefresh>(watch, remote, diskless.Port());
     return *refresh;
-  }
-
-  tagCloudClientInfo* Seat(DWORD ip) {
-    auto found = table.seats.find(ip);
-    return found == table.seats.end() ? nullptr : found->second.get();
   }
 
   CafeDatabase cafe{(home / "cafe.db").string()};
@@ -140,13 +135,13 @@ TEST_F(OnlineRefreshTest, BadRemoteRowsAndBrokenListsDoNotStopTheRefresh) {
 TEST_F(OnlineRefreshTest, TheTableIsLoadedOnlyWhenEmpty) {
   cafe.AddSeat(L"PC-01-AGAIN", kSeat1, L"00");  // a second row of one address: the first stays
   Refresh().GetAllClients(kStart);
-  ASSERT_EQ(table.seats.size(), 2u);
+  ASSERT_EQ(SeatCount(), 2u);
   EXPECT_EQ(Seat(kSeat1)->name, L"PC-01");
   EXPECT_EQ(Seat(kSeat1)->CoundOnline, 0);  // running only once a server lists it
 
   cafe.AddSeat(L"PC-03", Ipv4(192, 168, 1, 16), L"00");
   Refresh().GetAllClients(kStart);
-  EXPECT_EQ(table.seats.size(), 2u);
+  EXPECT_EQ(SeatCount(), 2u);
 }
 
 }  // namespace
