@@ -41,12 +41,20 @@ std::wstring NetLink::Host() {
   return host_;
 }
 
+WORD NetLink::Port() {
+  AutoLock lock(hostLock_);
+  return port_;
+}
+
 bool NetLink::OpenEvents(WORD port) {
-  port_ = port;
+  {
+    AutoLock lock(hostLock_);
+    port_ = port;
+  }
   const bool stoppable = OwnStopEvent();
+  AutoLock lock(queueLock_);
   if (!m_hQueuedEvent) m_hQueuedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A request pushed before the start wakes the first pass at once.
-  AutoLock lock(queueLock_);
   if (m_hQueuedEvent && !queue_.empty()) SetEvent(m_hQueuedEvent);
   return stoppable && m_hQueuedEvent;
 }
@@ -58,7 +66,7 @@ void NetLink::SendOne() {
   if (!BuildLinkPackage(*item, static_cast<DWORD>(ClockNowSeconds()), request)) return;  // too long to send
   {
     AutoLock lock(socket_.Lock());
-    if (!socket_.IsOpen() && socket_.ConnectServer(Host().c_str(), port_) != 0) return;
+    if (!socket_.IsOpen() && socket_.ConnectServer(Host().c_str(), Port()) != 0) return;
   }
   std::unique_ptr<BYTE[]> reply;
   DWORD replyLength = 0;
@@ -67,7 +75,12 @@ void NetLink::SendOne() {
 }
 
 DWORD NetLink::OnRunThread() {
-  const HANDLE events[] = {m_hStopEvent, m_hQueuedEvent};
+  HANDLE queued;
+  {
+    AutoLock lock(queueLock_);
+    queued = m_hQueuedEvent;  // replaced only by a stop, after this thread has ended
+  }
+  const HANDLE events[] = {m_hStopEvent, queued};
   for (;;) {
     const DWORD woke = WaitForMultipleObjects(2, events, FALSE, kIdleWaitMs);
     if (woke == WAIT_TIMEOUT) {
@@ -81,16 +94,12 @@ DWORD NetLink::OnRunThread() {
   }
 }
 
-void NetLink::FreeQueue() {
-  AutoLock lock(queueLock_);
-  queue_.clear();
-}
-
 void NetLink::Stop() {
   merix::ThreadEx::Stop();
+  AutoLock lock(queueLock_);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);
     m_hQueuedEvent = nullptr;
   }
-  FreeQueue();
+  queue_.clear();
 }

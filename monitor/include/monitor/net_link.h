@@ -34,7 +34,7 @@ class NetLink : public merix::ThreadEx {
 
   void SetHost(const std::wstring& host);
   std::wstring Host();
-  WORD Port() const { return port_; }
+  WORD Port();
 
  protected:
   NetLink(WORD port) : port_(port) {}
@@ -43,15 +43,13 @@ class NetLink : public merix::ThreadEx {
   bool StartWorker() { return merix::ThreadEx::Start(); }
   DWORD OnRunThread() override;
 
-  HANDLE m_hQueuedEvent = nullptr;
-
  private:
-  void FreeQueue();
-
-  CriticalSectionEx hostLock_;  // the host is replaced by another thread while the worker connects
+  // The host and port are replaced by other threads (a second start too) while the worker connects.
+  CriticalSectionEx hostLock_;
   std::wstring host_ GUARDED_BY(hostLock_);
-  WORD port_;
+  WORD port_ GUARDED_BY(hostLock_);
   ConsoleSocket socket_;
   CriticalSectionEx queueLock_;
   std::deque<std::unique_ptr<NetCmdItem>> queue_ GUARDED_BY(queueLock_);
+  HANDLE m_hQueuedEvent GUARDED_BY(queueLock_) = nullptr;  // pushes may race a stop
 };
