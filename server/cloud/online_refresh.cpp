@@ -97,7 +97,8 @@ bool OnlineRefresh::RefleshClientOnLineInfo(bool logFailures, DWORD now) {
     tagCloudClientInfo& seat = *found->second;
     seat.CoundOnline = 1;
     seat.Amin = entry.admin;
-    if (now - seat.lockTime > kLockLapseSeconds) seat.Lock = 0;
+    // A notice newer than this refresh's time came in while the servers were asked: it holds.
+    if (now > seat.lockTime && now - seat.lockTime > kLockLapseSeconds) seat.Lock = 0;
   }
   for (auto& item : m_watch.Table().Map()) {
     if (item.second->CoundOnline && !listed.count(item.first)) m_watch.TakeOffline(*item.second, now);

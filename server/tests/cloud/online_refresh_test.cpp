@@ -111,11 +111,12 @@ TEST_F(OnlineRefreshTest, ALastingFailureTakesEverySeatOfflineAndIsLoggedOnce) {
 TEST_F(OnlineRefreshTest, ALockNoticeLapsesAfterThirtySeconds) {
   diskless.SetOnline({kSeat1});
   ASSERT_TRUE(Refresh().RefleshClientOnLineInfo(true, kStart));
-  for (DWORD age : {20u, 30u, 31u}) {
+  // A notice that lands while a refresh asks the servers is newer than the refresh's time: it holds.
+  for (int age : {-5, 20, 30, 31}) {
     SCOPED_TRACE(age);
     Seat(kSeat1)->Lock = 1;
-    Seat(kSeat1)->lockTime = kStart;
-    Refresh().RefleshClientOnLineInfo(true, kStart + age);
+    Seat(kSeat1)->lockTime = kStart + 60;
+    Refresh().RefleshClientOnLineInfo(true, kStart + 60 + age);
     EXPECT_EQ(Seat(kSeat1)->Lock, age > 30 ? 0 : 1);
   }
 }
