@@ -19,6 +19,7 @@
 #include <merix/netmodule.h>
 #include <merix/package_header.h>
 #include <net/package.h>
+#include <net/protocol/voice_commands.h>
 
 #include "epoll_echo_server.h"
 
@@ -74,7 +75,7 @@ void RoundTrips(benchmark::State& state) {
   const std::vector<int> fds = ConnectAll(server.port(), int(state.range(0)));
   BYTE request[PACKAGE_HEADER_SIZE];
   package p;
-  p.Init(request, sizeof(request), 0xA013, 1);
+  p.Init(request, sizeof(request), CMD_CLIENT_HELLO, 1);
   const int ready = epoll_create1(0);
   for (size_t i = 0; i < fds.size(); ++i) {
     epoll_event e{EPOLLIN, {.u64 = i}};

@@ -2,8 +2,6 @@
 
 #include <merix/config.h>
 
-#include <utility>
-
 namespace {
 
 constexpr wchar_t kSection[] = L"system";
@@ -19,26 +17,29 @@ bool ReadFlag(const wchar_t* key, int defaultValue) { return AfxGetConfigInt(kSe
 
 }  // namespace
 
-CastSoundSet::CastSoundSet(std::wstring normalCastPrefix, std::wstring timeCastBackground, std::wstring textCastPrefix,
-                           std::wstring voiceType)
-    : normalCastPrefix(std::move(normalCastPrefix)),
-      timeCastBackground(std::move(timeCastBackground)),
-      textCastPrefix(std::move(textCastPrefix)),
-      voiceType(std::move(voiceType)) {}
-
-CastSoundSet MonitorOptions::GetCastSoundSet() const {
-  AutoLock lock(soundLock_);
-  return sounds_;
+MonitorOptions SharedMonitorOptions::Snapshot() const {
+  AutoLock lock(m_lock);
+  return m_options;
 }
 
-void MonitorOptions::SetCastSoundSet(const CastSoundSet& sounds) {
-  AutoLock lock(soundLock_);
-  sounds_ = sounds;
+void SharedMonitorOptions::Replace(const MonitorOptions& options) {
+  AutoLock lock(m_lock);
+  m_options = options;
+}
+
+CastSoundSet SharedMonitorOptions::GetCastSoundSet() const {
+  AutoLock lock(m_lock);
+  return m_options.sounds;
+}
+
+void SharedMonitorOptions::SetCastSoundSet(const CastSoundSet& sounds) {
+  AutoLock lock(m_lock);
+  m_options.sounds = sounds;
 }
 
 void LoadMonitorOptions(MonitorOptions& options) {
-  options.SetCastSoundSet(CastSoundSet(ReadText(L"nomalcastpre"), ReadText(L"timecastbg"), ReadText(L"txtcastpre"),
-                                       ReadText(L"voicetype")));
+  options.sounds =
+      CastSoundSet(ReadText(L"nomalcastpre"), ReadText(L"timecastbg"), ReadText(L"txtcastpre"), ReadText(L"voicetype"));
   options.needcastip = ReadFlag(L"arrowcasttip", 0);
   options.callinterval = AfxGetConfigInt(kSection, L"calltnterval", 30);
   options.arrowtalk = ReadFlag(L"arrowtalk", 0);

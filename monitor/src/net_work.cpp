@@ -2,6 +2,7 @@
 
 #include <merix/log.h>
 #include <merix/package_header.h>
+#include <net/protocol/voice_commands.h>
 #include <win/error.h>
 #include <win/sync.h>
 #include <win/thread.h>
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr DWORD CMD_CALLADMIN_PUSH = 0xA00D;
-constexpr DWORD CMD_SENDMSG2MONITOR_PUSH = 0xA012;
-constexpr DWORD CMD_QUERY_OFFLINE_CLIENTS_PUSH = 0xA021;
 constexpr int kListenWaitMs = 5000;
 
 // Binds a UDP socket to any local address and the port; -1 on failure, errno kept.
@@ -55,8 +53,8 @@ bool IsConsolePush(const BYTE* data, DWORD received) {
   PackageHeader header;
   std::memcpy(&header, data, sizeof header);
   if (header.length != received || header.magic != PACKAGE_MAGIC) return false;
-  return header.command == CMD_CALLADMIN_PUSH || header.command == CMD_SENDMSG2MONITOR_PUSH ||
-         header.command == CMD_QUERY_OFFLINE_CLIENTS_PUSH;
+  return header.command == CMD_CALLADMIN || header.command == CMD_SENDMSG2MONITOR ||
+         header.command == CMD_QUERY_OFFLINE_CLIENTS;
 }
 
 CNetWork::~CNetWork() { CNetWork::Stop(); }

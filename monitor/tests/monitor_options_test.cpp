@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 TEST(MonitorOptions, DefaultsWhenTheSectionIsEmpty) {
   merix_testing::TempHome home;
   MonitorOptions options;
@@ -17,9 +20,9 @@ TEST(MonitorOptions, DefaultsWhenTheSectionIsEmpty) {
   EXPECT_EQ(options.volume, 50);
   EXPECT_TRUE(options.area);
   EXPECT_FALSE(options.starttimecast);
-  const CastSoundSet sounds = CopyCastSoundSet(options);
-  EXPECT_EQ(sounds.normalCastPrefix, L"");
-  EXPECT_EQ(sounds.voiceType, L"");
+  const CastSoundSet& sounds = options.sounds;
+  EXPECT_EQ(sounds.nomalcastpre, L"");
+  EXPECT_EQ(sounds.voicetype, L"");
 }
 
 TEST(MonitorOptions, StoredValuesUnderTheirOwnKeys) {
@@ -40,9 +43,40 @@ TEST(MonitorOptions, StoredValuesUnderTheirOwnKeys) {
   EXPECT_EQ(options.volume, 0);
   EXPECT_FALSE(options.area);
   EXPECT_TRUE(options.calladmintip);
-  const CastSoundSet sounds = CopyCastSoundSet(options);
-  EXPECT_EQ(sounds.normalCastPrefix, L"叮咚");
-  EXPECT_EQ(sounds.timeCastBackground, L"神秘园之歌");
-  EXPECT_EQ(sounds.textCastPrefix, L"提示");
-  EXPECT_EQ(sounds.voiceType, L"普通话-小宁");
+  const CastSoundSet& sounds = options.sounds;
+  EXPECT_EQ(sounds.nomalcastpre, L"叮咚");
+  EXPECT_EQ(sounds.timecastbg, L"神秘园之歌");
+  EXPECT_EQ(sounds.txtcastpre, L"提示");
+  EXPECT_EQ(sounds.voicetype, L"普通话-小宁");
+}
+
+// A reader never sees half of a settings reply: the two records below differ in every field.
+TEST(SharedMonitorOptions, ReadsAreWholeRecordsWhileAWorkerReplacesThem) {
+  MonitorOptions quiet;
+  quiet.sounds = CastSoundSet(L"a", L"a", L"a", L"a");
+  MonitorOptions loud;
+  loud.sounds = CastSoundSet(L"b", L"b", L"b", L"b");
+  loud.needcastip = loud.arrowtalk = loud.evasiontip = loud.calladmintip = loud.starttimecast = true;
+  loud.callinterval = 60;
+  loud.volume = 100;
+  loud.area = false;
+  SharedMonitorOptions shared;
+  shared.Replace(quiet);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 2000; ++i) shared.Replace(i % 2 ? loud : quiet);
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads == 0) {
+    const MonitorOptions seen = shared.Snapshot();
+    const bool isLoud = seen.volume == 100;
+    EXPECT_EQ(seen.sounds.voicetype, isLoud ? L"b" : L"a");
+    EXPECT_EQ(seen.callinterval, isLoud ? 60 : 30);
+    EXPECT_EQ(seen.starttimecast, isLoud);
+    EXPECT_EQ(CopyCastSoundSet(shared).nomalcastpre.size(), 1u);
+    ++reads;
+  }
+  worker.join();
+  EXPECT_EQ(shared.Snapshot().volume, 100);  // the last write was the loud record
 }

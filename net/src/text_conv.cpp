@@ -15,3 +15,9 @@ bool AnsiToWide(const char* text, std::wstring& out) {
   out = CodePageToWide(CP_ACP, text);
   return !out.empty();
 }
+
+std::string Ansi(const std::wstring& text) {
+  std::string out;
+  WideToAnsi(text.c_str(), out);
+  return out;
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <net/protocol/ports.h>
 #include <net/udp_socket.h>
 
 #include "loopback_helpers.h"
@@ -65,10 +66,10 @@ TEST(CUDPSocket, LengthZeroSendsNothingAndSucceeds) {
   EXPECT_TRUE(console.Receive().empty());
 }
 
-TEST(CUDPSocket, DefaultsToTheConsolePushPort) {
-  CUDPSocket udp;
+TEST(CUDPSocket, OpensForTheConsolePushPort) {
+  CUDPSocket udp(kMonitorPushPort);
   EXPECT_TRUE(udp.IsOpen());
-  EXPECT_EQ(UDP_NOTIFY_PORT, 7777);
+  EXPECT_EQ(kMonitorPushPort, 7777);
 }
 
 TEST(CUDPSocket, RequestGetsTheAnswerOrTimesOut) {

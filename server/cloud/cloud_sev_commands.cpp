@@ -5,7 +5,7 @@
 
 #include <merix/config.h>
 #include <net/package.h>
-#include <server/cloud/cloud_commands.h>
+#include <net/protocol/cloud_commands.h>
 #include <server/cloud/name_text.h>
 #include <server/cloud/update_files.h>
 #include <win/unicode.h>

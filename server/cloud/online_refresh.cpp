@@ -8,7 +8,7 @@
 #include <net/package.h>
 #include <net/result_set.h>
 #include <net/socket_ex.h>
-#include <server/cloud/cloud_commands.h>
+#include <net/protocol/cloud_commands.h>
 #include <server/cloud/evasion_watch.h>
 #include <server/cloud/name_text.h>
 #include <server/cloud/remote_db.h>

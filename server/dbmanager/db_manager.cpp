@@ -5,9 +5,9 @@
 
 #include <merix/config.h>
 #include <net/package.h>
-#include <server/cloud/cloud_commands.h>
+#include <net/protocol/cloud_commands.h>
 #include <server/cloud/cloud_log.h>
-#include <server/cloud/cloud_ports.h>
+#include <net/protocol/ports.h>
 #include <win/sync.h>
 
 namespace merix {
@@ -24,7 +24,7 @@ std::wstring ServerAddress() {
 }  // namespace
 
 DbManager& DbManager::Instance() {
-  static DbManager manager(CloudPorts::FromEnvironment().remoteDb);
+  static DbManager manager(ConfiguredPort(ServicePort::RemoteDb));
   return manager;
 }
 

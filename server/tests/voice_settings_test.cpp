@@ -1,7 +1,7 @@
 #include "voice_sev_fixture.h"
 
 #include <server/db/cpp_sqlite3.h>
-#include <server/voice/voice_commands.h>
+#include <net/protocol/voice_commands.h>
 
 namespace {
 

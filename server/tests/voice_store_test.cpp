@@ -1,6 +1,6 @@
 #include "voice_sev_fixture.h"
 
-#include <server/voice/voice_commands.h>
+#include <net/protocol/voice_commands.h>
 
 #include <server/db/cpp_sqlite3.h>
 

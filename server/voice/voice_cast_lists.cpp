@@ -1,17 +1,19 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_cast_store.h>
+
+#include <server/db/extrapp_db.h>
+#include <server/voice/voice_limits.h>
 
 #include <merix/log.h>
+#include <net/package.h>
 #include <win/unicode.h>
 
 #include <vector>
 
+#include "voice_sql.h"
+
 namespace merix {
 
 namespace {
-
-constexpr size_t kThemeLimit = 48;
-constexpr size_t kContentLimit = 510;
-constexpr size_t kTimeLimit = 510;
 
 // One listed row: its numbers and texts in the order they go out.
 struct ListCell {
@@ -23,11 +25,7 @@ using ListRow = std::vector<ListCell>;
 
 ListCell number(DWORD value) { return {false, value, {}}; }
 
-ListCell text(const char* utf8, size_t limit) {
-  std::wstring value = Utf8ToWide(utf8);
-  if (value.size() > limit) value.resize(limit);
-  return {true, 0, std::move(value)};
-}
+ListCell text(const char* utf8, size_t limit) { return {true, 0, StoredText(utf8, limit)}; }
 
 DWORD encodedSize(const ListRow& row) {
   DWORD size = 0;
@@ -121,20 +119,20 @@ void writeList(ExtrappDb& db, const ListSpec& spec, package& reply) {
 
 }  // namespace
 
-void CVoiceSev::doQueryNomalCast(INetModule*, SOCKET, package&, package& reply) { writeList(m_db, kNomalCasts, reply); }
+void VoiceCastStore::doQueryNomalCast(package& reply) { writeList(m_db, kNomalCasts, reply); }
 
-void CVoiceSev::doQueryTimeCast(INetModule*, SOCKET, package&, package& reply) { writeList(m_db, kThemes, reply); }
+void VoiceCastStore::doQueryTimeCast(package& reply) { writeList(m_db, kThemes, reply); }
 
-void CVoiceSev::doQuerySetTimeCast(INetModule*, SOCKET, package&, package& reply) { writeList(m_db, kTimes, reply); }
+void VoiceCastStore::doQuerySetTimeCast(package& reply) { writeList(m_db, kTimes, reply); }
 
-void CVoiceSev::doQueryTextVoice(INetModule*, SOCKET, package&, package& reply) {
+void VoiceCastStore::doQueryTextVoice(package& reply) {
   std::vector<ListRow> rows;
   CppSQLite3Query query;
   if (m_db.execSqlEx({"SELECT id,strVoiceText,strVoiceFilePath,nType FROM main.tTextVoice;"}, query) &&
       query.numFields() == 4) {
     for (; !query.eof(); query.nextRow())
-      rows.push_back({number(query.getIntField(0)), text(query.fieldValue(1), 1024), text(query.fieldValue(2), 255),
-                      number(query.getIntField(3))});
+      rows.push_back({number(query.getIntField(0)), text(query.fieldValue(1), kTextVoiceTextLimit),
+                      text(query.fieldValue(2), kTextVoiceFileLimit), number(query.getIntField(3))});
   }
   reply.WriteU32(static_cast<DWORD>(rows.size()));
   for (const ListRow& row : rows)

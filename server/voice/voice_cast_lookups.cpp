@@ -1,10 +1,12 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_cast_store.h>
+
+#include <server/db/extrapp_db.h>
 
 #include "voice_sql.h"
 
 namespace merix {
 
-bool CVoiceSev::FirstInt(const SqlStatement& statement, int& value) {
+bool VoiceCastStore::FirstInt(const SqlStatement& statement, int& value) {
   CppSQLite3Query query;
   if (!m_db.execSqlEx(statement, query)) return false;
   try {
@@ -16,38 +18,38 @@ bool CVoiceSev::FirstInt(const SqlStatement& statement, int& value) {
   }
 }
 
-bool CVoiceSev::CastExists(DWORD voiceid, DWORD voicetype) {
+bool VoiceCastStore::CastExists(DWORD voiceid, DWORD voicetype) {
   int found = 0;
   return FirstInt(
       {"SELECT voiceid FROM main.tCast WHERE voiceid=? AND voicetype=?;", {SqlU32(voiceid), SqlU32(voicetype)}}, found);
 }
 
-bool CVoiceSev::ThemeExists(const std::wstring& theme, DWORD voicetype) {
+bool VoiceCastStore::ThemeExists(const std::wstring& theme, DWORD voicetype) {
   int found = 0;
   return FirstInt({"SELECT voiceid FROM main.tCast WHERE theme=? AND voicetype=? AND issystem = 0;",
                    {SqlText(theme), SqlU32(voicetype)}},
                   found);
 }
 
-int CVoiceSev::FindThemeId(const std::wstring& theme) {
+int VoiceCastStore::FindThemeId(const std::wstring& theme) {
   int voiceid = -1;
   return FirstInt({"SELECT voiceid FROM main.tCast WHERE theme=? AND voicetype=0;", {SqlText(theme)}}, voiceid)
              ? voiceid
              : -1;
 }
 
-int CVoiceSev::FindCastTimeId(DWORD voiceid, const std::wstring& time) {
+int VoiceCastStore::FindCastTimeId(DWORD voiceid, const std::wstring& time) {
   int id = -1;
   return FirstInt({"SELECT id FROM main.tTimeCast WHERE voiceid=? AND time=?;", {SqlU32(voiceid), SqlText(time)}}, id)
              ? id
              : -1;
 }
 
-bool CVoiceSev::SysSetExists() {
+bool VoiceCastStore::SysSetExists() {
   int count = 0;
   return FirstInt({"SELECT COUNT(*) FROM main.tSysSet;"}, count) && count != 0;
 }
 
-bool CVoiceSev::WriteCast(const SqlStatement& statement) { return m_db.ExecInTransaction({statement}) != 0; }
+bool VoiceCastStore::WriteCast(const SqlStatement& statement) { return m_db.ExecInTransaction({statement}) != 0; }
 
 }  // namespace merix

@@ -1,24 +1,21 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_cast_store.h>
 
-#include <server/json/json_body.h>
-#include <server/voice/voice_commands.h>
+#include <server/db/extrapp_db.h>
+#include <server/voice/time_cast_scheduler.h>
 #include <server/voice/voice_json.h>
+#include <server/voice/voice_limits.h>
 
 #include <merix/log.h>
+#include <net/json/json_body.h>
+#include <net/package.h>
+#include <net/protocol/voice_commands.h>
+#include <win/unicode.h>
 
 #include "voice_sql.h"
 
 namespace merix {
 
 namespace {
-
-constexpr size_t kThemeLimit = 48;
-constexpr size_t kModifiedThemeLimit = 49;
-constexpr size_t kContentLimit = 510;
-constexpr size_t kTimeLimit = 510;
-// Longest text voice that the list reply can carry back.
-constexpr size_t kTextVoiceTextLimit = 1024;
-constexpr size_t kTextVoiceFileLimit = 255;
 
 const char* const kReplaceCastWithId =
     "REPLACE INTO main.tCast ('voiceid','theme', 'content', 'voicetype', 'modifytime', 'issystem')  "
@@ -54,7 +51,9 @@ void logCatch(const wchar_t* handler) { AfxLogWrite(AfxGetProgramLog(), L"CVoice
 
 }  // namespace
 
-void CVoiceSev::doDeleteNomalCast(INetModule*, SOCKET, package& request, package& reply) {
+VoiceCastStore::VoiceCastStore(ExtrappDb& db, TimeCastScheduler& timeCasts) : m_db(db), m_timeCasts(timeCasts) {}
+
+void VoiceCastStore::doDeleteNomalCast(package& request, package& reply) {
   int voiceId = 0;
   bool ok = false;
   try {
@@ -67,7 +66,7 @@ void CVoiceSev::doDeleteNomalCast(INetModule*, SOCKET, package& request, package
   reply.WriteU32(static_cast<DWORD>(voiceId));
 }
 
-void CVoiceSev::doAddNomalCast(INetModule*, SOCKET, package& request, package&) {
+void VoiceCastStore::doAddNomalCast(package& request) {
   try {
     const CastRequest cast = readCastRequest(request, kThemeLimit);
     if (ThemeExists(cast.theme, 1)) return;
@@ -77,7 +76,7 @@ void CVoiceSev::doAddNomalCast(INetModule*, SOCKET, package& request, package&) 
   }
 }
 
-void CVoiceSev::doModifyNomalCast(INetModule*, SOCKET, package& request, package&) {
+void VoiceCastStore::doModifyNomalCast(package& request) {
   try {
     const CastRequest cast = readCastRequest(request, kModifiedThemeLimit);
     if (CastExists(cast.voiceId, 1)) WriteCast(castWithId(cast, 1, cast.system));
@@ -86,7 +85,7 @@ void CVoiceSev::doModifyNomalCast(INetModule*, SOCKET, package& request, package
   }
 }
 
-void CVoiceSev::doAddTimeCastTheme(INetModule*, SOCKET, package& request, package& reply) {
+void VoiceCastStore::doAddTimeCastTheme(package& request, package& reply) {
   int result = 0;
   try {
     const CastRequest cast = readCastRequest(request, kThemeLimit);
@@ -99,14 +98,14 @@ void CVoiceSev::doAddTimeCastTheme(INetModule*, SOCKET, package& request, packag
   reply.WriteI32(result);
 }
 
-void CVoiceSev::doModifyTimeCastTheme(INetModule*, SOCKET, package& request, package& reply) {
+void VoiceCastStore::doModifyTimeCastTheme(package& request, package& reply) {
   int voiceId = 0;
   bool ok = false;
   try {
     const CastRequest cast = readCastRequest(request, kThemeLimit);
     voiceId = cast.voiceId;
     ok = CastExists(cast.voiceId, 0) && !cast.system && WriteCast(castWithId(cast, 0, false));
-    if (ok) LoadTimeCast();
+    if (ok) m_timeCasts.LoadTimeCast();
   } catch (...) {
     logCatch(L"doModifyTimeCastTheme");
   }
@@ -114,7 +113,7 @@ void CVoiceSev::doModifyTimeCastTheme(INetModule*, SOCKET, package& request, pac
   reply.WriteU32(static_cast<DWORD>(voiceId));
 }
 
-void CVoiceSev::doDeleteTimeCast(INetModule*, SOCKET, package& request, package& reply) {
+void VoiceCastStore::doDeleteTimeCast(package& request, package& reply) {
   int voiceId = 0;
   bool ok = false;
   try {
@@ -124,7 +123,7 @@ void CVoiceSev::doDeleteTimeCast(INetModule*, SOCKET, package& request, package&
     ok = voiceId >= 0 &&
          m_db.ExecInTransaction({{"DELETE FROM main.tTimeCast WHERE voiceid=?;", {SqlU32(voiceId)}},
                                  {"DELETE FROM main.tCast WHERE voiceid=? AND voicetype=0;", {SqlU32(voiceId)}}}) != 0;
-    if (ok) EraseTimeCastsOfVoice(voiceId);
+    if (ok) m_timeCasts.EraseTimeCastsOfVoice(voiceId);
   } catch (...) {
     logCatch(L"doDeleteTimeCast");
   }
@@ -132,7 +131,7 @@ void CVoiceSev::doDeleteTimeCast(INetModule*, SOCKET, package& request, package&
   reply.WriteU32(static_cast<DWORD>(voiceId));
 }
 
-void CVoiceSev::doAddCastTime(INetModule*, SOCKET, package& request, package& reply) {
+void VoiceCastStore::doAddCastTime(package& request, package& reply) {
   try {
     const Json::Value body = ReadJsonRequest(request);
     const int voiceId = JsonInt(body, "voice_id");
@@ -143,7 +142,7 @@ void CVoiceSev::doAddCastTime(INetModule*, SOCKET, package& request, package& re
     int id = 0;
     if (ok) {
       id = FindCastTimeId(voiceId, time);
-      LoadTimeCast();
+      m_timeCasts.LoadTimeCast();
     }
     reply.WriteByte(ok);
     reply.WriteU32(static_cast<DWORD>(id));
@@ -156,7 +155,7 @@ void CVoiceSev::doAddCastTime(INetModule*, SOCKET, package& request, package& re
   }
 }
 
-void CVoiceSev::doModifyCastTime(INetModule*, SOCKET, package& request, package& reply) {
+void VoiceCastStore::doModifyCastTime(package& request, package& reply) {
   try {
     const Json::Value body = ReadJsonRequest(request);
     const int id = JsonInt(body, "id");
@@ -172,7 +171,7 @@ void CVoiceSev::doModifyCastTime(INetModule*, SOCKET, package& request, package&
     }
     reply.WriteU32(static_cast<DWORD>(id));
     reply.WriteWStr(time.c_str());
-    LoadTimeCast();
+    m_timeCasts.LoadTimeCast();
   } catch (...) {
     logCatch(L"doModifyCastTime");
     reply.SetPosition(PACKAGE_HEADER_SIZE);
@@ -180,13 +179,13 @@ void CVoiceSev::doModifyCastTime(INetModule*, SOCKET, package& request, package&
   }
 }
 
-void CVoiceSev::doDeleteCastTime(INetModule*, SOCKET, package& request, package& reply) {
+void VoiceCastStore::doDeleteCastTime(package& request, package& reply) {
   int id = 0;
   bool ok = false;
   try {
     id = JsonInt(ReadJsonRequest(request), "id");
     ok = id >= 0 && WriteCast({"DELETE FROM main.tTimeCast WHERE id=?;", {SqlU32(id)}});
-    if (ok) EraseTimeCast(id);
+    if (ok) m_timeCasts.EraseTimeCast(id);
   } catch (...) {
     logCatch(L"doDeleteCastTime");
   }
@@ -194,7 +193,7 @@ void CVoiceSev::doDeleteCastTime(INetModule*, SOCKET, package& request, package&
   reply.WriteU32(static_cast<DWORD>(id));
 }
 
-void CVoiceSev::doSaveTextVoice(INetModule*, SOCKET, package& request, package&) {
+void VoiceCastStore::doSaveTextVoice(package& request) {
   if (request.Command() != CMD_TEXT_VOICE) return;  // voice-end jobs sent here are only acknowledged
   try {
     const Json::Value body = ReadJsonRequest(request);
@@ -210,7 +209,7 @@ void CVoiceSev::doSaveTextVoice(INetModule*, SOCKET, package& request, package&)
   }
 }
 
-void CVoiceSev::doDeleteTextVoice(INetModule*, SOCKET, package& request, package&) {
+void VoiceCastStore::doDeleteTextVoice(package& request) {
   try {
     const int id = JsonInt(ReadJsonRequest(request), "voice_id");
     if (id >= 1 && id <= 10) WriteCast({"DELETE FROM main.tTextVoice WHERE id=?;", {SqlU32(id)}});

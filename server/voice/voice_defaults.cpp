@@ -1,4 +1,8 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_cast_store.h>
+
+#include <server/db/extrapp_db.h>
+
+#include <net/protocol/monitor_options.h>
 
 #include "voice_sql.h"
 
@@ -66,7 +70,7 @@ const DefaultTime kDefaultTimes[] = {
 
 }  // namespace
 
-SqlStatement SysSetReplaceStatement(const SysSetRow& row) {
+SqlStatement SysSetReplaceStatement(const MonitorOptions& row) {
   return {
       "REPLACE INTO main.tSysSet('id','nomalcastpre','timecastbg','txtcastpre','voicetype','arrowtalk',"
       "'needcastip','callinterval','calladmintip','evasiontip','volume','area','starttimecast')"
@@ -77,7 +81,7 @@ SqlStatement SysSetReplaceStatement(const SysSetRow& row) {
        SqlU32(row.starttimecast)}};
 }
 
-bool CVoiceSev::InitSystemTables() {
+bool VoiceCastStore::InitSystemTables() {
   std::vector<SqlStatement> statements;
   for (const DefaultCast& cast : kDefaultCasts)
     statements.push_back(
@@ -86,9 +90,9 @@ bool CVoiceSev::InitSystemTables() {
          {SqlU32(cast.voiceid), SqlText(cast.theme), SqlText(cast.content), SqlU32(cast.voicetype), SqlU32(0),
           SqlU32(1)}});
   if (!SysSetExists()) {
-    SysSetRow row;
+    MonitorOptions row;
     row.sounds = {L"叮咚", L"神秘园之歌", L"叮咚", L"普通话-小燕"};
-    row.arrowtalk = row.needcastip = row.calladmintip = row.evasiontip = row.area = row.starttimecast = 1;
+    row.arrowtalk = row.needcastip = row.calladmintip = row.evasiontip = row.area = row.starttimecast = true;
     row.callinterval = 30;
     row.volume = 100;
     statements.push_back(SysSetReplaceStatement(row));
@@ -96,7 +100,7 @@ bool CVoiceSev::InitSystemTables() {
   return m_db.ExecInTransaction(statements) != 0;
 }
 
-bool CVoiceSev::InitTimeCast() {
+bool VoiceCastStore::InitTimeCast() {
   std::vector<SqlStatement> statements;
   for (const DefaultTime& time : kDefaultTimes)
     statements.push_back({"REPLACE INTO main.tTimeCast('id','voiceid','time')VALUES(?,?,?);",

@@ -1,9 +1,8 @@
 #include <server/voice/voice_sev.h>
 
-#include <server/voice/voice_commands.h>
+#include <net/protocol/voice_commands.h>
 
 #include <merix/log.h>
-#include <merix/text.h>
 
 namespace merix {
 
@@ -87,31 +86,70 @@ int CVoiceSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, B
   return 0;
 }
 
-void CVoiceSev::OnClose(INetModule* module, SOCKET connection) {
-  SOCKET socket = INVALID_SOCKET;
-  DWORD ip = 0;
-  const bool known = module->GetConnInfo(connection, &socket, &ip);
-  {
-    AutoLock lock(m_voiceEndLock);
-    if ((known && ip == m_voiceEnd.ip) || connection == m_voiceEnd.connection) {
-      m_voiceEnd.connected = 0;
-      AfxLogWrite(AfxGetProgramLog(), L"语音端主动退出...");
-    }
-  }
-  const std::shared_ptr<tagClientInfo> client = FindClientBySocket(connection);
-  if (!client) return;
-  {
-    AutoLock lock(m_clientLock);
-    client->connected = 0;
-    client->socket = INVALID_SOCKET;
-  }
-  if (known) {
-    wchar_t dotted[20];
-    AfxIpToText(ip, dotted, 20);
-    AfxLogWrite(AfxGetProgramLog(), L"客户端[%s:%u]主动退出...", dotted, static_cast<unsigned>(connection));
-  } else {
-    AfxLogWrite(AfxGetProgramLog(), L"客户端[%u]被服务端踢出...", static_cast<unsigned>(connection));
-  }
+void CVoiceSev::OnClose(INetModule* module, SOCKET connection) { m_registry.OnClose(module, connection); }
+
+// Each handler hands the request to the part that owns what it touches.
+void CVoiceSev::doMonitorHello(INetModule* module, SOCKET connection, package&, package& reply) {
+  m_registry.doMonitorHello(module, connection, reply);
 }
+void CVoiceSev::doClientHello(INetModule* module, SOCKET connection, package& request, package&) {
+  m_registry.doClientHello(module, connection, request);
+}
+void CVoiceSev::RegisterVoiceEnd(INetModule* module, SOCKET connection, package&, package&) {
+  m_registry.RegisterVoiceEnd(module, connection);
+}
+void CVoiceSev::doForwardToVoiceEnd(INetModule* module, SOCKET, package& request, package&) {
+  m_registry.doForwardToVoiceEnd(module, request);
+}
+void CVoiceSev::doQueryOfflineClients(INetModule*, SOCKET, package&, package& reply) {
+  m_registry.doQueryOfflineClients(reply);
+}
+
+void CVoiceSev::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
+  m_relay.doTransferMonitor(module, connection, request, reply);
+}
+void CVoiceSev::doTransferClient(INetModule* module, SOCKET, package& request, package&) {
+  m_relay.doTransferClient(module, request);
+}
+
+void CVoiceSev::doQueryNomalCast(INetModule*, SOCKET, package&, package& reply) { m_casts.doQueryNomalCast(reply); }
+void CVoiceSev::doQueryTimeCast(INetModule*, SOCKET, package&, package& reply) { m_casts.doQueryTimeCast(reply); }
+void CVoiceSev::doQuerySetTimeCast(INetModule*, SOCKET, package&, package& reply) { m_casts.doQuerySetTimeCast(reply); }
+void CVoiceSev::doQueryTextVoice(INetModule*, SOCKET, package&, package& reply) { m_casts.doQueryTextVoice(reply); }
+void CVoiceSev::doDeleteNomalCast(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doDeleteNomalCast(request, reply);
+}
+void CVoiceSev::doAddNomalCast(INetModule*, SOCKET, package& request, package&) { m_casts.doAddNomalCast(request); }
+void CVoiceSev::doModifyNomalCast(INetModule*, SOCKET, package& request, package&) {
+  m_casts.doModifyNomalCast(request);
+}
+void CVoiceSev::doSaveTextVoice(INetModule*, SOCKET, package& request, package&) { m_casts.doSaveTextVoice(request); }
+void CVoiceSev::doDeleteTextVoice(INetModule*, SOCKET, package& request, package&) {
+  m_casts.doDeleteTextVoice(request);
+}
+void CVoiceSev::doModifyCastTime(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doModifyCastTime(request, reply);
+}
+void CVoiceSev::doAddCastTime(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doAddCastTime(request, reply);
+}
+void CVoiceSev::doDeleteCastTime(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doDeleteCastTime(request, reply);
+}
+void CVoiceSev::doDeleteTimeCast(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doDeleteTimeCast(request, reply);
+}
+void CVoiceSev::doAddTimeCastTheme(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doAddTimeCastTheme(request, reply);
+}
+void CVoiceSev::doModifyTimeCastTheme(INetModule*, SOCKET, package& request, package& reply) {
+  m_casts.doModifyTimeCastTheme(request, reply);
+}
+
+void CVoiceSev::doQuerySysSet(INetModule*, SOCKET, package&, package& reply) { m_settings.doQuerySysSet(reply); }
+void CVoiceSev::doSaveSysSet(INetModule*, SOCKET, package& request, package& reply) {
+  m_settings.doSaveSysSet(request, reply);
+}
+void CVoiceSev::doQueryClientSet(INetModule*, SOCKET, package&, package& reply) { m_settings.doQueryClientSet(reply); }
 
 }  // namespace merix

@@ -1,13 +1,12 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_registry.h>
 
 #include <server/voice/voice_json.h>
 
 #include <merix/config.h>
 #include <merix/log.h>
 #include <merix/text.h>
+#include <net/package.h>
 #include <net/text_conv.h>
-
-#include <vector>
 
 namespace merix {
 
@@ -18,7 +17,12 @@ constexpr DWORD kMaxOfflineAddresses = 16373;  // what fits into one reply
 
 }  // namespace
 
-void CVoiceSev::doMonitorHello(INetModule* module, SOCKET connection, package&, package& reply) {
+VoiceRegistry::VoiceRegistry(WORD consolePushPort) : m_udp(consolePushPort) {
+  AutoLock lock(m_voiceEndLock);
+  m_voiceEnd.lastSeen = NowSeconds();
+}
+
+void VoiceRegistry::doMonitorHello(INetModule* module, SOCKET connection, package& reply) {
   SOCKET socket = INVALID_SOCKET;
   DWORD ip = 0;
   module->GetConnInfo(connection, &socket, &ip);
@@ -27,22 +31,17 @@ void CVoiceSev::doMonitorHello(INetModule* module, SOCKET connection, package&, 
   reply.WriteU32(GetVoiceEndIp());
 }
 
-void CVoiceSev::AddMonitor(DWORD ip) {
+void VoiceRegistry::AddMonitor(DWORD ip) {
   AutoLock lock(m_monitorLock);
   m_monitors.insert(ip);
 }
 
-bool CVoiceSev::IsVoiceEndConnected() {
-  AutoLock lock(m_voiceEndLock);
-  return m_voiceEnd.connected != 0;
+void VoiceRegistry::FanOutToMonitors(const BYTE* datagram, DWORD length) {
+  AutoLock lock(m_monitorLock);
+  for (const DWORD ip : m_monitors) m_udp.SendUdpNotify(length, ip, datagram);
 }
 
-DWORD CVoiceSev::GetVoiceEndIp() {
-  AutoLock lock(m_voiceEndLock);
-  return m_voiceEnd.ip;
-}
-
-void CVoiceSev::doClientHello(INetModule* module, SOCKET connection, package& request, package&) {
+void VoiceRegistry::doClientHello(INetModule* module, SOCKET connection, package& request) {
   SOCKET socket = INVALID_SOCKET;
   DWORD ip = 0;
   module->GetConnInfo(connection, &socket, &ip);
@@ -53,7 +52,7 @@ void CVoiceSev::doClientHello(INetModule* module, SOCKET connection, package& re
   RegisterClient(host, socket, ip);
 }
 
-void CVoiceSev::RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip) {
+void VoiceRegistry::RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip) {
   AutoLock lock(m_clientLock);
   auto& client = m_clients[ip];
   if (!client) {
@@ -66,20 +65,24 @@ void CVoiceSev::RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip
   client->connected = 1;
 }
 
-std::shared_ptr<tagClientInfo> CVoiceSev::FindClient(DWORD ip) {
-  AutoLock lock(m_clientLock);
+tagClientInfo* VoiceRegistry::FindClient(DWORD ip) {
   const auto it = m_clients.find(ip);
-  return it == m_clients.end() ? nullptr : it->second;
+  return it == m_clients.end() ? nullptr : it->second.get();
 }
 
-std::shared_ptr<tagClientInfo> CVoiceSev::FindClientBySocket(SOCKET socket) {
-  AutoLock lock(m_clientLock);
+tagClientInfo* VoiceRegistry::FindClientBySocket(SOCKET socket) {
   for (const auto& [ip, client] : m_clients)
-    if (client->socket == socket) return client;
+    if (client->socket == socket) return client.get();
   return nullptr;
 }
 
-void CVoiceSev::CheckClientTimeouts() {
+SOCKET VoiceRegistry::ConnectedClientSocket(DWORD ip) {
+  AutoLock lock(m_clientLock);
+  const tagClientInfo* client = FindClient(ip);
+  return client && client->connected ? client->socket : INVALID_SOCKET;
+}
+
+void VoiceRegistry::CheckClientTimeouts() {
   const DWORD now = NowSeconds();
   // Read once per pass: the seat map stays locked while it is walked.
   const bool debug = AfxGetConfigInt(L"config", L"debug", 0) != 0;
@@ -96,7 +99,7 @@ void CVoiceSev::CheckClientTimeouts() {
   }
 }
 
-void CVoiceSev::doQueryOfflineClients(INetModule*, SOCKET, package&, package& reply) {
+void VoiceRegistry::doQueryOfflineClients(package& reply) {
   std::vector<DWORD> gone;
   {
     AutoLock lock(m_clientLock);
@@ -107,7 +110,7 @@ void CVoiceSev::doQueryOfflineClients(INetModule*, SOCKET, package&, package& re
   for (const DWORD ip : gone) reply.WriteU32(ip);
 }
 
-void CVoiceSev::RegisterVoiceEnd(INetModule* module, SOCKET connection, package&, package&) {
+void VoiceRegistry::RegisterVoiceEnd(INetModule* module, SOCKET connection) {
   SOCKET replaced = INVALID_SOCKET;
   {
     AutoLock lock(m_voiceEndLock);
@@ -126,18 +129,64 @@ void CVoiceSev::RegisterVoiceEnd(INetModule* module, SOCKET connection, package&
   m_voiceEnd.lastSeen = NowSeconds();
 }
 
-void CVoiceSev::CheckVoiceEndTimeout() {
+void VoiceRegistry::CheckVoiceEndTimeout() {
   AutoLock lock(m_voiceEndLock);
   if (m_voiceEnd.lastSeen + kSilenceSeconds < NowSeconds()) m_voiceEnd.connected = 0;
 }
 
-void CVoiceSev::doForwardToVoiceEnd(INetModule* module, SOCKET, package& request, package&) {
+bool VoiceRegistry::IsVoiceEndConnected() {
+  AutoLock lock(m_voiceEndLock);
+  return m_voiceEnd.connected != 0;
+}
+
+DWORD VoiceRegistry::GetVoiceEndIp() {
+  AutoLock lock(m_voiceEndLock);
+  return m_voiceEnd.ip;
+}
+
+void VoiceRegistry::doForwardToVoiceEnd(INetModule* module, package& request) {
   SOCKET target = INVALID_SOCKET;
   {
     AutoLock lock(m_voiceEndLock);
     if (m_voiceEnd.connected) target = m_voiceEnd.connection;
   }
   if (target != INVALID_SOCKET) module->Send(target, request.Data(), request.Length());
+}
+
+void VoiceRegistry::OnClose(INetModule* module, SOCKET connection) {
+  SOCKET socket = INVALID_SOCKET;
+  DWORD ip = 0;
+  const bool known = module->GetConnInfo(connection, &socket, &ip);
+  {
+    AutoLock lock(m_voiceEndLock);
+    if ((known && ip == m_voiceEnd.ip) || connection == m_voiceEnd.connection) {
+      m_voiceEnd.connected = 0;
+      AfxLogWrite(AfxGetProgramLog(), L"语音端主动退出...");
+    }
+  }
+  {
+    AutoLock lock(m_clientLock);
+    tagClientInfo* client = FindClientBySocket(connection);
+    if (!client) return;
+    client->connected = 0;
+    client->socket = INVALID_SOCKET;
+  }
+  if (known) {
+    wchar_t dotted[20];
+    AfxIpToText(ip, dotted, 20);
+    AfxLogWrite(AfxGetProgramLog(), L"客户端[%s:%u]主动退出...", dotted, static_cast<unsigned>(connection));
+  } else {
+    AfxLogWrite(AfxGetProgramLog(), L"客户端[%u]被服务端踢出...", static_cast<unsigned>(connection));
+  }
+}
+
+void VoiceRegistry::Clear() {
+  {
+    AutoLock lock(m_monitorLock);
+    m_monitors.clear();
+  }
+  AutoLock lock(m_clientLock);
+  m_clients.clear();
 }
 
 }  // namespace merix

@@ -1,10 +1,15 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_relay.h>
 
-#include <server/json/json_body.h>
-#include <server/voice/voice_commands.h>
+#include <server/voice/voice_end_link.h>
 #include <server/voice/voice_json.h>
+#include <server/voice/voice_registry.h>
+#include <server/voice/voice_settings_store.h>
 
 #include <merix/log.h>
+#include <net/json/json_body.h>
+#include <net/package.h>
+#include <net/protocol/command_builders.h>
+#include <net/protocol/voice_commands.h>
 
 #include <string>
 
@@ -24,7 +29,10 @@ DWORD leadingAddress(const std::string& text) {
 
 }  // namespace
 
-void CVoiceSev::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
+VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd)
+    : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd) {}
+
+void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
   reply.WriteU32(NowSeconds());
   try {
     const Json::Value body = ReadJsonRequest(request);
@@ -33,17 +41,21 @@ void CVoiceSev::doTransferMonitor(INetModule* module, SOCKET connection, package
     module->GetConnInfo(connection, &socket, &ip);
     const DWORD now = NowSeconds();
     const bool isCall = request.Command() == CMD_CALLADMIN;
-    const std::string json =
-        isCall ? BuildCallAdminJson(JsonText(body, "host_name"), JsonText(body, "txt"), now)
-               : BuildChatMsgJson(std::to_string(ip), JsonText(body, "msg_host"), now, JsonText(body, "msg_txt"));
+    std::string json;
+    if (isCall)
+      json = BuildCallAdminJson(JsonText(body, "host_name"), JsonText(body, "txt"), now);
+    else
+      BuildChatMsgJson(JsonText(body, "msg_host"), std::to_string(ip), static_cast<int>(now), JsonText(body, "msg_txt"),
+                       json);
     const std::vector<BYTE> datagram = BuildTextPackage(request.Command(), 0, &ip, json);
-    FanOutToMonitors(datagram.data(), static_cast<DWORD>(datagram.size()));
+    m_registry.FanOutToMonitors(datagram.data(), static_cast<DWORD>(datagram.size()));
 
     if (isCall) {
-      const MonitorOptions settings = CopySettings();
+      const MonitorOptions settings = m_settings.CopySettings();
       if (settings.needcastip) {
-        const std::string job = BuildCallAdminVoiceJson(settings, JsonText(body, "host_name"), JsonText(body, "txt"));
-        PushToVoiceEnd(job, CMD_CALLADMIN_VOICE);
+        std::string job;
+        BuildCallAdminVoiceJson(JsonText(body, "txt"), settings, JsonText(body, "host_name"), job);
+        m_voiceEnd.PushToVoiceEnd(job, CMD_CALLADMIN_VOICE);
       }
     }
   } catch (...) {
@@ -51,26 +63,16 @@ void CVoiceSev::doTransferMonitor(INetModule* module, SOCKET connection, package
   }
 }
 
-void CVoiceSev::FanOutToMonitors(const BYTE* datagram, DWORD length) {
-  AutoLock lock(m_monitorLock);
-  for (const DWORD ip : m_monitors) m_udp.SendUdpNotify(length, ip, datagram);
-}
-
-void CVoiceSev::doTransferClient(INetModule* module, SOCKET, package& request, package&) {
+void VoiceRelay::doTransferClient(INetModule* module, package& request) {
   try {
     const Json::Value body = ReadJsonRequest(request);
     const std::string ipText = JsonText(body, "msg_ip");
     const std::string host = JsonText(body, "msg_host");
     const std::string txt = JsonText(body, "msg_txt");
-    const std::shared_ptr<tagClientInfo> client = FindClient(leadingAddress(ipText));
-    if (!client) return;
-    SOCKET target = INVALID_SOCKET;
-    {
-      AutoLock lock(m_clientLock);
-      if (client->connected) target = client->socket;
-    }
+    const SOCKET target = m_registry.ConnectedClientSocket(leadingAddress(ipText));
     if (target == INVALID_SOCKET) return;
-    const std::string json = BuildChatMsgJson(ipText, host, NowSeconds(), txt);
+    std::string json;
+    BuildChatMsgJson(host, ipText, static_cast<int>(NowSeconds()), txt, json);
     // The seat acknowledges with the console's sequence.
     const std::vector<BYTE> forward = BuildTextPackage(CMD_SENDMSG2CLIENT, request.Sequence(), nullptr, json);
     module->Send(target, forward.data(), static_cast<DWORD>(forward.size()));

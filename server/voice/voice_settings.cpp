@@ -1,9 +1,11 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/voice_settings_store.h>
 
+#include <server/db/extrapp_db.h>
 #include <server/voice/voice_json.h>
 
 #include <merix/log.h>
-#include <win/unicode.h>
+#include <net/json/json_body.h>
+#include <net/package.h>
 
 #include "voice_sql.h"
 
@@ -13,16 +15,17 @@ namespace {
 
 constexpr size_t kStoredTextLimit = 255;
 
-std::wstring storedText(const CppSQLite3Query& query, int field) {
-  std::wstring text = Utf8ToWide(query.fieldValue(field));
-  if (text.size() > kStoredTextLimit) text.resize(kStoredTextLimit);
-  return text;
-}
-
 }  // namespace
 
-bool CVoiceSev::LoadSysSet() {
-  AutoLock lock(m_settingsLock);
+VoiceSettingsStore::VoiceSettingsStore(ExtrappDb& db) : m_db(db) {
+  // Until the stored row is applied every flag and number reads 0, as the seats' reply shows.
+  AutoLock lock(m_lock);
+  m_settings.callinterval = 0;
+  m_settings.volume = 0;
+  m_settings.area = false;
+}
+
+bool VoiceSettingsStore::LoadSysSet() {
   CppSQLite3Query query;
   if (!m_db.execSqlEx({"SELECT nomalcastpre,timecastbg,txtcastpre,voicetype,arrowtalk, needcastip,callinterval, "
                        "calladmintip,evasiontip,volume, area,starttimecast FROM main.tSysSet;"},
@@ -30,11 +33,18 @@ bool CVoiceSev::LoadSysSet() {
     return false;
   try {
     if (query.eof() || query.numFields() != 12) return false;
-    SysSetRow row;
-    row.sounds = {storedText(query, 0), storedText(query, 1), storedText(query, 2), storedText(query, 3)};
-    int* const values[] = {&row.arrowtalk,  &row.needcastip, &row.callinterval, &row.calladmintip,
-                           &row.evasiontip, &row.volume,     &row.area,         &row.starttimecast};
-    for (int i = 0; i < 8; ++i) *values[i] = query.getIntField(4 + i);
+    MonitorOptions row;
+    row.sounds = {StoredText(query.fieldValue(0), kStoredTextLimit), StoredText(query.fieldValue(1), kStoredTextLimit),
+                  StoredText(query.fieldValue(2), kStoredTextLimit), StoredText(query.fieldValue(3), kStoredTextLimit)};
+    // A flag is on for any stored number but 0.
+    row.arrowtalk = query.getIntField(4) != 0;
+    row.needcastip = query.getIntField(5) != 0;
+    row.callinterval = query.getIntField(6);
+    row.calladmintip = query.getIntField(7) != 0;
+    row.evasiontip = query.getIntField(8) != 0;
+    row.volume = query.getIntField(9);
+    row.area = query.getIntField(10) != 0;
+    row.starttimecast = query.getIntField(11) != 0;
     query.finalize();
     UpdateSysSet(row, false);
     return true;
@@ -43,52 +53,45 @@ bool CVoiceSev::LoadSysSet() {
   }
 }
 
-bool CVoiceSev::UpdateSysSet(const SysSetRow& row, bool save) {
-  AutoLock lock(m_settingsLock);
-  m_settings.sounds = row.sounds;
-  m_settings.needcastip = row.needcastip != 0;
-  m_settings.arrowtalk = row.arrowtalk != 0;
-  m_settings.evasiontip = row.evasiontip != 0;
-  m_settings.calladmintip = row.calladmintip != 0;
-  m_settings.area = row.area != 0;
-  m_settings.starttimecast = row.starttimecast != 0;
-  m_settings.callinterval = row.callinterval;
-  m_settings.volume = row.volume;
-  m_settingsLoaded = 1;
+bool VoiceSettingsStore::UpdateSysSet(const MonitorOptions& settings, bool save) {
+  AutoLock lock(m_lock);
+  m_settings = settings;
+  m_loaded = 1;
   if (!save) return true;
-  if (m_db.ExecInTransaction({SysSetReplaceStatement(row)}) == 0) {
+  if (m_db.ExecInTransaction({SysSetReplaceStatement(settings)}) == 0) {
     AfxLogWrite(AfxGetProgramLog(), L"系统配置更新失败");
     return false;
   }
   return true;
 }
 
-MonitorOptions CVoiceSev::CopySettings() {
-  AutoLock lock(m_settingsLock);
+MonitorOptions VoiceSettingsStore::CopySettings() {
+  AutoLock lock(m_lock);
   return m_settings;
 }
 
-void CVoiceSev::doSaveSysSet(INetModule*, SOCKET, package& request, package& reply) {
-  SysSetRow row;
+void VoiceSettingsStore::doSaveSysSet(package& request, package& reply) {
+  MonitorOptions settings;
   try {
-    row = ParseSettingsJson(ReadJsonRequest(request));
+    settings = ParseSettingsJson(ReadJsonRequest(request));
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doSaveSysSet catch(...)");
     return;
   }
   // The console learns when the settings could not be stored.
-  if (!UpdateSysSet(row, true)) reply.SetError(L"系统配置更新失败");
+  if (!UpdateSysSet(settings, true)) reply.SetError(L"系统配置更新失败");
 }
 
-void CVoiceSev::doQuerySysSet(INetModule*, SOCKET, package&, package& reply) {
+void VoiceSettingsStore::doQuerySysSet(package& reply) {
   bool loaded;
   MonitorOptions settings;
   {
-    AutoLock lock(m_settingsLock);
-    loaded = m_settingsLoaded != 0;
+    AutoLock lock(m_lock);
+    loaded = m_loaded != 0;
     settings = m_settings;
   }
-  const std::string json = loaded ? BuildSettingsJson(settings) : std::string();
+  std::string json;
+  if (loaded) BuildSettingsJson(settings, json);
   if (json.empty()) {
     reply.WriteU32(0);
     return;
@@ -97,7 +100,7 @@ void CVoiceSev::doQuerySysSet(INetModule*, SOCKET, package&, package& reply) {
   reply.WriteStrN(json.data(), static_cast<DWORD>(json.size()));
 }
 
-void CVoiceSev::doQueryClientSet(INetModule*, SOCKET, package&, package& reply) {
+void VoiceSettingsStore::doQueryClientSet(package& reply) {
   const std::string json = BuildClientSetJson(CopySettings());
   reply.WriteStrN(json.data(), static_cast<DWORD>(json.size()));
 }

@@ -1,9 +1,7 @@
 #include <server/voice/voice_sev.h>
 
-#include <server/voice/voice_commands.h>
-#include <server/voice/voice_json.h>
+#include <net/protocol/ports.h>
 
-#include <merix/config.h>
 #include <merix/log.h>
 #include <win/error.h>
 #include <win/sync.h>
@@ -12,35 +10,29 @@ namespace merix {
 
 namespace {
 
-WORD configuredPort(const wchar_t* key, int defaultPort) {
-  return static_cast<WORD>(AfxGetConfigInt(L"config", key, defaultPort));
-}
+constexpr DWORD kPassMilliseconds = 5000;
 
 }  // namespace
 
 CVoiceSev::CVoiceSev()
-    : m_voiceEndPort(configuredPort(L"voiceendport", kVoiceEndPort)),
-      m_udp(configuredPort(L"monitorport", kMonitorPushPort)) {
-  m_voiceEnd.lastSeen = NowSeconds();
-}
+    : m_registry(ConfiguredPort(ServicePort::MonitorPush)),
+      m_voiceEnd(m_registry, ConfiguredPort(ServicePort::VoiceEnd)),
+      m_settings(m_db),
+      m_timeCasts(m_db, m_settings, m_voiceEnd),
+      m_casts(m_db, m_timeCasts),
+      m_relay(m_registry, m_settings, m_voiceEnd) {}
 
 CVoiceSev::~CVoiceSev() { StopManager(); }
 
 bool CVoiceSev::StartManager(const wchar_t* serverAddress) {
-  m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!m_hStop) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->::CreateEvent faild.file:%s:%d", L"" __FILE__,
-                static_cast<int>(GetLastError()));
-    return false;
-  }
-  const WORD port = configuredPort(L"voiceport", kVoiceServicePort);
+  const WORD port = ConfiguredPort(ServicePort::Voice);
 
   m_db.OpenVoiceDb();
-  if (!InitSystemTables()) {
+  if (!m_casts.InitSystemTables()) {
     AfxLogWrite(AfxGetProgramLog(), L"初始化系统表失败！");
     return false;
   }
-  if (!InitTimeCast()) {
+  if (!m_casts.InitTimeCast()) {
     AfxLogWrite(AfxGetProgramLog(), L"初始化定时广播失败！");
     return false;
   }
@@ -56,8 +48,16 @@ bool CVoiceSev::StartManager(const wchar_t* serverAddress) {
   }
   AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->m_pINetModule->Start ok!(ip=%s,port=%d)", serverAddress,
               static_cast<int>(m_pINetModule->GetListenPort()));
-  LoadSysSet();
-  LoadTimeCast();
+  m_settings.LoadSysSet();
+  m_timeCasts.LoadTimeCast();
+  // The worker stops on the thread base's event, which Stop signals and closes.
+  m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!m_hStopEvent) {
+    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->::CreateEvent faild.file:%s:%d", L"" __FILE__,
+                static_cast<int>(GetLastError()));
+    return false;
+  }
+  m_bOwnEvent = true;
   return Start();
 }
 
@@ -68,28 +68,22 @@ void CVoiceSev::StopManager() {
     m_pINetModule = nullptr;
   }
   m_db.Close();
-  if (m_hStop) {
-    SetEvent(m_hStop);
-    Stop();
-    CloseHandle(m_hStop);
-    m_hStop = nullptr;
-  }
-  {
-    AutoLock lock(m_monitorLock);
-    m_monitors.clear();
-  }
-  AutoLock lock(m_clientLock);
-  m_clients.clear();
+  Stop();
+  m_registry.Clear();
 }
 
 WORD CVoiceSev::ListenPort() { return m_pINetModule ? m_pINetModule->GetListenPort() : 0; }
+
+void CVoiceSev::CheckVoiceEndTimeout() { m_registry.CheckVoiceEndTimeout(); }
+void CVoiceSev::CheckClientTimeouts() { m_registry.CheckClientTimeouts(); }
+void CVoiceSev::CheckTimeCasts() { m_timeCasts.CheckTimeCasts(); }
 
 DWORD CVoiceSev::OnRunThread() {
   for (;;) {
     CheckVoiceEndTimeout();
     CheckClientTimeouts();
     CheckTimeCasts();
-    if (WaitForSingleObject(m_hStop, 5000) != WAIT_TIMEOUT) break;
+    if (WaitForSingleObject(m_hStopEvent, kPassMilliseconds) != WAIT_TIMEOUT) break;
   }
   AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::OnRunThread quit.");
   return 0;

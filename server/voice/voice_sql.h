@@ -6,16 +6,22 @@
 
 #include <string>
 
+struct MonitorOptions;
+
 namespace merix {
 
 // Numbers go into statements as unsigned 32-bit values, texts as UTF-8.
 inline SqlValue SqlU32(DWORD value) { return static_cast<std::int64_t>(value); }
 inline SqlValue SqlText(const std::wstring& text) { return WideToUtf8(text); }
 
-}  // namespace merix
+// A stored UTF-8 text in UTF-16, cut to limit characters.
+inline std::wstring StoredText(const char* utf8, size_t limit) {
+  std::wstring text = Utf8ToWide(utf8);
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
 
-namespace merix {
-struct SysSetRow;
 // The one settings row (id 1) of tSysSet.
-SqlStatement SysSetReplaceStatement(const SysSetRow& row);
+SqlStatement SysSetReplaceStatement(const MonitorOptions& settings);
+
 }  // namespace merix

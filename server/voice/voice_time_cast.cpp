@@ -1,7 +1,12 @@
-#include <server/voice/voice_sev.h>
+#include <server/voice/time_cast_scheduler.h>
 
-#include <server/voice/voice_commands.h>
+#include <server/db/extrapp_db.h>
+#include <server/voice/voice_end_link.h>
 #include <server/voice/voice_json.h>
+#include <server/voice/voice_limits.h>
+#include <server/voice/voice_settings_store.h>
+
+#include <net/protocol/voice_commands.h>
 
 #include <merix/log.h>
 #include <merix/text.h>
@@ -10,20 +15,9 @@
 
 #include <cwchar>
 
+#include "voice_sql.h"
+
 namespace merix {
-
-namespace {
-
-constexpr size_t kThemeLimit = 48;
-constexpr size_t kTextLimit = 510;
-
-std::wstring cut(const char* utf8, size_t limit) {
-  std::wstring text = Utf8ToWide(utf8);
-  if (text.size() > limit) text.resize(limit);
-  return text;
-}
-
-}  // namespace
 
 std::wstring FormatHourMinute(const SYSTEMTIME& time) {
   wchar_t text[16];
@@ -31,7 +25,10 @@ std::wstring FormatHourMinute(const SYSTEMTIME& time) {
   return text;
 }
 
-bool CVoiceSev::LoadTimeCast() {
+TimeCastScheduler::TimeCastScheduler(ExtrappDb& db, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd)
+    : m_db(db), m_settings(settings), m_voiceEnd(voiceEnd) {}
+
+bool TimeCastScheduler::LoadTimeCast() {
   CppSQLite3Query query;
   if (!m_db.execSqlEx({"SELECT tTimeCast.id,tCast.voiceid, theme, content, issystem,modifytime,time FROM main.tCast "
                        "INNER JOIN main.tTimeCast ON tCast.voiceid=tTimeCast.voiceid;"},
@@ -47,9 +44,9 @@ bool CVoiceSev::LoadTimeCast() {
       entry->voiceid = query.getIntField(1);
       entry->issystem = query.getIntField(4);
       entry->modifytime = query.getIntField(5);
-      entry->theme = cut(query.fieldValue(2), kThemeLimit);
-      entry->content = cut(query.fieldValue(3), kTextLimit);
-      entry->time = cut(query.fieldValue(6), kTextLimit);
+      entry->theme = StoredText(query.fieldValue(2), kThemeLimit);
+      entry->content = StoredText(query.fieldValue(3), kContentLimit);
+      entry->time = StoredText(query.fieldValue(6), kTimeLimit);
       PutTimeCast(entry);
     }
     return true;
@@ -59,24 +56,26 @@ bool CVoiceSev::LoadTimeCast() {
   }
 }
 
-void CVoiceSev::PutTimeCast(const std::shared_ptr<tagTimeCastInfo>& entry) {
-  AutoLock lock(m_timeCastLock);
+void TimeCastScheduler::PutTimeCast(const std::shared_ptr<tagTimeCastInfo>& entry) {
+  AutoLock lock(m_lock);
   m_timeCasts[entry->id] = entry;
 }
 
-void CVoiceSev::EraseTimeCast(int id) {
-  AutoLock lock(m_timeCastLock);
+void TimeCastScheduler::EraseTimeCast(int id) {
+  AutoLock lock(m_lock);
   m_timeCasts.erase(id);
 }
 
-void CVoiceSev::EraseTimeCastsOfVoice(int voiceid) {
-  AutoLock lock(m_timeCastLock);
+void TimeCastScheduler::EraseTimeCastsOfVoice(int voiceid) {
+  AutoLock lock(m_lock);
   std::erase_if(m_timeCasts, [voiceid](const auto& item) { return item.second->voiceid == voiceid; });
 }
 
-void CVoiceSev::CheckTimeCasts() {
-  if (!CopySettings().starttimecast) return;
-  AutoLock lock(m_timeCastLock);
+void TimeCastScheduler::CheckTimeCasts() {
+  // One copy for the whole pass, so the settings lock is never taken under the map lock.
+  const MonitorOptions settings = m_settings.CopySettings();
+  if (!settings.starttimecast) return;
+  AutoLock lock(m_lock);
   SYSTEMTIME local;
   GetLocalTime(&local);
   const std::wstring nowText = FormatHourMinute(local);
@@ -87,7 +86,7 @@ void CVoiceSev::CheckTimeCasts() {
   for (const auto& [id, entry] : m_timeCasts) {
     if (entry->time.find(nowText) == std::wstring::npos) continue;
     if (m_lastFiredMinute == minuteKey && static_cast<DWORD>(entry->voiceid) == m_lastFiredVoiceId) continue;
-    FireTimeCast(id);
+    FireTimeCast(id, settings);
     m_lastFiredMinute = minuteKey;
     m_lastFiredVoiceId = static_cast<DWORD>(entry->voiceid);
     AfxLogWrite(AfxGetProgramLog(), L"定时广播产生：voiceid=%u,time=%s", static_cast<unsigned>(entry->voiceid),
@@ -95,24 +94,11 @@ void CVoiceSev::CheckTimeCasts() {
   }
 }
 
-void CVoiceSev::FireTimeCast(int id) {
-  AutoLock lock(m_timeCastLock);
+void TimeCastScheduler::FireTimeCast(int id, const MonitorOptions& settings) {
   const auto it = m_timeCasts.find(id);
   if (it == m_timeCasts.end()) return;
-  const std::string json = BuildCastVoiceJson(CopySettings(), *it->second);
-  if (!json.empty()) PushToVoiceEnd(json, CMD_PLAY_TIMECAST);
-}
-
-bool CVoiceSev::PushToVoiceEnd(const std::string& json, DWORD command) {
-  const std::vector<BYTE> job = BuildTextPackage(command, 0, nullptr, json);
-  wchar_t dotted[20];
-  AfxIpToText(GetVoiceEndIp(), dotted, 20);
-  std::unique_ptr<BYTE[]> reply;
-  DWORD replyLength = 0;
-  AutoLock link(m_voiceEndLink.Lock());
-  if (!m_voiceEndLink.IsOpen() && m_voiceEndLink.ConnectServer(dotted, m_voiceEndPort) != 0) return false;
-  if (!m_voiceEndLink.ExeCmd2(static_cast<DWORD>(job.size()), job.data(), reply, replyLength)) return false;
-  return package(reply.get(), replyLength).IsStatusOk();
+  const std::string json = BuildCastVoiceJson(settings, *it->second);
+  if (!json.empty()) m_voiceEnd.PushToVoiceEnd(json, CMD_PLAY_TIMECAST);
 }
 
 }  // namespace merix

@@ -2,6 +2,7 @@
 
 #include <merix/package_header.h>
 #include <net/package.h>
+#include <net/protocol/voice_commands.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,15 +17,11 @@
 
 namespace {
 
-constexpr DWORD kClientHello = 0xA013;
-constexpr DWORD kQueryClientSet = 0xA020;
-constexpr DWORD kCallAdmin = 0xA00D;
-
 std::vector<BYTE> textPackage(DWORD command, const std::string& text) {
   std::vector<BYTE> bytes(PACKAGE_HEADER_SIZE + 5 + text.size());
   package p;
   p.Init(bytes.data(), static_cast<DWORD>(bytes.size()), command, 0);
-  if (!text.empty() || command == kClientHello) p.WriteStrN(text.data(), static_cast<DWORD>(text.size()));
+  if (!text.empty() || command == CMD_CLIENT_HELLO) p.WriteStrN(text.data(), static_cast<DWORD>(text.size()));
   bytes.resize(p.Length());
   return bytes;
 }
@@ -66,7 +63,7 @@ int SeatSwarm::Connect() {
     if (bind(seat->fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0 &&
         connect(seat->fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0)
       ++up;
-    seat->hello = textPackage(kClientHello, "PC-" + std::to_string(i));
+    seat->hello = textPackage(CMD_CLIENT_HELLO, "PC-" + std::to_string(i));
     m_seats.push_back(std::move(seat));
   }
   return up;
@@ -92,7 +89,7 @@ void SeatSwarm::runShare(int share, int64_t measureFrom, int64_t until) {
     epoll_event interest{EPOLLIN, {.ptr = seat}};
     epoll_ctl(epoll, EPOLL_CTL_ADD, seat->fd, &interest);
   }
-  const std::vector<BYTE> settings = textPackage(kQueryClientSet, "");
+  const std::vector<BYTE> settings = textPackage(CMD_QUERY_CLIENTSET, "");
   const int64_t callEvery =
       m_config.callsPerSecond > 0 ? 1000000LL * m_config.threads / m_config.callsPerSecond : INT64_MAX;
   int64_t nextCall = MonotonicMicros() + callEvery;
@@ -118,7 +115,7 @@ void SeatSwarm::runShare(int share, int64_t measureFrom, int64_t until) {
       const long id = m_calls.Record(MonotonicMicros());
       if (id >= 0)
         send(mine[nextCaller++ % mine.size()],
-             textPackage(kCallAdmin, "{\"host_name\":\"PC\",\"txt\":\"c" + std::to_string(id) + "\"}"), false);
+             textPackage(CMD_CALLADMIN, "{\"host_name\":\"PC\",\"txt\":\"c" + std::to_string(id) + "\"}"), false);
       nextCall += callEvery;
     }
     const int ready = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 1);

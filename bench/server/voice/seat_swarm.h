@@ -1,6 +1,8 @@
 #pragma once
 #include "latency.h"
 
+#include <net/protocol/ports.h>
+
 #include <win/types.h>
 
 #include <atomic>
@@ -29,7 +31,7 @@ class CallLedger {
 
 struct SwarmConfig {
   int seats = 10000;
-  WORD port = 6999;
+  WORD port = kVoiceServicePort;
   int threads = 4;
   int helloIntervalMs = 3000;
   int callsPerSecond = 20;

@@ -10,6 +10,7 @@
 #include <merix/config.h>
 #include <merix/package_header.h>
 #include <net/package.h>
+#include <net/protocol/voice_commands.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   bool up = false;
   for (int i = 0; i < 150 && !up; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    up = ask("127.0.0.2", swarm.port, 0xA00C, nullptr);  // also registers the console
+    up = ask("127.0.0.2", swarm.port, CMD_MONITOR_HELLO, nullptr);  // also registers the console
   }
   if (!up) {
     std::fprintf(stderr, "the hub did not come up\n");
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   }
   // Calls are relayed to the console only; no voice end takes part.
   const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
-  ask("127.0.0.2", swarm.port, 0xA023, &settings);
+  ask("127.0.0.2", swarm.port, CMD_SAVE_SYSSET, &settings);
 
   LatencySamples roundTrips, relay;
   CallLedger calls(static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2);

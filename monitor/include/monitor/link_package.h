@@ -6,7 +6,5 @@
 
 #include <vector>
 
-constexpr DWORD CMD_NULLHOST_CAST_JOB = 0xA016;  // the one job that carries its send time
-
 // false, with nothing built, when the package would not fit the 65536-byte buffer.
 bool BuildLinkPackage(const NetCmdItem& item, DWORD nowSeconds, std::vector<BYTE>& out);

@@ -3,44 +3,26 @@
 #pragma once
 
 #include <net/lock.h>
-#include <win/types.h>
+#include <net/protocol/monitor_options.h>
+#include <net/thread_annotations.h>
 
-#include <string>
-
-// The four sound names most voice requests carry; built, copied and assigned as one value.
-struct CastSoundSet {
-  CastSoundSet() = default;
-  CastSoundSet(std::wstring normalCastPrefix, std::wstring timeCastBackground, std::wstring textCastPrefix,
-               std::wstring voiceType);
-
-  std::wstring normalCastPrefix;    // "nomalcastpre"
-  std::wstring timeCastBackground;  // "timecastbg"
-  std::wstring textCastPrefix;      // "txtcastpre"
-  std::wstring voiceType;           // "voicetype", e.g. "普通话-小宁"
-};
-
-class MonitorOptions {
+// The console's one options record, written by the reply worker and read by the views and the
+// builders' callers on other threads: every read is one consistent copy.
+class SharedMonitorOptions {
  public:
-  // Single numbers and flags: written by the reply thread, read by the views without a lock.
-  bool needcastip = false;
-  int callinterval = 30;
-  bool arrowtalk = false;
-  bool evasiontip = false;
-  bool calladmintip = false;
-  int volume = 50;
-  bool area = true;
-  bool starttimecast = false;
+  MonitorOptions Snapshot() const EXCLUDES(m_lock);
+  void Replace(const MonitorOptions& options) EXCLUDES(m_lock);
 
-  // The four texts are replaced and read only as a whole, under the record's lock.
-  CastSoundSet GetCastSoundSet() const;
-  void SetCastSoundSet(const CastSoundSet& sounds);
+  // The four texts alone, replaced and read as a whole.
+  CastSoundSet GetCastSoundSet() const EXCLUDES(m_lock);
+  void SetCastSoundSet(const CastSoundSet& sounds) EXCLUDES(m_lock);
 
  private:
-  mutable CriticalSectionEx soundLock_;
-  CastSoundSet sounds_ GUARDED_BY(soundLock_);
+  mutable CriticalSectionEx m_lock;
+  MonitorOptions m_options GUARDED_BY(m_lock);
 };
 
 // Reads the section "system" of the configuration store into the record.
 void LoadMonitorOptions(MonitorOptions& options);
 
-inline CastSoundSet CopyCastSoundSet(const MonitorOptions& options) { return options.GetCastSoundSet(); }
+inline CastSoundSet CopyCastSoundSet(const SharedMonitorOptions& options) { return options.GetCastSoundSet(); }

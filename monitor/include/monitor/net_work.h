@@ -4,13 +4,11 @@
 #pragma once
 
 #include <monitor/net_link.h>
-
-constexpr WORD kVoiceServiceLinkPort = 6999;
-constexpr WORD kConsolePushPort = 7777;
+#include <net/protocol/ports.h>
 
 class CNetWork : public NetLink {
  public:
-  CNetWork() : NetLink(kVoiceServiceLinkPort) {}
+  CNetWork() : NetLink(kVoiceServicePort) {}
   ~CNetWork() override;
 
   static CNetWork& Instance();
@@ -18,7 +16,7 @@ class CNetWork : public NetLink {
   // Starts the listener and the worker; false when a thread cannot start or the worker already
   // runs. A listen port that cannot be bound is logged and leaves the link without pushes.
   // Tests pass their own ports; a listen port of 0 takes a free one (see ListenPort).
-  bool Start(const std::wstring& host, WORD port = kVoiceServiceLinkPort, WORD listenPort = kConsolePushPort);
+  bool Start(const std::wstring& host, WORD port = kVoiceServicePort, WORD listenPort = kMonitorPushPort);
   void Stop() override;
   WORD ListenPort() const { return listenPort_; }
 

@@ -3,18 +3,17 @@
 #pragma once
 
 #include <monitor/net_link.h>
-
-constexpr WORD kVoiceEndLinkPort = 7779;
+#include <net/protocol/ports.h>
 
 class NetWorkForVoice : public NetLink {
  public:
-  NetWorkForVoice() : NetLink(kVoiceEndLinkPort) {}
+  NetWorkForVoice() : NetLink(kVoiceEndPort) {}
   ~NetWorkForVoice() override { NetLink::Stop(); }
 
   static NetWorkForVoice& Instance();
 
   // false when the events cannot be made or the worker already runs.
-  bool Start(WORD port = kVoiceEndLinkPort);
+  bool Start(WORD port = kVoiceEndPort);
   // The voice end's IPv4 address (network byte order) as the host of later connections.
   void SetVoiceEndAddress(DWORD ipv4);
 };

@@ -1,12 +1,10 @@
 // The request to a seat's agent (UDP 5767) to restart or shut down the seat.
 #pragma once
 
-#include <win/types.h>
+#include <net/protocol/agent_commands.h>
+#include <net/protocol/ports.h>
 
 #include <array>
-
-constexpr WORD kSeatAgentPort = 5767;
-constexpr DWORD CMD_SEAT_POWER = 3;
 
 enum class SeatPowerAction : DWORD { ShutDown = 0, Restart = 1 };
 

@@ -6,13 +6,12 @@
 #include <net/lock.h>
 #include <win/types.h>
 
-constexpr WORD UDP_NOTIFY_PORT = 7777;  // the consoles' push port
 constexpr DWORD UDP_PIECE_BYTES = 65536;
 
 class CUDPSocket {
  public:
   // Sends go to this UDP port of the address given with each send.
-  explicit CUDPSocket(WORD port = UDP_NOTIFY_PORT);
+  explicit CUDPSocket(WORD port);
   ~CUDPSocket();
   CUDPSocket(const CUDPSocket&) = delete;
   CUDPSocket& operator=(const CUDPSocket&) = delete;

@@ -3,7 +3,7 @@
 // SQLite file, a diskless-boot server (127.0.0.22), a billing agent and a screen-lock agent.
 // Every port is a free one, handed to the hub through its environment, so that runs of this
 // test on one machine never meet. The clock of the hub is moved through the clock file.
-#include <server/cloud/cloud_commands.h>
+#include <net/protocol/cloud_commands.h>
 #include <server/cloud/discovery_broadcast.h>
 
 #include "../log_file.h"

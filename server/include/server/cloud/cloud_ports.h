@@ -1,18 +1,17 @@
 #pragma once
-#include <win/types.h>
+#include <net/protocol/ports.h>
 
 namespace merix {
 
-// The ports of the cloud service and of the peers it reaches. Each can be moved by an
-// environment variable (TOLVANE_CLOUD_PORT, TOLVANE_DB_PORT, TOLVANE_DISKLESS_PORT,
-// TOLVANE_DISCOVERY_PORT) so that tests can run beside one another.
+// The ports of the cloud service and of the peers it reaches.
 struct CloudPorts {
-  WORD service = 6998;
-  WORD remoteDb = 5762;
-  WORD diskless = 5765;
-  WORD discovery = 5560;
+  WORD service = kCloudServicePort;
+  WORD remoteDb = kRemoteDbPort;
+  WORD diskless = kDisklessPort;
+  WORD discovery = kDiscoveryPort;
 
-  static CloudPorts FromEnvironment();
+  // As the configuration store (or a test's override) sets them.
+  static CloudPorts Configured();
 };
 
 }  // namespace merix

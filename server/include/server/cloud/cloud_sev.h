@@ -26,7 +26,7 @@ class CCloudSev : public INetCallback, public ThreadEx {
  public:
   static constexpr DWORD kPeriod = 5000;
 
-  explicit CCloudSev(IRemoteDb& remoteDb, const CloudPorts& ports = CloudPorts::FromEnvironment());
+  explicit CCloudSev(IRemoteDb& remoteDb, const CloudPorts& ports = CloudPorts::Configured());
   ~CCloudSev() override;
 
   bool StartManager(const wchar_t* serverAddress);

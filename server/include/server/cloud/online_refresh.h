@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <net/protocol/ports.h>
 #include <server/cloud/remote_seats.h>
 #include <server/cloud/seat_table.h>
 
@@ -14,7 +15,6 @@ class IRemoteDb;
 // which of them run (the diskless-boot servers' lists).
 class OnlineRefresh {
  public:
-  static constexpr WORD kDisklessPort = 5765;
   // A lock notice older than this many seconds lapses at a refresh.
   static constexpr DWORD kLockLapseSeconds = 30;
 

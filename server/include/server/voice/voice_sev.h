@@ -1,25 +1,25 @@
 #pragma once
 #include <server/db/extrapp_db.h>
-#include <server/voice/voice_records.h>
+#include <server/voice/time_cast_scheduler.h>
+#include <server/voice/voice_cast_store.h>
+#include <server/voice/voice_end_link.h>
+#include <server/voice/voice_registry.h>
+#include <server/voice/voice_relay.h>
+#include <server/voice/voice_settings_store.h>
 
 #include <merix/netmodule.h>
-#include <net/lock.h>
 #include <net/package.h>
-#include <net/socket_ex.h>
 #include <net/thread_ex.h>
-#include <net/udp_socket.h>
-
-#include <json/value.h>
-
-#include <map>
-#include <memory>
-#include <set>
-#include <string>
 
 namespace merix {
 
 // The voice service: seats, consoles and the voice end meet here; it keeps
 // broadcasts and settings in "config\voice.db" and plays timed broadcasts.
+// Its state lives in its parts, each with its own lock; the handlers forward to them.
+// Locks held together, always in this order: the time-cast map, then the voice-end record or the
+// voice-end link (a due broadcast is pushed under the map lock); the settings, then the
+// database's (a saved set is stored under the settings lock); the console set, then the UDP
+// sender's (the fan-out). Besides the log's own, no other lock is taken under one of these.
 class CVoiceSev : public INetCallback, public ThreadEx {
  public:
   CVoiceSev();
@@ -51,17 +51,10 @@ class CVoiceSev : public INetCallback, public ThreadEx {
   void RegisterVoiceEnd(INetModule*, SOCKET, package&, package&);
   void doForwardToVoiceEnd(INetModule*, SOCKET, package&, package&);
   void doQueryOfflineClients(INetModule*, SOCKET, package&, package&);
-  void AddMonitor(DWORD ip);
-  void RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip);
-  std::shared_ptr<tagClientInfo> FindClient(DWORD ip);
-  std::shared_ptr<tagClientInfo> FindClientBySocket(SOCKET socket);
-  bool IsVoiceEndConnected();
-  DWORD GetVoiceEndIp();
 
   // Relay.
   void doTransferMonitor(INetModule*, SOCKET, package&, package&);
   void doTransferClient(INetModule*, SOCKET, package&, package&);
-  void FanOutToMonitors(const BYTE* datagram, DWORD length);
 
   // Broadcast store.
   void doQueryNomalCast(INetModule*, SOCKET, package&, package&);
@@ -79,62 +72,21 @@ class CVoiceSev : public INetCallback, public ThreadEx {
   void doDeleteTimeCast(INetModule*, SOCKET, package&, package&);
   void doAddTimeCastTheme(INetModule*, SOCKET, package&, package&);
   void doModifyTimeCastTheme(INetModule*, SOCKET, package&, package&);
-  bool InitSystemTables();
-  bool InitTimeCast();
-  bool CastExists(DWORD voiceid, DWORD voicetype);
-  bool ThemeExists(const std::wstring& theme, DWORD voicetype);
-  int FindThemeId(const std::wstring& theme);
-  int FindCastTimeId(DWORD voiceid, const std::wstring& time);
-  bool SysSetExists();
-  bool WriteCast(const SqlStatement& statement);
-  bool FirstInt(const SqlStatement& statement, int& value);
 
   // Settings.
   void doQuerySysSet(INetModule*, SOCKET, package&, package&);
   void doSaveSysSet(INetModule*, SOCKET, package&, package&);
   void doQueryClientSet(INetModule*, SOCKET, package&, package&);
-  bool LoadSysSet();
-  bool UpdateSysSet(const SysSetRow& row, bool save);
-  MonitorOptions CopySettings();
 
-  // Timed broadcasts and the voice end.
-  bool LoadTimeCast();
-  void PutTimeCast(const std::shared_ptr<tagTimeCastInfo>& entry);
-  void EraseTimeCast(int id);
-  void EraseTimeCastsOfVoice(int voiceid);
-  void FireTimeCast(int id);
-  bool PushToVoiceEnd(const std::string& json, DWORD command);
-
+  // Set by StartManager and StopManager alone, on the thread that runs the service.
   INetModule* m_pINetModule = nullptr;
-  HANDLE m_hStop = nullptr;
   ExtrappDb m_db;
-  SocketEx m_voiceEndLink;
-  const WORD m_voiceEndPort;
-  CUDPSocket m_udp;
-
-  CriticalSectionEx m_monitorLock;
-  std::set<DWORD> m_monitors;
-
-  CriticalSectionEx m_voiceEndLock;
-  struct {
-    SOCKET connection = INVALID_SOCKET;
-    DWORD ip = 0;
-    SOCKET socket = INVALID_SOCKET;
-    BYTE connected = 0;
-    DWORD lastSeen = 0;
-  } m_voiceEnd;
-
-  CriticalSectionEx m_clientLock;
-  std::map<DWORD, std::shared_ptr<tagClientInfo>> m_clients;
-
-  CriticalSectionEx m_settingsLock;
-  MonitorOptions m_settings;
-  BYTE m_settingsLoaded = 0;
-
-  CriticalSectionEx m_timeCastLock;
-  std::map<int, std::shared_ptr<tagTimeCastInfo>> m_timeCasts;
-  std::wstring m_lastFiredMinute;  // "YYYY-MM-DD HH:MM" of the last job fired
-  DWORD m_lastFiredVoiceId = 0;
+  VoiceRegistry m_registry;
+  VoiceEndLink m_voiceEnd;
+  VoiceSettingsStore m_settings;
+  TimeCastScheduler m_timeCasts;
+  VoiceCastStore m_casts;
+  VoiceRelay m_relay;
 };
 
 }  // namespace merix

@@ -1,6 +1,7 @@
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 
 #include <json/reader.h>
+#include <net/text_conv.h>
 
 #include <cmath>
 #include <limits>
@@ -93,4 +94,11 @@ bool JsonBool(const Json::Value& body, const char* key) {
     default:
       return value.size() != 0;
   }
+}
+
+std::wstring RequestText(const Json::Value& body, const char* key, size_t limit) {
+  std::wstring text;
+  AnsiToWide(JsonText(body, key).c_str(), text);
+  if (text.size() > limit) text.resize(limit);
+  return text;
 }

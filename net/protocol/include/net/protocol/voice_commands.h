@@ -34,8 +34,3 @@ enum : DWORD {
   CMD_SAVE_SYSSET = 0xA023,
   CMD_QUERY_SETTIMECAST = 0xA024,
 };
-
-// Default ports; each can be moved by a configuration value of the section "config".
-constexpr int kVoiceServicePort = 6999;  // "voiceport"
-constexpr int kMonitorPushPort = 7777;   // "monitorport"
-constexpr int kVoiceEndPort = 7779;      // "voiceendport"

@@ -1,4 +1,4 @@
-#include <server/json/json_body.h>
+#include <net/json/json_body.h>
 
 #include <gtest/gtest.h>
 

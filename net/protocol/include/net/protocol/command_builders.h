@@ -1,15 +1,13 @@
 // The JSON bodies of the console's requests to the voice service and jobs to the voice end.
-// Caller texts arrive in the ANSI code page; the sound names come from the options' sound set.
+// Caller texts arrive in the ANSI code page; the sound names come from the options' sound set,
+// which callers pass as one consistent copy.
 // Each builder writes compact JSON, keys in ascending order, one line feed; an empty result
 // means failure and is never sent.
 #pragma once
 
-#include <monitor/monitor_options.h>
+#include <net/protocol/monitor_options.h>
 
 #include <string>
-
-// 2 when the voice name contains "普通话-小宁", else 1.
-int VoiceTypeRule(const CastSoundSet& sounds);
 
 void BuildTextVoiceJson(const std::string& fileName, const MonitorOptions& options, int id, const std::string& text,
                         std::string& out);
@@ -22,7 +20,6 @@ void BuildCallAdminVoiceJson(const std::string& text, const MonitorOptions& opti
                              std::string& out);
 void BuildChatMsgJson(const std::string& host, const std::string& ipText, int timeSeconds, const std::string& text,
                       std::string& out);
-void BuildSettingsJson(const MonitorOptions& options, std::string& out);
 void BuildThemeJson(int voiceId, const std::string& theme, const std::string& content, bool system, std::string& out);
 void BuildTimeCastJson(int voiceId, const std::string& timeList, bool system, std::string& out);
 void BuildTimeCastEditJson(int id, const std::string& timeText, int voiceId, bool system, std::string& out);

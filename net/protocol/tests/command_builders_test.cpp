@@ -1,4 +1,4 @@
-#include <monitor/command_builders.h>
+#include <net/protocol/command_builders.h>
 
 #include <net/text_conv.h>
 
@@ -17,7 +17,7 @@ std::string Gbk(const wchar_t* text) {
 // Prefix 叮咚, background 神秘园之歌, text prefix 提示, voice 普通话-小宁, volume 50, area on.
 struct OptionsFixture {
   OptionsFixture(const wchar_t* voice = L"普通话-小宁") {
-    options.SetCastSoundSet(CastSoundSet(L"叮咚", L"神秘园之歌", L"提示", voice));
+    options.sounds = CastSoundSet(L"叮咚", L"神秘园之歌", L"提示", voice);
   }
   MonitorOptions options;
 };

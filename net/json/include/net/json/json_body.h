@@ -22,3 +22,5 @@ struct JsonTypeError : std::runtime_error {
 int JsonInt(const Json::Value& body, const char* key);
 std::string JsonText(const Json::Value& body, const char* key);
 bool JsonBool(const Json::Value& body, const char* key);
+// A text key in UTF-16 (from the ANSI code page), cut to limit characters.
+std::wstring RequestText(const Json::Value& body, const char* key, size_t limit = std::wstring::npos);

@@ -1,23 +1,18 @@
-#include <monitor/command_builders.h>
+#include <net/protocol/command_builders.h>
 
+#include <net/json/json_body.h>
 #include <net/text_conv.h>
-#include <server/json/json_body.h>
 
 namespace {
 
-std::string Ansi(const std::wstring& text) {
-  std::string out;
-  WideToAnsi(text.c_str(), out);
-  return out;
-}
-
 // The members every voice job to the voice end shares.
-Json::Value VoiceJob(const MonitorOptions& options, const CastSoundSet& sounds) {
+Json::Value VoiceJob(const MonitorOptions& options) {
+  const CastSoundSet& sounds = options.sounds;
   Json::Value body(Json::objectValue);
   body["voice_area"] = options.area;
-  body["voice_bg"] = Ansi(sounds.timeCastBackground);
+  body["voice_bg"] = Ansi(sounds.timecastbg);
   body["voice_gigital"] = false;
-  body["voice_pre"] = Ansi(sounds.normalCastPrefix);
+  body["voice_pre"] = Ansi(sounds.nomalcastpre);
   body["voice_type"] = VoiceTypeRule(sounds);
   body["voice_volume"] = options.volume;
   return body;
@@ -25,19 +20,15 @@ Json::Value VoiceJob(const MonitorOptions& options, const CastSoundSet& sounds) 
 
 }  // namespace
 
-int VoiceTypeRule(const CastSoundSet& sounds) {
-  return sounds.voiceType.find(L"普通话-小宁") != std::wstring::npos ? 2 : 1;
-}
-
 void BuildTextVoiceJson(const std::string& fileName, const MonitorOptions& options, int id, const std::string& text,
                         std::string& out) {
-  const CastSoundSet sounds = CopyCastSoundSet(options);
+  const CastSoundSet& sounds = options.sounds;
   Json::Value body(Json::objectValue);
   body["id"] = id;
   body["sys_type"] = 0;
-  body["voice_bg"] = Ansi(sounds.normalCastPrefix);
+  body["voice_bg"] = Ansi(sounds.nomalcastpre);
   body["voice_filename"] = fileName;
-  body["voice_pre"] = Ansi(sounds.textCastPrefix);
+  body["voice_pre"] = Ansi(sounds.txtcastpre);
   body["voice_txt"] = text;
   body["voice_type"] = VoiceTypeRule(sounds);
   body["voice_volume"] = options.volume;
@@ -46,7 +37,7 @@ void BuildTextVoiceJson(const std::string& fileName, const MonitorOptions& optio
 
 void BuildCallVoiceJson(const std::string& seatNumber, const std::string& host, const MonitorOptions& options,
                         const std::string& text, std::string& out) {
-  Json::Value body = VoiceJob(options, CopyCastSoundSet(options));
+  Json::Value body = VoiceJob(options);
   body["voice_host"] = host;
   body["voice_hostnum"] = seatNumber;
   body["voice_txt"] = text;
@@ -54,7 +45,7 @@ void BuildCallVoiceJson(const std::string& seatNumber, const std::string& host, 
 }
 
 void BuildNullHostCastJson(const std::string& hostList, const MonitorOptions& options, bool play, std::string& out) {
-  Json::Value body = VoiceJob(options, CopyCastSoundSet(options));
+  Json::Value body = VoiceJob(options);
   body["bPlay"] = play;
   body["voice_host"] = hostList;
   out = WriteJsonBody(body);
@@ -62,12 +53,12 @@ void BuildNullHostCastJson(const std::string& hostList, const MonitorOptions& op
 
 void BuildCastVoiceJson(const std::string& content, const MonitorOptions& options, int voiceId, int timeValue,
                         const std::string& theme, bool system, std::string& out) {
-  const CastSoundSet sounds = CopyCastSoundSet(options);
+  const CastSoundSet& sounds = options.sounds;
   Json::Value body(Json::objectValue);
-  body["voice_bg"] = Ansi(sounds.timeCastBackground);
+  body["voice_bg"] = Ansi(sounds.timecastbg);
   body["voice_content"] = content;
   body["voice_id"] = voiceId;
-  body["voice_pre"] = Ansi(sounds.normalCastPrefix);
+  body["voice_pre"] = Ansi(sounds.nomalcastpre);
   body["voice_sys"] = system;
   body["voice_theme"] = theme;
   body["voice_time"] = timeValue;
@@ -78,7 +69,7 @@ void BuildCastVoiceJson(const std::string& content, const MonitorOptions& option
 
 void BuildCallAdminVoiceJson(const std::string& text, const MonitorOptions& options, const std::string& host,
                              std::string& out) {
-  Json::Value body = VoiceJob(options, CopyCastSoundSet(options));
+  Json::Value body = VoiceJob(options);
   body["voice_host"] = host;
   body["voice_txt"] = text;
   out = WriteJsonBody(body);
@@ -91,24 +82,6 @@ void BuildChatMsgJson(const std::string& host, const std::string& ipText, int ti
   body["msg_ip"] = ipText;
   body["msg_time"] = timeSeconds;
   body["msg_txt"] = text;
-  out = WriteJsonBody(body);
-}
-
-void BuildSettingsJson(const MonitorOptions& options, std::string& out) {
-  const CastSoundSet sounds = CopyCastSoundSet(options);
-  Json::Value body(Json::objectValue);
-  body["area"] = options.area;
-  body["arrowtalk"] = options.arrowtalk;
-  body["calladmintip"] = options.calladmintip;
-  body["callinterval"] = options.callinterval;
-  body["evasiontip"] = options.evasiontip;
-  body["needcastip"] = options.needcastip;
-  body["nomalcastpre"] = Ansi(sounds.normalCastPrefix);
-  body["starttimecast"] = options.starttimecast;
-  body["timecastbg"] = Ansi(sounds.timeCastBackground);
-  body["txtcastpre"] = Ansi(sounds.textCastPrefix);
-  body["voicetype"] = Ansi(sounds.voiceType);
-  body["volume"] = options.volume;
   out = WriteJsonBody(body);
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+#include <cstddef>
+
+namespace merix {
+
+// The longest texts the voice service stores and lists, in UTF-16 characters.
+constexpr size_t kThemeLimit = 48;
+constexpr size_t kModifiedThemeLimit = 49;  // a changed common broadcast keeps one more
+constexpr size_t kContentLimit = 510;
+constexpr size_t kTimeLimit = 510;  // "HH:MM" times joined by "|"
+// Longest text voice that the list reply can carry back.
+constexpr size_t kTextVoiceTextLimit = 1024;
+constexpr size_t kTextVoiceFileLimit = 255;
+
+}  // namespace merix

@@ -1,0 +1,77 @@
+#pragma once
+#include <server/voice/voice_records.h>
+
+#include <merix/netmodule.h>
+#include <net/lock.h>
+#include <net/thread_annotations.h>
+#include <net/udp_socket.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class package;
+
+namespace merix {
+
+// Who the voice service talks to: the consoles that said hello (they get the pushes), the seats
+// by address, and the voice end. Three records, each with its own lock; no two are held at once,
+// and only the console set is held across a send (the fan-out, whose socket locks itself).
+class VoiceRegistry {
+ public:
+  // Pushes to the consoles go to this UDP port.
+  explicit VoiceRegistry(WORD consolePushPort);
+
+  // Consoles.
+  void doMonitorHello(INetModule* module, SOCKET connection, package& reply);
+  void AddMonitor(DWORD ip) EXCLUDES(m_monitorLock);
+  void FanOutToMonitors(const BYTE* datagram, DWORD length) EXCLUDES(m_monitorLock);
+
+  // Seats.
+  void doClientHello(INetModule* module, SOCKET connection, package& request);
+  void RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip) EXCLUDES(m_clientLock);
+  // The connection of the seat at that address while it is connected, else INVALID_SOCKET.
+  SOCKET ConnectedClientSocket(DWORD ip) EXCLUDES(m_clientLock);
+  void CheckClientTimeouts() EXCLUDES(m_clientLock);
+  void doQueryOfflineClients(package& reply) EXCLUDES(m_clientLock);
+
+  // The voice end.
+  void RegisterVoiceEnd(INetModule* module, SOCKET connection) EXCLUDES(m_voiceEndLock);
+  void CheckVoiceEndTimeout() EXCLUDES(m_voiceEndLock);
+  bool IsVoiceEndConnected() EXCLUDES(m_voiceEndLock);
+  DWORD GetVoiceEndIp() EXCLUDES(m_voiceEndLock);
+  // Sends the request on to the voice end while it is connected.
+  void doForwardToVoiceEnd(INetModule* module, package& request) EXCLUDES(m_voiceEndLock);
+
+  // A connection closed: the voice end's or a seat's is marked gone.
+  void OnClose(INetModule* module, SOCKET connection) EXCLUDES(m_voiceEndLock, m_clientLock);
+  // Forgets the consoles and seats when the service stops.
+  void Clear() EXCLUDES(m_monitorLock, m_clientLock);
+
+ private:
+  struct VoiceEndRecord {
+    SOCKET connection = INVALID_SOCKET;
+    DWORD ip = 0;
+    SOCKET socket = INVALID_SOCKET;
+    BYTE connected = 0;
+    DWORD lastSeen = 0;
+  };
+
+  tagClientInfo* FindClient(DWORD ip) REQUIRES(m_clientLock);
+  tagClientInfo* FindClientBySocket(SOCKET socket) REQUIRES(m_clientLock);
+
+  CUDPSocket m_udp;
+
+  CriticalSectionEx m_monitorLock;
+  std::set<DWORD> m_monitors GUARDED_BY(m_monitorLock);
+
+  CriticalSectionEx m_clientLock;
+  std::map<DWORD, std::shared_ptr<tagClientInfo>> m_clients GUARDED_BY(m_clientLock);
+
+  CriticalSectionEx m_voiceEndLock;
+  VoiceEndRecord m_voiceEnd GUARDED_BY(m_voiceEndLock);
+};
+
+}  // namespace merix
