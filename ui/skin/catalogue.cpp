@@ -201,7 +201,7 @@ std::vector<Picture> Catalogue() {
   // The call buttons join these as d, h, n, p into the cells normal, hover, pressed, disabled.
   for (auto [name, state] : {std::pair{"callclient/call_btn_d.png", State::Normal}, {"callclient/call_btn_h.png", State::Hover},
                              {"callclient/call_btn_n.png", State::Pressed}, {"callclient/call_btn_p.png", State::Disabled}})
-    out.push_back({name, 300, 120, [state](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state); }});
+    out.push_back({name, 300, 120, [state = state](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state); }});
   out.push_back({"callclient/count_tip.png", 20, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, kDanger); }});
   AddBubble(out, "callclient/from2to/talka", true, Hex(0xe9edf2));
   AddBubble(out, "callclient/from2to/talkb", false, Hex(0xcfe6fc));
@@ -219,7 +219,7 @@ std::vector<Picture> Catalogue() {
                    }});
   // The seat's tray and window icons: connected (resource 128) and not connected (129).
   for (auto [name, connected] : {std::pair{"callclient/icon-connected.png", true}, {"callclient/icon-disconnected.png", false}})
-    out.push_back({name, 32, 32, [connected](cairo_t* cr, int w, int h) {
+    out.push_back({name, 32, 32, [connected = connected](cairo_t* cr, int w, int h) {
                      FillRoundRect(cr, 1, 1, w - 2, h - 2, 7, connected ? kAccent : kMuted);
                      Label(cr, "呼", 0, 0, w, h, 20, kWhite, true);
                      Circle(cr, w - 7, h - 7, 5, connected ? kSuccess : kDanger);
