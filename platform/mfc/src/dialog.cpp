@@ -7,7 +7,31 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
+BOOL CDialog::InitModalIndirect(const DialogTemplate* dialogTemplate, CWnd* parent) {
+  m_lpDialogTemplate = dialogTemplate;
+  if (parent) m_pParentWnd = parent;
+  if (dialogTemplate) {
+    m_title = dialogTemplate->caption;
+    const RECT size = DialogRectToPixels(*dialogTemplate, RECT{0, 0, dialogTemplate->cx, dialogTemplate->cy});
+    m_size = SIZE{size.right, size.bottom};
+  }
+  return dialogTemplate != nullptr;
+}
+
 BOOL CDialog::CreateDialogWindow(HWND owner) {
+  if (m_lpDialogTemplate) {
+    RECT around;
+    ::GetWindowRect(owner ? owner : ::GetDesktopWindow(), &around);
+    const int x = around.left + (around.right - around.left - m_size.cx) / 2;
+    const int y = around.top + (around.bottom - around.top - m_size.cy) / 2;
+    const DWORD style = (m_lpDialogTemplate->style & ~WS_VISIBLE) | WS_POPUP;
+    // Dialogs have the face colour of buttons behind their controls.
+    static const HBRUSH face = ::CreateSolidBrush(RGB(240, 240, 240));
+    const LPCWSTR dialogClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW), face);
+    return CreateEx(m_lpDialogTemplate->exStyle | WS_EX_DLGMODALFRAME, dialogClass, m_title.c_str(), style, x, y,
+                    m_size.cx, m_size.cy, owner, nullptr) &&
+           CreateDialogItems(m_hWnd, *m_lpDialogTemplate);
+  }
   RECT around;
   ::GetWindowRect(owner ? owner : ::GetDesktopWindow(), &around);
   const int x = around.left + (around.right - around.left - m_size.cx) / 2;
@@ -49,7 +73,11 @@ INT_PTR CDialog::DoModal() {
 void CDialog::EndDialog(INT_PTR result) {
   m_result = result;
   m_ended = true;
-  if (!m_modal) DestroyWindow();
+  // Ended from a sent message, the loop sees it only once GetMessage returns.
+  if (m_modal)
+    ::PostMessageW(m_hWnd, WM_NULL, 0, 0);
+  else
+    DestroyWindow();
 }
 
 BOOL CDialog::OnInitDialog() { return TRUE; }

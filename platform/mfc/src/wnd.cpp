@@ -1,6 +1,8 @@
 #include "wnd_internal.h"
 
 #include <mfc/app.h>
+#include <win/common_dialogs.h>
+#include <win/controls.h>
 
 CWnd::CWnd() = default;
 
@@ -51,8 +53,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->entries; e->handler; ++e) {
-      const bool hit = e->registered ? *e->registered == message && message != 0
-                       : e->message == WM_COMMAND ? message == WM_COMMAND && LOWORD(wParam) == e->id
+      const bool hit = e->registered              ? *e->registered == message && message != 0
+                       : e->message == WM_COMMAND ? message == WM_COMMAND && LOWORD(wParam) == e->id &&
+                                                        (e->code == AFX_ANY_NOTIFICATION || HIWORD(wParam) == e->code)
                                                   : e->message == message;
       if (!hit) continue;
       // The handler may delete the object: nothing of it is touched afterwards.
@@ -138,3 +141,10 @@ BOOL AfxPreTranslateChain(MSG* msg) {
     if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(msg)) return TRUE;
   return FALSE;
 }
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  const HWND item = ::GetDlgItem(m_hWnd, id);
+  return item ? FromHandle(item) : nullptr;
+}
+
+int CWnd::MessageBox(LPCWSTR text, LPCWSTR caption, UINT type) { return ::MessageBoxW(m_hWnd, text, caption, type); }

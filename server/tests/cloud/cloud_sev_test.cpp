@@ -1,8 +1,7 @@
 #include <server/cloud/cloud_sev.h>
 #include <server/cloud/discovery_broadcast.h>
 
-#include "../log_file.h"
-#include "occurrences.h"
+#include <net/testing/log_file.h>
 #include "package_builder.h"
 #include "fakes/fake_diskless_server.h"
 #include "fakes/fake_remote_db.h"

@@ -1,6 +1,7 @@
 // Everything of the core library in one include.
 #pragma once
 
+#include <merix/cipher.h>
 #include <merix/config.h>
 #include <merix/lang.h>
 #include <merix/log.h>

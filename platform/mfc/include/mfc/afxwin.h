@@ -5,6 +5,7 @@
 #include <mfc/app.h>
 #include <mfc/dc.h>
 #include <mfc/dialog.h>
+#include <mfc/file_dialog.h>
 #include <mfc/frame.h>
 #include <mfc/msgmap.h>
 #include <mfc/types.h>

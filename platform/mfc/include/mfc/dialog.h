@@ -1,9 +1,11 @@
 // CDialog: a window run modally by DoModal until EndDialog, with OnInitDialog, OnOK and OnCancel.
-// Dialogs here have no resource template: the window is an empty popup whose size and title the
-// dialog gives (CreateDialogWindow), and the dialog builds its content in OnInitDialog.
+// A dialog made from a template (InitModalIndirect) takes its frame, size and controls from it;
+// otherwise the window is an empty popup whose size and title the dialog gives
+// (CreateDialogWindow), and the dialog builds its content in OnInitDialog.
 #pragma once
 
 #include <mfc/wnd.h>
+#include <win/dialog_template.h>
 
 constexpr INT_PTR IDOK = 1;
 constexpr INT_PTR IDCANCEL = 2;
@@ -21,6 +23,7 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL InitModalIndirect(const DialogTemplate* dialogTemplate, CWnd* parent = nullptr);
 
   UINT m_nIDHelp;
   CWnd* m_pParentWnd;
@@ -32,6 +35,7 @@ class CDialog : public CWnd {
   virtual BOOL CreateDialogWindow(HWND owner);
   afx_msg void OnClose();
 
+  const DialogTemplate* m_lpDialogTemplate = nullptr;
   bool m_modal = false;
   bool m_ended = false;
   INT_PTR m_result = IDCANCEL;

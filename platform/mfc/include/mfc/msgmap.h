@@ -16,11 +16,14 @@ class CDC;
 
 #define afx_msg
 
+constexpr UINT AFX_ANY_NOTIFICATION = 0xFFFFFFFF;
+
 struct AFX_MSGMAP_ENTRY {
   UINT message;           // 0 ends the table
   UINT id;                // WM_COMMAND: the command id
   const UINT* registered; // ON_REGISTERED_MESSAGE: where the registered number is kept
   LRESULT (*handler)(CWnd* wnd, WPARAM wParam, LPARAM lParam);
+  UINT code = AFX_ANY_NOTIFICATION;  // WM_COMMAND: the control's notification code
 };
 
 struct AFX_MSGMAP {
@@ -59,6 +62,11 @@ struct AFX_MSGMAP {
 #define ON_MESSAGE(msg, fn) {msg, 0, nullptr, AFX_HANDLER(return (self->*(fn))(wParam, lParam);)},
 #define ON_REGISTERED_MESSAGE(var, fn) {0xFFFFFFFFu, 0, &(var), AFX_HANDLER(return (self->*(fn))(wParam, lParam);)},
 #define ON_COMMAND(cmd, fn) {WM_COMMAND, static_cast<UINT>(cmd), nullptr, AFX_HANDLER((self->*(fn))(); return 0;)},
+#define ON_CONTROL(code, id, fn) \
+  {WM_COMMAND, static_cast<UINT>(id), nullptr, AFX_HANDLER((self->*(fn))(); return 0;), static_cast<UINT>(code)},
+#define ON_BN_CLICKED(id, fn) ON_CONTROL(0, id, fn)
+#define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(1, id, fn)
+#define ON_EN_CHANGE(id, fn) ON_CONTROL(0x0300, id, fn)
 
 #define ON_WM_CREATE() \
   {WM_CREATE, 0, nullptr, AFX_HANDLER(return self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));)},

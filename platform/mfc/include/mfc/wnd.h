@@ -86,6 +86,8 @@ class CWnd : public CCmdTarget {
   BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
   void SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
   std::wstring GetWindowText() const;
+  CWnd* GetDlgItem(int id) const;
+  int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = 0);
   DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
   DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <win/display.h>
+#include <win/native_controls.h>
 #include <win/shell.h>
 #include <win/rect.h>
 
@@ -47,6 +48,11 @@ class Display {
   // The desktop clipboard; false when the display has none (the process keeps its own).
   virtual bool SetClipboardText(const std::wstring&) { return false; }
   virtual bool GetClipboardText(std::wstring*) { return false; }
+  // Native widgets for standard controls, and the desktop's modal dialogs (win/native_controls.h).
+  virtual bool HasNativeControls() const { return false; }
+  virtual void ControlChanged(HWND control, const win::NativeControl&) {}
+  virtual void ControlDestroyed(HWND control) {}
+  virtual bool ShowDialog(HWND model, const win::NativeDialog&) { return false; }
 };
 
 Display& TheDisplay();

@@ -2,6 +2,7 @@
 // handed to it (without waiting, except for clipboard reads), and what the user does comes back as
 // input for the window's thread, or as posted messages.
 #include "display_backend.h"
+#include "gtk_native_controls.h"
 #include "window_state.h"
 
 #include <win/imm.h>
@@ -250,6 +251,26 @@ class GtkDisplay : public Display {
     Post([this, icon, picture, removed] { ShowTrayIcon(icon, *picture, removed); });
   }
 
+  bool HasNativeControls() const override { return true; }
+
+  void ControlChanged(HWND control, const win::NativeControl& state) override {
+    Post([this, control, state] {
+      if (GtkWin* w = Find(state.topLevel)) controls_.Change(control, GTK_WINDOW(w->window), state);
+    });
+  }
+
+  void ControlDestroyed(HWND control) override {
+    Post([this, control] { controls_.Destroy(control); });
+  }
+
+  bool ShowDialog(HWND model, const win::NativeDialog& dialog) override {
+    Post([this, model, dialog] {
+      GtkWin* owner = Find(dialog.owner);
+      controls_.ShowDialog(model, owner ? GTK_WINDOW(owner->window) : nullptr, dialog);
+    });
+    return true;
+  }
+
   bool GetClipboardText(std::wstring* out) override {
     std::promise<std::pair<bool, std::string>> answer;
     auto got = answer.get_future();
@@ -316,7 +337,7 @@ class GtkDisplay : public Display {
     w->rect = look.rect;
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     w->window = GTK_WIDGET(window);
-    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_decorated(window, (look.exStyle & WS_EX_DLGMODALFRAME) != 0);
     gtk_widget_set_app_paintable(w->window, TRUE);
     GdkScreen* screen = gtk_widget_get_screen(w->window);
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen); rgba && gdk_screen_is_composited(screen))
@@ -349,6 +370,10 @@ class GtkDisplay : public Display {
                        if (win->picture) cairo_set_source_surface(cr, win->picture, 0, 0);
                        else cairo_set_source_rgba(cr, 0, 0, 0, 0);
                        cairo_paint(cr);
+                       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+                       // Native controls lie over the picture.
+                       if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(win->window)))
+                         gtk_container_propagate_draw(GTK_CONTAINER(win->window), child, cr);
                        return TRUE;
                      }),
                      w);
@@ -549,6 +574,12 @@ class GtkDisplay : public Display {
     auto* w = static_cast<GtkWin*>(data);
     const UINT vk = VirtualKey(e->keyval);
     const bool press = e->type == GDK_KEY_PRESS;
+    // A native control with the focus types for itself; Enter and Esc still reach the window.
+    if (gtk_window_get_focus(GTK_WINDOW(w->window))) {
+      if (vk == VK_RETURN || vk == VK_ESCAPE)
+        Send(press ? RawKind::KeyDown : RawKind::KeyUp, w->hwnd, [&](RawInput& in) { in.vk = vk; });
+      return FALSE;
+    }
     if (!press) {
       gtk_im_context_filter_keypress(w->im, e);
       if (vk) Send(RawKind::KeyUp, w->hwnd, [&](RawInput& in) { in.vk = vk; });
@@ -613,6 +644,7 @@ class GtkDisplay : public Display {
   GtkWin* pointerWindow_ = nullptr;
   CursorShape cursor_ = CursorShape::Arrow;
   guint32 lastPressTime_ = GDK_CURRENT_TIME;
+  GtkNativeControls controls_;  // GTK thread only
 };
 
 }  // namespace

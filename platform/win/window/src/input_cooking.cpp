@@ -139,6 +139,9 @@ void CookMouse(const RawInput& in) {
   LRESULT hit = HTCLIENT;
   if (!target) {
     target = in.window && IsWindow(in.window) ? DeepestWindowAt(in.window, in.pt) : nullptr;
+    // A disabled child lets the mouse through to its parent; a disabled top-level takes none.
+    while (target && !IsWindowEnabled(target) && (GetWindowLongW(target, GWL_STYLE) & WS_CHILD))
+      target = GetParent(target);
     if (target && !IsWindowEnabled(target)) target = nullptr;
     if (target) hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(in.pt.x, in.pt.y));
   }

@@ -1,0 +1,43 @@
+#include "config_app.h"
+
+#include "config_dialog.h"
+
+#include <merix/log.h>
+#include <win/controls.h>
+#include <win/error.h>
+#include <win/sync.h>
+
+namespace agentconfig {
+
+BOOL CtolvaneconfigApp::InitInstance() {
+  m_instanceMutex = ::CreateMutexW(nullptr, TRUE, L"TolvaneConfig");
+  if (m_instanceMutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::ReleaseMutex(m_instanceMutex);
+    ::CloseHandle(m_instanceMutex);
+    m_instanceMutex = nullptr;
+    return FALSE;
+  }
+  const std::wstring path = __argc > 0 ? __wargv[0] : L"";
+  const size_t split = path.find_last_of(L"/\\");
+  m_folder = split == std::wstring::npos ? L"" : path.substr(0, split + 1);
+  m_fileName = split == std::wstring::npos ? path : path.substr(split + 1);
+  m_log = AfxLogOpen(L"tolvaneconfig");
+  if (!m_log) return FALSE;
+  INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&init);
+  AfxEnableControlContainer();
+  CtolvaneconfigDlg dialog;
+  m_pMainWnd = &dialog;
+  dialog.DoModal();
+  m_pMainWnd = nullptr;
+  return FALSE;
+}
+
+int CtolvaneconfigApp::ExitInstance() {
+  if (m_instanceMutex) ::CloseHandle(m_instanceMutex);
+  m_instanceMutex = nullptr;
+  AfxLogClose(&m_log);
+  return CWinApp::ExitInstance();
+}
+
+}  // namespace agentconfig

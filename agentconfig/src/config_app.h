@@ -1,0 +1,23 @@
+// The program: one instance per PC (the mutex "TolvaneConfig"), its log, and the dialog run modally.
+#pragma once
+
+#include <mfc/afxwin.h>
+
+#include <string>
+
+namespace agentconfig {
+
+class CtolvaneconfigApp : public CWinApp {
+ public:
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  std::wstring m_folder;  // with the trailing separator
+  std::wstring m_fileName;
+
+ private:
+  HANDLE m_instanceMutex = nullptr;
+  HANDLE m_log = nullptr;
+};
+
+}  // namespace agentconfig

@@ -1,0 +1,21 @@
+// What the tool needs to know about the PC it runs on.
+#pragma once
+
+#include <win/types.h>
+
+#include <string>
+
+namespace agentconfig {
+
+// True when a process of that name runs (its /proc/<pid>/comm).
+bool IsProcessRunning(const std::string& name);
+
+// The PC's own IPv4 address (network order) where the billing agent listens: the setting
+// "config"/"localip" when set, else the first non-loopback IPv4 address; 0 when there is none.
+DWORD LocalAgentAddress();
+
+// The agent's and the discovery's UDP ports; TOLVANE_AGENT_PORT and TOLVANE_DISCOVERY_PORT move them.
+WORD AgentPort();
+WORD DiscoveryPort();
+
+}  // namespace agentconfig

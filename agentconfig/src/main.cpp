@@ -1,0 +1,3 @@
+#include "config_app.h"
+
+agentconfig::CtolvaneconfigApp theApp;

@@ -1,0 +1,13 @@
+// The yardstick of the dialog start-up bench: the least a GTK 3 program does to show a dialog.
+#include <gtk/gtk.h>
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  GtkWidget* dialog = gtk_dialog_new();
+  gtk_window_set_title(GTK_WINDOW(dialog), "minimal-gtk-dialog");
+  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), gtk_label_new("minimal"));
+  g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(dialog);
+  gtk_main();
+  return 0;
+}

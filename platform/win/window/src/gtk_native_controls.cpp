@@ -1,0 +1,288 @@
+#include "gtk_native_controls.h"
+
+#include <win/unicode.h>
+
+namespace win::detail {
+namespace {
+
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+using win::NativeInput;
+using win::NativeKind;
+
+// The controls keep the sizes of the dialog's layout: no extra padding around entries and buttons.
+void InstallCompactStyle() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css,
+                                  ".tolvane-control, .tolvane-control entry, .tolvane-control button {"
+                                  " min-height: 0; padding-top: 0; padding-bottom: 0; }",
+                                  -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+// Widgets keep to the control's rectangle: without this an entry or a list asks for the width of
+// its longest text and lies over its neighbours (and takes their clicks).
+void AllowNarrow(GtkWidget* widget, NativeKind kind) {
+  if (kind == NativeKind::Edit || kind == NativeKind::PasswordEdit) gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
+  if (kind == NativeKind::DropDownCombo) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget))), 1);
+  if (kind == NativeKind::DropDownList) {
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget));
+    for (GList* cell = cells; cell; cell = cell->next)
+      g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, "width-chars", 1, nullptr);
+    g_list_free(cells);
+  }
+}
+
+GtkWidget* NewWidget(NativeKind kind) {
+  switch (kind) {
+    case NativeKind::Label: {
+      GtkWidget* label = gtk_label_new("");
+      gtk_label_set_xalign(GTK_LABEL(label), 0);
+      gtk_label_set_yalign(GTK_LABEL(label), 0);
+      return label;
+    }
+    case NativeKind::GroupBox:
+      return gtk_frame_new("");
+    case NativeKind::PushButton:
+      return gtk_button_new_with_label("");
+    case NativeKind::Edit:
+      return gtk_entry_new();
+    case NativeKind::PasswordEdit: {
+      GtkWidget* entry = gtk_entry_new();
+      gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+      gtk_entry_set_input_purpose(GTK_ENTRY(entry), GTK_INPUT_PURPOSE_PASSWORD);
+      return entry;
+    }
+    case NativeKind::DropDownList:
+      return gtk_combo_box_text_new();
+    case NativeKind::DropDownCombo:
+      return gtk_combo_box_text_new_with_entry();
+  }
+  return nullptr;
+}
+
+GtkEntry* EntryOf(GtkWidget* widget, NativeKind kind) {
+  if (kind == NativeKind::Edit || kind == NativeKind::PasswordEdit) return GTK_ENTRY(widget);
+  if (kind == NativeKind::DropDownCombo) return GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget)));
+  return nullptr;
+}
+
+std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
+
+NativeInput Input(NativeInput::Kind kind, int result = 0) {
+  NativeInput in;
+  in.kind = kind;
+  in.result = result;
+  return in;
+}
+
+}  // namespace
+
+GtkWidget* GtkNativeControls::Container(GtkWindow* topLevel) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(topLevel));
+  if (child) return child;
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(topLevel), fixed);
+  gtk_widget_show(fixed);
+  return fixed;
+}
+
+GtkNativeControls::Native* GtkNativeControls::Make(HWND control, GtkWindow* topLevel, const win::NativeControl& state) {
+  InstallCompactStyle();
+  auto* n = new Native;
+  n->hwnd = control;
+  n->widget = NewWidget(state.kind);
+  AllowNarrow(n->widget, state.kind);
+  gtk_widget_set_no_show_all(n->widget, TRUE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(n->widget), "tolvane-control");
+  gtk_fixed_put(GTK_FIXED(Container(topLevel)), n->widget, state.rect.left, state.rect.top);
+  n->shown.kind = state.kind;
+  Connect(*n);
+  g_signal_connect(n->widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<Native*>(data);
+                     self->widget = nullptr;
+                   }),
+                   n);
+  m_controls[control] = n;
+  return n;
+}
+
+void GtkNativeControls::Connect(Native& n) {
+  switch (n.shown.kind) {
+    case NativeKind::PushButton:
+      g_signal_connect(n.widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                         auto* self = static_cast<Native*>(data);
+                         if (!self->applying) win::PostNativeInput(self->hwnd, Input(NativeInput::Kind::Click));
+                       }),
+                       &n);
+      break;
+    case NativeKind::Edit:
+    case NativeKind::PasswordEdit:
+      g_signal_connect(n.widget, "changed", G_CALLBACK(+[](GtkEditable* e, gpointer data) {
+                         auto* self = static_cast<Native*>(data);
+                         if (self->applying) return;
+                         NativeInput in = Input(NativeInput::Kind::Text);
+                         in.text = Utf8ToWide(gtk_entry_get_text(GTK_ENTRY(e)));
+                         self->shown.text = in.text;
+                         win::PostNativeInput(self->hwnd, std::move(in));
+                       }),
+                       &n);
+      break;
+    case NativeKind::DropDownList:
+    case NativeKind::DropDownCombo:
+      g_signal_connect(n.widget, "changed", G_CALLBACK(+[](GtkComboBox* box, gpointer data) {
+                         auto* self = static_cast<Native*>(data);
+                         if (self->applying) return;
+                         const int active = gtk_combo_box_get_active(box);
+                         NativeInput in = Input(active >= 0 ? NativeInput::Kind::Selection : NativeInput::Kind::Text);
+                         in.selection = active;
+                         if (GtkEntry* entry = EntryOf(GTK_WIDGET(box), self->shown.kind))
+                           in.text = Utf8ToWide(gtk_entry_get_text(entry));
+                         self->shown.selection = active;
+                         self->shown.text = in.text;
+                         win::PostNativeInput(self->hwnd, std::move(in));
+                       }),
+                       &n);
+      break;
+    default:
+      break;
+  }
+}
+
+void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh) {
+  GtkWidget* w = n.widget;
+  n.applying = true;
+  if (fresh || !win::NativeControl::SameRect(s.rect, n.shown.rect)) {
+    gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(w)), w, s.rect.left, s.rect.top);
+    gtk_widget_set_size_request(w, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top);
+  }
+  switch (s.kind) {
+    case NativeKind::Label:
+      gtk_label_set_text(GTK_LABEL(w), Utf8(s.text).c_str());
+      break;
+    case NativeKind::GroupBox:
+      gtk_frame_set_label(GTK_FRAME(w), Utf8(s.text).c_str());
+      break;
+    case NativeKind::PushButton:
+      gtk_button_set_label(GTK_BUTTON(w), Utf8(s.text).c_str());
+      break;
+    case NativeKind::Edit:
+    case NativeKind::PasswordEdit:
+      gtk_entry_set_max_length(GTK_ENTRY(w), s.textLimit);
+      if (fresh || s.text != n.shown.text) gtk_entry_set_text(GTK_ENTRY(w), Utf8(s.text).c_str());
+      break;
+    case NativeKind::DropDownList:
+    case NativeKind::DropDownCombo:
+      if (fresh || s.items != n.shown.items) {
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(w));
+        for (const std::wstring& item : s.items)
+          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), Utf8(item).c_str());
+      }
+      gtk_combo_box_set_active(GTK_COMBO_BOX(w), s.selection);
+      if (GtkEntry* entry = EntryOf(w, s.kind)) {
+        gtk_entry_set_max_length(entry, s.textLimit);
+        if (Utf8ToWide(gtk_entry_get_text(entry)) != s.text) gtk_entry_set_text(entry, Utf8(s.text).c_str());
+      }
+      break;
+  }
+  gtk_widget_set_sensitive(w, s.enabled);
+  gtk_widget_set_visible(w, s.visible);
+  if (s.focused && !n.shown.focused && s.visible && s.enabled) gtk_widget_grab_focus(w);
+  ApplyBalloon(n, s);
+  n.applying = false;
+  n.shown = s;
+}
+
+void GtkNativeControls::ApplyBalloon(Native& n, const win::NativeControl& s) {
+  if (!s.balloonShown) {
+    if (n.popover) gtk_popover_popdown(GTK_POPOVER(n.popover));
+    return;
+  }
+  if (!n.popover) {
+    n.popover = gtk_popover_new(n.widget);
+    gtk_popover_set_modal(GTK_POPOVER(n.popover), FALSE);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    n.balloonTitle = gtk_label_new("");
+    n.balloonText = gtk_label_new("");
+    gtk_box_pack_start(GTK_BOX(box), n.balloonTitle, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), n.balloonText, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(n.popover), box);
+    gtk_widget_show_all(box);
+  }
+  gchar* title = g_markup_printf_escaped("<b>%s</b>", Utf8(s.balloonTitle).c_str());
+  gtk_label_set_markup(GTK_LABEL(n.balloonTitle), title);
+  g_free(title);
+  gtk_widget_set_visible(n.balloonTitle, !s.balloonTitle.empty());
+  gtk_label_set_text(GTK_LABEL(n.balloonText), Utf8(s.balloonText).c_str());
+  gtk_popover_popup(GTK_POPOVER(n.popover));
+}
+
+void GtkNativeControls::Change(HWND control, GtkWindow* topLevel, const win::NativeControl& state) {
+  auto it = m_controls.find(control);
+  Native* n = it == m_controls.end() ? nullptr : it->second;
+  const bool fresh = !n;
+  if (fresh) n = Make(control, topLevel, state);
+  if (!n->widget) return;
+  Apply(*n, state, fresh);
+}
+
+void GtkNativeControls::Destroy(HWND control) {
+  auto it = m_controls.find(control);
+  if (it == m_controls.end()) return;
+  Native* n = it->second;
+  m_controls.erase(it);
+  if (n->widget) {
+    g_signal_handlers_disconnect_by_data(n->widget, n);
+    gtk_widget_destroy(n->widget);
+  }
+  delete n;
+}
+
+void GtkNativeControls::ShowDialog(HWND model, GtkWindow* owner, const win::NativeDialog& d) {
+  if (d.kind == win::NativeDialog::Kind::Message) {
+    const GtkMessageType type = d.icon == win::NativeDialog::Icon::Warning       ? GTK_MESSAGE_WARNING
+                                : d.icon == win::NativeDialog::Icon::Error       ? GTK_MESSAGE_ERROR
+                                : d.icon == win::NativeDialog::Icon::Information ? GTK_MESSAGE_INFO
+                                                                                 : GTK_MESSAGE_OTHER;
+    GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", Utf8(d.text).c_str());
+    gtk_window_set_title(GTK_WINDOW(box), Utf8(d.caption).c_str());
+    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
+                       win::PostNativeInput(static_cast<HWND>(data), Input(NativeInput::Kind::DialogResult, kIdOk));
+                       gtk_widget_destroy(GTK_WIDGET(dialog));
+                     }),
+                     model);
+    gtk_widget_show(box);
+    return;
+  }
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(Utf8(d.caption).c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  for (const auto& [name, pattern] : d.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, Utf8(name).c_str());
+    gtk_file_filter_add_pattern(filter, Utf8(pattern).c_str());
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+  }
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     NativeInput in = Input(NativeInput::Kind::DialogResult, kIdCancel);
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                       if (file) {
+                         in.text = Utf8ToWide(file);
+                         in.result = kIdOk;
+                         g_free(file);
+                       }
+                     }
+                     win::PostNativeInput(static_cast<HWND>(data), std::move(in));
+                     g_object_unref(dialog);
+                   }),
+                   model);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace win::detail
