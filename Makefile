@@ -2,13 +2,16 @@
 JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
+TSAN   ?= build-tsan
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Build tools and tests run under the leak checker with one list of third-party suppressions.
 LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
+# Races reported inside third-party libraries only; ours are fixed, never listed.
+TSAN_OPTIONS := suppressions=$(CURDIR)/cmake/tsan.supp:second_deadlock_stack=1
 PACKAGES := $(sort $(shell cat .ci/packages/*.txt))
 
-.PHONY: deps build test test-asan bench run clean
+.PHONY: deps build test test-asan test-tsan format-check bench run clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -31,6 +34,16 @@ test-asan: deps
 	LSAN_OPTIONS=$(LSAN_OPTIONS) cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && LSAN_OPTIONS=$(LSAN_OPTIONS) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
 
+# Clang with ThreadSanitizer, where a broken lock rule (GUARDED_BY, REQUIRES...) is also a build error.
+test-tsan: deps
+	cmake -S . -B $(TSAN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOLVANE_TSAN=ON -DTOLVANE_THREAD_SAFETY=ON
+	TSAN_OPTIONS=$(TSAN_OPTIONS) cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest $(CTEST_FLAGS)
+
+format-check: deps
+	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
@@ -38,4 +51,4 @@ run: build
 	@if [ -x tools/run-hub.sh ]; then tools/run-hub.sh $(BUILD); else echo "The server is not built yet; everything else is."; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN)

@@ -58,17 +58,22 @@ std::wstring NetLink::Host() {
   return host_;
 }
 
+WORD NetLink::Port() {
+  AutoLock lock(hostLock_);
+  return port_;
+}
+
 bool NetLink::OpenEvents(WORD port) {
-  port_ = port;
-  if (!m_hStopEvent) {
-    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_bOwnEvent = m_hStopEvent != nullptr;
+  {
+    AutoLock lock(hostLock_);
+    port_ = port;
   }
+  const bool stoppable = OwnStopEvent();
   AutoLock lock(queueLock_);
   if (!m_hQueuedEvent) m_hQueuedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A request pushed before the start wakes the first pass at once.
   if (m_hQueuedEvent && !queue_.empty()) SetEvent(m_hQueuedEvent);
-  return m_hStopEvent && m_hQueuedEvent;
+  return stoppable && m_hQueuedEvent;
 }
 
 void NetLink::SendOne() {
@@ -78,7 +83,7 @@ void NetLink::SendOne() {
   if (!BuildLinkPackage(*item, static_cast<DWORD>(ClockNowSeconds()), request)) return;  // too long to send
   {
     AutoLock lock(socket_.Lock());
-    if (!socket_.IsOpen() && socket_.ConnectServer(Host().c_str(), port_) != 0) return;
+    if (!socket_.IsOpen() && socket_.ConnectServer(Host().c_str(), Port()) != 0) return;
   }
   std::unique_ptr<BYTE[]> reply;
   DWORD replyLength = 0;
@@ -95,7 +100,12 @@ void NetLink::SendOne() {
 }
 
 DWORD NetLink::OnRunThread() {
-  const HANDLE events[] = {m_hStopEvent, m_hQueuedEvent};
+  HANDLE queued;
+  {
+    AutoLock lock(queueLock_);
+    queued = m_hQueuedEvent;  // replaced only by a stop, after this thread has ended
+  }
+  const HANDLE events[] = {m_hStopEvent, queued};
   for (;;) {
     const DWORD woke = WaitForMultipleObjects(2, events, FALSE, kIdleWaitMs);
     if (woke == WAIT_TIMEOUT) {
@@ -111,12 +121,6 @@ DWORD NetLink::OnRunThread() {
 
 void NetLink::Stop() {
   merix::ThreadEx::Stop();
-  if (m_hStopEvent && m_bOwnEvent) {  // made by a start whose worker never ran
-    CloseHandle(m_hStopEvent);
-    m_hStopEvent = nullptr;
-    m_bOwnEvent = false;
-  }
-  // Pushers set the event under the queue lock, so it is closed under that lock too.
   AutoLock lock(queueLock_);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);

@@ -11,16 +11,25 @@ bool ThreadEx::Start() {
 }
 
 void ThreadEx::Stop() {
-  if (!m_hThread) return;
-  if (m_hStopEvent) SetEvent(m_hStopEvent);
-  WaitForSingleObject(m_hThread, INFINITE);
+  if (m_hThread) {
+    if (m_hStopEvent) SetEvent(m_hStopEvent);
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+  }
   if (m_hStopEvent && m_bOwnEvent) {
     CloseHandle(m_hStopEvent);
     m_hStopEvent = nullptr;
     m_bOwnEvent = false;
   }
-  CloseHandle(m_hThread);
-  m_hThread = nullptr;
+}
+
+bool ThreadEx::OwnStopEvent() {
+  if (!m_hStopEvent) {
+    m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_bOwnEvent = m_hStopEvent != nullptr;
+  }
+  return m_hStopEvent != nullptr;
 }
 
 DWORD ThreadEx::ThreadProc(LPVOID object) {

@@ -107,7 +107,7 @@ TEST(AutoLock, LeavesItsSectionWhenAnExceptionEndsTheSpan) {
       nullptr, 0,
       [](LPVOID s) -> DWORD {
         auto* cs = static_cast<CriticalSectionEx*>(s);
-        if (!TryEnterCriticalSection(*cs)) return 0;
+        if (!cs->TryEnter()) return 0;
         cs->Leave();
         return 1;
       },
@@ -125,8 +125,10 @@ TEST(AutoLock, NestsOnTheSameThread) {
   const auto heldElsewhere = [&] {
     bool held = false;
     std::thread other([&] {
-      held = !TryEnterCriticalSection(section);
-      if (!held) LeaveCriticalSection(section);
+      if (section.TryEnter())
+        section.Leave();
+      else
+        held = true;
     });
     other.join();
     return held;
@@ -134,10 +136,10 @@ TEST(AutoLock, NestsOnTheSameThread) {
   loopback::RunWithin(std::chrono::seconds(10), "a nested AutoLock", [&] {
     {
       AutoLock outer(section);
-      {
+      [&] {  // a call of its own: the lock checks model no re-entry
         AutoLock inner(section);
         EXPECT_TRUE(heldElsewhere());
-      }
+      }();
       EXPECT_TRUE(heldElsewhere());  // the inner guard left only its own entry
     }
     EXPECT_FALSE(heldElsewhere());

@@ -26,7 +26,7 @@ CCloudSev::CCloudSev(IRemoteDb& remoteDb, const CloudPorts& ports)
       m_history(m_CloudDb),
       m_whiteList(m_CloudDb),
       m_watch(m_seats, m_history, m_whiteList),
-      m_refresh(m_seats, m_watch, remoteDb, ports.diskless),
+      m_refresh(m_watch, remoteDb, ports.diskless),
       m_logon(remoteDb) {}
 
 CCloudSev::~CCloudSev() { StopManager(); }
@@ -36,11 +36,9 @@ void CCloudSev::ReadEvasionTimeout() {
 }
 
 bool CCloudSev::StartManager(const wchar_t* serverAddress) {
-  m_stopping = false;
   m_serverAddress = WideToUtf8(serverAddress ? serverAddress : L"");
   ReadEvasionTimeout();
-  m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!m_hStop) {
+  if (!OwnStopEvent()) {
     CloudLog(L"CCloudSev::StartManager->::CreateEvent faild.file:%S:%d", __FILE__, __LINE__);
     return false;
   }
@@ -65,13 +63,7 @@ bool CCloudSev::StartManager(const wchar_t* serverAddress) {
 void CCloudSev::StopManager() {
   // The thread and the network stop first, so that no pass or command changes a seat while
   // the running evasions are saved.
-  m_stopping = true;
-  if (m_hStop) {
-    SetEvent(m_hStop);
-    Stop();
-    CloseHandle(m_hStop);
-    m_hStop = nullptr;
-  }
+  Stop();
   if (m_pINetModule) {
     m_pINetModule->Stop();
     m_pINetModule->Release();
@@ -79,8 +71,8 @@ void CCloudSev::StopManager() {
   }
   m_watch.SaveRunning(CloudNow());
   m_CloudDb.Close();
-  AutoLock lock(m_seats.lock);
-  m_seats.seats.clear();
+  AutoLock lock(m_seats.Lock());
+  m_seats.Map().clear();
 }
 
 WORD CCloudSev::ListenPort() { return m_pINetModule ? m_pINetModule->GetListenPort() : 0; }
@@ -91,35 +83,28 @@ DWORD CCloudSev::OnRunThread() {
   // Without a socket the announcements fail (logged), but the refresh and the passes go on.
   DiscoveryBroadcast discovery(m_ports.discovery, m_serverAddress);
   discovery.Open();
-  DWORD tick = GetTickCount();
-  m_schedule = {tick, tick, tick, tick};
-  m_logRefreshFailures = true;
-  while (!m_stopping) {
-    DWORD result = WaitForSingleObject(m_hStop, kPeriod);
-    if (result == WAIT_OBJECT_0) continue;
-    if (result != WAIT_TIMEOUT) break;
-    RunDueWork(GetTickCount(), discovery);
-  }
+  Schedule schedule(GetTickCount());
+  while (WaitForSingleObject(m_hStopEvent, kPeriod) == WAIT_TIMEOUT) RunDueWork(GetTickCount(), schedule, discovery);
   CloudLog(L"CCloudSev::OnRunThread quit.");
   return 0;
 }
 
-void CCloudSev::RunDueWork(DWORD tick, DiscoveryBroadcast& discovery) {
+void CCloudSev::RunDueWork(DWORD tick, Schedule& schedule, DiscoveryBroadcast& discovery) {
   // Differences of the 32-bit tick count stay right when it wraps.
-  if (tick - m_schedule.broadcast > kBroadcastEvery) {
-    m_schedule.broadcast = tick;
+  if (tick - schedule.broadcast > kBroadcastEvery) {
+    schedule.broadcast = tick;
     discovery.Send();  // a failed announcement holds up nothing else
   }
-  if (tick - m_schedule.refresh > kRefreshEvery) {
-    m_schedule.refresh = tick;
-    m_logRefreshFailures = RefreshSeats(m_logRefreshFailures);
+  if (tick - schedule.refresh > kRefreshEvery) {
+    schedule.refresh = tick;
+    schedule.logRefreshFailures = RefreshSeats(schedule.logRefreshFailures);
   }
-  if (tick - m_schedule.purge >= kPurgeEvery) {
-    m_schedule.purge = tick;
+  if (tick - schedule.purge >= kPurgeEvery) {
+    schedule.purge = tick;
     m_history.Purge(CloudNow());
   }
-  if (tick - m_schedule.evasion >= kEvasionEvery) {
-    m_schedule.evasion = tick;
+  if (tick - schedule.evasion >= kEvasionEvery) {
+    schedule.evasion = tick;
     RunEvasionStep(CloudNow());
   }
 }

@@ -113,8 +113,8 @@ void CCloudSev::doAssistUpload(package& request) {
         names.emplace_back(name);
         if (debug) CloudLog(L"计费在线主机：%s", name);
       }
-      AutoLock lock(m_seats.lock);
-      for (auto& entry : m_seats.seats) {
+      AutoLock lock(m_seats.Lock());
+      for (auto& entry : m_seats.Map()) {
         tagCloudClientInfo& seat = *entry.second;
         seat.AssistOnline = 0;
         for (const std::wstring& name : names) {
@@ -129,8 +129,8 @@ void CCloudSev::doAssistUpload(package& request) {
     std::vector<DWORD> ips;
     for (DWORD i = 0; i < n; ++i) ips.push_back(request.ReadU32());
     std::sort(ips.begin(), ips.end());
-    AutoLock lock(m_seats.lock);
-    for (auto& entry : m_seats.seats)
+    AutoLock lock(m_seats.Lock());
+    for (auto& entry : m_seats.Map())
       entry.second->AssistOnline = std::binary_search(ips.begin(), ips.end(), entry.first) ? 1 : 0;
   } catch (...) {
     CloudLog(L"CCloudSev::doAssistUpload catch!");
@@ -140,9 +140,9 @@ void CCloudSev::doAssistUpload(package& request) {
 void CCloudSev::doClientLock(package& request) {
   DWORD ip = request.ReadU32();
   BYTE locked = request.ReadByte();
-  AutoLock lock(m_seats.lock);
-  auto found = m_seats.seats.find(ip);
-  if (found == m_seats.seats.end()) return;
+  AutoLock lock(m_seats.Lock());
+  auto found = m_seats.Map().find(ip);
+  if (found == m_seats.Map().end()) return;
   found->second->Lock = locked;
   found->second->lockTime = CloudNow();
   if (CloudDebug())
@@ -188,8 +188,8 @@ void CCloudSev::doQuerySuspects(package& reply) {
   try {
     reply.WriteU32(0);
     DWORD count = 0;
-    AutoLock lock(m_seats.lock);
-    for (auto& entry : m_seats.seats) {
+    AutoLock lock(m_seats.Lock());
+    for (auto& entry : m_seats.Map()) {
       const tagCloudClientInfo& seat = *entry.second;
       if (!seat.OnEvasion && !(seat.CoundOnline && !seat.AssistOnline)) continue;
       std::wstring name = CutText(seat.name, kListedTextMax);

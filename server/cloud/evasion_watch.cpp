@@ -30,9 +30,9 @@ void EvasionWatch::EndEvasion(tagCloudClientInfo& seat, DWORD now) {
 }
 
 bool EvasionWatch::RunPass(DWORD now, bool debug) {
-  AutoLock lock(m_table.lock);
-  if (m_table.seats.empty()) return false;
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  if (Table().Map().empty()) return false;
+  for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
     std::wstring ip = IpText(seat.ip);
     if (debug) {
@@ -75,8 +75,8 @@ bool EvasionWatch::RunPass(DWORD now, bool debug) {
 }
 
 void EvasionWatch::CloseAll(DWORD now) {
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
     seat.Measure(now);
     if (seat.OnEvasion) SaveEvasion(seat);
@@ -87,8 +87,8 @@ void EvasionWatch::CloseAll(DWORD now) {
 }
 
 void EvasionWatch::SaveRunning(DWORD now) {
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
     if (seat.OnEvasion && !seat.WhiteUser && !seat.Amin && !seat.Lock) {
       seat.Measure(now);
@@ -106,24 +106,24 @@ void EvasionWatch::TakeOffline(tagCloudClientInfo& seat, DWORD now) {
 }
 
 void EvasionWatch::TakeAllOffline(DWORD now) {
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) TakeOffline(*entry.second, now);
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) TakeOffline(*entry.second, now);
   Flush();
 }
 
 void EvasionWatch::ClearTable(DWORD now) {
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
     if (seat.OnEvasion) EndEvasion(seat, now);
   }
   Flush();
-  m_table.seats.clear();
+  Table().Map().clear();
 }
 
 void EvasionWatch::WhiteUserAdded(const std::wstring& name, DWORD now) {
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
     if (!EqualsIgnoringCase(seat.name, name)) continue;
     seat.WhiteUser = 1;
@@ -133,8 +133,8 @@ void EvasionWatch::WhiteUserAdded(const std::wstring& name, DWORD now) {
 }
 
 void EvasionWatch::WhiteUserDeleted(const std::wstring& name) {
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) {
     if (EqualsIgnoringCase(entry.second->name, name)) entry.second->WhiteUser = 0;
   }
 }
@@ -145,8 +145,8 @@ DWORD EvasionWatch::WriteCurrent(package& reply) {
   DWORD countOffset = reply.Position();
   reply.WriteU32(0);
   DWORD count = 0;
-  AutoLock lock(m_table.lock);
-  for (auto& entry : m_table.seats) {
+  AutoLock lock(Table().Lock());
+  for (auto& entry : Table().Map()) {
     const tagCloudClientInfo& seat = *entry.second;
     if (!seat.OnEvasion || seat.duration < m_timeout) continue;
     std::wstring name = CutText(seat.name, kListedTextMax);
@@ -168,9 +168,9 @@ DWORD EvasionWatch::WriteCurrent(package& reply) {
 }
 
 DWORD EvasionWatch::CountCurrent() {
-  AutoLock lock(m_table.lock);
+  AutoLock lock(Table().Lock());
   DWORD count = 0;
-  for (auto& entry : m_table.seats) {
+  for (auto& entry : Table().Map()) {
     if (entry.second->OnEvasion && entry.second->duration > m_timeout) ++count;
   }
   return count;

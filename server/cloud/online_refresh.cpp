@@ -38,8 +38,8 @@ DWORD ReadU32At(const BYTE* bytes, DWORD offset) {
 
 }  // namespace
 
-OnlineRefresh::OnlineRefresh(SeatTable& table, EvasionWatch& watch, IRemoteDb& remoteDb, WORD disklessPort)
-    : m_table(table), m_watch(watch), m_remoteDb(remoteDb), m_disklessPort(disklessPort) {}
+OnlineRefresh::OnlineRefresh(EvasionWatch& watch, IRemoteDb& remoteDb, WORD disklessPort)
+    : m_watch(watch), m_remoteDb(remoteDb), m_disklessPort(disklessPort) {}
 
 void OnlineRefresh::LogQueryFailure(const wchar_t* caller, const std::wstring& error, const std::wstring& sql) {
   CloudLog(L"CCloudSev::%s->sDbMgr.ExecuteSQL fail.err=%s.", caller, error.c_str());
@@ -47,8 +47,8 @@ void OnlineRefresh::LogQueryFailure(const wchar_t* caller, const std::wstring& e
 }
 
 void OnlineRefresh::GetAllClients(DWORD now) {
-  AutoLock lock(m_table.lock);
-  if (!m_table.seats.empty()) return;
+  AutoLock lock(m_watch.Table().Lock());
+  if (!m_watch.Table().Map().empty()) return;
   std::vector<BYTE> reply;
   std::wstring error;
   if (!m_remoteDb.ExecuteSQL(kSelectRemoteSeats, &reply, &error)) {
@@ -58,13 +58,13 @@ void OnlineRefresh::GetAllClients(DWORD now) {
   std::vector<RemoteSeat> rows;
   if (!ReadRemoteSeats(reply, rows, L"GetAllClients")) return;
   for (const RemoteSeat& row : rows) {
-    if (m_table.seats.count(row.ip)) continue;  // the first record of an address stays
+    if (m_watch.Table().Map().count(row.ip)) continue;  // the first record of an address stays
     auto seat = std::make_shared<tagCloudClientInfo>(now);
     seat->name = row.name;
     seat->ip = row.ip;
     seat->mac = row.mac;
     seat->Amin = row.admin;
-    m_table.seats.emplace(row.ip, seat);
+    m_watch.Table().Map().emplace(row.ip, seat);
   }
   CloudLog(L"CCloudSev::GetAllClients->Client(%d).", static_cast<int>(rows.size()));
 }
@@ -80,26 +80,27 @@ bool OnlineRefresh::RefleshClientOnLineInfo(bool logFailures, DWORD now) {
   GetOnlineClientList(list, entries, logFailures);
 
   std::unordered_set<DWORD> listed(list.begin(), list.end());
-  AutoLock lock(m_table.lock);
+  AutoLock lock(m_watch.Table().Lock());
   for (const RemoteSeat& entry : entries) {
-    auto found = m_table.seats.find(entry.ip);
-    if (found == m_table.seats.end()) {
+    auto found = m_watch.Table().Map().find(entry.ip);
+    if (found == m_watch.Table().Map().end()) {
       auto seat = std::make_shared<tagCloudClientInfo>(now);
       seat->name = CutText(entry.name, kListedTextMax);
       seat->mac = CutText(entry.mac, kListedTextMax);
       seat->ip = entry.ip;
       seat->CoundOnline = 1;
       seat->Amin = entry.admin;
-      m_table.seats.emplace(entry.ip, seat);
+      m_watch.Table().Map().emplace(entry.ip, seat);
       CloudLog(L"CCloudSev::RefleshClientOnLineInfo->Add new IP:%s", IpText(entry.ip).c_str());
       continue;
     }
     tagCloudClientInfo& seat = *found->second;
     seat.CoundOnline = 1;
     seat.Amin = entry.admin;
-    if (now - seat.lockTime > kLockLapseSeconds) seat.Lock = 0;
+    // A notice newer than this refresh's time came in while the servers were asked: it holds.
+    if (now > seat.lockTime && now - seat.lockTime > kLockLapseSeconds) seat.Lock = 0;
   }
-  for (auto& item : m_table.seats) {
+  for (auto& item : m_watch.Table().Map()) {
     if (item.second->CoundOnline && !listed.count(item.first)) m_watch.TakeOffline(*item.second, now);
   }
   m_watch.Flush();

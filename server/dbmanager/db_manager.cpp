@@ -32,20 +32,22 @@ DbManager& DbManager::Instance() {
 DbManager::DbManager(WORD port) : m_port(port) {}
 
 DbManager::~DbManager() {
+  Stop();  // the thread reconnects the link: it ends before the link closes
   m_sock.Close();
-  Stop();
 }
 
 bool DbManager::Init(HANDLE stopEvent) {
   CloudLog(L"initialize database module ...");
-  m_hStop = stopEvent;
   std::wstring address = ServerAddress();
   int error = m_sock.ConnectServer(address.c_str(), m_port);
   if (error != 0)
     CloudLog(L"connect database fail.(ip:%s port:%u),err=%d", address.c_str(), static_cast<unsigned>(m_port), error);
   else
     CloudLog(L"connect database sucessful.");
-  if (!m_hThread) Start();
+  if (!m_hThread) {
+    m_hStopEvent = stopEvent;
+    Start();
+  }
   return true;
 }
 
@@ -103,7 +105,7 @@ DWORD DbManager::OnRunThread() {
   ULONGLONG last = GetTickCount64();
   // An outage is logged once, and so is its end.
   bool logged = true;
-  while (WaitForSingleObject(m_hStop, kClockCheckMs) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(m_hStopEvent, kClockCheckMs) == WAIT_TIMEOUT) {
     const ULONGLONG now = GetTickCount64();
     if (now >= last && now - last < kCycle) continue;  // a clock set back starts a cycle at once
     last = now;

@@ -20,10 +20,8 @@ constexpr Suffixes kUnderscoreM{"_n", "_m", "_p"};
 // Adds the normal, mouse-over and pressed looks of one picture.
 void AddStates(std::vector<Picture>& out, const std::string& stem, Suffixes s, int w, int h,
                const std::function<void(cairo_t*, int, int, State)>& draw) {
-  for (auto [suffix, state] :
-       {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
-    out.push_back(
-        {stem + suffix + ".png", w, h, [draw, state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
+  for (auto [suffix, state] : {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
+    out.push_back({stem + suffix + ".png", w, h, [draw, state = state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
 }
 
 Rgba ByState(Rgba base, State s) {
@@ -245,7 +243,7 @@ std::vector<Picture> Catalogue() {
   // The call buttons join these as d, h, n, p into the cells normal, hover, pressed, disabled.
   for (auto [name, state] : {std::pair{"callclient/call_btn_d.png", State::Normal}, {"callclient/call_btn_h.png", State::Hover},
                              {"callclient/call_btn_n.png", State::Pressed}, {"callclient/call_btn_p.png", State::Disabled}})
-    out.push_back({name, 300, 120, [state](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state); }});
+    out.push_back({name, 300, 120, [state = state](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state); }});
   out.push_back({"callclient/count_tip.png", 20, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, kDanger); }});
   AddBubble(out, "callclient/from2to/talka", true, Hex(0xe9edf2));
   AddBubble(out, "callclient/from2to/talkb", false, Hex(0xcfe6fc));
@@ -263,7 +261,7 @@ std::vector<Picture> Catalogue() {
                    }});
   // The seat's tray and window icons: connected (resource 128) and not connected (129).
   for (auto [name, connected] : {std::pair{"callclient/icon-connected.png", true}, {"callclient/icon-disconnected.png", false}})
-    out.push_back({name, 32, 32, [connected](cairo_t* cr, int w, int h) {
+    out.push_back({name, 32, 32, [connected = connected](cairo_t* cr, int w, int h) {
                      FillRoundRect(cr, 1, 1, w - 2, h - 2, 7, connected ? kAccent : kMuted);
                      Label(cr, "呼", 0, 0, w, h, 20, kWhite, true);
                      Circle(cr, w - 7, h - 7, 5, connected ? kSuccess : kDanger);

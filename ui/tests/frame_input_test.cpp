@@ -28,7 +28,7 @@ TEST_F(FrameInput, PressOnADisabledButtonReachesItsPanel) {
   EXPECT_EQ(panel->Only("down"), (std::vector<std::string>{"down 15,20"}));
   EXPECT_EQ(panel->Only("up"), (std::vector<std::string>{"up 15,20"}));
   EXPECT_TRUE(button->Only("down").empty());
-  EXPECT_EQ(frame->GetFocusView(), panel);
+  EXPECT_EQ(frame->GetFocusView().get(), panel.get());
 }
 
 TEST_F(FrameInput, ViewsBelowADisabledPanelClimbToTheFirstEnabledAncestor) {
@@ -88,7 +88,7 @@ TEST_F(FrameInput, WheelGoesToTheViewUnderThePointer) {
 
 TEST_F(FrameInput, CharactersBelow32NeverReachOnChar) {
   ClickAt(35, 40);
-  ASSERT_EQ(frame->GetFocusView(), button);
+  ASSERT_EQ(frame->GetFocusView().get(), button.get());
   win::InjectText(L"a\tb\x1b\r\x08中 ");
   Pump();
   EXPECT_EQ(button->chars, L"ab中 ");
@@ -118,10 +118,10 @@ TEST_F(FrameInput, LosingTheWindowFocusParksTheFocusViewUntilItComesBack) {
   win::InjectDeactivate();
   Pump();
   EXPECT_FALSE(frame->GetFocusView());
-  EXPECT_EQ(frame->GetSavedFocusView(), button);
+  EXPECT_EQ(frame->GetSavedFocusView().get(), button.get());
   SetActiveWindow(frame->m_hWnd);
   Pump();
-  EXPECT_EQ(frame->GetFocusView(), button);
+  EXPECT_EQ(frame->GetFocusView().get(), button.get());
   EXPECT_EQ(button->Only("setfocus").size(), 2u);
   EXPECT_EQ(button->Only("killfocus").size(), 1u);
 }

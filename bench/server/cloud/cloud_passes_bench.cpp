@@ -47,7 +47,7 @@ struct Cafe {
     link = std::make_unique<merix::DbManager>(module.Port());
     link->Init(stop);
     db.OpenCloudDb();
-    refresh = std::make_unique<merix::OnlineRefresh>(table, watch, *link, diskless.Port());
+    refresh = std::make_unique<merix::OnlineRefresh>(watch, *link, diskless.Port());
   }
   ~Cafe() {
     SetEvent(stop);
@@ -68,6 +68,14 @@ struct Cafe {
   std::unique_ptr<merix::DbManager> link;
   merix::ExtrappDb db;
   merix::SeatTable table;
+  size_t SeatCount() {
+    AutoLock lock(table.Lock());
+    return table.Map().size();
+  }
+  void SetBilled(BYTE billed) {
+    AutoLock lock(table.Lock());
+    for (auto& seat : table.Map()) seat.second->AssistOnline = billed;
+  }
   merix::EvasionHistory history{db};
   merix::WhiteList whiteList{db};
   merix::EvasionWatch watch{table, history, whiteList};
@@ -85,7 +93,7 @@ void BM_RefreshPass(benchmark::State& state) {
     if (!cafe.refresh->RefleshClientOnLineInfo(true, static_cast<DWORD>(ClockNowSeconds())))
       state.SkipWithError("refresh failed");
   }
-  state.counters["seats"] = static_cast<double>(cafe.table.seats.size());
+  state.counters["seats"] = static_cast<double>(cafe.SeatCount());
 }
 BENCHMARK(BM_RefreshPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -95,7 +103,7 @@ void BM_EvasionPass(benchmark::State& state) {
   cafe.refresh->RefleshClientOnLineInfo(true, static_cast<DWORD>(ClockNowSeconds()));
   DWORD now = static_cast<DWORD>(ClockNowSeconds());
   for (auto _ : state) cafe.watch.RunPass(now += 15, false);
-  state.counters["seats"] = static_cast<double>(cafe.table.seats.size());
+  state.counters["seats"] = static_cast<double>(cafe.SeatCount());
 }
 BENCHMARK(BM_EvasionPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
@@ -106,9 +114,9 @@ void BM_EvasionPassEndingAll(benchmark::State& state) {
   DWORD now = static_cast<DWORD>(ClockNowSeconds());
   for (auto _ : state) {
     state.PauseTiming();
-    for (auto& seat : cafe.table.seats) seat.second->AssistOnline = 0;
+    cafe.SetBilled(0);
     cafe.watch.RunPass(now, false);
-    for (auto& seat : cafe.table.seats) seat.second->AssistOnline = 1;
+    cafe.SetBilled(1);
     now += 600;
     state.ResumeTiming();
     cafe.watch.RunPass(now, false);

@@ -24,5 +24,5 @@ class HostInfoTable {
 
  private:
   CriticalSectionEx lock_;
-  std::map<DWORD, std::shared_ptr<tagHostInfo>> entries_;
+  std::map<DWORD, std::shared_ptr<tagHostInfo>> entries_ GUARDED_BY(lock_);
 };

@@ -34,11 +34,11 @@ class NetLink : public merix::ThreadEx {
   // sent is dropped; a reply whose handling throws is dropped with a log line.
   void SendOne();
   // Ends the worker and frees every request still queued.
-  virtual void Stop();
+  void Stop() override;
 
   void SetHost(const std::wstring& host);
   std::wstring Host();
-  WORD Port() const { return port_; }
+  WORD Port();
 
  protected:
   NetLink(WORD port) : port_(port) {}
@@ -47,13 +47,13 @@ class NetLink : public merix::ThreadEx {
   bool StartWorker() { return merix::ThreadEx::Start(); }
   DWORD OnRunThread() override;
 
-  HANDLE m_hQueuedEvent = nullptr;
-
  private:
-  CriticalSectionEx hostLock_;  // the host is replaced by another thread while the worker connects
-  std::wstring host_;
-  WORD port_;
+  // The host and port are replaced by other threads (a second start too) while the worker connects.
+  CriticalSectionEx hostLock_;
+  std::wstring host_ GUARDED_BY(hostLock_);
+  WORD port_ GUARDED_BY(hostLock_);
   ConsoleSocket socket_;
   CriticalSectionEx queueLock_;
-  std::deque<std::unique_ptr<NetCmdItem>> queue_;
+  std::deque<std::unique_ptr<NetCmdItem>> queue_ GUARDED_BY(queueLock_);
+  HANDLE m_hQueuedEvent GUARDED_BY(queueLock_) = nullptr;  // pushes may race a stop
 };

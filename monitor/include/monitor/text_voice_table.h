@@ -29,8 +29,8 @@ class TextVoiceTable {
   std::map<DWORD, std::shared_ptr<tagTextVoiceCmd>> Copy();
 
  private:
-  int FindIdLocked(const wchar_t* text) const;
+  int FindIdLocked(const wchar_t* text) const REQUIRES(lock_);
 
   CriticalSectionEx lock_;
-  std::map<DWORD, std::shared_ptr<tagTextVoiceCmd>> entries_;
+  std::map<DWORD, std::shared_ptr<tagTextVoiceCmd>> entries_ GUARDED_BY(lock_);
 };

@@ -1,32 +1,32 @@
 // A critical section owned by an object, and the guard that holds it for one operation.
 #pragma once
 
+#include <net/thread_annotations.h>
 #include <win/sync.h>
 
-class CriticalSectionEx {
+class CAPABILITY("critical section") CriticalSectionEx {
  public:
   CriticalSectionEx() { InitializeCriticalSection(&section_); }
   ~CriticalSectionEx() { DeleteCriticalSection(&section_); }
   CriticalSectionEx(const CriticalSectionEx&) = delete;
   CriticalSectionEx& operator=(const CriticalSectionEx&) = delete;
 
-  void Enter() { EnterCriticalSection(&section_); }
-  void Leave() { LeaveCriticalSection(&section_); }
-  operator LPCRITICAL_SECTION() { return &section_; }
+  void Enter() ACQUIRE() { EnterCriticalSection(&section_); }
+  bool TryEnter() TRY_ACQUIRE(true) { return TryEnterCriticalSection(&section_) != FALSE; }
+  void Leave() RELEASE() { LeaveCriticalSection(&section_); }
 
  private:
   CRITICAL_SECTION section_;
 };
 
 // Enters on construction, leaves on every way out of the scope, an exception included.
-class AutoLock {
+class SCOPED_CAPABILITY AutoLock {
  public:
-  explicit AutoLock(LPCRITICAL_SECTION section) : section_(section) { EnterCriticalSection(section_); }
-  explicit AutoLock(CriticalSectionEx& section) : AutoLock(static_cast<LPCRITICAL_SECTION>(section)) {}
-  ~AutoLock() { LeaveCriticalSection(section_); }
+  explicit AutoLock(CriticalSectionEx& section) ACQUIRE(section) : section_(section) { section_.Enter(); }
+  ~AutoLock() RELEASE() { section_.Leave(); }
   AutoLock(const AutoLock&) = delete;
   AutoLock& operator=(const AutoLock&) = delete;
 
  private:
-  LPCRITICAL_SECTION section_;
+  CriticalSectionEx& section_;
 };

@@ -46,11 +46,12 @@ class SocketEx {
   // Send, then receive the reply, under the lock; any failure closes the socket.
   bool ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength);
 
-  // The lock guarding the socket: users hold it to test and reconnect as one step.
-  CriticalSectionEx& Lock() { return lock_; }
+  // The lock guarding the socket: users hold it to test and reconnect as one step (it may be
+  // entered again by the same thread).
+  CriticalSectionEx& Lock() RETURN_CAPABILITY(lock_) { return lock_; }
 
  private:
   CriticalSectionEx lock_;
-  SOCKET socket_ = INVALID_SOCKET;
+  SOCKET socket_ GUARDED_BY(lock_) = INVALID_SOCKET;
   const SocketExReceive receive_;
 };

@@ -15,9 +15,10 @@ class ThreadEx {
   // Starts the thread unless one is held (running or ended but not stopped); true when started.
   bool Start();
   // Signals the stop event (when there is one), waits for the thread without a time limit and
-  // forgets it, so the object can start again. An owned event is closed as well.
+  // forgets it, so the object can start again. An owned event is closed as well, also when no
+  // thread ran. Subclasses that free more override it and call it first.
   // Never call it from the worker itself.
-  void Stop();
+  virtual void Stop();
 
   static DWORD ThreadProc(LPVOID object);
 
@@ -28,6 +29,8 @@ class ThreadEx {
   virtual void OnStart() {}
   virtual void OnTimer() {}
   virtual void OnStop() {}
+  // Makes an owned manual-reset stop event unless there is one; false when none can be made.
+  bool OwnStopEvent();
 
   HANDLE m_hThread = nullptr;
   HANDLE m_hStopEvent = nullptr;

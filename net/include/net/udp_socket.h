@@ -24,10 +24,11 @@ class CUDPSocket {
   // Send, then wait for one answering datagram, under the lock.
   bool Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer);
 
+  // The socket is made once by the constructor and only read afterwards.
   bool IsOpen() const { return socket_ != INVALID_SOCKET; }
 
  private:
-  CriticalSectionEx lock_;
-  SOCKET socket_;
+  CriticalSectionEx lock_;  // one exchange at a time on the socket
+  const SOCKET socket_;
   const WORD port_;
 };

@@ -33,12 +33,13 @@ void AppendPadded(std::basic_string<Char>& out, std::basic_string_view<Char> tex
   if (left) out.append(pad, Char(' '));
 }
 
-std::string PrintfNumber(const Spec& spec, const char* length, char conversion, ...) {
+// The conversion is passed as int: va_start on a parameter that undergoes promotion is undefined.
+std::string PrintfNumber(const Spec& spec, const char* length, int conversion, ...) {
   std::string format = "%" + spec.flags;
   if (spec.width >= 0) format += std::to_string(spec.width);
   if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
   format += length;
-  format += conversion;
+  format += static_cast<char>(conversion);
   va_list args;
   va_start(args, conversion);
   va_list again;

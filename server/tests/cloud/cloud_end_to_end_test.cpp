@@ -311,7 +311,7 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
     return !list.empty() && list[0].duration >= 120;
   }));
   auto evasions = CurrentEvasions(console);
-  ASSERT_EQ(evasions.size(), 1u);
+  ASSERT_EQ(evasions.size(), 1u) << ReadLogFile(home, "tolvanesev");
   EXPECT_EQ(evasions[0].name, L"PC-01");
   EXPECT_EQ(evasions[0].ip, kEvader);
   EXPECT_EQ(HistoryRows(console), 0u);

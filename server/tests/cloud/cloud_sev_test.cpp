@@ -246,8 +246,9 @@ TEST_F(CloudSevTest, AFailedAnnouncementHoldsUpNothingElse) {
   cafe.AddSeat(L"PC-03", Ipv4(192, 168, 1, 13), L"00");
   diskless.SetOnline({kSeat1, kSeat2, Ipv4(192, 168, 1, 13)});
   DWORD tick = GetTickCount();
-  service->RunDueWork(tick + 16000, unopened);
-  service->RunDueWork(tick + 32000, unopened);
+  merix::CCloudSev::Schedule schedule(tick);
+  service->RunDueWork(tick + 16000, schedule, unopened);
+  service->RunDueWork(tick + 32000, schedule, unopened);
 
   EXPECT_EQ(Suspects().size(), 3u);  // refreshed, and the passes ran
   std::string text = ReadLogFile(home, "tolvanesev");

@@ -34,7 +34,7 @@ TEST_F(EvasionWatchTest, PassFollowsTheSeatsFlags) {
   DWORD ip = 0x0A00A8C0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    table.seats.clear();
+    ClearSeats();
     ClearHistory();
     db.execSql({"DELETE FROM main.tWhiteUser", {}}, nullptr);
     tagCloudClientInfo& seat = AddSeat(ip, L"PC-01");
@@ -67,7 +67,7 @@ TEST_F(EvasionWatchTest, OnlyEvasionsLongerThanTheTimeOutAreCountedAndSaved) {
   };
   for (const Case& c : {Case{119, 0, 0, 0}, Case{120, 1, 0, 0}, Case{121, 1, 1, 1}}) {
     SCOPED_TRACE(c.seconds);
-    table.seats.clear();
+    ClearSeats();
     ClearHistory();
     tagCloudClientInfo& seat = AddSeat(0x0B00A8C0, L"PC-02");
     watch.RunPass(kStart, false);
@@ -135,7 +135,7 @@ TEST_F(EvasionWatchTest, AbsentAgentOfflineAndClearedTableSaveRunningEvasions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    table.seats.clear();
+    ClearSeats();
     ClearHistory();
     AddSeat(0x0F00A8C0, L"PC-06");
     watch.RunPass(kStart, false);

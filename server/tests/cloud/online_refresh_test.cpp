@@ -25,13 +25,8 @@ class OnlineRefreshTest : public WatchStack {
   }
 
   merix::OnlineRefresh& Refresh() {
-    if (!refresh) refresh = std::make_unique<merix::OnlineRefresh>(table, watch, remote, diskless.Port());
+    if (!refresh) refresh = std::make_unique<merix::OnlineRefresh>(watch, remote, diskless.Port());
     return *refresh;
-  }
-
-  tagCloudClientInfo* Seat(DWORD ip) {
-    auto found = table.seats.find(ip);
-    return found == table.seats.end() ? nullptr : found->second.get();
   }
 
   CafeDatabase cafe{(home / "cafe.db").string()};
@@ -116,11 +111,12 @@ TEST_F(OnlineRefreshTest, ALastingFailureTakesEverySeatOfflineAndIsLoggedOnce) {
 TEST_F(OnlineRefreshTest, ALockNoticeLapsesAfterThirtySeconds) {
   diskless.SetOnline({kSeat1});
   ASSERT_TRUE(Refresh().RefleshClientOnLineInfo(true, kStart));
-  for (DWORD age : {20u, 30u, 31u}) {
+  // A notice that lands while a refresh asks the servers is newer than the refresh's time: it holds.
+  for (int age : {-5, 20, 30, 31}) {
     SCOPED_TRACE(age);
     Seat(kSeat1)->Lock = 1;
-    Seat(kSeat1)->lockTime = kStart;
-    Refresh().RefleshClientOnLineInfo(true, kStart + age);
+    Seat(kSeat1)->lockTime = kStart + 60;
+    Refresh().RefleshClientOnLineInfo(true, kStart + 60 + age);
     EXPECT_EQ(Seat(kSeat1)->Lock, age > 30 ? 0 : 1);
   }
 }
@@ -140,13 +136,13 @@ TEST_F(OnlineRefreshTest, BadRemoteRowsAndBrokenListsDoNotStopTheRefresh) {
 TEST_F(OnlineRefreshTest, TheTableIsLoadedOnlyWhenEmpty) {
   cafe.AddSeat(L"PC-01-AGAIN", kSeat1, L"00");  // a second row of one address: the first stays
   Refresh().GetAllClients(kStart);
-  ASSERT_EQ(table.seats.size(), 2u);
+  ASSERT_EQ(SeatCount(), 2u);
   EXPECT_EQ(Seat(kSeat1)->name, L"PC-01");
   EXPECT_EQ(Seat(kSeat1)->CoundOnline, 0);  // running only once a server lists it
 
   cafe.AddSeat(L"PC-03", Ipv4(192, 168, 1, 16), L"00");
   Refresh().GetAllClients(kStart);
-  EXPECT_EQ(table.seats.size(), 2u);
+  EXPECT_EQ(SeatCount(), 2u);
 }
 
 }  // namespace

@@ -31,8 +31,23 @@ class WatchStack : public testing::Test {
     seat->name = name;
     seat->mac = L"00-11-22-33-44-55";
     seat->CoundOnline = 1;
-    table.seats[ip] = seat;
+    AutoLock lock(table.Lock());
+    table.Map()[ip] = seat;
     return *seat;
+  }
+  // The seat of the address, or null.
+  tagCloudClientInfo* Seat(DWORD ip) {
+    AutoLock lock(table.Lock());
+    auto found = table.Map().find(ip);
+    return found == table.Map().end() ? nullptr : found->second.get();
+  }
+  size_t SeatCount() {
+    AutoLock lock(table.Lock());
+    return table.Map().size();
+  }
+  void ClearSeats() {
+    AutoLock lock(table.Lock());
+    table.Map().clear();
   }
 
   struct Row {

@@ -16,8 +16,8 @@ class AgentPresence {
 
  private:
   CriticalSectionEx m_lock;
-  BYTE m_status = 0;
-  DWORD m_time = 0;
+  BYTE m_status GUARDED_BY(m_lock) = 0;
+  DWORD m_time GUARDED_BY(m_lock) = 0;
 };
 
 }  // namespace merix

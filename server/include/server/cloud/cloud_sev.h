@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <string>
 
 #include <merix/netmodule.h>
@@ -39,8 +38,19 @@ class CCloudSev : public INetCallback, public ThreadEx {
   void OnClose(INetModule* module, SOCKET connection) override {}
 
   BYTE IsAssistOnline();
-  // The work of one wake of the service's thread that is due at the tick count given.
-  void RunDueWork(DWORD tick, DiscoveryBroadcast& discovery);
+
+  // When each pass last ran, and whether the next refresh logs its failures. The service's
+  // thread keeps its own; a test drives the passes with another.
+  struct Schedule {
+    explicit Schedule(DWORD tick) : broadcast(tick), refresh(tick), purge(tick), evasion(tick) {}
+    DWORD broadcast;
+    DWORD refresh;
+    DWORD purge;
+    DWORD evasion;
+    bool logRefreshFailures = true;
+  };
+  // The work of one wake that is due at the tick count given.
+  void RunDueWork(DWORD tick, Schedule& schedule, DiscoveryBroadcast& discovery);
   // Its steps: the online refresh (its result is the log flag of the next one) and the
   // evasion step (the pass while the billing agent reports in, else every evasion ends).
   bool RefreshSeats(bool logFailures);
@@ -50,13 +60,6 @@ class CCloudSev : public INetCallback, public ThreadEx {
   DWORD OnRunThread() override;
 
  private:
-  struct Schedule {
-    DWORD broadcast = 0;
-    DWORD refresh = 0;
-    DWORD purge = 0;
-    DWORD evasion = 0;
-  };
-
   void Dispatch(package& request, package& reply);
   void doAssistUpload(package& request);
   void doClientLock(package& request);
@@ -70,8 +73,6 @@ class CCloudSev : public INetCallback, public ThreadEx {
   CloudPorts m_ports;
   std::string m_serverAddress;
   INetModule* m_pINetModule = nullptr;
-  HANDLE m_hStop = nullptr;
-  std::atomic<bool> m_stopping{false};
   AgentPresence m_agent;
   ExtrappDb m_CloudDb;
   SeatTable m_seats;
@@ -80,8 +81,6 @@ class CCloudSev : public INetCallback, public ThreadEx {
   EvasionWatch m_watch;
   OnlineRefresh m_refresh;
   ConsoleLogon m_logon;
-  Schedule m_schedule;
-  bool m_logRefreshFailures = true;
 };
 
 }  // namespace merix

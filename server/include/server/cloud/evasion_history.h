@@ -50,7 +50,7 @@ class EvasionHistory {
  private:
   ExtrappDb& m_db;
   CriticalSectionEx m_lock;
-  std::deque<EvasionRecord> m_queued;
+  std::deque<EvasionRecord> m_queued GUARDED_BY(m_lock);
 };
 
 }  // namespace merix

@@ -30,8 +30,11 @@ class EvasionWatch {
   void CloseAll(DWORD now);
   // Running evasions of seats that count for evasion end and are saved (the service stops).
   void SaveRunning(DWORD now);
-  // A seat no diskless-boot server lists any more. The caller holds the seat lock.
-  void TakeOffline(tagCloudClientInfo& seat, DWORD now);
+  // The table watched; its lock is the seat lock of the requirements below.
+  SeatTable& Table() { return m_table; }
+
+  // A seat no diskless-boot server lists any more.
+  void TakeOffline(tagCloudClientInfo& seat, DWORD now) REQUIRES(Table().Lock());
   void TakeAllOffline(DWORD now);
   // Empties the table; running evasions are saved first, so none is lost.
   void ClearTable(DWORD now);
@@ -49,8 +52,8 @@ class EvasionWatch {
   void Flush();
 
  private:
-  void EndEvasion(tagCloudClientInfo& seat, DWORD now);
-  bool SaveEvasion(const tagCloudClientInfo& seat);
+  void EndEvasion(tagCloudClientInfo& seat, DWORD now) REQUIRES(Table().Lock());
+  bool SaveEvasion(const tagCloudClientInfo& seat) REQUIRES(Table().Lock());
 
   SeatTable& m_table;
   EvasionHistory& m_history;

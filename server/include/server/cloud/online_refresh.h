@@ -18,7 +18,8 @@ class OnlineRefresh {
   // A lock notice older than this many seconds lapses at a refresh.
   static constexpr DWORD kLockLapseSeconds = 30;
 
-  OnlineRefresh(SeatTable& table, EvasionWatch& watch, IRemoteDb& remoteDb, WORD disklessPort = kDisklessPort);
+  // The seats are the watch's table.
+  OnlineRefresh(EvasionWatch& watch, IRemoteDb& remoteDb, WORD disklessPort = kDisklessPort);
 
   // Loads the seat table from the remote seat table when it is empty.
   void GetAllClients(DWORD now);
@@ -35,7 +36,6 @@ class OnlineRefresh {
  private:
   void LogQueryFailure(const wchar_t* caller, const std::wstring& error, const std::wstring& sql);
 
-  SeatTable& m_table;
   EvasionWatch& m_watch;
   IRemoteDb& m_remoteDb;
   WORD m_disklessPort;

@@ -43,11 +43,11 @@ class ExtrappDb {
     const char* create;
   };
   bool Open(const wchar_t* relativePath, std::initializer_list<Table> tables);
-  void rollback();
+  void rollback() REQUIRES(m_lock);
 
-  CppSQLite3DB m_db;
-  bool m_opened = false;
   CriticalSectionEx m_lock;
+  CppSQLite3DB m_db GUARDED_BY(m_lock);
+  bool m_opened GUARDED_BY(m_lock) = false;
 };
 
 }  // namespace merix

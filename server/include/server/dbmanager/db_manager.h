@@ -22,9 +22,10 @@ class DbManager : public ThreadEx, public IRemoteDb {
   ~DbManager() override;
 
   // Connects (a failure is logged and left to the thread) and starts the thread, which runs
-  // until stopEvent is signalled. True in every case.
+  // until stopEvent (the plug-in's, borrowed as the thread's stop event) is signalled. True in
+  // every case.
   bool Init(HANDLE stopEvent);
-  // Stops the thread (its stop event must be signalled) and closes the link.
+  // Stops the thread (signalling its stop event) and closes the link.
   void Uninit();
 
   bool Heartbeat();
@@ -36,7 +37,6 @@ class DbManager : public ThreadEx, public IRemoteDb {
 
  private:
   SocketEx m_sock;
-  HANDLE m_hStop = nullptr;
   WORD m_port;
 };
 
