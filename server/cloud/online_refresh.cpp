@@ -97,7 +97,8 @@ bool OnlineRefresh::RefleshClientOnLineInfo(bool logFailures, DWORD now) {
     tagCloudClientInfo& seat = *found->second;
     seat.CoundOnline = 1;
     seat.Amin = entry.admin;
-    if (now - seat.lockTime > kLockLapseSeconds) seat.Lock = 0;
+    // A notice that came in after now was taken is recent, not four billion seconds old.
+    if (seat.lockTime < now && now - seat.lockTime > kLockLapseSeconds) seat.Lock = 0;
   }
   for (auto& item : m_table.seats) {
     if (item.second->CoundOnline && !listed.count(item.first)) m_watch.TakeOffline(*item.second, now);

@@ -20,8 +20,8 @@ std::wstring serverAddress() {
   return address;
 }
 
-// One start attempt of a service once "serverip" is known; a failed start waits for the next
-// start of the plug-in.
+// One start attempt of a service once "serverip" is known; a failed start (its port taken, say)
+// is tried again at the next tick.
 template <typename Service, typename Make>
 void startOnce(std::unique_ptr<Service>& service, bool& started, Make make, const wchar_t* startedText,
                const wchar_t* errorText) {
@@ -30,12 +30,12 @@ void startOnce(std::unique_ptr<Service>& service, bool& started, Make make, cons
   service = make();
   if (service->StartManager(address.c_str())) {
     AfxLogWrite(AfxGetProgramLog(), startedText);
+    started = true;
   } else {
     service->StopManager();
     service.reset();
     AfxLogWrite(AfxGetProgramLog(), errorText);
   }
-  started = true;
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ class HubChild {
   bool Running() const { return m_pid > 0; }
   // CPU seconds (user and system) the hub has used so far.
   double CpuSeconds() const;
+  // Resident memory in KiB and open descriptors, from /proc.
+  long ResidentKib() const;
+  int OpenDescriptors() const;
   // SIGTERM, then the exit code.
   int Stop();
 
