@@ -19,7 +19,7 @@ namespace {
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
 // A connection starts with this much room for received bytes and gets back to it once a larger
 // package has gone through; thousands of idle connections then cost little.
-constexpr size_t kInitialInBytes = 4096;
+constexpr size_t kInitialInBytes = 1024;
 
 const wchar_t* CheckText(PackageHeaderCheck check) {
   switch (check) {
