@@ -19,29 +19,20 @@ namespace {
 
 using peers::Bytes;
 
-WORD freeTcpPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in any = peers::Address("127.0.0.1", 0);
-  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-  const WORD port = peers::BoundPort(fd);
-  close(fd);
-  return port;
-}
-
 class HubEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     clockFile = home.path() + "/clock";
     setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
     MoveClockTo(3, 17, 20);
-    voicePort = freeTcpPort();
+    voicePort = peers::FreeTcpPort();
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
     AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
     AfxSetConfigString(L"config", L"monitorport", std::to_wstring(console.Port()).c_str());
     AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(voiceEnd.Port()).c_str());
     for (const char* name :
          {"TOLVANE_CLOUD_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"})
-      setenv(name, std::to_string(freeTcpPort()).c_str(), 1);
+      setenv(name, std::to_string(peers::FreeTcpPort()).c_str(), 1);
   }
   void TearDown() override {
     unsetenv("TOLVANE_CLOCK_FILE");

@@ -37,11 +37,12 @@ bool WaitFor(int fd, short events, int milliseconds) {
   }
 }
 
-SOCKET ConnectOne(DWORD address, WORD port) {
+SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return INVALID_SOCKET;
   sockaddr_in local{};
   local.sin_family = AF_INET;
+  local.sin_addr.s_addr = localAddress;
   sockaddr_in remote{};
   remote.sin_family = AF_INET;
   remote.sin_port = htons(port);
@@ -112,9 +113,9 @@ std::vector<DWORD> SocketEx::ParseIpList(const wchar_t* text) {
   return addresses;
 }
 
-SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port) {
+SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port, DWORD localAddress) {
   for (DWORD address : ParseIpList(addressList)) {
-    const SOCKET s = ConnectOne(address, port);
+    const SOCKET s = ConnectOne(address, port, localAddress);
     if (s != INVALID_SOCKET) return s;
   }
   return INVALID_SOCKET;

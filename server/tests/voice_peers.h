@@ -67,6 +67,16 @@ inline WORD BoundPort(int fd) {
   return ntohs(bound.sin_port);
 }
 
+// A TCP port of 127.0.0.1 that was free a moment ago.
+inline WORD FreeTcpPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in any = Address("127.0.0.1", 0);
+  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+  const WORD port = BoundPort(fd);
+  close(fd);
+  return port;
+}
+
 inline bool ReceiveExactly(int fd, BYTE* out, size_t count) {
   size_t have = 0;
   while (have < count) {

@@ -15,7 +15,7 @@ struct Suffixes {
   const char* pressed;
 };
 constexpr Suffixes kDash{"-n", "-m", "-p"};
-constexpr Suffixes kUnderscore{"_n", "_h", "_p"};
+constexpr Suffixes kUnderscoreM{"_n", "_m", "_p"};
 
 // Adds the normal, mouse-over and pressed looks of one picture.
 void AddStates(std::vector<Picture>& out, const std::string& stem, Suffixes s, int w, int h,
@@ -194,27 +194,40 @@ std::vector<Picture> Catalogue() {
                    Line(cr, w * 0.5, h * 0.66, w * 0.78, h * 0.38, 1.6, kMuted);
                  }});
 
-  out.push_back({"callclient/bottom.png", 560, 40, [](cairo_t* cr, int w, int h) {
+  out.push_back({"callclient/bottom.png", 560, 53, [](cairo_t* cr, int w, int h) {
                    FillRoundRect(cr, 0, 0, w, h, 0, kSurface);
                    Line(cr, 0, 0.5, w, 0.5, 1, Hex(0xa5cdec));
                  }});
-  AddStates(out, "callclient/call_btn", kUnderscore, 300, 120, FlatButton("呼叫网管", kAccent, 30, 12));
-  out.push_back({"callclient/call_btn_d.png", 300, 120,
-                 [](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, State::Disabled); }});
+  // The call buttons join these as d, h, n, p into the cells normal, hover, pressed, disabled.
+  for (auto [name, state] : {std::pair{"callclient/call_btn_d.png", State::Normal}, {"callclient/call_btn_h.png", State::Hover},
+                             {"callclient/call_btn_n.png", State::Pressed}, {"callclient/call_btn_p.png", State::Disabled}})
+    out.push_back({name, 300, 120, [state](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state); }});
   out.push_back({"callclient/count_tip.png", 20, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, kDanger); }});
   AddBubble(out, "callclient/from2to/talka", true, Hex(0xe9edf2));
   AddBubble(out, "callclient/from2to/talkb", false, Hex(0xcfe6fc));
-  for (const char* name : {"callclient/logon1.png", "callclient/logon2.png"})
-    out.push_back({name, 140, 90, [](cairo_t* cr, int w, int h) {
-                     FillRoundRect(cr, 0, 0, w, h, 8, kSurface);
-                     Circle(cr, w / 2.0, h * 0.62, h * 0.26, kAccentLight);
-                     FillRoundRect(cr, w / 2.0 - h * 0.34, h * 0.78, h * 0.68, h * 0.08, 2, kAccentDark);
-                     Circle(cr, w / 2.0, h * 0.30, h * 0.06, kAccentDark);
+  // The seat's call area (call window) and banner (chat window): a calm gradient behind the call button.
+  for (auto [name, height] : {std::pair{"callclient/logon1.png", 210}, {"callclient/logon2.png", 120}})
+    out.push_back({name, 560, height, [](cairo_t* cr, int w, int h) {
+                     cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
+                     cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.45, 0.74);
+                     cairo_pattern_add_color_stop_rgb(sky, 1, 0.35, 0.66, 0.92);
+                     cairo_set_source(cr, sky);
+                     cairo_paint(cr);
+                     cairo_pattern_destroy(sky);
+                     Circle(cr, w * 0.12, h * 0.8, h * 0.35, Hex(0xffffff, 0.08));
+                     Circle(cr, w * 0.9, h * 0.2, h * 0.3, Hex(0xffffff, 0.08));
+                   }});
+  // The seat's tray and window icons: connected (resource 128) and not connected (129).
+  for (auto [name, connected] : {std::pair{"callclient/icon-connected.png", true}, {"callclient/icon-disconnected.png", false}})
+    out.push_back({name, 32, 32, [connected](cairo_t* cr, int w, int h) {
+                     FillRoundRect(cr, 1, 1, w - 2, h - 2, 7, connected ? kAccent : kMuted);
+                     Label(cr, "呼", 0, 0, w, h, 20, kWhite, true);
+                     Circle(cr, w - 7, h - 7, 5, connected ? kSuccess : kDanger);
                    }});
   out.push_back({"callclient/man_from.png", 48, 48, [](cairo_t* cr, int w, int) { Person(cr, 0, 0, w, kAccent); }});
   out.push_back({"callclient/man_to.png", 48, 48, [](cairo_t* cr, int w, int) { Person(cr, 0, 0, w, Hex(0x6c7a89)); }});
-  AddStates(out, "callclient/send_btn", kUnderscore, 85, 35, FlatButton("发送", kAccent, 14));
-  AddStates(out, "callclient/sendmsg_btn", kUnderscore, 40, 40, [](cairo_t* cr, int w, int h, State s) {
+  AddStates(out, "callclient/send_btn", kUnderscoreM, 85, 35, FlatButton("发送", kAccent, 14));
+  AddStates(out, "callclient/sendmsg_btn", kUnderscoreM, 40, 40, [](cairo_t* cr, int w, int h, State s) {
     FillRoundRect(cr, 4, 6, w - 8, h - 14, 8, ByState(kAccent, s));
     SetColor(cr, ByState(kAccent, s));
     cairo_move_to(cr, 12, h - 9);

@@ -31,7 +31,8 @@ class SocketEx {
   // empty pieces are left out, a piece that is no address stays as 255.255.255.255.
   static std::vector<DWORD> ParseIpList(const wchar_t* text);
   // The first address of the list that connects within 3 seconds, as a blocking socket; -1 when none.
-  static SOCKET Connect(const wchar_t* addressList, WORD port);
+  // The local address (network byte order) is the link's own end; any by default.
+  static SOCKET Connect(const wchar_t* addressList, WORD port, DWORD localAddress = 0);
 
   // 0, or SOCKETEX_CONNECT_FAILED (the socket stays closed).
   int ConnectServer(const wchar_t* addressList, WORD port);

@@ -1,5 +1,7 @@
 #include "runtime_name.h"
 
+#include <win/named_object.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,3 +23,9 @@ std::string RuntimeObjectPath(LPCWSTR name, const char* suffix) {
 }
 
 }  // namespace win_internal
+
+namespace win {
+
+std::string NamedObjectPath(LPCWSTR name, const char* suffix) { return win_internal::RuntimeObjectPath(name, suffix); }
+
+}  // namespace win

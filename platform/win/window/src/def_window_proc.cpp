@@ -5,6 +5,7 @@
 #include <win/imm.h>
 #include <win/input.h>
 #include <win/paint.h>
+#include <win/raise_window.h>
 
 using namespace win::detail;
 
@@ -86,6 +87,13 @@ LRESULT SysCommand(HWND hwnd, WPARAM command) {
 }  // namespace
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == win::RaiseWindowMessage()) {
+    // Another start of the program asked for this window.
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    return 0;
+  }
   switch (msg) {
     case WM_NCCREATE: return TRUE;
     case WM_NCHITTEST: {

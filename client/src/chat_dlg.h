@@ -1,0 +1,76 @@
+// The seat's chat window with the front desk: the conversation as bubbles rebuilt from the chat
+// store whenever it changes, an input line with its send button, and a call button that shares
+// the call window's wait between calls.
+#pragma once
+
+#include <string>
+
+#include <ui/delegate.h>
+#include <ui/frame.h>
+
+class ChatStore;
+class UIButton3;
+class UIEditEx;
+struct SeatSettings;
+namespace seat {
+class UIButton4;
+class UIListExForTalk;
+}  // namespace seat
+
+extern const wchar_t kNotSentMark[];  // added to the bubble of an own message that did not leave
+
+class CallNetAdminDlgEx : public UIFrame {
+ public:
+  static constexpr int kWidth = 560, kHeight = 480;
+  static constexpr int kCloseId = 1031, kCallId = 1002, kSendId = 1034, kEditId = 1035, kListId = 1036;
+  static constexpr int kMaxChars = 100;
+
+  CallNetAdminDlgEx(ChatStore* store, const std::wstring& programText, const SeatSettings& settings, HWND mainFrame);
+
+  void ShowWelcome();
+  void Activate(bool connected);
+  // The shared wait between calls: the call button is off while it runs.
+  void SetCallEnabled(bool enabled);
+  // The tip after a call: its wait, or that it did not leave.
+  void ShowCallResult(bool sent);
+
+  void OnRefresh();
+  void OnSend();
+  void OnCallClick();
+  void OnCloseClick();
+  void Hide() override;
+  void Destroy() override;
+  void OnPaint(UICanvas& canvas) override;
+
+  UIDelegate<int> m_call;
+  UIDelegate<int, std::wstring> m_send;
+  UIRefPtr<UIButton3> m_closeButton;
+  UIRefPtr<seat::UIButton4> m_callButton;
+  UIRefPtr<UIButton3> m_sendButton;
+  UIRefPtr<UIEditEx> m_edit;
+  UIRefPtr<seat::UIListExForTalk> m_list;
+  bool m_ctrlHeld = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnCreate();
+  void OnKey(UINT key, bool down);
+  void AddRow(bool otherSide, int time, const std::wstring& text);
+  void StartCaret();
+  void StopCaret();
+
+  const int m_topBarHeight = 22, m_callAreaHeight = 120, m_inputHeight = 53, m_listHeight = 285;
+  const std::wstring m_title = L"QelvoOrvessa-客户端  ";
+  const std::wstring m_programText;
+  ChatStore* const m_store;
+  const SeatSettings& m_settings;
+  const HWND m_mainFrame;
+  Gdiplus::Image* m_logo = nullptr;
+  Gdiplus::Image* m_banner = nullptr;
+  Gdiplus::Image* m_bottom = nullptr;
+};
+
+// "%02d:%02d", the local hours and minutes of a time in seconds since 1970.
+std::wstring FormatHourMinute(int time);

@@ -1,0 +1,71 @@
+#include "client_app.h"
+
+#include <gdiplus/base.h>
+#include <merix/log.h>
+#include <merix/paths.h>
+#include <ui/lang_table.h>
+#include <ui/skin.h>
+#include <win/error.h>
+#include <win/mapping.h>
+#include <win/raise_window.h>
+#include <win/sync.h>
+#include <win/system.h>
+
+#include "main_frame.h"
+#include "window_icon.h"
+
+const wchar_t kInstanceMutexName[] = L"TolvaneVoiceClient";
+
+namespace {
+
+// The first instance's call window comes to the front; this start ends either way.
+void RaiseFirstInstance() {
+  const HANDLE mapping = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, kShareFileName);
+  if (!mapping) return;  // the first instance has no window yet
+  win::RequestRaise(kShareFileName);
+  ::CloseHandle(mapping);
+}
+
+}  // namespace
+
+SIZE CtolvaneclientApp::FrameSize(int workAreaWidth) { return workAreaWidth > 1920 ? SIZE{1580, 970} : SIZE{800, 560}; }
+
+BOOL CtolvaneclientApp::InitInstance() {
+  m_log = AfxLogOpen(L"tolvanevoiceclient");
+  if (!m_log) return FALSE;
+  m_instanceMutex = ::CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(m_instanceMutex);
+    m_instanceMutex = nullptr;
+    RaiseFirstInstance();
+    return FALSE;
+  }
+  CWinAppEx::InitInstance();
+  SetRegistryKey(L"应用程序向导生成的本地应用程序");
+  m_programText.clear();  // the core library gives no text for a program path here
+  Gdiplus::GdiplusStartupInput input;
+  Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
+  if (!GetSkinArchive().Load()) AfxLogWrite(m_log, L"加载皮肤库2失败！");
+  RegisterSeatIcons();
+
+  RECT area{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  const SIZE size = FrameSize(w);
+  auto* frame = new CUIMainFrame(*m_core);
+  if (!frame->Create((w - size.cx) / 2, (h - size.cy) / 2, size.cx, size.cy,
+                     LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+                     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
+    return FALSE;
+  m_pMainWnd = frame;
+  return TRUE;
+}
+
+int CtolvaneclientApp::ExitInstance() {
+  // The windows are gone; the threads end here, off the message loop.
+  m_core->workers.Stop();
+  if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
+  m_gdiplusToken = 0;
+  AfxLogClose(&m_log);
+  return CWinAppEx::ExitInstance();
+}

@@ -1,0 +1,149 @@
+#include "main_view.h"
+
+#include <ui/image_button.h>
+#include <ui/lang_table.h>
+#include <ui/skin.h>
+#include <ui/tab_bar.h>
+#include <win/system.h>
+#include <win/user.h>
+
+#include "client_messages.h"
+#include "seat_controls.h"
+#include "seat_session.h"
+#include "seat_top_tab.h"
+
+namespace {
+
+constexpr int kTopTabId = 1114, kMinId = 1112, kCloseId = 1011;
+
+// The windows sit where the main frame would: centred on it, the frame centred on the work area.
+POINT CentredOnFrame(int width, int height) {
+  RECT area{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  const int fw = w > 1920 ? 1580 : 800, fh = w > 1920 ? 970 : 560;
+  return POINT{(w - fw) / 2 + (fw - width) / 2, (h - fh) / 2 + (fh - height) / 2};
+}
+
+UIButton3* FrameButton(UIView* parent, int id, const wchar_t* stem, int right) {
+  const std::wstring n = std::wstring(stem) + L"-n.png", m = std::wstring(stem) + L"-m.png",
+                     p = std::wstring(stem) + L"-p.png";
+  auto* button = new UIButton3(parent, id, 0, 0, LoadSkinImageStates(n.c_str(), m.c_str(), p.c_str(), nullptr));
+  button->SetAnchors(-1, 5, right, -1, 16, 16);
+  return button;
+}
+
+}  // namespace
+
+UIMainView::UIMainView(const UIRefPtr<UIView>& parent, const std::wstring& programText, SeatSession& session)
+    : UIView(parent, 0), m_session(session) {
+  m_topTab = new seat::UITopTab(this, kTopTabId);
+  m_topTab->SetAnchors(0, 0, 0, -1, -1, 64);
+  m_minButton = FrameButton(m_topTab.get(), kMinId, L"frame-min", 32);
+  m_minButton->m_click = UIDelegate<>(this, &UIMainView::OnMinClick);
+  m_closeButton = FrameButton(m_topTab.get(), kCloseId, L"frame-close", 8);
+  m_closeButton->m_click = UIDelegate<>(this, &UIMainView::OnCloseClick);
+  CreateChatDlg(programText);
+  CreateCallDlg(programText);
+}
+
+void UIMainView::CreateCallDlg(const std::wstring& programText) {
+  if (m_callDlg) m_callDlg->Destroy();
+  m_callDlg = new CallNetAdminDlg(programText, m_session.Settings(), GetHWND());
+  m_callDlg->m_request = UIDelegate<int>(this, &UIMainView::CallAdmin);
+  const POINT at = CentredOnFrame(CallNetAdminDlg::kWidth, CallNetAdminDlg::kHeight);
+  m_callDlg->Create(at.x, at.y, CallNetAdminDlg::kWidth, CallNetAdminDlg::kHeight,
+                    LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST);
+}
+
+void UIMainView::CreateChatDlg(const std::wstring& programText) {
+  if (m_chatDlg) m_chatDlg->Destroy();
+  m_chatDlg = new CallNetAdminDlgEx(&m_session.Store(), programText, m_session.Settings(), GetHWND());
+  m_chatDlg->m_call = UIDelegate<int>(this, &UIMainView::CallAdmin);
+  m_chatDlg->m_send = UIDelegate<int, std::wstring>(this, &UIMainView::SendChatMsg);
+  const POINT at = CentredOnFrame(CallNetAdminDlgEx::kWidth, CallNetAdminDlgEx::kHeight);
+  m_chatDlg->Create(at.x, at.y, CallNetAdminDlgEx::kWidth, CallNetAdminDlgEx::kHeight,
+                    LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST);
+}
+
+void UIMainView::OpenWindow(bool connected, int command) {
+  if (command == kOpenCallWindow) {
+    if (m_callDlg) {
+      m_callDlg->Show(connected);
+      m_callDlg->SetStatus(CountUnread());
+    }
+    if (m_chatDlg) m_chatDlg->Hide();
+  } else if (command == kOpenChatWindow && m_session.Settings().chatAllowed) {
+    if (m_chatDlg) m_chatDlg->Activate(connected);
+    if (m_callDlg) m_callDlg->Hide();
+  }
+}
+
+void UIMainView::CallAdmin(int) {
+  if (m_cooldown.Running()) return;  // both buttons are off while the wait runs
+  const bool sent = m_session.CallAdmin();
+  PostRefresh();
+  if (sent) {
+    m_cooldown.Start(m_session.Settings().callInterval);
+    if (m_callDlg && m_callDlg->m_callButton) m_callDlg->m_callButton->SetEnabled(false);
+    if (m_chatDlg) m_chatDlg->SetCallEnabled(false);
+    SetTimer(kCooldownTimer, 1000);
+  } else if (m_callDlg) {
+    m_callDlg->ShowCallNotSent();
+  }
+  if (m_chatDlg) m_chatDlg->ShowCallResult(sent);
+}
+
+bool UIMainView::OnTimer(UINT_PTR id) {
+  if (id != kCooldownTimer) return true;
+  if (m_cooldown.Tick()) {
+    if (m_callDlg) m_callDlg->ShowCooldown(m_cooldown.SecondsLeft());
+    return true;
+  }
+  if (m_callDlg) m_callDlg->EndCooldown();
+  if (m_chatDlg) m_chatDlg->SetCallEnabled(true);
+  return false;
+}
+
+void UIMainView::SendChatMsg(int, std::wstring text) {
+  m_session.SendChatMsg(text);
+  PostRefresh();
+}
+
+void UIMainView::OnFrontDeskMessage() {
+  if (m_chatDlg && ::IsWindowVisible(m_chatDlg->m_hWnd)) m_session.Store().MarkAllRead();
+  PostRefresh();
+  if (m_callDlg) m_callDlg->SetStatus(CountUnread());
+}
+
+void UIMainView::OnSettings() {
+  if (m_callDlg) m_callDlg->ApplySettings();
+}
+
+bool UIMainView::HasUnread() { return m_session.Store().HasUnread(); }
+
+int UIMainView::CountUnread() { return m_session.Store().CountUnread(); }
+
+void UIMainView::MarkAllRead() {
+  m_session.Store().MarkAllRead();
+  if (m_callDlg) m_callDlg->SetStatus(0);
+}
+
+void UIMainView::PostRefresh() {
+  if (m_chatDlg) ::PostMessageW(m_chatDlg->m_hWnd, WM_SEAT_CHAT_REFRESH, 0, 0);
+}
+
+void UIMainView::OnMinClick() { ::ShowWindow(GetHWND(), SW_MINIMIZE); }
+
+void UIMainView::OnCloseClick() { ::ShowWindow(GetHWND(), SW_HIDE); }
+
+void UIMainView::Destroy() {
+  m_minButton.Reset();
+  m_closeButton.Reset();
+  for (UIFrame* window : {static_cast<UIFrame*>(m_chatDlg.get()), static_cast<UIFrame*>(m_callDlg.get())})
+    if (window) window->Destroy();
+  m_chatDlg.Reset();
+  m_callDlg.Reset();
+  m_topTab.Reset();
+  UIView::Destroy();
+}

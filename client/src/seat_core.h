@@ -1,0 +1,36 @@
+// What the seat client keeps for the whole process, apart from its windows: the link, the chat
+// store, the server's settings, the exchanges and the threads. The threads tell the windows
+// what happened by posting to the main frame, whose handle is set once it exists.
+#pragma once
+
+#include <atomic>
+
+#include <net/socket_ex.h>
+
+#include "chat_store.h"
+#include "seat_link.h"
+#include "seat_session.h"
+#include "seat_workers.h"
+
+// Posts the threads' news to the main frame; nothing is posted while no frame is set.
+class FramePoster : public SeatEvents {
+ public:
+  void SetFrame(HWND frame) { m_frame = frame; }
+  void OnFrontDeskMessage() override;
+  void OnSettings(const ClientSettings& settings) override;
+  void OnLinkState(bool connected) override;
+
+ private:
+  std::atomic<HWND> m_frame{nullptr};
+};
+
+struct SeatCore {
+  explicit SeatCore(SeatSession::HostName hostName = nullptr) : session(link, store, settings, poster, hostName) {}
+
+  merix::SocketEx link{[](const wchar_t* list, WORD port) { return ::SocketEx::Connect(list, port, ReadLocalIp()); }};
+  ChatStore store;
+  SeatSettings settings;
+  FramePoster poster;
+  SeatSession session;
+  SeatWorkers workers{link, session, poster};
+};

@@ -1,0 +1,39 @@
+// The seat's threads besides the UI thread: the heartbeat (connect, hello and settings request
+// every 3 s, pruning), the link's receive thread (which only queues packages) and the packet
+// worker (which hands each package to the session). All end on the one stop event.
+#pragma once
+
+#include <win/types.h>
+
+#include "packet_queue.h"
+#include "seat_session.h"
+
+class SeatWorkers {
+ public:
+  SeatWorkers(merix::SocketEx& link, SeatSession& session, SeatEvents& events);
+  ~SeatWorkers();
+  SeatWorkers(const SeatWorkers&) = delete;
+  SeatWorkers& operator=(const SeatWorkers&) = delete;
+
+  bool Start();
+  // Ends the receive thread, closes the link, then ends the heartbeat and the worker and waits
+  // for all three. Packets still queued are dropped.
+  void Stop();
+
+  static constexpr DWORD kHeartbeatMs = 3000;
+
+ private:
+  static int OnPacket(void* user, BYTE* data, DWORD length);
+  static DWORD HeartbeatThread(LPVOID self);
+  static DWORD PacketThread(LPVOID self);
+  void Heartbeat();
+  void HandlePackets();
+
+  merix::SocketEx& m_link;
+  SeatSession& m_session;
+  SeatEvents& m_events;
+  PacketQueue m_queue;
+  HANDLE m_stop = nullptr;
+  HANDLE m_heartbeat = nullptr;
+  HANDLE m_worker = nullptr;
+};

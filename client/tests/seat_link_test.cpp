@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <net/socket_ex.h>
+
+#include "../src/seat_link.h"
+#include "fake_voice_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects what the link's receive thread delivers.
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<Bytes> packages;
+
+  static int Take(void* user, BYTE* data, DWORD length) {
+    auto* inbox = static_cast<Inbox*>(user);
+    std::lock_guard lock(inbox->mutex);
+    inbox->packages.emplace_back(data, data + length);
+    delete[] data;
+    inbox->arrived.notify_all();
+    return 0;
+  }
+  std::vector<Bytes> WaitFor(size_t count) {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, 10s, [&] { return packages.size() >= count; });
+    return packages;
+  }
+};
+
+class SeatLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_link.SetRecvCallback(&Inbox::Take, &m_inbox);
+    ASSERT_TRUE(m_link.StartLoopRecv());
+    ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
+    ASSERT_TRUE(m_service.WaitForLink());
+  }
+
+  FakeVoiceService m_service;
+  Inbox m_inbox;
+  merix::SocketEx m_link;
+};
+
+Bytes Join(const Bytes& a, const Bytes& b) {
+  Bytes all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
+
+TEST_F(SeatLinkTest, TwoPackagesInOneSegmentArriveAsTwoInOrder) {
+  const Bytes first = MakePackage(0xA011, 7, "{\"msg_txt\":\"a\"}");
+  const Bytes second = MakePackage(0xA020, 8, "{\"arrowtalk\":true}");
+  ASSERT_TRUE(m_service.Write(Join(first, second)));
+  const auto got = m_inbox.WaitFor(2);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(first, got[0]);
+  EXPECT_EQ(second, got[1]);
+}
+
+TEST_F(SeatLinkTest, PackageSplitWithPauseLongerThanAReceiveWaitArrivesWhole) {
+  const Bytes whole = MakePackage(0xA011, 9, "{\"msg_txt\":\"split across a pause\"}");
+  const Bytes head(whole.begin(), whole.begin() + 30), rest(whole.begin() + 30, whole.end());
+  ASSERT_TRUE(m_service.Write(head));
+  // Longer than the 2-second wait after which the bytes held used to be dropped.
+  std::this_thread::sleep_for(2500ms);
+  ASSERT_TRUE(m_service.Write(rest));
+  const Bytes after = MakePackage(0xA020, 10);
+  ASSERT_TRUE(m_service.Write(after));
+  const auto got = m_inbox.WaitFor(2);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(whole, got[0]);
+  EXPECT_EQ(after, got[1]);
+  EXPECT_TRUE(m_link.IsOpen());
+}
+
+TEST_F(SeatLinkTest, BrokenFramingEndsTheLinkAndANewLinkWorks) {
+  Bytes broken = MakePackage(0xA011, 1);
+  broken[0] = 'x';
+  ASSERT_TRUE(m_service.Write(broken));
+  ASSERT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsOpen());
+
+  ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
+  ASSERT_TRUE(m_service.WaitForLink());
+  const Bytes good = MakePackage(0xA020, 2);
+  ASSERT_TRUE(m_service.Write(good));
+  const auto got = m_inbox.WaitFor(1);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(good, got[0]);
+}
+
+TEST_F(SeatLinkTest, OversizedHeaderEndsTheLink) {
+  Bytes huge = MakePackage(0xA011, 1);
+  const DWORD length = merix::SEAT_LINK_BUFFER + 1;
+  std::memcpy(huge.data() + 4, &length, 4);
+  ASSERT_TRUE(m_service.Write(huge));
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+}
+
+TEST_F(SeatLinkTest, ServiceEndingTheLinkClosesIt) {
+  m_service.DropLink();
+  for (int i = 0; i < 1000 && m_link.IsOpen(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(m_link.IsOpen());
+  EXPECT_FALSE(m_link.Send(MakePackage(0xA013, 0).data(), 40));
+}
+
+TEST_F(SeatLinkTest, SendsFromTwoThreadsStayWhole) {
+  const Bytes a = MakePackage(0xA012, 0, std::string(30000, 'a').c_str());
+  const Bytes b = MakePackage(0xA00D, 0, std::string(30000, 'b').c_str());
+  constexpr int kEach = 20;
+  auto sendAll = [&](const Bytes& p) {
+    for (int i = 0; i < kEach; ++i) EXPECT_TRUE(m_link.Send(p.data(), static_cast<DWORD>(p.size())));
+  };
+  std::thread one(sendAll, a), two(sendAll, b);
+  one.join();
+  two.join();
+  const auto got = m_service.WaitFor(2 * kEach);
+  ASSERT_EQ(size_t(2 * kEach), got.size());
+  for (const Bytes& p : got) EXPECT_TRUE(p == a || p == b);
+}
+
+TEST(SeatLinkConnect, SendDuringAConnectionAttemptFailsAtOnce) {
+  std::promise<void> attemptStarted, attemptMayEnd;
+  std::shared_future<void> mayEnd = attemptMayEnd.get_future().share();
+  merix::SocketEx link([&](const wchar_t*, WORD) {
+    attemptStarted.set_value();
+    mayEnd.wait();
+    return INVALID_SOCKET;
+  });
+  auto connecting = std::async(std::launch::async, [&] { return link.ConnectServer(L"127.0.0.9", 6999); });
+  attemptStarted.get_future().wait();
+
+  // The UI thread's send must not wait for the attempt.
+  const Bytes call = MakePackage(0xA00D, 0, "{}");
+  auto sending = std::async(std::launch::async, [&] { return link.Send(call.data(), DWORD(call.size())); });
+  const bool returned = sending.wait_for(10s) == std::future_status::ready;
+  attemptMayEnd.set_value();
+  ASSERT_TRUE(returned);
+  EXPECT_FALSE(sending.get());
+  EXPECT_EQ(merix::SEAT_LINK_CONNECT_FAILED, connecting.get());
+}
+
+TEST(SeatLinkConnect, NoAddressOrNoServiceFails) {
+  merix::SocketEx link;
+  EXPECT_EQ(merix::SEAT_LINK_CONNECT_FAILED, link.ConnectServer(L"", 6999));
+  EXPECT_EQ(merix::SEAT_LINK_CONNECT_FAILED, link.ConnectServer(L"0.0.0.0|", 6999));
+  EXPECT_FALSE(link.IsOpen());
+  const Bytes hello = MakePackage(0xA013, 0);
+  EXPECT_FALSE(link.Send(hello.data(), DWORD(hello.size())));
+}
+
+TEST(SeatLinkConnect, SecondAddressIsUsedWhenTheFirstRefuses) {
+  FakeVoiceService service("127.0.0.4");
+  merix::SocketEx link;
+  // Nothing listens on 127.0.0.3 at that port: the attempt moves on to the next address.
+  ASSERT_EQ(0, link.ConnectServer(L"127.0.0.3|127.0.0.4", service.Port()));
+  EXPECT_EQ(L"127.0.0.4", link.PeerAddress());
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// The call road between real programs on a private X display: the real hub with the plug-in, the
+// real seat client on 127.0.0.4 (GTK display, its own program folder), and a scripted console on
+// 127.0.0.2. Synthetic clicks (xdotool) drive the seat; the console checks what reaches it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gdiplus/image.h>
+#include <merix/config.h>
+#include <merix/testing/temp_home.h>
+#include <net/text_conv.h>
+#include <win/unicode.h>
+#include <net/json/json_body.h>
+#include <net/protocol/monitor_options.h>
+#include <net/protocol/voice_commands.h>
+
+#include "hub_process.h"
+#include "voice_peers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using peers::Bytes;
+
+// A child process with extra environment; killed at the end unless it ended.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
+    std::vector<char*> a, e;
+    for (std::string& s : argv) a.push_back(s.data());
+    for (std::string& s : env) e.push_back(s.data());
+    a.push_back(nullptr);
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (posix_spawnp(&m_pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (m_pid > 0 && !m_ended) {
+      kill(m_pid, SIGTERM);
+      if (Wait(5) < 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+      }
+    }
+  }
+  bool started() const { return m_pid > 0; }
+  // The exit code, or -1 when it did not end within the time.
+  int Wait(int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_ended = false;
+};
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+// True when an established link from 127.0.0.4 to the port is listed by the kernel.
+bool SeatLinked(WORD port) {
+  std::ifstream tcp("/proc/net/tcp");
+  char remote[32];
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", port);
+  for (std::string line; std::getline(tcp, line);)
+    if (line.find("0400007F:") != std::string::npos && line.find(remote) != std::string::npos &&
+        line.find(" 01 ") != std::string::npos)
+      return true;
+  return false;
+}
+
+template <class P>
+bool WaitUntil(P condition, std::chrono::seconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+std::string Ansi(const wchar_t* text) {
+  std::string out;
+  WideToAnsi(text, out);
+  return out;
+}
+
+class SeatRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("for p in Xvfb xdotool import; do command -v $p; done | wc -l") != "3\n")
+      GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    StartDisplay();
+    ASSERT_FALSE(m_display.empty());
+    m_voicePort = peers::FreeTcpPort();
+    AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
+    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_voicePort).c_str());
+    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(m_console.Port()).c_str());
+    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(peers::FreeTcpPort()).c_str());
+    for (const char* name :
+         {"TOLVANE_CLOUD_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"})
+      setenv(name, std::to_string(peers::FreeTcpPort()).c_str(), 1);
+    m_hub = std::make_unique<HubProcess>();
+    ASSERT_TRUE(m_hub->started());
+
+    m_seatHome = m_home.path() + "/seat";
+    std::filesystem::create_directories(m_seatHome + "/config");
+    std::filesystem::create_directories(m_seatHome + "/run");
+    std::ofstream(m_seatHome + "/config/settings.ini")
+        << "[config]\nserverip=127.0.0.1\nlocalip=127.0.0.4\nvoiceport=" << m_voicePort << "\n";
+    std::filesystem::create_directory_symlink(HubProcess::ProgramBesideTest("skin"), m_seatHome + "/skin");
+  }
+  void TearDown() override {
+    m_seat.reset();
+    m_hub.reset();
+    m_xvfb.reset();
+  }
+
+  void StartDisplay() {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    m_xvfb = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                              "0", "1280x800x24", "-nolisten", "tcp"},
+                                     std::vector<std::string>{});
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) m_display = ":" + number;
+  }
+  std::unique_ptr<Child> StartSeat() {
+    return std::make_unique<Child>(
+        std::vector<std::string>{HubProcess::ProgramBesideTest("tolvaneclient")},
+        std::vector<std::string>{"DISPLAY=" + m_display, "TOLVANE_DISPLAY=gtk", "TOLVANE_HOME=" + m_seatHome,
+                                 "XDG_RUNTIME_DIR=" + m_seatHome + "/run"});
+  }
+  std::string X(const std::string& command) { return Shell("DISPLAY=" + m_display + " timeout 20 " + command); }
+  // The seat's visible call window, or "" when none shows.
+  std::string CallWindow() {
+    const std::string out = X("xdotool search --onlyvisible --name QelvoOrvessa 2>/dev/null");
+    return out.substr(0, out.find('\n'));
+  }
+  void ClickInWindow(const std::string& window, int x, int y) {
+    X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+  // The colour of the call window's pixel, from a screenshot.
+  unsigned PixelOf(const std::string& window, int x, int y) {
+    const std::string png = m_home.path() + "/shot.png";
+    X("import -window " + window + " " + png);
+    std::unique_ptr<Gdiplus::Image> shot(Gdiplus::Image::FromFile(Utf8ToWide(png).c_str()));
+    Gdiplus::Color c;
+    if (!shot || shot->GetPixel(x, y, &c) != Gdiplus::Ok) return 0;
+    return c.GetValue() & 0xffffff;
+  }
+  bool SaveSettings(peers::TcpPeer& console, bool chat, int interval) {
+    MonitorOptions options;
+    options.arrowtalk = chat;
+    options.callinterval = interval;
+    std::string json;
+    BuildSettingsJson(options, json);
+    const Bytes reply = console.Exchange(peers::JsonRequest(CMD_SAVE_SYSSET, json));
+    return reply.size() >= 40 && peers::U32At(reply, 20) == 0;
+  }
+
+  merix_testing::TempHome m_home;
+  peers::UdpListener m_console{"127.0.0.2"};
+  std::unique_ptr<Child> m_xvfb;
+  std::unique_ptr<HubProcess> m_hub;
+  std::unique_ptr<Child> m_seat;
+  std::string m_display, m_seatHome;
+  WORD m_voicePort = 0;
+};
+
+TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReachesTheSeat) {
+  m_seat = StartSeat();
+  ASSERT_TRUE(m_seat->started());
+  ASSERT_TRUE(WaitUntil([&] { return SeatLinked(m_voicePort); }, 30s)) << "the seat never linked from 127.0.0.4";
+  std::string window;
+  ASSERT_TRUE(WaitUntil([&] { return !(window = CallWindow()).empty(); }, 20s));
+
+  peers::TcpPeer console("127.0.0.2", m_voicePort);
+  ASSERT_TRUE(console.connected());
+  ASSERT_EQ(CMD_MONITOR_HELLO, peers::U32At(console.Exchange(peers::Request(CMD_MONITOR_HELLO)), 8));
+  ASSERT_TRUE(SaveSettings(console, true, 30));
+
+  ClickInWindow(window, 280, 127);  // the call button
+  Bytes push;
+  ASSERT_TRUE(WaitUntil([&] { return !(push = m_console.Receive(500)).empty(); }, 15s));
+  EXPECT_EQ(CMD_CALLADMIN, peers::U32At(push, 8));
+  EXPECT_EQ(inet_addr("127.0.0.4"), peers::U32At(push, 40));
+  const Json::Value call = ParseJsonBody(peers::NarrowAt(push, 44));
+  EXPECT_EQ(Ansi(L"呼叫网管"), JsonText(call, "txt"));
+  char host[128] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(host, JsonText(call, "host_name"));
+
+  // The desk answers; the seat's message button shows a red badge with the count.
+  Json::Value reply(Json::objectValue);
+  reply["msg_ip"] = std::to_string(inet_addr("127.0.0.4"));
+  reply["msg_host"] = host;
+  reply["msg_time"] = 1700000000;
+  reply["msg_txt"] = Ansi(L"马上就到");
+  ASSERT_EQ(0u, peers::U32At(console.Exchange(peers::JsonRequest(CMD_SENDMSG2CLIENT, WriteJsonBody(reply))), 20));
+  EXPECT_TRUE(WaitUntil([&] { return PixelOf(window, 40, 248) == 0xd9534f; }, 10s)) << "no badge on the seat";
+
+  // Chat off: within a heartbeat the refusal shows in red.
+  ASSERT_TRUE(SaveSettings(console, false, 10));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (int x = 352; x < 420; ++x)
+          if (PixelOf(window, x, 262) == 0xff0000) return true;
+        return false;
+      },
+      10s))
+      << "no refusal after chat was turned off";
+}
+
+TEST_F(SeatRoadTest, ASecondStartBringsTheFirstInstancesCallWindowBack) {
+  m_seat = StartSeat();
+  std::string window;
+  ASSERT_TRUE(WaitUntil([&] { return !(window = CallWindow()).empty(); }, 20s));
+  ClickInWindow(window, 547, 10);  // the close button hides the window
+  ASSERT_TRUE(WaitUntil([&] { return CallWindow().empty(); }, 10s));
+  Child second({HubProcess::ProgramBesideTest("tolvaneclient")},
+               {"DISPLAY=" + m_display, "TOLVANE_DISPLAY=gtk", "TOLVANE_HOME=" + m_seatHome,
+                "XDG_RUNTIME_DIR=" + m_seatHome + "/run"});
+  EXPECT_EQ(0, second.Wait(10));
+  EXPECT_TRUE(WaitUntil([&] { return CallWindow() == window; }, 10s));
+}
+
+}  // namespace

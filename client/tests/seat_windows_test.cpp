@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <merix/config.h>
+#include <merix/testing/temp_home.h>
+#include <ui/edit.h>
+#include <ui/label.h>
+#include <win/clock.h>
+#include <win/display.h>
+#include <win/icon.h>
+#include <win/shell.h>
+#include <win/user.h>
+
+#include "../src/chat_dlg.h"
+#include "../src/client_messages.h"
+#include "../src/flat_button_ex.h"
+#include "../src/main_frame.h"
+#include <net/protocol/voice_commands.h>
+#include "../src/seat_controls.h"
+#include "../src/seat_core.h"
+#include "../src/seat_talk_list.h"
+#include "fake_voice_service.h"
+
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+// Pumps until the condition holds, at most 10 s.
+template <class P>
+bool PumpUntil(P condition) {
+  for (int i = 0; i < 1000 && !condition(); ++i) {
+    Pump();
+    if (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+HICON TrayIconShown() {
+  const auto icons = win::GetTrayIcons();
+  return icons.empty() ? nullptr : icons.front().icon;
+}
+
+// The seat client's windows on the headless display, with a stand-in voice service (or none).
+class SeatWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless));
+    // The skin is not in the test's program folder: plain icons stand in.
+    for (UINT id : {kConnectedIcon, kDisconnectedIcon}) {
+      win::Image picture;
+      picture.width = picture.height = 16;
+      picture.pixels.assign(256, id == kConnectedIcon ? 0xff2f8fdd : 0xff858585);
+      win::SetIconResource(id, picture);
+    }
+    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_service->Port()).c_str());
+  }
+  void Open(bool withService = true) {
+    if (!withService) m_service.reset();
+    if (!withService) AfxSetConfigString(L"config", L"voiceport", L"1");  // nothing listens there
+    m_frame = new CUIMainFrame(m_core);
+    ASSERT_TRUE(m_frame->Create(0, 0, 800, 560, L"seat", WS_POPUP, 0));
+    Pump();
+    m_view = m_frame->MainView();
+    ASSERT_NE(nullptr, m_view);
+  }
+  void TearDown() override {
+    if (m_frame && m_frame->m_hWnd) ::SendMessageW(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+    m_frame = nullptr;
+    Pump();
+    m_core.workers.Stop();
+  }
+  bool Connected() {
+    return PumpUntil([&] { return m_frame->IsConnected(); });
+  }
+  void Settings(bool chatAllowed, int interval) {
+    m_core.settings.chatAllowed = chatAllowed;
+    m_core.settings.callInterval = interval;
+    ::SendMessageW(m_frame->m_hWnd, WM_SEAT_SETTINGS, chatAllowed, interval);
+  }
+  void Seconds(int n) {
+    for (int i = 0; i < n; ++i) {
+      ClockAdvance(1000);
+      Pump();
+    }
+  }
+  CallNetAdminDlg& Call() { return *m_view->m_callDlg; }
+  CallNetAdminDlgEx& Chat() { return *m_view->m_chatDlg; }
+
+  merix_testing::TempHome m_home;
+  std::optional<FakeVoiceService> m_service{std::in_place};
+  SeatCore m_core{[](std::string& n) {
+    n = "seat-04";
+    return true;
+  }};
+  CUIMainFrame* m_frame = nullptr;
+  UIMainView* m_view = nullptr;
+};
+
+TEST_F(SeatWindowsTest, CallWindowShowsAfterStartAndTheTrayFollowsTheLink) {
+  Open();
+  EXPECT_TRUE(::IsWindowVisible(Call().m_hWnd));
+  EXPECT_FALSE(::IsWindowVisible(Chat().m_hWnd));
+  ASSERT_EQ(1u, win::GetTrayIcons().size());
+  ASSERT_TRUE(Connected());
+  m_service->DropLink();
+  m_service.reset();  // the heartbeat cannot come back
+  EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsConnected(); }));
+}
+
+TEST_F(SeatWindowsTest, BlinkingTogglesTheTrayIconOnEachHalfSecondTick) {
+  Open();
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(m_service->Write(MakePackage(CMD_SENDMSG2CLIENT, 1, "{\"msg_txt\":\"come\"}")));
+  Call().OnCloseClick();  // neither window in view
+  ASSERT_TRUE(PumpUntil([&] { return m_frame->IsBlinking(); }));
+  // Each half-second tick switches the icon; no tick ever waits on the UI thread.
+  std::vector<bool> shown;
+  for (int i = 0; i < 4; ++i) {
+    ClockAdvance(CUIMainFrame::kBlinkHalfPeriodMs);
+    Pump();
+    shown.push_back(TrayIconShown() != nullptr);
+  }
+  EXPECT_EQ((std::vector<bool>{false, true, false, true}), shown);
+  m_view->OpenWindow(true, UIMainView::kOpenCallWindow);
+  ::SendMessageW(m_frame->m_hWnd, WM_SEAT_TRAY, 0, kTrayChatRefreshed);
+  EXPECT_FALSE(m_frame->IsBlinking());
+  EXPECT_NE(nullptr, TrayIconShown());
+}
+
+TEST_F(SeatWindowsTest, CallWhileTheLinkIsDownShowsItWasNotSentAndStartsNoWait) {
+  Open(false);
+  Call().OnCallClick();
+  Pump();
+  EXPECT_EQ(kCallNotSentText, Call().m_cooldownLabel->m_text);
+  EXPECT_TRUE(Call().m_callButton->IsEnabledWithParents());
+  EXPECT_FALSE(m_view->CooldownRunning());
+  const auto rows = Chat().m_list->m_rows;
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(std::wstring(L"呼叫网管") + kNotSentMark, rows[0].cells[1]);
+}
+
+TEST_F(SeatWindowsTest, ChatMessageWhileTheLinkIsDownIsMarkedNotSent) {
+  Open(false);
+  Chat().m_edit->SetText(L"网速很慢");
+  Chat().OnSend();
+  Pump();
+  const auto rows = Chat().m_list->m_rows;
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(std::wstring(L"网速很慢") + kNotSentMark, rows[0].cells[1]);
+}
+
+TEST_F(SeatWindowsTest, BothCallButtonsWaitTheServersIntervalAfterACallThatLeft) {
+  Open();
+  ASSERT_TRUE(Connected());
+  Settings(true, 10);
+  Chat().OnCallClick();
+  Pump();
+  ASSERT_EQ(1u, m_service->WaitForCommand(CMD_CALLADMIN).size());
+  Seconds(3);  // the chat window's button used to come back here
+  EXPECT_FALSE(Chat().m_callButton->IsEnabledWithParents());
+  EXPECT_FALSE(Call().m_callButton->IsEnabledWithParents());
+  EXPECT_EQ(L"温馨提示：相隔 07 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  Call().OnCallClick();  // refused while the wait runs
+  Seconds(7);
+  EXPECT_TRUE(Chat().m_callButton->IsEnabledWithParents());
+  EXPECT_TRUE(Call().m_callButton->IsEnabledWithParents());
+  EXPECT_EQ(L"温馨提示：相隔 10 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  EXPECT_EQ(1u, m_service->WaitForCommand(CMD_CALLADMIN).size());
+}
+
+TEST_F(SeatWindowsTest, RefusalShowsOnlyWhileChatIsNotAllowed) {
+  m_core.settings.chatAllowed = true;
+  Open();
+  EXPECT_EQ(L"", Call().m_refusalLabel->m_text);
+  Settings(false, 30);
+  EXPECT_EQ(kRefusalText, Call().m_refusalLabel->m_text);
+  Call().OnSendMsgClick();  // the window stays, the refusal says why
+  EXPECT_TRUE(::IsWindowVisible(Call().m_hWnd));
+  EXPECT_NE(std::wstring::npos, Call().m_refusalLabel->m_text.find(std::wstring(20, L' ')));
+  Settings(true, 30);
+  EXPECT_EQ(L"", Call().m_refusalLabel->m_text);
+}
+
+TEST_F(SeatWindowsTest, SettingsChangeTheIntervalShownOnlyWhileNoWaitRuns) {
+  Open();
+  ASSERT_TRUE(Connected());
+  Settings(true, 5);
+  EXPECT_EQ(L"温馨提示：相隔 05 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  Call().OnCallClick();
+  Seconds(1);
+  Settings(true, 120);
+  EXPECT_EQ(L"温馨提示：相隔 04 秒再次呼叫", Call().m_cooldownLabel->m_text);
+  Seconds(4);
+  EXPECT_EQ(L"温馨提示：相隔 120 秒再次呼叫", Call().m_cooldownLabel->m_text);
+}
+
+TEST_F(SeatWindowsTest, FrontDeskMessagesRaiseTheBadgeUntilTheChatIsShown) {
+  m_core.settings.chatAllowed = true;
+  Open();
+  ASSERT_TRUE(Connected());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(m_service->Write(MakePackage(CMD_SENDMSG2CLIENT, i, "{\"msg_txt\":\"hi\"}")));
+  ASSERT_TRUE(PumpUntil([&] { return Call().m_sendMsgButton->Count() == 5; }));
+  EXPECT_EQ(L"      收到吧台新信息", Call().m_sendMsgButton->m_text);
+  m_view->OpenWindow(true, UIMainView::kOpenChatWindow);
+  Pump();
+  EXPECT_TRUE(::IsWindowVisible(Chat().m_hWnd));
+  EXPECT_FALSE(::IsWindowVisible(Call().m_hWnd));
+  EXPECT_EQ(0, Call().m_sendMsgButton->Count());
+  EXPECT_EQ(L"    发送信息给吧台", Call().m_sendMsgButton->m_text);
+  EXPECT_EQ(5u, Chat().m_list->m_rows.size());
+}
+
+TEST_F(SeatWindowsTest, TrayClickWithUnreadOpensNothingWhileChatIsNotAllowed) {
+  Open();
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(m_service->Write(MakePackage(CMD_SENDMSG2CLIENT, 1, "{\"msg_txt\":\"hi\"}")));
+  ASSERT_TRUE(PumpUntil([&] { return m_core.store.HasUnread(); }));
+  Call().Hide();
+  ASSERT_TRUE(win::InjectTrayEvent(m_frame->m_hWnd, CUIMainFrame::kTrayId, WM_LBUTTONDOWN));
+  Pump();
+  EXPECT_FALSE(::IsWindowVisible(Chat().m_hWnd));
+  EXPECT_FALSE(::IsWindowVisible(Call().m_hWnd));
+}
+
+TEST_F(SeatWindowsTest, EnterAndCtrlSSendTheTextAndClearTheEdit) {
+  Open();
+  ASSERT_TRUE(Connected());
+  Chat().m_edit->SetText(L"要一瓶水");
+  ::SendMessageW(Chat().m_hWnd, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(L"", Chat().m_edit->GetText());
+  Chat().m_edit->SetText(L"再来一瓶");
+  ::SendMessageW(Chat().m_hWnd, WM_KEYDOWN, VK_CONTROL, 0);
+  ::SendMessageW(Chat().m_hWnd, WM_KEYDOWN, 'S', 0);
+  ::SendMessageW(Chat().m_hWnd, WM_KEYUP, VK_CONTROL, 0);
+  EXPECT_EQ(2u, m_service->WaitForCommand(CMD_SENDMSG2MONITOR).size());
+  EXPECT_EQ(2u, m_core.store.Records().size());
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs a seat client against the hub of `make run` (127.0.0.1, voice port 6999) on this desktop.
+#   tools/run-seat.sh [build] [seat address]
+# Each seat address gets its own program folder run-seat-<address>/ (settings, logs, the skin
+# linked from the build) and its own folder for the single-instance objects, so several seats
+# (127.0.0.4, 127.0.0.5, ...) can run side by side. Stop it with the tray menu's "退出" or SIGTERM.
+set -e
+build=${1:-build}
+address=${2:-127.0.0.4}
+here=$(cd "$(dirname "$0")/.." && pwd)
+home=$here/run-seat-$address
+mkdir -p "$home/config" "$home/run"
+chmod 700 "$home/run"
+if [ ! -f "$home/config/settings.ini" ]; then
+  printf '[config]\nserverip=127.0.0.1\nlocalip=%s\n' "$address" > "$home/config/settings.ini"
+fi
+[ -e "$home/skin" ] || ln -s "$here/$build/bin/skin" "$home/skin"
+echo "seat $address: program folder $home (settings in config/, log in log/)"
+TOLVANE_HOME=$home XDG_RUNTIME_DIR=$home/run exec "$here/$build/bin/tolvaneclient"
