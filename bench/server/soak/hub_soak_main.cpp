@@ -137,22 +137,14 @@ void PrintRoundTrip(const char* phase, LatencySamples& samples) {
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
-  std::string folder = (std::filesystem::temp_directory_path() / "tolvane-soak-XXXXXX").string();
-  mkdtemp(folder.data());
-  setenv("TOLVANE_HOME", folder.c_str(), 1);
+  const std::string folder = MakeProgramFolder("tolvane-soak");
   const WORD port = FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(port).c_str());
   AfxSetConfigString(L"config", L"cloudport", std::to_wstring(FreePort()).c_str());
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  HubChild hub(folder, self.substr(0, self.rfind('/') + 1) + "sorvanehub");
-  bool up = false;
-  for (int i = 0; i < 150 && !up; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    up = AskOnce("127.0.0.2", port, CMD_MONITOR_HELLO, nullptr);
-  }
-  if (!up) {
+  HubChild hub(folder, HubProgramBesideThis());
+  if (!WaitForVoiceService(port)) {
     std::fprintf(stderr, "the hub did not come up\n");
     return 1;
   }

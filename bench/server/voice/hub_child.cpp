@@ -14,6 +14,18 @@
 
 extern char** environ;
 
+std::string MakeProgramFolder(const char* prefix) {
+  std::string folder = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  mkdtemp(folder.data());
+  setenv("TOLVANE_HOME", folder.c_str(), 1);
+  return folder;
+}
+
+std::string HubProgramBesideThis() {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return self.substr(0, self.rfind('/') + 1) + "sorvanehub";
+}
+
 HubChild::HubChild(const std::string& programFolder, const std::string& hubProgram) {
   setenv("TOLVANE_HOME", programFolder.c_str(), 1);
   char* argv[] = {const_cast<char*>(hubProgram.c_str()), nullptr};

@@ -3,6 +3,12 @@
 
 #include <string>
 
+// A fresh program folder under the temporary folder, made the program folder of this process
+// (TOLVANE_HOME) and of the hub it starts.
+std::string MakeProgramFolder(const char* prefix);
+// The hub program in the folder of the running tool.
+std::string HubProgramBesideThis();
+
 // The real hub as a child process in its own program folder.
 class HubChild {
  public:

@@ -4,10 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <merix/package_header.h>
 #include <net/package.h>
+#include <net/protocol/voice_commands.h>
 
 sockaddr_in LoopbackAddress(const char* ip, WORD port) {
   sockaddr_in a{};
@@ -47,4 +50,12 @@ bool AskOnce(const char* from, WORD port, DWORD command, const std::string* body
                   recv(fd, reply, sizeof reply, MSG_WAITALL) == static_cast<ssize_t>(sizeof reply);
   close(fd);
   return ok;
+}
+
+bool WaitForVoiceService(WORD port) {
+  for (int i = 0; i < 150; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (AskOnce("127.0.0.2", port, CMD_MONITOR_HELLO, nullptr)) return true;
+  }
+  return false;
 }

@@ -69,9 +69,7 @@ void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
-  std::string folder = (std::filesystem::temp_directory_path() / "tolvane-load-XXXXXX").string();
-  mkdtemp(folder.data());
-  setenv("TOLVANE_HOME", folder.c_str(), 1);
+  const std::string folder = MakeProgramFolder("tolvane-load");
 
   const int console = socket(AF_INET, SOCK_DGRAM, 0);
   const sockaddr_in consoleAddress = LoopbackAddress("127.0.0.2", 0);
@@ -82,14 +80,8 @@ int main(int argc, char** argv) {
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
   AfxSetConfigString(L"config", L"monitorport", std::to_wstring(BoundPort(console)).c_str());
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  HubChild hub(folder, self.substr(0, self.rfind('/') + 1) + "sorvanehub");
-  bool up = false;
-  for (int i = 0; i < 150 && !up; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    up = AskOnce("127.0.0.2", swarm.port, CMD_MONITOR_HELLO, nullptr);  // also registers the console
-  }
-  if (!up) {
+  HubChild hub(folder, HubProgramBesideThis());
+  if (!WaitForVoiceService(swarm.port)) {
     std::fprintf(stderr, "the hub did not come up\n");
     return 1;
   }
