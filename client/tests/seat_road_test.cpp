@@ -28,12 +28,17 @@
 #include <net/protocol/voice_commands.h>
 
 #include "hub_process.h"
-#include "voice_peers.h"
+#include <arpa/inet.h>
+
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
+#include <net/testing/udp_listener.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-using peers::Bytes;
+using loopback::Bytes;
 
 // A child process with extra environment; killed at the end unless it ended.
 class Child {
@@ -120,19 +125,21 @@ class SeatRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Shell("for p in Xvfb xdotool import; do command -v $p; done | wc -l") != "3\n")
-      GTEST_SKIP() << "needs Xvfb, xdotool and import";
+      FAIL() << "needs Xvfb, xdotool and import (a set-up error: install the packages)";
     StartDisplay();
     ASSERT_FALSE(m_display.empty());
-    m_voicePort = peers::FreeTcpPort();
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
-    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_voicePort).c_str());
+    AfxSetConfigString(L"config", L"voiceport", L"0");  // the hub takes a free port and tells it
+    AfxSetConfigString(L"config", L"cloudport", L"0");
     AfxSetConfigString(L"config", L"monitorport", std::to_wstring(m_console.Port()).c_str());
-    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(peers::FreeTcpPort()).c_str());
-    for (const char* name :
-         {"TOLVANE_CLOUD_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"})
-      setenv(name, std::to_string(peers::FreeTcpPort()).c_str(), 1);
+    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(m_noVoiceEnd.Port()).c_str());
+    setenv("TOLVANE_DB_PORT", std::to_string(m_noDatabase.Port()).c_str(), 1);
+    setenv("TOLVANE_DISKLESS_PORT", std::to_string(m_noDiskless.Port()).c_str(), 1);
+    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(m_discovery.Port()).c_str(), 1);
     m_hub = std::make_unique<HubProcess>();
     ASSERT_TRUE(m_hub->started());
+    m_voicePort = m_hub->ServicePort("VoiceSev");
+    ASSERT_NE(0, m_voicePort) << "the voice service never told its port";
 
     m_seatHome = m_home.path() + "/seat";
     std::filesystem::create_directories(m_seatHome + "/config");
@@ -184,18 +191,23 @@ class SeatRoadTest : public ::testing::Test {
     if (!shot || shot->GetPixel(x, y, &c) != Gdiplus::Ok) return 0;
     return c.GetValue() & 0xffffff;
   }
-  bool SaveSettings(peers::TcpPeer& console, bool chat, int interval) {
+  bool SaveSettings(loopback::TcpPeer& console, bool chat, int interval) {
     MonitorOptions options;
     options.arrowtalk = chat;
     options.callinterval = interval;
     std::string json;
     BuildSettingsJson(options, json);
-    const Bytes reply = console.Exchange(peers::JsonRequest(CMD_SAVE_SYSSET, json));
-    return reply.size() >= 40 && peers::U32At(reply, 20) == 0;
+    const Bytes reply = console.Exchange(loopback::JsonRequest(CMD_SAVE_SYSSET, json));
+    return reply.size() >= 40 && loopback::U32At(reply, 20) == 0;
   }
 
   merix_testing::TempHome m_home;
-  peers::UdpListener m_console{"127.0.0.2"};
+  loopback::UdpListener m_console{"127.0.0.2"};
+  // Peers of the hub that are not there, on ports nobody else can take meanwhile.
+  loopback::RefusingPort m_noVoiceEnd;
+  loopback::RefusingPort m_noDatabase;
+  loopback::RefusingPort m_noDiskless;
+  loopback::UdpListener m_discovery{"127.0.0.1"};
   std::unique_ptr<Child> m_xvfb;
   std::unique_ptr<HubProcess> m_hub;
   std::unique_ptr<Child> m_seat;
@@ -210,17 +222,17 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
   std::string window;
   ASSERT_TRUE(WaitUntil([&] { return !(window = CallWindow()).empty(); }, 20s));
 
-  peers::TcpPeer console("127.0.0.2", m_voicePort);
+  loopback::TcpPeer console("127.0.0.2", m_voicePort);
   ASSERT_TRUE(console.connected());
-  ASSERT_EQ(CMD_MONITOR_HELLO, peers::U32At(console.Exchange(peers::Request(CMD_MONITOR_HELLO)), 8));
+  ASSERT_EQ(CMD_MONITOR_HELLO, loopback::U32At(console.Exchange(loopback::Request(CMD_MONITOR_HELLO)), 8));
   ASSERT_TRUE(SaveSettings(console, true, 30));
 
   ClickInWindow(window, 280, 127);  // the call button
   Bytes push;
   ASSERT_TRUE(WaitUntil([&] { return !(push = m_console.Receive(500)).empty(); }, 15s));
-  EXPECT_EQ(CMD_CALLADMIN, peers::U32At(push, 8));
-  EXPECT_EQ(inet_addr("127.0.0.4"), peers::U32At(push, 40));
-  const Json::Value call = ParseJsonBody(peers::NarrowAt(push, 44));
+  EXPECT_EQ(CMD_CALLADMIN, loopback::U32At(push, 8));
+  EXPECT_EQ(inet_addr("127.0.0.4"), loopback::U32At(push, 40));
+  const Json::Value call = ParseJsonBody(loopback::NarrowAt(push, 44));
   EXPECT_EQ(Ansi(L"呼叫网管"), JsonText(call, "txt"));
   char host[128] = {};
   gethostname(host, sizeof host - 1);
@@ -232,7 +244,7 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
   reply["msg_host"] = host;
   reply["msg_time"] = 1700000000;
   reply["msg_txt"] = Ansi(L"马上就到");
-  ASSERT_EQ(0u, peers::U32At(console.Exchange(peers::JsonRequest(CMD_SENDMSG2CLIENT, WriteJsonBody(reply))), 20));
+  ASSERT_EQ(0u, loopback::U32At(console.Exchange(loopback::JsonRequest(CMD_SENDMSG2CLIENT, WriteJsonBody(reply))), 20));
   EXPECT_TRUE(WaitUntil([&] { return PixelOf(window, 40, 248) == 0xd9534f; }, 10s)) << "no badge on the seat";
 
   // Chat off: within a heartbeat the refusal shows in red.

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+
+extern char** environ;
 
 namespace {
 
@@ -77,8 +80,8 @@ TEST_F(ServiceHost, EndsTheProcessesOfAnImage) {
   const std::string path = copy.string();
   char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
   pid_t child = 0;
+  // posix_spawn returns once the child runs the image, so its /proc entry names it already.
   ASSERT_EQ(posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   EXPECT_EQ(AfxEndImageProcesses(AsciiWide(image + ".EXE").c_str()), 1);
   int status = 0;

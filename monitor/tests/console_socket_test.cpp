@@ -2,14 +2,10 @@
 
 #include <monitor/console_socket.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <net/testing/one_shot_server.h>
+#include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace {
 
@@ -17,40 +13,16 @@ namespace {
 // and closes.
 class OneShotPeer {
  public:
-  explicit OneShotPeer(std::vector<BYTE> reply) : reply_(std::move(reply)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    listen(listener_, 1);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
-    port_ = ntohs(at.sin_port);
-    thread_ = std::thread([this] {
-      const int fd = accept(listener_, nullptr, nullptr);
-      BYTE request[PACKAGE_HEADER_SIZE];
-      size_t got = 0;
-      while (got < sizeof request) {
-        const ssize_t n = recv(fd, request + got, sizeof request - got, 0);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      if (!reply_.empty()) send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-      close(fd);
-    });
-  }
-  ~OneShotPeer() {
-    thread_.join();
-    close(listener_);
-  }
-  WORD Port() const { return port_; }
+  explicit OneShotPeer(std::vector<BYTE> reply)
+      : server_([reply = std::move(reply)](int fd) {
+          BYTE request[PACKAGE_HEADER_SIZE];
+          loopback::ReceiveExactly(fd, request, sizeof request);
+          if (!reply.empty()) loopback::SendAll(fd, reply);
+        }) {}
+  WORD Port() const { return server_.port(); }
 
  private:
-  std::vector<BYTE> reply_;
-  int listener_ = -1;
-  WORD port_ = 0;
-  std::thread thread_;
+  loopback::OneShotServer server_;
 };
 
 }  // namespace

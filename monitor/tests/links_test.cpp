@@ -1,10 +1,10 @@
-#include "fake_peer.h"
 #include "package_bytes.h"
 
 #include <monitor/net_work.h>
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_power.h>
 
+#include <net/testing/recording_peer.h>
 #include <net/udp_socket.h>
 #include <win/clock.h>
 #include <win/thread.h>
@@ -23,6 +23,8 @@
 #include <mutex>
 
 namespace {
+
+using loopback::RecordingPeer;
 
 constexpr DWORD kLoopback = 0x0100007F;  // 127.0.0.1 in network byte order
 
@@ -84,7 +86,7 @@ class FakeSeatAgent {
 }  // namespace
 
 TEST(CNetWork, ARequestPushedBeforeTheStartGoesOutAfterIt) {
-  FakePeer service;
+  RecordingPeer service;
   ReplySink sink;
   CNetWork link;
   sink.Attach(link);
@@ -102,26 +104,26 @@ TEST(CNetWork, ARequestPushedBeforeTheStartGoesOutAfterIt) {
   link.Stop();
 }
 
-TEST(CNetWork, RequestsWhileTheServiceIsDownAreDroppedAndTheNextReconnects) {
-  WORD port;
+TEST(CNetWork, ARequestTheServiceDropsIsNotRetriedAndTheNextReconnects) {
+  RecordingPeer service;
   ReplySink sink;
   CNetWork link;
   sink.Attach(link);
-  {
-    FakePeer first;
-    port = first.Port();
-    ASSERT_TRUE(link.Start(L"127.0.0.1", port, 0));
-    link.PushCmd(NetCmdItem::Make(0xA001));
-    sink.WaitFor(1);
-  }
-  link.PushCmd(NetCmdItem::Make(0xA002));  // the service is gone: dropped, not retried
-  Sleep(300);
-  FakePeer again("127.0.0.1", port);
+  ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), 0));
+  link.PushCmd(NetCmdItem::Make(0xA001));
+  ASSERT_EQ(sink.WaitFor(1), std::vector<DWORD>{0xA001});
+
+  // The service takes the request and goes away without an answer: the request is dropped.
+  service.SetAnswering(false);
+  link.PushCmd(NetCmdItem::Make(0xA002));
+  ASSERT_EQ(service.WaitFor(2).size(), 2u);
+  service.SetAnswering(true);
   link.PushCmd(NetCmdItem::Make(0xA014));
-  const auto sent = again.WaitFor(1);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(U32At(sent[0].data(), 8), 0xA014u);
+  const auto sent = service.WaitFor(3);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(U32At(sent[2].data(), 8), 0xA014u);  // not 0xA002 again
   EXPECT_EQ(sink.WaitFor(2), (std::vector<DWORD>{0xA001, 0xA014}));
+  EXPECT_EQ(service.Connections(), 2);
   link.Stop();
 }
 
@@ -142,7 +144,7 @@ TEST(CNetWork, PushedCallsReachTheCallbackAndOtherDatagramsDoNot) {
 
 TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {
   FakeSeatAgent holder;  // a UDP socket on a loopback port
-  FakePeer service;
+  RecordingPeer service;
   ReplySink sink;
   CNetWork link;
   sink.Attach(link);
@@ -154,14 +156,14 @@ TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {
 }
 
 TEST(NetWorkForVoice, JobsWaitForTheVoiceEndsAddress) {
-  FakePeer voiceEnd("127.0.0.3");
+  RecordingPeer voiceEnd("127.0.0.3");
   ReplySink sink;
   NetWorkForVoice link;
   sink.Attach(link);
+  link.PushCmd(NetCmdItem::Make(0xA00E, "{}\n"));
+  link.SendOne();  // the worker's pass, on this thread: no address yet, so the request is dropped
+  EXPECT_EQ(link.PopCmd(), nullptr);
   ASSERT_TRUE(link.Start(voiceEnd.Port()));
-  link.PushCmd(NetCmdItem::Make(0xA00E, "{}\n"));  // no address yet: dropped
-  Sleep(300);
-  EXPECT_EQ(voiceEnd.Received(), 0u);
 
   ClockSetOffset(86400LL * 1000 * 30);  // the send time follows the system clock
   link.SetVoiceEndAddress(htonl(0x7F000003));
@@ -171,22 +173,25 @@ TEST(NetWorkForVoice, JobsWaitForTheVoiceEndsAddress) {
   const LONGLONG now = ClockNowSeconds();
   ClockSetOffset(0);
   ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(U32At(sent[0].data(), 8), 0xA016u);
   EXPECT_EQ(sent[0].size(), 49u + 15u);
   EXPECT_NEAR(static_cast<double>(U32At(sent[0].data(), 40)), static_cast<double>(now), 2.0);
   link.Stop();
 }
 
 TEST(NetWorkForVoice, StoppingFreesQueuedJobsUnsent) {
-  FakePeer voiceEnd;
+  RecordingPeer voiceEnd;
   NetWorkForVoice link;
   link.SetHost(L"127.0.0.1");
   for (int i = 0; i < 3; ++i) link.PushCmd(NetCmdItem::Make(0xA003, "{}\n"));
   link.Stop();
   EXPECT_EQ(link.PopCmd(), nullptr);
   ASSERT_TRUE(link.Start(voiceEnd.Port()));  // a stopped link starts again with an empty queue
-  Sleep(200);
+  link.PushCmd(NetCmdItem::Make(0xA016, "{}\n"));
+  const auto sent = voiceEnd.WaitFor(1);
   link.Stop();
-  EXPECT_EQ(voiceEnd.Received(), 0u);
+  ASSERT_EQ(sent.size(), 1u);  // the marker alone: nothing queued before the stop went out
+  EXPECT_EQ(U32At(sent[0].data(), 8), 0xA016u);
 }
 
 TEST(SeatPower, RequestSucceedsOnlyWhenTheAgentAnswers) {

@@ -1,5 +1,6 @@
 // What one peer can make the server module hold: memory for a length it only announces, a
 // package it never finishes, connections beyond the configured number.
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -9,10 +10,15 @@
 #include <merix/config.h>
 #include <merix/log.h>
 #include <merix/netmodule.h>
+#include <merix/package_header.h>
 #include <merix/testing/temp_home.h>
+#include <net/package.h>
 #include <win/thread.h>
 
-#include "loopback_helpers.h"
+#include <net/testing/log_file.h>
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
 
 namespace {
 
@@ -70,10 +76,10 @@ class NetModuleLimitsTest : public testing::Test {
     for (int i = 0; i < 1000 && service.Closed() < count; ++i) Sleep(10);
     ASSERT_EQ(service.Closed(), count);
   }
-  std::string LogText() { return loopback::ReadText(home.path() + "/log/tolvanesev.log"); }
-  DWORD RepliedLength(loopback::RawClient& client, const Bytes& request) {
+  std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
+  DWORD RepliedLength(loopback::TcpPeer& client, const Bytes& request) {
     if (!client.Send(request)) return 0;
-    const Bytes reply = client.ReceivePackage();
+    const Bytes reply = client.Receive();
     if (reply.size() != PACKAGE_HEADER_SIZE + 4) return 0;
     DWORD length;
     std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
@@ -91,9 +97,9 @@ TEST_F(NetModuleLimitsTest, AnnouncedLengthsTakeNoMemoryAndUnfinishedPackagesAre
   StartWith(L"100", L"1");
   constexpr int kPeers = 48;  // announcing 48 MiB in all
   const long before = PeakKib(true);
-  std::vector<std::unique_ptr<loopback::RawClient>> peers;
+  std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
   for (int i = 0; i < kPeers; ++i) {
-    peers.push_back(std::make_unique<loopback::RawClient>(port));
+    peers.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
     ASSERT_TRUE(peers.back()->Send(loopback::RawHeader(PACKAGE_MAGIC, PACKAGE_MAX_LENGTH)));
   }
   for (auto& peer : peers) EXPECT_TRUE(peer->PeerClosed());  // within the 5 s receive limit
@@ -104,12 +110,12 @@ TEST_F(NetModuleLimitsTest, AnnouncedLengthsTakeNoMemoryAndUnfinishedPackagesAre
 
 TEST_F(NetModuleLimitsTest, ALargePackageArrivingInPiecesIsWhole) {
   StartWith(L"100", L"30");
-  loopback::RawClient client(port);
+  loopback::TcpPeer client("127.0.0.1", port);
   Bytes request = loopback::RawHeader(PACKAGE_MAGIC, 300000);
   request.resize(300000, 0x5A);
   for (size_t at = 0; at < request.size(); at += 7001)
     ASSERT_TRUE(client.Send(Bytes(request.begin() + at, request.begin() + std::min(at + 7001, request.size()))));
-  const Bytes reply = client.ReceivePackage();
+  const Bytes reply = client.Receive();
   ASSERT_EQ(reply.size(), PACKAGE_HEADER_SIZE + 4);
   DWORD length;
   std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
@@ -120,18 +126,18 @@ TEST_F(NetModuleLimitsTest, ALargePackageArrivingInPiecesIsWhole) {
 
 TEST_F(NetModuleLimitsTest, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
   StartWith(L"3", L"30");
-  std::vector<std::unique_ptr<loopback::RawClient>> held;
+  std::vector<std::unique_ptr<loopback::TcpPeer>> held;
   for (DWORD i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<loopback::RawClient>(port));
+    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
     ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
   }
-  loopback::RawClient refused(port);
+  loopback::TcpPeer refused("127.0.0.1", port);
   EXPECT_TRUE(refused.PeerClosed());
   EXPECT_NE(LogText().find("connection limit reached, new connections refused.(max=3"), std::string::npos);
 
   held.pop_back();
   WaitForClosed(1);
-  loopback::RawClient next(port);
+  loopback::TcpPeer next("127.0.0.1", port);
   EXPECT_EQ(RepliedLength(next, loopback::MakePackage(1, 9)), PACKAGE_HEADER_SIZE);
 }
 

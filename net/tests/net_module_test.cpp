@@ -8,12 +8,17 @@
 
 #include <merix/log.h>
 #include <merix/netmodule.h>
+#include <merix/package_header.h>
 #include <merix/testing/temp_home.h>
 #include <net/socket_ex.h>
+#include <net/package.h>
 #include <win/sync.h>
 #include <win/thread.h>
 
-#include "loopback_helpers.h"
+#include <net/testing/log_file.h>
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
 
 namespace {
 
@@ -84,7 +89,7 @@ class NetModuleTest : public testing::Test {
     for (int i = 0; i < 500 && !done(); ++i) Sleep(10);
     ASSERT_TRUE(done());
   }
-  std::string LogText() { return loopback::ReadText(home.path() + "/log/tolvanesev.log"); }
+  std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
@@ -118,24 +123,24 @@ TEST_F(NetModuleTest, ThousandsOfPackagesFromManyClientsAreAnswered) {
 }
 
 TEST_F(NetModuleTest, AHeaderArrivingInSevenBytePiecesIsAssembled) {
-  loopback::RawClient client(port);
+  loopback::TcpPeer client("127.0.0.1", port);
   ASSERT_TRUE(client.connected());
   const Bytes request = loopback::MakePackage(0xA00D, 5, L"呼叫网管");
   for (size_t at = 0; at < request.size(); at += 7) {
     client.Send(Bytes(request.begin() + at, request.begin() + std::min(at + 7, request.size())));
     Sleep(2);
   }
-  const Bytes reply = client.ReceivePackage();
+  const Bytes reply = client.Receive();
   ASSERT_EQ(reply.size(), request.size());
   EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), 5u);
   EXPECT_EQ(service.received.load(), 1);
 }
 
 TEST_F(NetModuleTest, BadPackagesCloseOnlyTheirConnection) {
-  loopback::RawClient good(port);
+  loopback::TcpPeer good("127.0.0.1", port);
   const Bytes request = loopback::MakePackage(1, 1);
   ASSERT_TRUE(good.Send(request));
-  ASSERT_EQ(good.ReceivePackage().size(), 40u);
+  ASSERT_EQ(good.Receive().size(), 40u);
 
   const struct {
     const char* name;
@@ -148,18 +153,18 @@ TEST_F(NetModuleTest, BadPackagesCloseOnlyTheirConnection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    loopback::RawClient bad(port);
+    loopback::TcpPeer bad("127.0.0.1", port);
     ASSERT_TRUE(bad.Send(c.header));
     EXPECT_TRUE(bad.PeerClosed());
     EXPECT_NE(LogText().find(c.logged), std::string::npos);
   }
   ASSERT_TRUE(good.Send(request));
-  EXPECT_EQ(good.ReceivePackage().size(), 40u);
+  EXPECT_EQ(good.Receive().size(), 40u);
   WaitUntil([&] { return service.ClosedCount() == 3; });
 }
 
 TEST_F(NetModuleTest, OneConnectionsPackagesAreHandledInOrder) {
-  loopback::RawClient client(port);
+  loopback::TcpPeer client("127.0.0.1", port);
   Bytes burst;
   for (DWORD i = 0; i < 200; ++i) {
     const Bytes p = loopback::MakePackage(2, i, std::wstring(i % 7, L'x'));
@@ -167,7 +172,7 @@ TEST_F(NetModuleTest, OneConnectionsPackagesAreHandledInOrder) {
   }
   ASSERT_TRUE(client.Send(burst));
   for (DWORD i = 0; i < 200; ++i) {
-    const Bytes reply = client.ReceivePackage();
+    const Bytes reply = client.Receive();
     ASSERT_GE(reply.size(), 40u);
     EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), i);
   }
@@ -178,21 +183,21 @@ TEST_F(NetModuleTest, OneConnectionsPackagesAreHandledInOrder) {
 }
 
 TEST_F(NetModuleTest, ABusyConnectionDoesNotHoldUpOthers) {
-  loopback::RawClient slow(port);
+  loopback::TcpPeer slow("127.0.0.1", port);
   ASSERT_TRUE(slow.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
   WaitUntil([&] { return service.inside.load() == 1; });
-  loopback::RawClient quick(port);
+  loopback::TcpPeer quick("127.0.0.1", port);
   ASSERT_TRUE(quick.Send(loopback::MakePackage(3, 2)));
-  EXPECT_EQ(quick.ReceivePackage().size(), 40u);
+  EXPECT_EQ(quick.Receive().size(), 40u);
   SetEvent(service.release);
-  EXPECT_EQ(slow.ReceivePackage().size(), 40u);
+  EXPECT_EQ(slow.Receive().size(), 40u);
 }
 
 TEST_F(NetModuleTest, ACallbackThatWritesNoReplySendsNothing) {
-  loopback::RawClient client(port);
+  loopback::TcpPeer client("127.0.0.1", port);
   ASSERT_TRUE(client.Send(loopback::MakePackage(RecordingService::kSilent, 1)));
   ASSERT_TRUE(client.Send(loopback::MakePackage(4, 2)));
-  const Bytes reply = client.ReceivePackage();
+  const Bytes reply = client.Receive();
   ASSERT_EQ(reply.size(), 40u);
   EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), 40).Sequence(), 2u);
 }
@@ -200,9 +205,9 @@ TEST_F(NetModuleTest, ACallbackThatWritesNoReplySendsNothing) {
 TEST_F(NetModuleTest, ConnectionIdsAreNeverReusedAndNameThePeer) {
   std::set<SOCKET> ids;
   for (int i = 0; i < 30; ++i) {
-    loopback::RawClient client(port);
+    loopback::TcpPeer client("127.0.0.1", port);
     ASSERT_TRUE(client.Send(loopback::MakePackage(1, i)));
-    client.ReceivePackage();
+    client.Receive();
   }
   WaitUntil([&] { return service.ClosedCount() == 30; });
   std::lock_guard lock(service.mutex);
@@ -212,9 +217,9 @@ TEST_F(NetModuleTest, ConnectionIdsAreNeverReusedAndNameThePeer) {
 }
 
 TEST_F(NetModuleTest, ConnInfoGivesTheIdAsSocketAndThePeersAddress) {
-  loopback::RawClient client(port);
+  loopback::TcpPeer client("127.0.0.1", port);
   ASSERT_TRUE(client.Send(loopback::MakePackage(1, 1)));
-  client.ReceivePackage();
+  client.Receive();
   SOCKET id;
   {
     std::lock_guard lock(service.mutex);
@@ -229,9 +234,9 @@ TEST_F(NetModuleTest, ConnInfoGivesTheIdAsSocketAndThePeersAddress) {
 }
 
 TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
-  loopback::RawClient client(port);
+  loopback::TcpPeer client("127.0.0.1", port);
   ASSERT_TRUE(client.Send(loopback::MakePackage(1, 0)));
-  client.ReceivePackage();
+  client.Receive();
   SOCKET id;
   {
     std::lock_guard lock(service.mutex);
@@ -246,7 +251,7 @@ TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
   });
   pusher.join();
   for (DWORD i = 1; i <= 50; ++i) {
-    const Bytes got = client.ReceivePackage();
+    const Bytes got = client.Receive();
     ASSERT_EQ(got.size(), 40u);
     EXPECT_EQ(package(const_cast<BYTE*>(got.data()), 40).Sequence(), i);
   }
@@ -257,9 +262,9 @@ TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
 }
 
 TEST_F(NetModuleTest, StopWaitsForRunningCallbacksAndClosesEveryConnection) {
-  loopback::RawClient busy(port), idle(port);
+  loopback::TcpPeer busy("127.0.0.1", port), idle("127.0.0.1", port);
   ASSERT_TRUE(idle.Send(loopback::MakePackage(1, 1)));
-  idle.ReceivePackage();
+  idle.Receive();
   ASSERT_TRUE(busy.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
   WaitUntil([&] { return service.inside.load() == 1; });
   std::thread releaser([&] {
@@ -272,19 +277,19 @@ TEST_F(NetModuleTest, StopWaitsForRunningCallbacksAndClosesEveryConnection) {
   EXPECT_EQ(module->GetListenPort(), 0);
   releaser.join();
   EXPECT_TRUE(idle.PeerClosed());
-  loopback::RawClient late(port);
+  loopback::TcpPeer late("127.0.0.1", port);
   EXPECT_FALSE(late.connected());
 }
 
 TEST_F(NetModuleTest, StartsAgainAfterStopWithFreshIds) {
-  loopback::RawClient first(port);
+  loopback::TcpPeer first("127.0.0.1", port);
   first.Send(loopback::MakePackage(1, 1));
-  first.ReceivePackage();
+  first.Receive();
   module->Stop();
   ASSERT_EQ(module->Start(0, loopback::Loopback()), 0);
-  loopback::RawClient second(module->GetListenPort());
+  loopback::TcpPeer second("127.0.0.1", module->GetListenPort());
   second.Send(loopback::MakePackage(1, 2));
-  EXPECT_EQ(second.ReceivePackage().size(), 40u);
+  EXPECT_EQ(second.Receive().size(), 40u);
   std::lock_guard lock(service.mutex);
   ASSERT_EQ(service.accepted.size(), 2u);
   EXPECT_NE(service.accepted[0], service.accepted[1]);

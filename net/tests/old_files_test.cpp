@@ -9,6 +9,7 @@
 #include <merix/paths.h>
 #include <merix/testing/temp_home.h>
 #include <net/old_files.h>
+#include <net/testing/run_within.h>
 #include <win/clock.h>
 #include <win/sync.h>
 
@@ -67,8 +68,13 @@ TEST_F(OldFilesTest, ASignalledStopEventEndsTheWork) {
 }
 
 TEST_F(OldFilesTest, MissingFolderIsNothingToDo) {
-  DeleteOldFiles(AfxGetModulePath(L"nowhere").c_str(), L"*.log");
-  DeleteOldFiles(nullptr, L"*.log");
+  MakeFile(home / "old.log", 30 * kDay);  // in the program folder, beside the missing one
+  loopback::RunWithin(std::chrono::seconds(10), "cleaning a missing folder", [&] {
+    DeleteOldFiles(AfxGetModulePath(L"nowhere").c_str(), L"*.log");
+    DeleteOldFiles(nullptr, L"*.log");
+  });
+  EXPECT_FALSE(fs::exists(home / "nowhere"));
+  EXPECT_TRUE(fs::exists(home / "old.log"));
 }
 
 TEST_F(OldFilesTest, CleansLogAndDumpFoldersWhenTheCounterIsAMultipleOfTwenty) {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>
 #include <net/socket_ex.h>
+#include <net/package.h>
 #include <win/thread.h>
 
-#include "loopback_helpers.h"
+#include <net/testing/log_file.h>
+#include <net/testing/one_shot_server.h>
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
 
 namespace {
 
@@ -30,7 +36,7 @@ class SocketExTest : public testing::Test {
  protected:
   void SetUp() override { log = AfxLogOpen(L"tolvanesev"); }
   void TearDown() override { AfxLogClose(&log); }
-  std::string LogText() { return loopback::ReadText(home.path() + "/log/tolvanesev.log"); }
+  std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
 
   // One exchange with a fake server that answers the request with the given bytes.
   bool Exchange(const Bytes& answer, std::unique_ptr<BYTE[]>& reply, DWORD& length, size_t piece = 0) {
@@ -68,12 +74,8 @@ TEST_F(SocketExTest, ConnectSkipsARefusedAddressAndTakesTheNext) {
 }
 
 TEST_F(SocketExTest, NoReachableAddressGives10060) {
-  WORD unused;
-  {
-    loopback::OneShotServer probe([](int) {});
-    unused = probe.port();
-    loopback::RawClient c(unused);
-  }
+  const loopback::RefusingPort refusing;
+  const WORD unused = refusing.Port();
   EXPECT_EQ(sock.ConnectServer(L"127.0.0.1", unused), 10060);
   EXPECT_FALSE(sock.IsOpen());
   EXPECT_EQ(sock.ConnectServer(L"", unused), 10060);

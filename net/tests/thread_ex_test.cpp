@@ -1,10 +1,13 @@
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <net/lock.h>
 #include <net/thread_ex.h>
+#include <net/testing/run_within.h>
 #include <win/sync.h>
 #include <win/thread.h>
 
@@ -48,10 +51,10 @@ TEST(ThreadEx, TicksOnItsPeriodUntilTheStopEvent) {
   CountingThread t(5);
   t.Start();
   while (t.timers.load() < 3) Sleep(1);
-  t.Stop();
+  t.Stop();  // returns once the thread has ended: no tick can follow
   const int ticks = t.timers.load();
-  Sleep(30);
-  EXPECT_EQ(t.timers.load(), ticks);  // nothing after the stop
+  t.Stop();
+  EXPECT_EQ(t.timers.load(), ticks);
   EXPECT_EQ(t.stops.load(), 1);
   EXPECT_EQ(t.StopEvent(), nullptr);  // an owned event is closed and forgotten
 }
@@ -68,18 +71,27 @@ TEST(ThreadEx, CanStartAgainAfterStop) {
 TEST(ThreadEx, SubclassLoopEndsOnItsOwnEvent) {
   struct Worker : merix::ThreadEx {
     HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> ended{false};
     ~Worker() override {
       Stop();
       CloseHandle(quit);
     }
+    bool Running() const { return m_hThread != nullptr; }
     DWORD OnRunThread() override {
       WaitForSingleObject(quit, INFINITE);
+      ended = true;
       return 5;
     }
   } worker;
-  worker.Start();
+  ASSERT_TRUE(worker.Start());
+  EXPECT_FALSE(worker.ended.load());
   SetEvent(worker.quit);
-  worker.Stop();  // no stop event: only waits
+  loopback::RunWithin(std::chrono::seconds(10), "Stop of a loop without a stop event", [&] { worker.Stop(); });
+  EXPECT_TRUE(worker.ended.load());
+  EXPECT_FALSE(worker.Running());  // forgotten: the object can start again
+  ResetEvent(worker.quit);
+  EXPECT_TRUE(worker.Start());
+  SetEvent(worker.quit);
 }
 
 TEST(ThreadEx, ThreadProcWithoutObjectReturnsZero) { EXPECT_EQ(merix::ThreadEx::ThreadProc(nullptr), 0u); }
@@ -109,9 +121,27 @@ TEST(AutoLock, LeavesItsSectionWhenAnExceptionEndsTheSpan) {
 
 TEST(AutoLock, NestsOnTheSameThread) {
   CriticalSectionEx section;
-  AutoLock outer(section);
-  AutoLock inner(section);
-  SUCCEED();
+  // Another thread's view of the section: free or held.
+  const auto heldElsewhere = [&] {
+    bool held = false;
+    std::thread other([&] {
+      held = !TryEnterCriticalSection(section);
+      if (!held) LeaveCriticalSection(section);
+    });
+    other.join();
+    return held;
+  };
+  loopback::RunWithin(std::chrono::seconds(10), "a nested AutoLock", [&] {
+    {
+      AutoLock outer(section);
+      {
+        AutoLock inner(section);
+        EXPECT_TRUE(heldElsewhere());
+      }
+      EXPECT_TRUE(heldElsewhere());  // the inner guard left only its own entry
+    }
+    EXPECT_FALSE(heldElsewhere());
+  });
 }
 
 }  // namespace

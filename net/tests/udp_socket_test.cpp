@@ -8,62 +8,37 @@
 #include <net/protocol/ports.h>
 #include <net/udp_socket.h>
 
-#include "loopback_helpers.h"
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
+#include <net/testing/udp_listener.h>
 
 namespace {
 
 using loopback::Bytes;
 
-// A UDP socket bound on 127.0.0.1 at a free port.
-class UdpListener {
- public:
-  UdpListener() : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = loopback::Loopback();
-    bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof(at));
-    socklen_t size = sizeof(at);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
-    port_ = ntohs(at.sin_port);
-  }
-  ~UdpListener() { close(fd_); }
-  WORD port() const { return port_; }
-  // One datagram within a second, with its sender; empty when none came.
-  Bytes Receive(sockaddr_in* from = nullptr) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) return {};
-    Bytes got(70000);
-    socklen_t size = sizeof(sockaddr_in);
-    const ssize_t n =
-        recvfrom(fd_, got.data(), got.size(), 0, reinterpret_cast<sockaddr*>(from), from ? &size : nullptr);
-    got.resize(n > 0 ? size_t(n) : 0);
-    return got;
-  }
-  void Answer(const sockaddr_in& to, const Bytes& bytes) {
-    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-  }
-
- private:
-  int fd_;
-  WORD port_ = 0;
-};
+using loopback::UdpListener;
 
 TEST(CUDPSocket, APushLeavesAsOneDatagram) {
-  UdpListener console;
-  CUDPSocket udp(console.port());
+  UdpListener console("127.0.0.1");
+  CUDPSocket udp(console.Port());
   ASSERT_TRUE(udp.IsOpen());
   Bytes push = loopback::MakePackage(0xA00D, 0);
   push.resize(120, 0x7B);
   EXPECT_TRUE(udp.SendUdpNotify(DWORD(push.size()), loopback::Loopback(), push.data()));
   EXPECT_EQ(console.Receive(), push);
-  EXPECT_TRUE(console.Receive().empty());
+  // Datagrams of one socket arrive in order: the next one is the marker, not a second piece.
+  const Bytes marker = loopback::MakePackage(0xA013, 1);
+  EXPECT_TRUE(udp.SendUdpNotify(DWORD(marker.size()), loopback::Loopback(), marker.data()));
+  EXPECT_EQ(console.Receive(), marker);
 }
 
 TEST(CUDPSocket, LengthZeroSendsNothingAndSucceeds) {
-  UdpListener console;
-  CUDPSocket udp(console.port());
+  UdpListener console("127.0.0.1");
+  CUDPSocket udp(console.Port());
   EXPECT_TRUE(udp.SendUdpNotify(0, loopback::Loopback(), nullptr));
-  EXPECT_TRUE(console.Receive().empty());
+  const Bytes marker = loopback::MakePackage(0xA013, 1);
+  EXPECT_TRUE(udp.SendUdpNotify(DWORD(marker.size()), loopback::Loopback(), marker.data()));
+  EXPECT_EQ(console.Receive(), marker);
 }
 
 TEST(CUDPSocket, OpensForTheConsolePushPort) {
@@ -73,11 +48,11 @@ TEST(CUDPSocket, OpensForTheConsolePushPort) {
 }
 
 TEST(CUDPSocket, RequestGetsTheAnswerOrTimesOut) {
-  UdpListener agent;
-  CUDPSocket udp(agent.port());
+  UdpListener agent("127.0.0.1");
+  CUDPSocket udp(agent.Port());
   std::thread answering([&] {
     sockaddr_in from{};
-    const Bytes request = agent.Receive(&from);
+    const Bytes request = agent.Receive(3000, &from);
     agent.Answer(from, Bytes(request.rbegin(), request.rend()));
   });
   const Bytes request = {1, 2, 3};
@@ -89,11 +64,11 @@ TEST(CUDPSocket, RequestGetsTheAnswerOrTimesOut) {
 }
 
 TEST(CUDPSocket, RequestTakesOnlyTheAnswerOfTheAddressAndPortAsked) {
-  UdpListener agent, stranger;
-  CUDPSocket udp(agent.port());
+  UdpListener agent("127.0.0.1"), stranger("127.0.0.1");
+  CUDPSocket udp(agent.Port());
   std::thread answering([&] {
     sockaddr_in from{};
-    agent.Receive(&from);
+    agent.Receive(3000, &from);
     stranger.Answer(from, {6, 6, 6});  // first in the queue, from the right address but another port
     agent.Answer(from, {4, 2});
   });

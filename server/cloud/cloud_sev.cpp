@@ -85,6 +85,8 @@ void CCloudSev::StopManager() {
   m_seats.seats.clear();
 }
 
+WORD CCloudSev::ListenPort() { return m_pINetModule ? m_pINetModule->GetListenPort() : 0; }
+
 BYTE CCloudSev::IsAssistOnline() { return m_agent.IsAssistOnline(CloudNow()); }
 
 DWORD CCloudSev::OnRunThread() {

@@ -8,6 +8,7 @@
 #include <net/protocol/cloud_commands.h>
 #include <server/cloud/cloud_log.h>
 #include <net/protocol/ports.h>
+#include <win/clock.h>
 #include <win/sync.h>
 
 namespace merix {
@@ -98,24 +99,27 @@ bool DbManager::ExecuteSQL(const std::wstring& sql, std::vector<BYTE>* reply, st
 }
 
 DWORD DbManager::OnRunThread() {
-  if (WaitForSingleObject(m_hStop, kCycle) != WAIT_TIMEOUT) return 0;
+  // The cycle follows the system clock, which tests move; the short wait only notices a move.
+  ULONGLONG last = GetTickCount64();
   // An outage is logged once, and so is its end.
   bool logged = true;
-  for (;;) {
-    if (!Heartbeat()) {
-      AutoLock lock(m_sock.Lock());
-      m_sock.Close();
-      std::wstring address = ServerAddress();
-      if (m_sock.ConnectServer(address.c_str(), m_port) != 0) {
-        if (logged) CloudLog(L"connect database fail.(ip:%s port:%u)", address.c_str(), static_cast<unsigned>(m_port));
-        logged = false;
-      } else {
-        CloudLog(L"connect database sucessful.");
-        logged = true;
-      }
+  while (WaitForSingleObject(m_hStop, kClockCheckMs) == WAIT_TIMEOUT) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= last && now - last < kCycle) continue;  // a clock set back starts a cycle at once
+    last = now;
+    if (Heartbeat()) continue;
+    AutoLock lock(m_sock.Lock());
+    m_sock.Close();
+    std::wstring address = ServerAddress();
+    if (m_sock.ConnectServer(address.c_str(), m_port) != 0) {
+      if (logged) CloudLog(L"connect database fail.(ip:%s port:%u)", address.c_str(), static_cast<unsigned>(m_port));
+      logged = false;
+    } else {
+      CloudLog(L"connect database sucessful.");
+      logged = true;
     }
-    if (WaitForSingleObject(m_hStop, kCycle) != WAIT_TIMEOUT) return 0;
   }
+  return 0;
 }
 
 }  // namespace merix

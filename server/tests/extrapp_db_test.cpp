@@ -1,6 +1,6 @@
 #include <server/db/extrapp_db.h>
 
-#include "log_file.h"
+#include <net/testing/log_file.h>
 
 #include <merix/log.h>
 #include <net/package.h>

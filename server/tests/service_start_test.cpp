@@ -5,6 +5,9 @@
 #include <net/protocol/voice_commands.h>
 #include <server/plugin/main_mgrs.h>
 
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
+
 namespace {
 
 // Asks as a seat the moment its port opens, as a seat waiting for the server would.
@@ -12,11 +15,11 @@ class AskingAtOnce : public merix::CVoiceSev {
  public:
   explicit AskingAtOnce(FakeModule& module) : m_module(module) {}
   void OnStarted() override {
-    peers::Bytes request = peers::Request(CMD_QUERY_CLIENTSET);
-    peers::Bytes reply(PACKAGE_BUFFER_SIZE);
+    loopback::Bytes request = loopback::Request(CMD_QUERY_CLIENTSET);
+    loopback::Bytes reply(PACKAGE_BUFFER_SIZE);
     OnReceive(&m_module, kSeat, request.data(), reply.data());
     reply.resize(PackageLength(reply.data()));
-    firstAnswer = peers::NarrowAt(reply, 40);
+    firstAnswer = loopback::NarrowAt(reply, 40);
   }
   std::string firstAnswer;
 
@@ -28,7 +31,7 @@ class AskingAtOnce : public merix::CVoiceSev {
 class PortHolder {
  public:
   explicit PortHolder(const char* address, WORD port = 0) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in at = peers::Address(address, port);
+    sockaddr_in at = loopback::Address(address, port);
     socklen_t size = sizeof at;
     m_held = bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(m_fd, 1) == 0 &&
              getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &size) == 0;
@@ -64,7 +67,7 @@ TEST_F(VoiceSevTest, AServiceWhosePortIsTakenStartsAtALaterTick) {
   blocker.reset();
   manager.StartVoiceSev();
   EXPECT_NE(Log().find("VoiceSev is started..."), std::string::npos);
-  peers::TcpPeer seat("127.0.0.4", port);
+  loopback::TcpPeer seat("127.0.0.4", port);
   EXPECT_TRUE(seat.connected());
   manager.StopServices();
 }

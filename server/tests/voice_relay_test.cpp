@@ -11,7 +11,7 @@ const std::string kGbkBackground = "\xC9\xF1\xC3\xD8\xD4\xB0\xD6\xAE\xB8\xE8";  
 std::string seatCall() { return "{\"host_name\":\"PC-01\",\"txt\":\"" + kGbkCall + "\",\"create_time\":5}"; }
 
 TEST_F(VoiceSevTest, UnknownCommandGetsTheErrorReply) {
-  peers::Bytes reply = CallBare(kConsole, 0xA01A);
+  loopback::Bytes reply = CallBare(kConsole, 0xA01A);
   package p = Body(reply);
   EXPECT_EQ(p.Length(), 76u);
   EXPECT_EQ(p.Status(), 1u);
@@ -24,15 +24,15 @@ TEST_F(VoiceSevTest, UnknownCommandGetsTheErrorReply) {
 }
 
 TEST_F(VoiceSevTest, ConsoleHelloReportsTheVoiceEnd) {
-  peers::Bytes before = CallBare(kConsole, CMD_MONITOR_HELLO);
+  loopback::Bytes before = CallBare(kConsole, CMD_MONITOR_HELLO);
   EXPECT_EQ(before.size(), 45u);
   EXPECT_EQ(before[40], 0);
-  EXPECT_EQ(peers::U32At(before, 41), 0u);
+  EXPECT_EQ(loopback::U32At(before, 41), 0u);
 
   CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
-  peers::Bytes after = CallBare(kConsole, CMD_MONITOR_HELLO);
+  loopback::Bytes after = CallBare(kConsole, CMD_MONITOR_HELLO);
   EXPECT_EQ(after[40], 1);
-  EXPECT_EQ(peers::U32At(after, 41), inet_addr("127.0.0.3"));
+  EXPECT_EQ(loopback::U32At(after, 41), inet_addr("127.0.0.3"));
 }
 
 TEST_F(VoiceSevTest, CallReachesEveryConsoleAndTheVoiceEnd) {
@@ -40,66 +40,69 @@ TEST_F(VoiceSevTest, CallReachesEveryConsoleAndTheVoiceEnd) {
   CallBare(kConsole, CMD_MONITOR_HELLO);
   const DWORD now = static_cast<DWORD>(ClockNowSeconds());
 
-  peers::Bytes reply = CallJson(kSeat, CMD_CALLADMIN, seatCall());
+  loopback::Bytes reply = CallJson(kSeat, CMD_CALLADMIN, seatCall());
   ASSERT_EQ(reply.size(), 44u);
-  EXPECT_GE(peers::U32At(reply, 40), now);
+  EXPECT_GE(loopback::U32At(reply, 40), now);
 
-  const peers::Bytes push = console.Receive();
-  const std::string json = "{\"create_time\":" + std::to_string(peers::U32At(reply, 40)) +
+  const loopback::Bytes push = console.Receive();
+  const std::string json = "{\"create_time\":" + std::to_string(loopback::U32At(reply, 40)) +
                            ",\"host_name\":\"PC-01\",\"txt\":\"" + kGbkCall + "\"}\n";
   ASSERT_EQ(push.size(), 49 + json.size());
-  EXPECT_EQ(peers::U32At(push, 4), 49 + json.size());
-  EXPECT_EQ(peers::U32At(push, 8), CMD_CALLADMIN);
-  EXPECT_EQ(peers::U32At(push, 12), 0u);
-  EXPECT_EQ(peers::U32At(push, 40), inet_addr("127.0.0.4"));
-  EXPECT_EQ(peers::NarrowAt(push, 44), json);
+  EXPECT_EQ(loopback::U32At(push, 4), 49 + json.size());
+  EXPECT_EQ(loopback::U32At(push, 8), CMD_CALLADMIN);
+  EXPECT_EQ(loopback::U32At(push, 12), 0u);
+  EXPECT_EQ(loopback::U32At(push, 40), inet_addr("127.0.0.4"));
+  EXPECT_EQ(loopback::NarrowAt(push, 44), json);
   EXPECT_EQ(push.back(), 0);
 
-  ASSERT_TRUE(voiceEnd.WaitForJobs(1));
-  const peers::Bytes job = voiceEnd.Jobs()[0];
-  EXPECT_EQ(peers::U32At(job, 8), CMD_CALLADMIN_VOICE);
-  EXPECT_EQ(peers::NarrowAt(job, 40), "{\"voice_area\":true,\"voice_bg\":\"" + kGbkBackground +
-                                          "\",\"voice_gigital\":false,\"voice_host\":\"PC-01\",\"voice_pre\":\"" +
-                                          kGbkDingDong + "\",\"voice_txt\":\"" + kGbkCall +
-                                          "\",\"voice_type\":1,\"voice_volume\":100}\n");
+  ASSERT_FALSE(voiceEnd.WaitFor(1).empty());
+  const loopback::Bytes job = voiceEnd.Packages()[0];
+  EXPECT_EQ(loopback::U32At(job, 8), CMD_CALLADMIN_VOICE);
+  EXPECT_EQ(loopback::NarrowAt(job, 40), "{\"voice_area\":true,\"voice_bg\":\"" + kGbkBackground +
+                                             "\",\"voice_gigital\":false,\"voice_host\":\"PC-01\",\"voice_pre\":\"" +
+                                             kGbkDingDong + "\",\"voice_txt\":\"" + kGbkCall +
+                                             "\",\"voice_type\":1,\"voice_volume\":100}\n");
 }
 
 TEST_F(VoiceSevTest, CallWithoutConsolesStillAnswersTheSeat) {
-  peers::Bytes reply = CallJson(kSeat, CMD_CALLADMIN, seatCall());
+  loopback::Bytes reply = CallJson(kSeat, CMD_CALLADMIN, seatCall());
   EXPECT_EQ(reply.size(), 44u);
-  EXPECT_TRUE(console.Receive(300).empty());
+  // Once a console is there, the first push it gets is the next call's, not the earlier one's.
+  CallBare(kConsole, CMD_MONITOR_HELLO);
+  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"PC-02\",\"txt\":\"x\",\"create_time\":6}");
+  EXPECT_NE(loopback::NarrowAt(console.Receive(), 44).find("PC-02"), std::string::npos);
 }
 
 TEST_F(VoiceSevTest, ChatCarriesTheSeatAddressAsDecimalText) {
   CallBare(kConsole, CMD_MONITOR_HELLO);
-  peers::Bytes reply = CallJson(kSeat, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"PC-01\",\"msg_txt\":\"hi\"}");
-  const peers::Bytes push = console.Receive();
-  EXPECT_EQ(peers::U32At(push, 8), CMD_SENDMSG2MONITOR);
-  EXPECT_EQ(peers::NarrowAt(push, 44),
+  loopback::Bytes reply = CallJson(kSeat, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"PC-01\",\"msg_txt\":\"hi\"}");
+  const loopback::Bytes push = console.Receive();
+  EXPECT_EQ(loopback::U32At(push, 8), CMD_SENDMSG2MONITOR);
+  EXPECT_EQ(loopback::NarrowAt(push, 44),
             "{\"msg_host\":\"PC-01\",\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) +
-                "\",\"msg_time\":" + std::to_string(peers::U32At(reply, 40)) + ",\"msg_txt\":\"hi\"}\n");
-  EXPECT_TRUE(voiceEnd.Jobs().empty());
+                "\",\"msg_time\":" + std::to_string(loopback::U32At(reply, 40)) + ",\"msg_txt\":\"hi\"}\n");
+  EXPECT_TRUE(voiceEnd.Packages().empty());
 }
 
 TEST_F(VoiceSevTest, ConsoleReplyGoesOutOnTheSeatsLatestLink) {
   module.peerOf[kSeatAgain] = inet_addr("192.168.1.200");  // above 2147483647 as a number
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
-  Call(kSeatAgain, peers::JsonRequest(CMD_CLIENT_HELLO, "PC-01"));
+  Call(kSeatAgain, loopback::JsonRequest(CMD_CLIENT_HELLO, "PC-01"));
   module.peerOf[kSeat] = inet_addr("192.168.1.200");
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-99");
 
   const std::string ip = std::to_string(inet_addr("192.168.1.200"));
-  peers::Bytes reply = Call(
-      kConsole, peers::JsonRequest(
+  loopback::Bytes reply = Call(
+      kConsole, loopback::JsonRequest(
                     CMD_SENDMSG2CLIENT,
                     "{\"msg_ip\":\"" + ip + "\",\"msg_host\":\"PC-01\",\"msg_time\":\"x\",\"msg_txt\":\"ok\"}", 33));
   EXPECT_EQ(reply.size(), 40u);
   ASSERT_EQ(module.sent.size(), 1u);
   EXPECT_EQ(module.sent[0].first, kSeat);
-  const peers::Bytes& forward = module.sent[0].second;
-  EXPECT_EQ(peers::U32At(forward, 8), CMD_SENDMSG2CLIENT);
-  EXPECT_EQ(peers::U32At(forward, 12), 33u);
-  const std::string json = peers::NarrowAt(forward, 40);
+  const loopback::Bytes& forward = module.sent[0].second;
+  EXPECT_EQ(loopback::U32At(forward, 8), CMD_SENDMSG2CLIENT);
+  EXPECT_EQ(loopback::U32At(forward, 12), 33u);
+  const std::string json = loopback::NarrowAt(forward, 40);
   EXPECT_EQ(json.substr(0, json.find("\"msg_time\"")), "{\"msg_host\":\"PC-01\",\"msg_ip\":\"" + ip + "\",");
   EXPECT_EQ(forward.size(), 45 + json.size());
 }
@@ -119,21 +122,21 @@ TEST_F(VoiceSevTest, ReplyToUnknownOrGoneSeatIsDropped) {
 
 TEST_F(VoiceSevTest, SeatsSilentForMoreThanThirtySecondsAreListedAsGone) {
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
-  peers::Bytes none = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
+  loopback::Bytes none = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
   EXPECT_EQ(none.size(), 44u);
-  EXPECT_EQ(peers::U32At(none, 40), 0u);
+  EXPECT_EQ(loopback::U32At(none, 40), 0u);
 
   ClockAdvance(30000);
   sev->CheckClientTimeouts();
-  EXPECT_EQ(peers::U32At(CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS), 40), 0u);
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS), 40), 0u);
   ClockAdvance(1000);
   sev->CheckClientTimeouts();
-  peers::Bytes gone = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
-  ASSERT_EQ(peers::U32At(gone, 40), 1u);
-  EXPECT_EQ(peers::U32At(gone, 44), inet_addr("127.0.0.4"));
+  loopback::Bytes gone = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
+  ASSERT_EQ(loopback::U32At(gone, 40), 1u);
+  EXPECT_EQ(loopback::U32At(gone, 44), inet_addr("127.0.0.4"));
 
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
-  EXPECT_EQ(peers::U32At(CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS), 40), 0u);
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS), 40), 0u);
 }
 
 TEST_F(VoiceSevTest, NewVoiceEndReplacesTheOldOne) {
@@ -141,7 +144,7 @@ TEST_F(VoiceSevTest, NewVoiceEndReplacesTheOldOne) {
   CallBare(kOtherVoiceEnd, CMD_VOICEEND_HELLO);
   EXPECT_EQ(module.closed, std::vector<SOCKET>{kVoiceEnd});
 
-  const peers::Bytes job = peers::JsonRequest(CMD_CALLADMIN_VOICE, "{\"voice_host\":\"PC-01\"}", 9);
+  const loopback::Bytes job = loopback::JsonRequest(CMD_CALLADMIN_VOICE, "{\"voice_host\":\"PC-01\"}", 9);
   EXPECT_EQ(Call(kConsole, job).size(), 40u);
   ASSERT_EQ(module.sent.size(), 1u);
   EXPECT_EQ(module.sent[0].first, kOtherVoiceEnd);
@@ -157,7 +160,7 @@ TEST_F(VoiceSevTest, TheCloseOfAReplacedVoiceEndLeavesItsSuccessorFromTheSameAdd
   sev->OnClose(&module, kVoiceEnd);  // the module reports the close it was asked for
 
   EXPECT_EQ(CallBare(kConsole, CMD_MONITOR_HELLO)[40], 1);
-  const peers::Bytes job = peers::JsonRequest(CMD_CALLADMIN_VOICE, "{\"voice_host\":\"PC-01\"}", 9);
+  const loopback::Bytes job = loopback::JsonRequest(CMD_CALLADMIN_VOICE, "{\"voice_host\":\"PC-01\"}", 9);
   Call(kConsole, job);
   ASSERT_EQ(module.sent.size(), 1u);
   EXPECT_EQ(module.sent[0].first, kVoiceEndAgain);
@@ -167,7 +170,7 @@ TEST_F(VoiceSevTest, TheCloseOfAReplacedVoiceEndLeavesItsSuccessorFromTheSameAdd
 }
 
 TEST_F(VoiceSevTest, VoiceEndGoesAwayWithItsConnectionOrSilence) {
-  const peers::Bytes job = peers::JsonRequest(CMD_CALLADMIN_VOICE, "{}");
+  const loopback::Bytes job = loopback::JsonRequest(CMD_CALLADMIN_VOICE, "{}");
   Call(kConsole, job);
   CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
   sev->OnClose(&module, kVoiceEnd);
@@ -188,17 +191,17 @@ TEST_F(VoiceSevTest, BadRequestsAreDroppedAndTheServiceGoesOn) {
   EXPECT_EQ(CallJson(kSeat, CMD_CLIENT_HELLO, std::string(1024, 'a')).size(), 40u);
   EXPECT_NE(Log().find("CVoiceSev::OnReceive catch!!!"), std::string::npos);
   // A call whose body was cut off, and one whose texts are numbers.
-  peers::Bytes cut = peers::JsonRequest(CMD_CALLADMIN, seatCall());
+  loopback::Bytes cut = loopback::JsonRequest(CMD_CALLADMIN, seatCall());
   cut.resize(cut.size() - 5);
   const DWORD cutLength = static_cast<DWORD>(cut.size());
   std::memcpy(cut.data() + 4, &cutLength, 4);
   EXPECT_EQ(Call(kSeat, cut).size(), 44u);
   EXPECT_EQ(CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":5,\"txt\":\"x\"}").size(), 44u);
   EXPECT_NE(Log().find("CVoiceSev::doTransferMonitor catch(...)"), std::string::npos);
-  EXPECT_TRUE(console.Receive(300).empty());
 
-  CallJson(kSeat, CMD_CALLADMIN, seatCall());
-  EXPECT_FALSE(console.Receive().empty());
+  // Neither went out: the first push the console gets is the next good call's.
+  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"PC-02\",\"txt\":\"x\",\"create_time\":6}");
+  EXPECT_NE(loopback::NarrowAt(console.Receive(), 44).find("PC-02"), std::string::npos);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@ std::string settingsJson(const std::string& voicetype, const std::string& rest) 
          rest + "}";
 }
 
-std::string servedSettings(peers::Bytes reply) {
-  EXPECT_EQ(peers::U32At(reply, 40), 1u);
-  return peers::NarrowAt(reply, 44);
+std::string servedSettings(loopback::Bytes reply) {
+  EXPECT_EQ(loopback::U32At(reply, 40), 1u);
+  return loopback::NarrowAt(reply, 44);
 }
 
 TEST_F(VoiceSevTest, FreshSettingsAreTheDefaultRow) {
@@ -22,26 +22,26 @@ TEST_F(VoiceSevTest, FreshSettingsAreTheDefaultRow) {
                 gbk(L"叮咚") + "\",\"starttimecast\":true,\"timecastbg\":\"" + gbk(L"神秘园之歌") +
                 "\",\"txtcastpre\":\"" + gbk(L"叮咚") + "\",\"voicetype\":\"" + gbk(L"普通话-小燕") +
                 "\",\"volume\":100}\n");
-  EXPECT_EQ(peers::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), "{\"arrowtalk\":true,\"timeinterval\":30}\n");
+  EXPECT_EQ(loopback::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), "{\"arrowtalk\":true,\"timeinterval\":30}\n");
 }
 
 TEST_F(VoiceSevTest, SavedSettingsAreServedAndSurviveARestart) {
-  const peers::Bytes saved =
+  const loopback::Bytes saved =
       CallJson(kConsole, CMD_SAVE_SYSSET,
                settingsJson(std::string(200, 'v'),
                             ",\"arrowtalk\":false,\"callinterval\":45,\"needcastip\":\"yes\",\"area\":0"));
   EXPECT_EQ(saved.size(), 40u);
-  EXPECT_EQ(peers::U32At(saved, 20), 0u);
+  EXPECT_EQ(loopback::U32At(saved, 20), 0u);
   const std::string seat = "{\"arrowtalk\":false,\"timeinterval\":45}\n";
   const std::string console =
       "{\"area\":false,\"arrowtalk\":false,\"calladmintip\":false,\"callinterval\":45,"
       "\"evasiontip\":false,\"needcastip\":true,\"nomalcastpre\":\"a\",\"starttimecast\":false,"
       "\"timecastbg\":\"b\",\"txtcastpre\":\"c\",\"voicetype\":\"" +
       std::string(126, 'v') + "\",\"volume\":0}\n";
-  EXPECT_EQ(peers::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), seat);
+  EXPECT_EQ(loopback::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), seat);
   EXPECT_EQ(servedSettings(CallBare(kConsole, CMD_QUERY_SYSSET)), console);
   Restart();
-  EXPECT_EQ(peers::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), seat);
+  EXPECT_EQ(loopback::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), seat);
   EXPECT_EQ(servedSettings(CallBare(kConsole, CMD_QUERY_SYSSET)), console);
 }
 
@@ -60,7 +60,7 @@ TEST_F(VoiceSevTest, SettingsThatCannotBeStoredAreReportedAsFailed) {
   CppSQLite3DB other;
   other.open((home / "config/voice.db").c_str());
   other.execDML("DROP TABLE tSysSet;");
-  peers::Bytes reply = CallJson(kConsole, CMD_SAVE_SYSSET, settingsJson("x", ",\"callinterval\":12"));
+  loopback::Bytes reply = CallJson(kConsole, CMD_SAVE_SYSSET, settingsJson("x", ",\"callinterval\":12"));
   package p = Body(reply);
   EXPECT_EQ(p.Status(), 1u);
   wchar_t text[256];
@@ -68,7 +68,8 @@ TEST_F(VoiceSevTest, SettingsThatCannotBeStoredAreReportedAsFailed) {
   EXPECT_STREQ(text, L"系统配置更新失败");
   EXPECT_NE(Log().find("系统配置更新失败"), std::string::npos);
   // The live settings follow the console all the same.
-  EXPECT_EQ(peers::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), "{\"arrowtalk\":false,\"timeinterval\":12}\n");
+  EXPECT_EQ(loopback::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40),
+            "{\"arrowtalk\":false,\"timeinterval\":12}\n");
 }
 
 }  // namespace

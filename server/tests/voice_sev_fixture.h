@@ -2,17 +2,22 @@
 // requests by hand, a console listening for pushes and a voice end taking jobs.
 #pragma once
 
-#include "log_file.h"
-#include "voice_peers.h"
+#include <net/testing/log_file.h>
+#include <net/testing/packages.h>
+#include <net/testing/recording_peer.h>
+#include <net/testing/udp_listener.h>
 
 #include <server/voice/voice_sev.h>
 
 #include <merix/config.h>
 #include <merix/log.h>
 #include <net/text_conv.h>
+#include <net/package.h>
 #include <win/clock.h>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <map>
 #include <memory>
@@ -33,7 +38,7 @@ class FakeModule : public merix::INetModule {
   }
   bool Send(SOCKET connection, const void* bytes, DWORD length) override {
     const BYTE* begin = static_cast<const BYTE*>(bytes);
-    sent.push_back({connection, peers::Bytes(begin, begin + length)});
+    sent.push_back({connection, loopback::Bytes(begin, begin + length)});
     return true;
   }
   bool Close(SOCKET connection) override {
@@ -43,7 +48,7 @@ class FakeModule : public merix::INetModule {
   WORD GetListenPort() override { return 0; }
 
   std::map<SOCKET, DWORD> peerOf;
-  std::vector<std::pair<SOCKET, peers::Bytes>> sent;
+  std::vector<std::pair<SOCKET, loopback::Bytes>> sent;
   std::vector<SOCKET> closed;
 };
 
@@ -94,30 +99,30 @@ class VoiceSevTest : public testing::Test {
     ClockSetOffset((ClockLocalToSeconds(local) - now) * 1000);
   }
 
-  peers::Bytes Call(SOCKET connection, const peers::Bytes& request) {
-    peers::Bytes in = request;
-    peers::Bytes out(PACKAGE_BUFFER_SIZE);
+  loopback::Bytes Call(SOCKET connection, const loopback::Bytes& request) {
+    loopback::Bytes in = request;
+    loopback::Bytes out(PACKAGE_BUFFER_SIZE);
     sev->OnReceive(&module, connection, in.data(), out.data());
     out.resize(PackageLength(out.data()));
     return out;
   }
-  peers::Bytes CallJson(SOCKET connection, DWORD command, const std::string& json) {
-    return Call(connection, peers::JsonRequest(command, json));
+  loopback::Bytes CallJson(SOCKET connection, DWORD command, const std::string& json) {
+    return Call(connection, loopback::JsonRequest(command, json));
   }
-  peers::Bytes CallBare(SOCKET connection, DWORD command) { return Call(connection, peers::Request(command)); }
+  loopback::Bytes CallBare(SOCKET connection, DWORD command) { return Call(connection, loopback::Request(command)); }
 
   std::string Log() { return ReadLogFile(home, "tolvanesev"); }
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
-  peers::UdpListener console{"127.0.0.2"};
-  peers::FakeVoiceEnd voiceEnd{"127.0.0.3"};
+  loopback::UdpListener console{"127.0.0.2"};
+  loopback::RecordingPeer voiceEnd{"127.0.0.3"};
   FakeModule module;
   std::unique_ptr<merix::CVoiceSev> sev;
 };
 
 // A package read from its body.
-inline package Body(peers::Bytes& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
+inline package Body(loopback::Bytes& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
 
 // A text in the ANSI code page, as JSON bodies carry it.
 inline std::string gbk(const wchar_t* text) {

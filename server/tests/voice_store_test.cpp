@@ -18,7 +18,7 @@ struct CastRow {
   DWORD modifytime;
 };
 
-std::vector<CastRow> readCasts(peers::Bytes reply, bool themes) {
+std::vector<CastRow> readCasts(loopback::Bytes reply, bool themes) {
   package p = Body(reply);
   std::vector<CastRow> rows(p.ReadU32());
   static wchar_t text[1025];
@@ -36,7 +36,7 @@ std::vector<CastRow> readCasts(peers::Bytes reply, bool themes) {
   return rows;
 }
 
-std::wstring errorText(peers::Bytes reply) {
+std::wstring errorText(loopback::Bytes reply) {
   package p = Body(reply);
   EXPECT_EQ(p.Status(), 1u);
   wchar_t text[256];
@@ -60,7 +60,7 @@ TEST_F(VoiceSevTest, DefaultRowsAreListed) {
   EXPECT_EQ(themes[0].voiceid, 31u);
   EXPECT_EQ(themes[0].theme, L"欢迎");
 
-  peers::Bytes times = CallBare(kConsole, CMD_QUERY_SETTIMECAST);
+  loopback::Bytes times = CallBare(kConsole, CMD_QUERY_SETTIMECAST);
   package p = Body(times);
   ASSERT_EQ(p.ReadU32(), 17u);
   EXPECT_EQ(p.ReadU32(), 1u);
@@ -98,16 +98,16 @@ TEST_F(VoiceSevTest, WritesAnswerWithTheirResult) {
       {CMD_MODIFY_TIMECAST_THEME, "{\"voice_id\":4294967296,\"voice_theme\":\"t\"}", {0}},
   };
   for (const WriteCase& c : cases) {
-    const peers::Bytes reply = CallJson(kConsole, c.command, c.json);
+    const loopback::Bytes reply = CallJson(kConsole, c.command, c.json);
     EXPECT_EQ(std::vector<BYTE>(reply.begin() + 40, reply.end()), c.body) << std::hex << c.command << " " << c.json;
   }
   // Theme 32 went with its three times, time 1 was deleted.
-  EXPECT_EQ(peers::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), 13u);
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), 13u);
 }
 
 TEST_F(VoiceSevTest, AddedTimeAnswersItsNewRow) {
   const std::string add = "{\"voice_id\":35,\"voice_time\":\"12:30|18:30\",\"voice_sys\":false}";
-  peers::Bytes first = CallJson(kConsole, CMD_ADD_CASTTIME, add);
+  loopback::Bytes first = CallJson(kConsole, CMD_ADD_CASTTIME, add);
   package p = Body(first);
   EXPECT_EQ(p.ReadByte(), 1);
   EXPECT_EQ(p.ReadU32(), 18u);
@@ -116,14 +116,14 @@ TEST_F(VoiceSevTest, AddedTimeAnswersItsNewRow) {
   p.ReadWStr255(time);
   EXPECT_STREQ(time, L"12:30|18:30");
   // The same time again is refused as a failed add is.
-  peers::Bytes again = CallJson(kConsole, CMD_ADD_CASTTIME, add);
+  loopback::Bytes again = CallJson(kConsole, CMD_ADD_CASTTIME, add);
   package refused = Body(again);
   EXPECT_EQ(refused.ReadByte(), 0);
   EXPECT_EQ(refused.ReadU32(), 0u);
   EXPECT_EQ(refused.ReadU32(), 35u);
   refused.ReadWStr255(time);
   EXPECT_STREQ(time, L"12:30|18:30");
-  EXPECT_EQ(peers::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), 18u);
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), 18u);
 }
 
 TEST_F(VoiceSevTest, TimeRowsAreBoundedPerBroadcastAndInAll) {
@@ -148,7 +148,7 @@ TEST_F(VoiceSevTest, TimeRowsAreBoundedPerBroadcastAndInAll) {
     fill.push_back({"INSERT INTO main.tTimeCast('voiceid','time') VALUES(?,?);", {std::int64_t(1000 + n), "00:00"}});
   ASSERT_TRUE(db.ExecAllInTransaction(fill));
   EXPECT_EQ(add(37, 1000), 0);
-  EXPECT_EQ(peers::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), DWORD(merix::kTimeRowsInAll));
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), DWORD(merix::kTimeRowsInAll));
 }
 
 TEST_F(VoiceSevTest, CommonBroadcastThemesAreCutAndNotAddedTwice) {
@@ -199,7 +199,7 @@ TEST_F(VoiceSevTest, TextVoicesKeepTenSlotsThatFitTheirList) {
   CallJson(kConsole, CMD_PLAY_NOMALCAST, "{\"id\":6,\"voice_txt\":\"t\"}");
   CallJson(kConsole, CMD_DELETE_TEXTVOICE, "{\"voice_id\":0}");
 
-  peers::Bytes list = CallBare(kConsole, CMD_QUERY_TEXTVOICE);
+  loopback::Bytes list = CallBare(kConsole, CMD_QUERY_TEXTVOICE);
   package p = Body(list);
   ASSERT_EQ(p.ReadU32(), 1u);
   EXPECT_EQ(p.ReadU32(), 3u);
@@ -211,7 +211,7 @@ TEST_F(VoiceSevTest, TextVoicesKeepTenSlotsThatFitTheirList) {
   EXPECT_EQ(p.ReadU32(), 0u);
 
   CallJson(kConsole, CMD_DELETE_TEXTVOICE, "{\"voice_id\":3}");
-  EXPECT_EQ(peers::U32At(CallBare(kConsole, CMD_QUERY_TEXTVOICE), 40), 0u);
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_TEXTVOICE), 40), 0u);
 }
 
 }  // namespace

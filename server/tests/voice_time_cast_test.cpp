@@ -12,16 +12,16 @@ class TimeCastTest : public VoiceSevTest {
     CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
   }
   void AddTime(int voiceid, const std::string& time) {
-    const peers::Bytes reply = CallJson(
+    const loopback::Bytes reply = CallJson(
         kConsole, CMD_ADD_CASTTIME, "{\"voice_id\":" + std::to_string(voiceid) + ",\"voice_time\":\"" + time + "\"}");
     ASSERT_EQ(reply[40], 1);
   }
   // The voice ids of the timed-broadcast jobs the voice end got so far.
   std::vector<DWORD> Fired() {
     std::vector<DWORD> ids;
-    for (const peers::Bytes& job : voiceEnd.Jobs()) {
-      EXPECT_EQ(peers::U32At(job, 8), CMD_PLAY_TIMECAST);
-      const std::string json = peers::NarrowAt(job, 40);
+    for (const loopback::Bytes& job : voiceEnd.Packages()) {
+      EXPECT_EQ(loopback::U32At(job, 8), CMD_PLAY_TIMECAST);
+      const std::string json = loopback::NarrowAt(job, 40);
       const auto at = json.find("\"voice_id\":");
       ids.push_back(static_cast<DWORD>(std::stoul(json.substr(at + 11))));
     }
@@ -35,7 +35,7 @@ TEST_F(TimeCastTest, TimeFiresOnceInItsMinuteAndAgainNextDay) {
   sev->CheckTimeCasts();
   sev->CheckTimeCasts();
   ASSERT_EQ(Fired(), std::vector<DWORD>{31});
-  EXPECT_EQ(peers::NarrowAt(voiceEnd.Jobs()[0], 40),
+  EXPECT_EQ(loopback::NarrowAt(voiceEnd.Packages()[0], 40),
             "{\"voice_bg\":\"" + gbk(L"神秘园之歌") + "\",\"voice_content\":\"" +
                 gbk(L"尊敬的顾客朋友，欢迎来到本网吧上网，如需服务请呼叫网管。如果对本网吧有什么意见或建议，请使用网吧"
                     L"留言板。祝您上网愉快！") +
@@ -87,8 +87,8 @@ TEST_F(TimeCastTest, ChangedThemePlaysItsNewContent) {
            "{\"voice_id\":38,\"voice_theme\":\"T\",\"voice_content\":\"new words\",\"voice_sys\":false}");
   SetLocalTime(3, 22, 0);
   sev->CheckTimeCasts();
-  ASSERT_EQ(voiceEnd.Jobs().size(), 1u);
-  const std::string json = peers::NarrowAt(voiceEnd.Jobs()[0], 40);
+  ASSERT_EQ(voiceEnd.Packages().size(), 1u);
+  const std::string json = loopback::NarrowAt(voiceEnd.Packages()[0], 40);
   EXPECT_NE(json.find("\"voice_content\":\"new words\""), std::string::npos);
   EXPECT_NE(json.find("\"voice_sys\":false"), std::string::npos);
 }

@@ -1,14 +1,15 @@
 // The cloud service as the café runs it: the real hub process with the plug-in, and on loopback
 // addresses the outside parts: the remote database module (127.0.0.21) answering from a small
 // SQLite file, a diskless-boot server (127.0.0.22), a billing agent and a screen-lock agent.
-// Every port is a free one, handed to the hub through its environment, so that runs of this
-// test on one machine never meet. The clock of the hub is moved through the clock file.
+// The hub takes free ports for its services and tells them through its program folder; the
+// fakes' ports reach it through its environment (the tests' override), so that runs of this test
+// on one machine never meet. The clock of the hub is moved through the clock file.
 #include <net/protocol/cloud_commands.h>
 #include <server/cloud/discovery_broadcast.h>
+#include <server/dbmanager/db_manager.h>
 
-#include "../log_file.h"
+#include <net/testing/log_file.h>
 #include "hub_process.h"
-#include "occurrences.h"
 #include "package_builder.h"
 #include "fakes/fake_db_module.h"
 #include "fakes/fake_diskless_server.h"
@@ -17,6 +18,8 @@
 #include <merix/numbers.h>
 #include <merix/testing/temp_home.h>
 #include <net/socket_ex.h>
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
 #include <win/clock.h>
 
 #include <arpa/inet.h>
@@ -42,19 +45,6 @@ using namespace merix;
 const DWORD kEvader = Ipv4(192, 168, 7, 31);
 const DWORD kWhite = Ipv4(192, 168, 7, 32);
 const DWORD kLocked = Ipv4(192, 168, 7, 33);
-
-// A port nobody listens on now, on the loopback address.
-WORD FreePort(int type) {
-  int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-  socklen_t size = sizeof(local);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
-  ::close(fd);
-  return ntohs(local.sin_port);
-}
 
 // One TCP link to the cloud service, one exchange at a time.
 class CloudLink {
@@ -100,10 +90,11 @@ class Agents {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_billed = std::move(names);
   }
-  // A report that has gone through after the call.
+  // A report that has gone through after the call (waits at most about 10 s).
   void WaitForReport() {
     int seen = m_reports;
-    while (m_reports < seen + 2 && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && m_reports < seen + 2 && !m_stop; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
  private:
@@ -140,16 +131,16 @@ class Agents {
   std::thread m_thread;
 };
 
-// A UDP listener on every address of a port: the discovery broadcast reaches it.
+// A UDP listener on every address at a free port: the discovery broadcast reaches it.
 class DiscoveryListener {
  public:
-  explicit DiscoveryListener(WORD port) {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  DiscoveryListener() {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(port);
     ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
   }
+  WORD Port() const { return loopback::BoundPort(m_fd); }
   ~DiscoveryListener() { ::close(m_fd); }
   std::string Receive(int milliseconds) {
     pollfd p{m_fd, POLLIN, 0};
@@ -169,12 +160,10 @@ class CloudEndToEnd : public testing::Test {
     clockFile = home.path() + "/clock";
     setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
     MoveClock(0);
-    cloudPort = FreePort(SOCK_STREAM);
-    discoveryPort = FreePort(SOCK_DGRAM);
-    setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discoveryPort).c_str(), 1);
+    AfxSetConfigString(L"config", L"cloudport", L"0");
+    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discovery.Port()).c_str(), 1);
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.21");
-    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+    AfxSetConfigString(L"config", L"voiceport", L"0");
     AfxSetConfigString(L"config", L"evasiontimeout", L"120");
 
     cafe.AddSeat(L"PC-01", kEvader, L"00-1A-2B-3C-4D-01");
@@ -216,11 +205,20 @@ class CloudEndToEnd : public testing::Test {
     }
   }
 
-  bool WaitForService() {
-    for (int i = 0; i < 300; ++i) {
-      CloudLink probe(cloudPort);
-      if (!probe.Exchange(CMD_QUERY_ASSIST_STATE).empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The service comes up at the manager's first tick and tells its port once it serves.
+  bool WaitForService(HubProcess& hub) {
+    cloudPort = hub.ServicePort("CloudSev");
+    return cloudPort != 0;
+  }
+
+  // Moves the hub's clock a database cycle at a time until the log holds the text so often.
+  bool CycleUntilLogged(const std::string& text, int times) {
+    for (int round = 0; round < 20; ++round) {
+      MoveClock(merix::DbManager::kCycle / 1000 + 1);
+      for (int i = 0; i < 40; ++i) {
+        if (Occurrences(ReadLogFile(home, "tolvanesev"), text) >= times) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
     return false;
   }
@@ -277,7 +275,7 @@ class CloudEndToEnd : public testing::Test {
   std::string clockFile;
   LONGLONG offset = 0;
   WORD cloudPort = 0;
-  WORD discoveryPort = 0;
+  DiscoveryListener discovery;
   DWORD passwordNumber = 0;
   CafeDatabase cafe{(home / "cafe.db").string()};
   FakeDbModule module{cafe, "127.0.0.21", 0};
@@ -292,10 +290,9 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   std::ofstream(home / "tolvane_update/monitor/tolvanemonitor.exe", std::ios::binary)
       .write(reinterpret_cast<const char*>(update.data()), update.size());
 
-  DiscoveryListener discovery(discoveryPort);
   auto hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(hub->started());
-  ASSERT_TRUE(WaitForService());
+  ASSERT_TRUE(WaitForService(*hub));
   CloudLink console(cloudPort);
 
   // The console puts a seat's name on the white list, whatever its letters' case.
@@ -376,19 +373,17 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   for (int i = 0; i < 20 && announced.empty(); ++i) announced = discovery.Receive(1000);
   EXPECT_EQ(announced, DiscoveryBroadcast::HostAddressText("127.0.0.21"));
 
-  // A restart of the remote database module is logged once, and the link recovers.
+  // A restart of the remote database module (on its port, which it keeps meanwhile) is logged
+  // once, and the link recovers.
+  const std::string failed = "connect database fail.(ip:127.0.0.21 port:" + std::to_string(module.Port()) + ")\n";
   module.Stop();
-  std::this_thread::sleep_for(std::chrono::seconds(11));
+  ASSERT_TRUE(CycleUntilLogged(failed, 1));
   ASSERT_TRUE(module.Start());
-  bool recovered = false;
-  for (int i = 0; i < 30 && !recovered; ++i) {
-    std::vector<BYTE> again = console.Exchange(logon);
-    recovered = !again.empty() && View(again).IsStatusOk();
-    if (!recovered) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  EXPECT_TRUE(recovered);
+  ASSERT_TRUE(CycleUntilLogged("connect database sucessful.", 2));
+  std::vector<BYTE> recovered = console.Exchange(logon);
+  EXPECT_TRUE(!recovered.empty() && View(recovered).IsStatusOk());
   std::string log = ReadLogFile(home, "tolvanesev");
-  EXPECT_EQ(Occurrences(log, "connect database fail.(ip:127.0.0.21 port:" + std::to_string(module.Port()) + ")\n"), 1);
+  EXPECT_EQ(Occurrences(log, failed), 1);
   EXPECT_EQ(Occurrences(log, "connect database sucessful."), 2);
 
   // Bad input: the command is dropped with a log line, the link or the service keeps working.
@@ -402,13 +397,13 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   std::vector<BYTE> escaped = console.Exchange(escape);
   EXPECT_EQ(View(escaped).Status(), 1u);
   for (const char* bytes : {"gkp.\x05\x00\x00\x00", "XXXX\x28\x00\x00\x00", "gkp.\x00\x00\x00\x40"}) {
-    SocketEx raw;
-    ASSERT_EQ(raw.ConnectServer(L"127.0.0.1", cloudPort), 0);
+    loopback::TcpPeer raw("127.0.0.1", cloudPort);
+    ASSERT_TRUE(raw.connected());
     std::vector<BYTE> header(PACKAGE_HEADER_SIZE);
     std::memcpy(header.data(), bytes, 8);
-    raw.Send(static_cast<DWORD>(header.size()), header.data());
+    ASSERT_TRUE(raw.Send(header));
+    EXPECT_TRUE(raw.PeerClosed());  // the broken header ends its link, and only that
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "CCloudSev::OnReceive catch!!!"), 1);
   EXPECT_FALSE(console.Exchange(CMD_QUERY_ASSIST_STATE).empty());
 
@@ -416,7 +411,7 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   hub->Signal(SIGTERM);
   ASSERT_EQ(hub->Wait(), 0);
   hub = std::make_unique<HubProcess>();
-  ASSERT_TRUE(WaitForService());
+  ASSERT_TRUE(WaitForService(*hub));
   CloudLink again(cloudPort);
   EXPECT_EQ(WhiteNames(again), std::vector<std::wstring>{L"pc-02"});
   EXPECT_EQ(HistoryRows(again), 1u);

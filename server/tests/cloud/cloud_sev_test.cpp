@@ -2,8 +2,7 @@
 #include <server/cloud/discovery_broadcast.h>
 #include <server/db/extrapp_db.h>
 
-#include "../log_file.h"
-#include "occurrences.h"
+#include <net/testing/log_file.h>
 #include "package_builder.h"
 #include "fakes/fake_diskless_server.h"
 #include "fakes/fake_remote_db.h"

@@ -1,6 +1,6 @@
 #include <server/dbmanager/db_manager.h>
 
-#include "../log_file.h"
+#include <net/testing/log_file.h>
 #include "watch_stack.h"
 #include "fakes/fake_db_module.h"
 
@@ -22,6 +22,7 @@ class DbManagerTest : public testing::Test {
     cafe.AddSeat(L"PC-01", 0x0B01A8C0, L"00-00-00-00-00-01");
   }
   void TearDown() override {
+    ClockSetOffset(0);
     SetEvent(stop);
     manager.reset();
     CloseHandle(stop);
@@ -34,11 +35,13 @@ class DbManagerTest : public testing::Test {
     return *manager;
   }
 
-  // Waits (real time, bounded) until a statement goes through.
-  bool QueryWorksWithin(DWORD milliseconds) {
-    for (DWORD waited = 0; waited < milliseconds; waited += 200) {
-      if (Manager().ExecuteSQL(L"SELECT 1", nullptr, nullptr)) return true;
-      Sleep(200);
+  // Moves the clock a reconnect cycle on and waits (real time, bounded) until the log holds
+  // the text so often.
+  bool NextCycleLogs(const std::string& text, int times) {
+    ClockAdvance(merix::DbManager::kCycle);
+    for (int i = 0; i < 200; ++i) {
+      if (Occurrences(ReadLogFile(home, "tolvanesev"), text) >= times) return true;
+      Sleep(25);
     }
     return false;
   }
@@ -69,22 +72,24 @@ TEST_F(DbManagerTest, StatementsReturnTheModulesResultOrItsError) {
 }
 
 TEST_F(DbManagerTest, AnOutageIsLoggedOnceAndTheLinkComesBack) {
-  ASSERT_TRUE(module.Start());  // takes a port, then goes away: the module is down at start
+  ASSERT_TRUE(module.Start());  // takes a port and stops listening: the module is down at start
   module.Stop();
   ASSERT_TRUE(Manager().Init(stop));
   DWORD before = GetTickCount();
   EXPECT_FALSE(Manager().ExecuteSQL(L"SELECT 1", nullptr, nullptr));
   EXPECT_LT(GetTickCount() - before, 1000u);  // no waiting for a connection
 
-  Sleep(11000);  // two reconnect cycles
+  const std::string port = std::to_string(module.Port());
+  const std::string failed = "connect database fail.(ip:127.0.0.1 port:" + port + ")\n";
+  ASSERT_TRUE(NextCycleLogs(failed, 1));
   ASSERT_TRUE(module.Start());
-  EXPECT_TRUE(QueryWorksWithin(8000));
+  ASSERT_TRUE(NextCycleLogs("connect database sucessful.", 1));
+  EXPECT_TRUE(Manager().ExecuteSQL(L"SELECT 1", nullptr, nullptr));
 
   std::string text = ReadLogFile(home, "tolvanesev");
-  std::string port = std::to_string(module.Port());
   EXPECT_EQ(Occurrences(text, "initialize database module ..."), 1);
   EXPECT_EQ(Occurrences(text, "connect database fail.(ip:127.0.0.1 port:" + port + "),err=10060"), 1);
-  EXPECT_EQ(Occurrences(text, "connect database fail.(ip:127.0.0.1 port:" + port + ")\n"), 1);
+  EXPECT_EQ(Occurrences(text, failed), 1);
   EXPECT_EQ(Occurrences(text, "connect database sucessful."), 1);
 }
 

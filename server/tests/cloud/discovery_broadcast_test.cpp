@@ -1,6 +1,6 @@
 #include <server/cloud/discovery_broadcast.h>
 
-#include "../log_file.h"
+#include <net/testing/log_file.h>
 
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>

@@ -1,6 +1,6 @@
 #include <server/cloud/online_refresh.h>
 
-#include "../log_file.h"
+#include <net/testing/log_file.h>
 #include "watch_stack.h"
 #include "fakes/fake_diskless_server.h"
 #include "fakes/fake_remote_db.h"

@@ -4,7 +4,7 @@
 #include <server/cloud/white_list.h>
 #include <server/db/extrapp_db.h>
 
-#include "occurrences.h"
+#include <net/testing/log_file.h>
 
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>

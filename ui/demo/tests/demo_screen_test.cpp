@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gdiplus/image.h>
+#include <merix/testing/x_server.h>
 
 #include "demo_render.h"
 #include "demo_views.h"
@@ -23,13 +23,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr char kXvfb[] = "/usr/bin/Xvfb";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
 
 // A child process, stopped and reaped with its owner.
 class Child {
@@ -61,22 +54,6 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// Xvfb on the first free display number from 140, 24-bit colour, no window manager.
-bool StartXServer(Child& server, std::string& name) {
-  for (int n = 140; n < 200; ++n) {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (Exists("/tmp/.X" + std::to_string(n) + "-lock") || Exists(socket)) continue;
-    name = ":" + std::to_string(n);
-    if (!server.Start({kXvfb, name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {})) return false;
-    for (int i = 0; i < 100 && server.Ended() < 0; ++i) {  // up to 5 s for the socket
-      if (Exists(socket)) return true;
-      usleep(50 * 1000);
-    }
-    // Another server took the number first: try the next one.
-  }
-  return false;
-}
-
 struct Screen {
   int width = 0, height = 0;
   std::vector<uint32_t> rgb;  // 0x00RRGGBB
@@ -107,10 +84,10 @@ void SaveScreen(const Screen& screen, const std::string& path) {
 }
 
 TEST(DemoOnScreen, TheXDisplayShowsWhatTheFramePresentedHeadless) {
-  if (!Exists(kXvfb)) GTEST_SKIP() << "Xvfb is not installed";
-  Child server;
-  std::string name;
-  ASSERT_TRUE(StartXServer(server, name));
+  // A missing Xvfb is a set-up error (.ci/packages), not a reason to skip.
+  merix_testing::XServer server;
+  ASSERT_TRUE(server.Start("1280x800x24")) << merix_testing::XServer::kProgram << " did not start";
+  const std::string name = server.Name();
 
   Child program;
   ASSERT_TRUE(program.Start({DEMO_PROGRAM, "--seconds", "60"}, {"DISPLAY=" + name, "TOLVANE_DISPLAY=gtk"}));
@@ -123,11 +100,8 @@ TEST(DemoOnScreen, TheXDisplayShowsWhatTheFramePresentedHeadless) {
   bool shown = false;
   for (int i = 0; i < 200 && !shown; ++i) {  // up to 20 s
     const int code = program.Ended();
-    if (code == 77) {
-      XCloseDisplay(display);
-      GTEST_SKIP() << "the GTK display is not available";
-    }
-    ASSERT_EQ(code, -1) << "the demo ended early";
+    if (code != -1) XCloseDisplay(display);
+    ASSERT_EQ(code, -1) << "the demo ended early (77: it found no GTK display)";
     screen = Grab(display);
     shown = screen.width > titleX && screen.At(titleX, titleY) == (demo::kTitleColor & 0xffffff);
     if (!shown) usleep(100 * 1000);

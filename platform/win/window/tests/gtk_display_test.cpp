@@ -2,6 +2,8 @@
 #include "dib_canvas.h"
 #include "recorder.h"
 
+#include <merix/testing/x_server.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -11,60 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using wintest::Recorder;
 
 namespace {
 
-const char* kXvfb = "/usr/bin/Xvfb";
-
-// A private X server on a display number it picks itself (-displayfd), so parallel tests never
-// meet; stopped with the suite.
-class XServer {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server never outlives the test, even a crashed one
-      close(fds[0]);
-      execv(kXvfb, const_cast<char**>(argv));
-      _exit(127);
-    }
-    const bool spawned = pid_ > 0;
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    name_ = ":" + number;
-    return true;
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using merix_testing::XServer;
 
 // One X server and one GTK display for the whole suite: GTK opens its display once per process.
 class GtkDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access(kXvfb, X_OK) != 0) return;
     server_ = new XServer;
     if (!server_->Start()) return;
     setenv("DISPLAY", server_->Name().c_str(), 1);
@@ -77,7 +37,8 @@ class GtkDisplay : public ::testing::Test {
     server_ = nullptr;
   }
   void SetUp() override {
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // A missing Xvfb is a set-up error (.ci/packages), not a reason to skip.
+    ASSERT_EQ(access(XServer::kProgram, X_OK), 0) << XServer::kProgram << " is not installed";
     ASSERT_TRUE(ready_) << "the private X server or the GTK display did not start";
     x_ = XOpenDisplay(server_->Name().c_str());
     ASSERT_NE(x_, nullptr);

@@ -32,6 +32,8 @@ class CCloudSev : public INetCallback, public ThreadEx {
 
   bool StartManager(const wchar_t* serverAddress);
   void StopManager();
+  // The port the service listens on, 0 while stopped.
+  WORD ListenPort();
 
   int OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) override;
   void OnClose(INetModule* module, SOCKET connection) override {}

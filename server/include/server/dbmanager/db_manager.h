@@ -13,6 +13,7 @@ namespace merix {
 class DbManager : public ThreadEx, public IRemoteDb {
  public:
   static constexpr DWORD kCycle = 5000;
+  static constexpr DWORD kClockCheckMs = 100;
 
   // The plug-in's one link (sDbMgr in the log texts), created on first use.
   static DbManager& Instance();

@@ -56,31 +56,53 @@ std::vector<std::wstring> CafeDatabase::Statements() {
   return m_statements;
 }
 
+namespace {
+
+constexpr DWORD kLargestAnswer = 4 * 1024 * 1024;
+
+void WriteRows(sqlite3_stmt* statement, package& reply) {
+  const int cols = sqlite3_column_count(statement);
+  ResultSetWriter rows(reply, static_cast<DWORD>(cols));
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    for (int i = 0; i < cols; ++i) {
+      if (sqlite3_column_type(statement, i) == SQLITE_INTEGER)
+        rows.AddInteger(sqlite3_column_int(statement, i));
+      else
+        rows.AddText(Utf8ToWide(reinterpret_cast<const char*>(sqlite3_column_text(statement, i))).c_str());
+    }
+    rows.EndRow();
+  }
+  rows.Finish();
+}
+
+}  // namespace
+
 std::vector<BYTE> CafeDatabase::Answer(const std::wstring& sql, DWORD sequence) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_statements.push_back(sql);
-  // The module answers with packages larger than a service's buffer when the table is large.
-  std::vector<BYTE> buffer(4 * 1024 * 1024);
-  package reply;
-  reply.Init(buffer.data(), static_cast<DWORD>(buffer.size()), 258, sequence);
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(m_db, WideToUtf8(sql).c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    reply.SetError(Utf8ToWide(sqlite3_errmsg(m_db)).c_str());
-  } else {
-    int cols = sqlite3_column_count(statement);
-    ResultSetWriter rows(reply, static_cast<DWORD>(cols));
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      for (int i = 0; i < cols; ++i) {
-        if (sqlite3_column_type(statement, i) == SQLITE_INTEGER)
-          rows.AddInteger(sqlite3_column_int(statement, i));
-        else
-          rows.AddText(Utf8ToWide(reinterpret_cast<const char*>(sqlite3_column_text(statement, i))).c_str());
+  const bool prepared = sqlite3_prepare_v2(m_db, WideToUtf8(sql).c_str(), -1, &statement, nullptr) == SQLITE_OK;
+  // A request's buffer, doubled while the rows do not fit: the module answers with packages
+  // larger than a service's buffer when the table is large.
+  for (DWORD capacity = PACKAGE_BUFFER_SIZE;; capacity *= 2) {
+    std::vector<BYTE> buffer(capacity);
+    package reply;
+    reply.Init(buffer.data(), capacity, 258, sequence);
+    try {
+      if (prepared)
+        WriteRows(statement, reply);
+      else
+        reply.SetError(Utf8ToWide(sqlite3_errmsg(m_db)).c_str());
+    } catch (const std::out_of_range&) {
+      if (capacity >= kLargestAnswer) {
+        sqlite3_finalize(statement);
+        throw;
       }
-      rows.EndRow();
+      sqlite3_reset(statement);
+      continue;
     }
-    rows.Finish();
     sqlite3_finalize(statement);
+    buffer.resize(reply.Length());
+    return buffer;
   }
-  buffer.resize(reply.Length());
-  return buffer;
 }

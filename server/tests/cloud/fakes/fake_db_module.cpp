@@ -14,9 +14,9 @@ std::vector<BYTE> FakeDbModule::Answer(const std::vector<BYTE>& request) {
   package in(const_cast<BYTE*>(request.data()), static_cast<DWORD>(request.size()));
   if (in.Command() == 257) {
     ++m_heartbeats;
-    return ReplyHeader(request);
+    return loopback::ReplyHeader(request);
   }
-  if (in.Command() != 258) return ReplyHeader(request, 1);
+  if (in.Command() != 258) return loopback::ReplyHeader(request, 1);
   std::vector<wchar_t> sql(PACKAGE_BUFFER_SIZE);
   in.ReadWStrBounded(sql.data(), static_cast<DWORD>(sql.size()));
   if (m_delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));

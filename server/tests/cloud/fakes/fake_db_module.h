@@ -1,6 +1,6 @@
 #pragma once
 #include "cafe_database.h"
-#include "package_server.h"
+#include <net/testing/package_server.h>
 
 #include <atomic>
 
@@ -22,5 +22,5 @@ class FakeDbModule {
   CafeDatabase& m_cafe;
   DWORD m_delayMs;
   std::atomic<int> m_heartbeats{0};
-  PackageServer m_server;
+  loopback::PackageServer m_server;
 };

@@ -27,8 +27,8 @@ std::vector<BYTE> FakeDisklessServer::Answer(const std::vector<BYTE>& request) {
   ++m_requests;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_mode == Mode::Silent) return {};
-  if (m_mode == Mode::FailStatus) return ReplyHeader(request, 1);
-  std::vector<BYTE> reply = ReplyHeader(request);
+  if (m_mode == Mode::FailStatus) return loopback::ReplyHeader(request, 1);
+  std::vector<BYTE> reply = loopback::ReplyHeader(request);
   reply.resize(48 + 56 * m_online.size());
   DWORD count = m_claimed ? m_claimed : static_cast<DWORD>(m_online.size());
   std::memcpy(reply.data() + 44, &count, 4);

@@ -1,5 +1,5 @@
 #pragma once
-#include "package_server.h"
+#include <net/testing/package_server.h>
 
 #include <mutex>
 
@@ -28,5 +28,5 @@ class FakeDisklessServer {
   Mode m_mode = Mode::Answer;
   DWORD m_claimed = 0;
   std::atomic<int> m_requests{0};
-  PackageServer m_server;
+  loopback::PackageServer m_server;
 };
