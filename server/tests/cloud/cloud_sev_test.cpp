@@ -218,7 +218,8 @@ TEST_F(CloudSevTest, WhiteListAddsEachNameOnceAndNoMoreThanTheReplyReports) {
   PackageBuilder first(3329);
   first->WriteU32(4);
   for (const wchar_t* name : {L"PC-07", L"", L"pc-07", L"PC-08"}) first->WriteWStr(name);
-  package firstReply = Send(first).Received();
+  PackageBuilder firstAnswer = Send(first);
+  package firstReply = firstAnswer.Received();
   ASSERT_EQ(firstReply.ReadU32(), 2u);
   EXPECT_EQ(ReadText(firstReply), L"PC-07");
   EXPECT_EQ(ReadText(firstReply), L"PC-08");
@@ -229,7 +230,8 @@ TEST_F(CloudSevTest, WhiteListAddsEachNameOnceAndNoMoreThanTheReplyReports) {
   many->WriteU32(kAsked);
   for (DWORD i = 0; i < kAsked; ++i)
     many->WriteWStr(i % 2 ? std::wstring(L"N-" + std::to_wstring(i)).c_str() : i == 0 ? L"PC-07" : L"");
-  package manyReply = Send(many).Received();
+  PackageBuilder manyAnswer = Send(many);
+  package manyReply = manyAnswer.Received();
   EXPECT_EQ(manyReply.ReadU32(), kReplyHolds / 2 + 1);  // only the first kReplyHolds names are read
 
   merix::ExtrappDb db;
