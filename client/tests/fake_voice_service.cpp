@@ -95,14 +95,14 @@ std::vector<Bytes> FakeVoiceService::WaitFor(size_t count) {
   return m_packages;
 }
 
-std::vector<Bytes> FakeVoiceService::WaitForCommand(DWORD command) {
+std::vector<Bytes> FakeVoiceService::WaitForCommand(DWORD command, size_t count) {
   std::vector<Bytes> found;
   std::unique_lock lock(m_mutex);
   m_changed.wait_for(lock, kWait, [&] {
     found.clear();
     for (const Bytes& p : m_packages)
       if (CommandOf(p) == command) found.push_back(p);
-    return !found.empty();
+    return found.size() >= count;
   });
   return found;
 }

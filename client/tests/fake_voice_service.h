@@ -21,8 +21,8 @@ class FakeVoiceService {
   bool WaitForLink();
   // Waits up to 10 s until count packages have arrived in all; returns what arrived.
   std::vector<Bytes> WaitFor(size_t count);
-  // The packages of this command received so far, waiting up to 10 s for at least one.
-  std::vector<Bytes> WaitForCommand(DWORD command);
+  // The packages of this command received so far, waiting up to 10 s for at least count of them.
+  std::vector<Bytes> WaitForCommand(DWORD command, size_t count = 1);
   // Writes the bytes to the current link in one call; false without a link.
   bool Write(const Bytes& bytes);
   // Ends the current link from the service's side.

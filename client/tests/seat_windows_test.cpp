@@ -237,7 +237,7 @@ TEST_F(SeatWindowsTest, EnterAndCtrlSSendTheTextAndClearTheEdit) {
   ::SendMessageW(Chat().m_hWnd, WM_KEYDOWN, VK_CONTROL, 0);
   ::SendMessageW(Chat().m_hWnd, WM_KEYDOWN, 'S', 0);
   ::SendMessageW(Chat().m_hWnd, WM_KEYUP, VK_CONTROL, 0);
-  EXPECT_EQ(2u, m_service->WaitForCommand(CMD_SENDMSG2MONITOR).size());
+  EXPECT_EQ(2u, m_service->WaitForCommand(CMD_SENDMSG2MONITOR, 2).size());
   EXPECT_EQ(2u, m_core.store.Records().size());
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <merix/log.h>
@@ -59,5 +60,22 @@ bool CUDPSocket::RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length) {
 
 bool CUDPSocket::Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer) {
   AutoLock lock(lock_);
-  return SendUdpNotify(length, ipv4, bytes) && RecvUdpNotify(answer);
+  if (!SendUdpNotify(length, ipv4, bytes)) return false;
+  // Anyone can send to this socket: a datagram from elsewhere is dropped, within the same wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd p{socket_, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    std::unique_ptr<BYTE[]> received(new BYTE[UDP_PIECE_BYTES]());
+    sockaddr_in from{};
+    socklen_t size = sizeof(from);
+    if (recvfrom(socket_, received.get(), UDP_PIECE_BYTES, 0, reinterpret_cast<sockaddr*>(&from), &size) < 0)
+      return false;
+    if (from.sin_addr.s_addr == ipv4 && from.sin_port == htons(port_)) {
+      answer = std::move(received);
+      return true;
+    }
+  }
 }

@@ -63,4 +63,20 @@ TEST(CUDPSocket, RequestGetsTheAnswerOrTimesOut) {
   EXPECT_FALSE(udp.Request(3, loopback::Loopback(), request.data(), answer));  // nobody answers
 }
 
+TEST(CUDPSocket, RequestTakesOnlyTheAnswerOfTheAddressAndPortAsked) {
+  UdpListener agent("127.0.0.1"), stranger("127.0.0.1");
+  CUDPSocket udp(agent.Port());
+  std::thread answering([&] {
+    sockaddr_in from{};
+    agent.Receive(3000, &from);
+    stranger.Answer(from, {6, 6, 6});  // first in the queue, from the right address but another port
+    agent.Answer(from, {4, 2});
+  });
+  const Bytes request = {1};
+  std::unique_ptr<BYTE[]> answer;
+  ASSERT_TRUE(udp.Request(1, loopback::Loopback(), request.data(), answer));
+  answering.join();
+  EXPECT_EQ(Bytes(answer.get(), answer.get() + 2), (Bytes{4, 2}));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <server/cloud/cloud_sev.h>
 
+#include <net/protocol/ports.h>
+
 #include <merix/config.h>
 #include <server/cloud/discovery_broadcast.h>
 #include <win/clock.h>
@@ -49,7 +51,7 @@ bool CCloudSev::StartManager(const wchar_t* serverAddress) {
     return false;
   }
   m_pINetModule->SetCallback(this);
-  if (m_pINetModule->Start(m_ports.service, 0) != 0) {
+  if (m_pINetModule->Start(m_ports.service, ServiceListenAddress(serverAddress)) != 0) {
     CloudLog(L"CCloudSev::StartManager->m_pINetModule->Start fail!!!(ip=%s,port=%d)", serverAddress,
              static_cast<int>(m_ports.service));
     return false;

@@ -1,6 +1,8 @@
 #include <server/cloud/cloud_sev.h>
 
 #include <algorithm>
+#include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include <merix/config.h>
@@ -151,19 +153,28 @@ void CCloudSev::doClientLock(package& request) {
 }
 
 void CCloudSev::doAddWhiteUser(package& request, package& reply) {
-  DWORD n = request.ReadU32();
-  DWORD countOffset = reply.Position();
-  reply.WriteU32(0);
-  DWORD added = 0;
-  for (DWORD i = 0; i < n; ++i) {
-    wchar_t name[20];
-    request.ReadWStr20(name);
-    // Only names that are on the list afterwards are answered, and only they exempt seats.
-    if (!m_whiteList.Add(name)) continue;
-    reply.WriteWStr(name);
-    reply.PatchU32(countOffset, ++added);
+  // The reply reports every name added: a count and names of up to 19 characters must fit it.
+  constexpr DWORD kMostNames = (PACKAGE_BUFFER_SIZE - PACKAGE_HEADER_SIZE - 4) / (4 + 2 * 20);
+  const DWORD n = std::min(request.ReadU32(), kMostNames);
+  std::vector<std::wstring> names;
+  std::exception_ptr cut;
+  try {
+    for (DWORD i = 0; i < n; ++i) {
+      wchar_t name[20];
+      request.ReadWStr20(name);
+      names.emplace_back(name);
+    }
+  } catch (const std::out_of_range&) {
+    cut = std::current_exception();  // the names before the bad one are still added
+  }
+  // Only names that are on the list afterwards are answered, and only they exempt seats.
+  const std::vector<std::wstring> added = m_whiteList.Add(names);
+  reply.WriteU32(static_cast<DWORD>(added.size()));
+  for (const std::wstring& name : added) {
+    reply.WriteWStr(name.c_str());
     m_watch.WhiteUserAdded(name, CloudNow());
   }
+  if (cut) std::rethrow_exception(cut);
 }
 
 void CCloudSev::doDeleteWhiteUser(package& request) {

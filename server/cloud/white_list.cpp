@@ -1,5 +1,7 @@
 #include <server/cloud/white_list.h>
 
+#include <set>
+
 #include <net/package.h>
 #include <server/db/extrapp_db.h>
 #include <win/unicode.h>
@@ -10,9 +12,32 @@ namespace merix {
 
 WhiteList::WhiteList(ExtrappDb& db) : m_db(db) {}
 
-bool WhiteList::Add(const std::wstring& name) {
-  return m_db.execSql(
-      {"INSERT INTO main.tWhiteUser (computername, ip, mac, stauts) VALUES(?, 0, '', 1)", {WideToUtf8(name)}}, nullptr);
+namespace {
+
+// Names compare as the table's NOCASE does: ASCII letters without their case.
+std::wstring NoCaseKey(std::wstring name) {
+  for (wchar_t& c : name)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::wstring> WhiteList::Add(const std::vector<std::wstring>& names) {
+  std::vector<std::wstring> distinct;
+  std::set<std::wstring> seen;
+  std::vector<SqlStatement> inserts;
+  for (const std::wstring& name : names) {
+    if (name.empty() || !seen.insert(NoCaseKey(name)).second) continue;
+    distinct.push_back(name);
+    const std::string utf8 = WideToUtf8(name);
+    inserts.push_back(
+        {"INSERT INTO main.tWhiteUser (computername, ip, mac, stauts) SELECT ?, 0, '', 1 "
+         "WHERE NOT EXISTS (SELECT 1 FROM main.tWhiteUser WHERE computername=? COLLATE NOCASE)",
+         {utf8, utf8}});
+  }
+  if (inserts.empty() || !m_db.ExecAllInTransaction(inserts)) return {};
+  return distinct;
 }
 
 bool WhiteList::Delete(const std::wstring& name) {

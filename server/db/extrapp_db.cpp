@@ -86,12 +86,20 @@ void ExtrappDb::rollback() {
 }
 
 int ExtrappDb::ExecInTransaction(const std::vector<SqlStatement>& statements) {
+  return RunInTransaction(statements).value_or(0);
+}
+
+bool ExtrappDb::ExecAllInTransaction(const std::vector<SqlStatement>& statements) {
+  return RunInTransaction(statements).has_value();
+}
+
+std::optional<int> ExtrappDb::RunInTransaction(const std::vector<SqlStatement>& statements) {
   AutoLock lock(m_lock);
   try {
-    if (!m_db.execControl("BEGIN TRANSACTION;")) return 0;
+    if (!m_db.execControl("BEGIN TRANSACTION;")) return std::nullopt;
   } catch (const CppSQLite3Exception& e) {
     AfxLogWrite(AfxGetProgramLog(), L"ExecInTransaction db error:%S", e.errorMessage());
-    return 0;
+    return std::nullopt;
   }
   int changed = 0;
   try {
@@ -99,13 +107,13 @@ int ExtrappDb::ExecInTransaction(const std::vector<SqlStatement>& statements) {
   } catch (const CppSQLite3Exception& e) {
     AfxLogWrite(AfxGetProgramLog(), L"ExecInTransaction db error:%S", e.errorMessage());
     rollback();
-    return 0;
+    return std::nullopt;
   }
   // A commit that fails has stored nothing, whatever the statements counted.
   if (!m_db.execControl("COMMIT TRANSACTION;")) {
     AfxLogWrite(AfxGetProgramLog(), L"ExecInTransaction commit failed:%S", sqlite3_errmsg(m_db.handle()));
     rollback();
-    return 0;
+    return std::nullopt;
   }
   return changed;
 }

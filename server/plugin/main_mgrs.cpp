@@ -34,8 +34,8 @@ void tellListenPort(const wchar_t* name, WORD port) {
   if (std::ofstream(partial) << port) std::filesystem::rename(partial, file, ignored);
 }
 
-// One start attempt of a service once "serverip" is known; a failed start waits for the next
-// start of the plug-in.
+// One start attempt of a service once "serverip" is known; a failed start (its port taken, say)
+// is tried again at the next tick.
 template <typename Service, typename Make>
 void startOnce(std::unique_ptr<Service>& service, bool& started, Make make, const wchar_t* name,
                const wchar_t* startedText, const wchar_t* errorText) {
@@ -45,12 +45,12 @@ void startOnce(std::unique_ptr<Service>& service, bool& started, Make make, cons
   if (service->StartManager(address.c_str())) {
     AfxLogWrite(AfxGetProgramLog(), startedText);
     tellListenPort(name, service->ListenPort());
+    started = true;
   } else {
     service->StopManager();
     service.reset();
     AfxLogWrite(AfxGetProgramLog(), errorText);
   }
-  started = true;
 }
 
 }  // namespace

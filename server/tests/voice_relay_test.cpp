@@ -151,6 +151,24 @@ TEST_F(VoiceSevTest, NewVoiceEndReplacesTheOldOne) {
   EXPECT_EQ(module.sent[0].second, job);
 }
 
+TEST_F(VoiceSevTest, TheCloseOfAReplacedVoiceEndLeavesItsSuccessorFromTheSameAddress) {
+  constexpr SOCKET kVoiceEndAgain = 106;
+  module.peerOf[kVoiceEndAgain] = inet_addr("127.0.0.3");
+  CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
+  CallBare(kVoiceEndAgain, CMD_VOICEEND_HELLO);
+  ASSERT_EQ(module.closed, std::vector<SOCKET>{kVoiceEnd});
+  sev->OnClose(&module, kVoiceEnd);  // the module reports the close it was asked for
+
+  EXPECT_EQ(CallBare(kConsole, CMD_MONITOR_HELLO)[40], 1);
+  const loopback::Bytes job = loopback::JsonRequest(CMD_CALLADMIN_VOICE, "{\"voice_host\":\"PC-01\"}", 9);
+  Call(kConsole, job);
+  ASSERT_EQ(module.sent.size(), 1u);
+  EXPECT_EQ(module.sent[0].first, kVoiceEndAgain);
+
+  sev->OnClose(&module, kVoiceEndAgain);
+  EXPECT_EQ(CallBare(kConsole, CMD_MONITOR_HELLO)[40], 0);
+}
+
 TEST_F(VoiceSevTest, VoiceEndGoesAwayWithItsConnectionOrSilence) {
   const loopback::Bytes job = loopback::JsonRequest(CMD_CALLADMIN_VOICE, "{}");
   Call(kConsole, job);

@@ -3,6 +3,10 @@
 #include <net/protocol/voice_commands.h>
 
 #include <server/db/cpp_sqlite3.h>
+#include <server/db/extrapp_db.h>
+#include <server/voice/voice_limits.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -86,7 +90,12 @@ TEST_F(VoiceSevTest, WritesAnswerWithTheirResult) {
       {CMD_ADD_TIMECAST_THEME, "{\"voice_theme\":\"new\",\"voice_content\":\"c\"}", {41, 0, 0, 0}},
       {CMD_ADD_TIMECAST_THEME, "{\"voice_theme\":\"new\",\"voice_content\":\"c\"}", {41, 0, 0, 0}},
       {CMD_ADD_CASTTIME, "{\"voice_id\":\"text\"}", {0}},
-      {CMD_DELETE_CASTTIME, "{\"id\":[1]}", {0, 0, 0, 0, 0}},
+      // Requests whose id cannot be read.
+      {CMD_DELETE_CASTTIME, "{\"id\":[1]}", {0}},
+      {CMD_DELETE_CASTTIME, "{\"id\":5000000000}", {0}},
+      {CMD_DELETE_NOMALCAST, "{\"voice_id\":\"21\"}", {}},
+      {CMD_DELETE_TIMECAST, "{\"voice_id\":\"text\"}", {0}},
+      {CMD_MODIFY_TIMECAST_THEME, "{\"voice_id\":4294967296,\"voice_theme\":\"t\"}", {0}},
   };
   for (const WriteCase& c : cases) {
     const loopback::Bytes reply = CallJson(kConsole, c.command, c.json);
@@ -106,9 +115,40 @@ TEST_F(VoiceSevTest, AddedTimeAnswersItsNewRow) {
   wchar_t time[256];
   p.ReadWStr255(time);
   EXPECT_STREQ(time, L"12:30|18:30");
-  // The same time again is another row; the answer names the first that matches.
-  EXPECT_EQ(loopback::U32At(CallJson(kConsole, CMD_ADD_CASTTIME, add), 41), 18u);
-  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), 19u);
+  // The same time again is refused as a failed add is.
+  loopback::Bytes again = CallJson(kConsole, CMD_ADD_CASTTIME, add);
+  package refused = Body(again);
+  EXPECT_EQ(refused.ReadByte(), 0);
+  EXPECT_EQ(refused.ReadU32(), 0u);
+  EXPECT_EQ(refused.ReadU32(), 35u);
+  refused.ReadWStr255(time);
+  EXPECT_STREQ(time, L"12:30|18:30");
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), 18u);
+}
+
+TEST_F(VoiceSevTest, TimeRowsAreBoundedPerBroadcastAndInAll) {
+  auto add = [&](int voiceid, int n) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d", n / 60 % 24, n % 60);
+    return CallJson(kConsole, CMD_ADD_CASTTIME,
+                    "{\"voice_id\":" + std::to_string(voiceid) + ",\"voice_time\":\"" + time + "\"}")[40];
+  };
+  // Broadcast 50 has no rows yet.
+  for (int n = 0; n < merix::kTimeRowsPerBroadcast; ++n) ASSERT_EQ(add(50, n), 1) << n;
+  EXPECT_EQ(add(50, 1000), 0);
+  EXPECT_NE(Log().find("CVoiceSev::doAddCastTime->too many times, refused.(voiceid=50"), std::string::npos);
+  EXPECT_EQ(add(51, 1000), 1);
+
+  // Fill the table up to the limit in all from another connection.
+  merix::ExtrappDb db;
+  ASSERT_TRUE(db.OpenVoiceDb());
+  std::vector<SqlStatement> fill;
+  const int stored = 17 + merix::kTimeRowsPerBroadcast + 1;
+  for (int n = stored; n < merix::kTimeRowsInAll; ++n)
+    fill.push_back({"INSERT INTO main.tTimeCast('voiceid','time') VALUES(?,?);", {std::int64_t(1000 + n), "00:00"}});
+  ASSERT_TRUE(db.ExecAllInTransaction(fill));
+  EXPECT_EQ(add(37, 1000), 0);
+  EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_SETTIMECAST), 40), DWORD(merix::kTimeRowsInAll));
 }
 
 TEST_F(VoiceSevTest, CommonBroadcastThemesAreCutAndNotAddedTwice) {

@@ -1,6 +1,7 @@
 #include "voice_sev_fixture.h"
 
 #include <net/protocol/voice_commands.h>
+#include <server/db/extrapp_db.h>
 
 namespace {
 
@@ -49,12 +50,22 @@ TEST_F(TimeCastTest, TimeFiresOnceInItsMinuteAndAgainNextDay) {
 
 TEST_F(TimeCastTest, EntriesOfOneMinuteFireInIdOrderOncePerTheme) {
   AddTime(35, "03:19");
-  AddTime(35, "03:19");
+  AddTime(35, "01:00|03:19");
   AddTime(33, "02:00|03:19");
   AddTime(34, "03:20");
   SetLocalTime(3, 19, 30);
   sev->CheckTimeCasts();
   EXPECT_EQ(Fired(), (std::vector<DWORD>{35, 33}));
+}
+
+TEST_F(TimeCastTest, AnAddedTimeIsLoadedAloneWithoutReadingTheTableAgain) {
+  merix::ExtrappDb db;
+  ASSERT_TRUE(db.OpenVoiceDb());
+  ASSERT_TRUE(db.ExecAllInTransaction({{"INSERT INTO main.tTimeCast('voiceid','time') VALUES(34,'03:18');", {}}}));
+  AddTime(31, "03:18");
+  SetLocalTime(3, 18, 1);
+  sev->CheckTimeCasts();
+  EXPECT_EQ(Fired(), std::vector<DWORD>{31});  // the row written past the service waits for the next start
 }
 
 TEST_F(TimeCastTest, NothingFiresWhenSwitchedOffOrDeleted) {

@@ -61,6 +61,7 @@ void VoiceCastStore::doDeleteNomalCast(package& request, package& reply) {
     ok = voiceId >= 0 && WriteCast({"DELETE FROM main.tCast WHERE voiceid=?;", {SqlU32(voiceId)}});
   } catch (...) {
     logCatch(L"doDeleteNomalCast");
+    return;  // an unreadable request is answered with the header alone
   }
   reply.WriteByte(ok);
   reply.WriteU32(static_cast<DWORD>(voiceId));
@@ -108,6 +109,8 @@ void VoiceCastStore::doModifyTimeCastTheme(package& request, package& reply) {
     if (ok) m_timeCasts.LoadTimeCast();
   } catch (...) {
     logCatch(L"doModifyTimeCastTheme");
+    reply.WriteByte(0);  // an unreadable request is answered with one byte 0
+    return;
   }
   reply.WriteByte(ok);
   reply.WriteU32(static_cast<DWORD>(voiceId));
@@ -126,6 +129,8 @@ void VoiceCastStore::doDeleteTimeCast(package& request, package& reply) {
     if (ok) m_timeCasts.EraseTimeCastsOfVoice(voiceId);
   } catch (...) {
     logCatch(L"doDeleteTimeCast");
+    reply.WriteByte(0);  // an unreadable request is answered with one byte 0
+    return;
   }
   reply.WriteByte(ok);
   reply.WriteU32(static_cast<DWORD>(voiceId));
@@ -137,12 +142,21 @@ void VoiceCastStore::doAddCastTime(package& request, package& reply) {
     const int voiceId = JsonInt(body, "voice_id");
     JsonBool(body, "voice_sys");
     const std::wstring time = RequestText(body, "voice_time", kTimeLimit);
+    // One statement checks and adds, so that two consoles adding at once cannot pass the limits.
     const bool ok =
-        WriteCast({"REPLACE INTO main.tTimeCast('voiceid','time')VALUES(?,?);", {SqlU32(voiceId), SqlText(time)}});
+        WriteCast({"INSERT INTO main.tTimeCast('voiceid','time') SELECT ?,? "
+                   "WHERE NOT EXISTS (SELECT 1 FROM main.tTimeCast WHERE voiceid=? AND time=?) "
+                   "AND (SELECT COUNT(*) FROM main.tTimeCast WHERE voiceid=?) < ? "
+                   "AND (SELECT COUNT(*) FROM main.tTimeCast) < ?;",
+                   {SqlU32(voiceId), SqlText(time), SqlU32(voiceId), SqlText(time), SqlU32(voiceId),
+                    SqlU32(kTimeRowsPerBroadcast), SqlU32(kTimeRowsInAll)}});
     int id = 0;
     if (ok) {
       id = FindCastTimeId(voiceId, time);
-      m_timeCasts.LoadTimeCast();
+      m_timeCasts.LoadTimeCastRow(id);
+    } else if (FindCastTimeId(voiceId, time) < 0) {
+      AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doAddCastTime->too many times, refused.(voiceid=%d,max=%d,all=%d)",
+                  voiceId, kTimeRowsPerBroadcast, kTimeRowsInAll);
     }
     reply.WriteByte(ok);
     reply.WriteU32(static_cast<DWORD>(id));
@@ -171,7 +185,7 @@ void VoiceCastStore::doModifyCastTime(package& request, package& reply) {
     }
     reply.WriteU32(static_cast<DWORD>(id));
     reply.WriteWStr(time.c_str());
-    m_timeCasts.LoadTimeCast();
+    m_timeCasts.LoadTimeCastRow(id);
   } catch (...) {
     logCatch(L"doModifyCastTime");
     reply.SetPosition(PACKAGE_HEADER_SIZE);
@@ -188,6 +202,8 @@ void VoiceCastStore::doDeleteCastTime(package& request, package& reply) {
     if (ok) m_timeCasts.EraseTimeCast(id);
   } catch (...) {
     logCatch(L"doDeleteCastTime");
+    reply.WriteByte(0);  // an unreadable request is answered with one byte 0
+    return;
   }
   reply.WriteByte(ok);
   reply.WriteU32(static_cast<DWORD>(id));

@@ -115,6 +115,7 @@ void VoiceRegistry::RegisterVoiceEnd(INetModule* module, SOCKET connection) {
   {
     AutoLock lock(m_voiceEndLock);
     if (connection != m_voiceEnd.connection) replaced = m_voiceEnd.connection;
+    if (replaced != INVALID_SOCKET) m_replacedVoiceEnds.insert(replaced);
   }
   // The module notices the closed connection and reports it through OnClose.
   if (replaced != INVALID_SOCKET) module->Close(replaced);
@@ -159,7 +160,8 @@ void VoiceRegistry::OnClose(INetModule* module, SOCKET connection) {
   const bool known = module->GetConnInfo(connection, &socket, &ip);
   {
     AutoLock lock(m_voiceEndLock);
-    if ((known && ip == m_voiceEnd.ip) || connection == m_voiceEnd.connection) {
+    const bool replaced = m_replacedVoiceEnds.erase(connection) != 0;
+    if (!replaced && ((known && ip == m_voiceEnd.ip) || connection == m_voiceEnd.connection)) {
       m_voiceEnd.connected = 0;
       AfxLogWrite(AfxGetProgramLog(), L"语音端主动退出...");
     }

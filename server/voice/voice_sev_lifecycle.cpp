@@ -36,20 +36,21 @@ bool CVoiceSev::StartManager(const wchar_t* serverAddress) {
     AfxLogWrite(AfxGetProgramLog(), L"初始化定时广播失败！");
     return false;
   }
+  // Loaded before the port opens: a seat asking at once gets the stored settings.
+  m_settings.LoadSysSet();
+  m_timeCasts.LoadTimeCast();
   if (!AfxCreateINetModule(&m_pINetModule) || !m_pINetModule) {
     AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->AfxCreateINetModule fail.");
     return false;
   }
   m_pINetModule->SetCallback(this);
-  if (m_pINetModule->Start(port, 0) != 0) {
+  if (m_pINetModule->Start(port, ServiceListenAddress(serverAddress)) != 0) {
     AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->m_pINetModule->Start fail!!!(ip=%s,port=%d)",
                 serverAddress, static_cast<int>(port));
     return false;
   }
   AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->m_pINetModule->Start ok!(ip=%s,port=%d)", serverAddress,
               static_cast<int>(m_pINetModule->GetListenPort()));
-  m_settings.LoadSysSet();
-  m_timeCasts.LoadTimeCast();
   // The worker stops on the thread base's event, which Stop signals and closes.
   m_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!m_hStopEvent) {

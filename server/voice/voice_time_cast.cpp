@@ -28,11 +28,23 @@ std::wstring FormatHourMinute(const SYSTEMTIME& time) {
 TimeCastScheduler::TimeCastScheduler(ExtrappDb& db, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd)
     : m_db(db), m_settings(settings), m_voiceEnd(voiceEnd) {}
 
-bool TimeCastScheduler::LoadTimeCast() {
+namespace {
+
+const char* const kTimeCastRows =
+    "SELECT tTimeCast.id,tCast.voiceid, theme, content, issystem,modifytime,time FROM main.tCast "
+    "INNER JOIN main.tTimeCast ON tCast.voiceid=tTimeCast.voiceid";
+
+}  // namespace
+
+bool TimeCastScheduler::LoadTimeCast() { return LoadRows({std::string(kTimeCastRows) + ";", {}}); }
+
+void TimeCastScheduler::LoadTimeCastRow(int id) {
+  LoadRows({std::string(kTimeCastRows) + " WHERE tTimeCast.id=?;", {SqlU32(static_cast<DWORD>(id))}});
+}
+
+bool TimeCastScheduler::LoadRows(const SqlStatement& statement) {
   CppSQLite3Query query;
-  if (!m_db.execSqlEx({"SELECT tTimeCast.id,tCast.voiceid, theme, content, issystem,modifytime,time FROM main.tCast "
-                       "INNER JOIN main.tTimeCast ON tCast.voiceid=tTimeCast.voiceid;"},
-                      query)) {
+  if (!m_db.execSqlEx(statement, query)) {
     AfxLogWrite(AfxGetProgramLog(), L"LoadTimeCast fail!");
     return false;
   }

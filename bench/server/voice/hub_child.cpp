@@ -7,11 +7,24 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 extern char** environ;
+
+std::string MakeProgramFolder(const char* prefix) {
+  std::string folder = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  mkdtemp(folder.data());
+  setenv("TOLVANE_HOME", folder.c_str(), 1);
+  return folder;
+}
+
+std::string HubProgramBesideThis() {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return self.substr(0, self.rfind('/') + 1) + "sorvanehub";
+}
 
 HubChild::HubChild(const std::string& programFolder, const std::string& hubProgram) {
   setenv("TOLVANE_HOME", programFolder.c_str(), 1);
@@ -36,6 +49,22 @@ double HubChild::CpuSeconds() const {
   for (std::string value; fields >> value;) values.push_back(value);
   if (values.size() < 13) return 0;
   return (std::stod(values[11]) + std::stod(values[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long HubChild::ResidentKib() const {
+  std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+int HubChild::OpenDescriptors() const {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(m_pid) + "/fd", error), end;
+       !error && it != end; it.increment(error))
+    ++count;
+  return count;
 }
 
 int HubChild::Stop() {

@@ -4,6 +4,7 @@
 //
 //   bench_voice_load [--seats N] [--seconds S] [--threads T] [--calls PER_SECOND]
 #include "hub_child.h"
+#include "loopback_requests.h"
 #include "latency.h"
 #include "seat_swarm.h"
 
@@ -50,47 +51,6 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-sockaddr_in address(const char* ip, WORD port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = inet_addr(ip);
-  return a;
-}
-
-WORD boundPort(int fd) {
-  sockaddr_in a{};
-  socklen_t size = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-  return ntohs(a.sin_port);
-}
-
-WORD freePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in any = address("127.0.0.1", 0);
-  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-  const WORD port = boundPort(fd);
-  close(fd);
-  return port;
-}
-
-// One request on a fresh link from the given address; true when answered.
-bool ask(const char* from, WORD port, DWORD command, const std::string* body) {
-  std::vector<BYTE> bytes(PACKAGE_HEADER_SIZE + 5 + (body ? body->size() : 0));
-  package p;
-  p.Init(bytes.data(), static_cast<DWORD>(bytes.size()), command, 1);
-  if (body) p.WriteStrN(body->data(), static_cast<DWORD>(body->size()));
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in source = address(from, 0), server = address("127.0.0.1", port);
-  BYTE reply[PACKAGE_HEADER_SIZE];
-  const bool ok = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
-                  connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
-                  send(fd, bytes.data(), p.Length(), MSG_NOSIGNAL) == static_cast<ssize_t>(p.Length()) &&
-                  recv(fd, reply, sizeof reply, MSG_WAITALL) == static_cast<ssize_t>(sizeof reply);
-  close(fd);
-  return ok;
-}
-
 // The console's push listener: matches each pushed call to the time it left its seat.
 void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std::atomic<bool>& done) {
   BYTE datagram[65536];
@@ -109,33 +69,25 @@ void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
-  std::string folder = (std::filesystem::temp_directory_path() / "tolvane-load-XXXXXX").string();
-  mkdtemp(folder.data());
-  setenv("TOLVANE_HOME", folder.c_str(), 1);
+  const std::string folder = MakeProgramFolder("tolvane-load");
 
   const int console = socket(AF_INET, SOCK_DGRAM, 0);
-  const sockaddr_in consoleAddress = address("127.0.0.2", 0);
+  const sockaddr_in consoleAddress = LoopbackAddress("127.0.0.2", 0);
   bind(console, reinterpret_cast<const sockaddr*>(&consoleAddress), sizeof consoleAddress);
   SwarmConfig swarm = options.swarm;
-  swarm.port = freePort();
+  swarm.port = FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(boundPort(console)).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(BoundPort(console)).c_str());
 
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  HubChild hub(folder, self.substr(0, self.rfind('/') + 1) + "sorvanehub");
-  bool up = false;
-  for (int i = 0; i < 150 && !up; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    up = ask("127.0.0.2", swarm.port, CMD_MONITOR_HELLO, nullptr);  // also registers the console
-  }
-  if (!up) {
+  HubChild hub(folder, HubProgramBesideThis());
+  if (!WaitForVoiceService(swarm.port)) {
     std::fprintf(stderr, "the hub did not come up\n");
     return 1;
   }
   // Calls are relayed to the console only; no voice end takes part.
   const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
-  ask("127.0.0.2", swarm.port, CMD_SAVE_SYSSET, &settings);
+  AskOnce("127.0.0.2", swarm.port, CMD_SAVE_SYSSET, &settings);
 
   LatencySamples roundTrips, relay;
   CallLedger calls(static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2);

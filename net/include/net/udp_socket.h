@@ -21,7 +21,7 @@ class CUDPSocket {
   bool SendUdpNotify(DWORD length, DWORD ipv4, const void* bytes);
   // One datagram within 2 seconds into a zero-filled 65536-byte buffer.
   bool RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length = nullptr);
-  // Send, then wait for one answering datagram, under the lock.
+  // Send, then wait for one answering datagram from that address and port, under the lock.
   bool Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer);
 
   // The socket is made once by the constructor and only read afterwards.

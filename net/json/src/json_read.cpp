@@ -1,6 +1,7 @@
 #include <net/json/json_body.h>
 
 #include <json/reader.h>
+#include <json/value.h>
 #include <net/text_conv.h>
 
 #include <cmath>
@@ -27,7 +28,11 @@ int toInt32(double value, const char* key) {
 Json::Value ParseJsonBody(const std::string& text) {
   Json::Value root;
   Json::Reader reader;
-  reader.parse(text, root, false);  // a failed parse keeps what it read
+  try {
+    reader.parse(text, root, false);  // a failed parse keeps what it read
+  } catch (const Json::Exception&) {
+    return Json::Value();  // nested too deep for the reader: nothing of it is trusted
+  }
   return root;
 }
 

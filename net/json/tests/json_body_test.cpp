@@ -71,6 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"\"\"", 0, true, "", false}, ConversionCase{"null", 0, false, "", false},
                     ConversionCase{"[1]", 0, true, nullptr, true}, ConversionCase{"{}", 0, true, nullptr, false}));
 
+TEST(JsonBody, DeepNestingReadsAsEmptyWithoutThrowing) {
+  for (const std::string& deep :
+       {std::string(1000, '[') + std::string(1000, ']'), "{\"a\":1,\"b\":" + std::string(5000, '[')}) {
+    Json::Value body;
+    ASSERT_NO_THROW(body = ParseJsonBody(deep));
+    EXPECT_EQ(JsonInt(body, "a"), 0);
+  }
+}
+
 TEST(JsonBody, MissingKeysReadAsEmpty) {
   const Json::Value body = ParseJsonBody("{}");
   EXPECT_EQ(JsonInt(body, "x"), 0);

@@ -2,7 +2,11 @@
 
 #include <merix/config.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <string>
 #include <cstdlib>
 #include <iterator>
 
@@ -44,4 +48,12 @@ WORD ConfiguredPort(ServicePort port) {
   WORD value = 0;
   if (PortFromEnvironment(entry->testOverride, value)) return value;
   return static_cast<WORD>(AfxGetConfigInt(L"config", entry->key, entry->defaultPort));
+}
+
+DWORD ServiceListenAddress(const wchar_t* serverAddress) {
+  std::string text;
+  for (const wchar_t* c = serverAddress; c && *c; ++c) text.push_back(*c < 128 ? static_cast<char>(*c) : '?');
+  in_addr server{};
+  const bool loopback = ::inet_pton(AF_INET, text.c_str(), &server) == 1 && (ntohl(server.s_addr) >> 24) == 127;
+  return loopback ? htonl(INADDR_LOOPBACK) : 0;
 }

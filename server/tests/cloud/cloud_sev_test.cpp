@@ -1,5 +1,6 @@
 #include <server/cloud/cloud_sev.h>
 #include <server/cloud/discovery_broadcast.h>
+#include <server/db/extrapp_db.h>
 
 #include <net/testing/log_file.h>
 #include "package_builder.h"
@@ -211,6 +212,40 @@ TEST_F(CloudSevTest, WhiteListCommandsKeepHostileNamesAsPlainText) {
   EXPECT_EQ(ReadText(rows), L"PC-07");
   EXPECT_EQ(rows.ReadU32(), 0u);
   EXPECT_EQ(ReadText(rows), L"");
+}
+
+TEST_F(CloudSevTest, WhiteListAddsEachNameOnceAndNoMoreThanTheReplyReports) {
+  PackageBuilder first(3329);
+  first->WriteU32(4);
+  for (const wchar_t* name : {L"PC-07", L"", L"pc-07", L"PC-08"}) first->WriteWStr(name);
+  PackageBuilder firstAnswer = Send(first);
+  package firstReply = firstAnswer.Received();
+  ASSERT_EQ(firstReply.ReadU32(), 2u);
+  EXPECT_EQ(ReadText(firstReply), L"PC-07");
+  EXPECT_EQ(ReadText(firstReply), L"PC-08");
+
+  // Thousands of names: empty ones, one listed already, and more distinct ones than a reply holds.
+  constexpr DWORD kAsked = 3000, kReplyHolds = 1488;
+  PackageBuilder many(3329, 7, 4 * PACKAGE_BUFFER_SIZE);
+  many->WriteU32(kAsked);
+  for (DWORD i = 0; i < kAsked; ++i)
+    many->WriteWStr(i % 2 ? std::wstring(L"N-" + std::to_wstring(i)).c_str() : i == 0 ? L"PC-07" : L"");
+  PackageBuilder manyAnswer = Send(many);
+  package manyReply = manyAnswer.Received();
+  EXPECT_EQ(manyReply.ReadU32(), kReplyHolds / 2 + 1);  // only the first kReplyHolds names are read
+
+  merix::ExtrappDb db;
+  ASSERT_TRUE(db.OpenCloudDb());
+  CppSQLite3Query rows;
+  ASSERT_TRUE(db.execSqlEx({"SELECT count(*), count(DISTINCT lower(computername)) FROM main.tWhiteUser "
+                            "WHERE computername <> ''",
+                            {}},
+                           rows));
+  EXPECT_EQ(rows.getIntField(0), int(kReplyHolds / 2 + 2));
+  EXPECT_EQ(rows.getIntField(1), rows.getIntField(0));
+  CppSQLite3Query empty;
+  ASSERT_TRUE(db.execSqlEx({"SELECT count(*) FROM main.tWhiteUser WHERE computername = ''", {}}, empty));
+  EXPECT_EQ(empty.getIntField(0), 0);
 }
 
 TEST_F(CloudSevTest, TruncatedRequestsEndWithTheCatchLine) {

@@ -45,7 +45,7 @@ TEST_F(EvasionWatchTest, PassFollowsTheSeatsFlags) {
     seat.WhiteUser = c.whiteUser;
     seat.OnEvasion = c.evadingBefore;
     if (c.listed) {
-      ASSERT_TRUE(whiteList.Add(L"pc-01"));  // the list matches whatever the case
+      ASSERT_EQ(whiteList.Add({L"pc-01"}).size(), 1u);  // the list matches whatever the case
     }
 
     EXPECT_TRUE(watch.RunPass(kStart + 300, false));

@@ -111,12 +111,12 @@ TEST_F(OnlineRefreshTest, ALastingFailureTakesEverySeatOfflineAndIsLoggedOnce) {
 TEST_F(OnlineRefreshTest, ALockNoticeLapsesAfterThirtySeconds) {
   diskless.SetOnline({kSeat1});
   ASSERT_TRUE(Refresh().RefleshClientOnLineInfo(true, kStart));
-  // A notice that lands while a refresh asks the servers is newer than the refresh's time: it holds.
-  for (int age : {-5, 20, 30, 31}) {
+  // A negative age: the notice arrived while the pass was under way, after its time was taken.
+  for (int age : {20, 30, 31, -1, -40}) {
     SCOPED_TRACE(age);
     Seat(kSeat1)->Lock = 1;
-    Seat(kSeat1)->lockTime = kStart + 60;
-    Refresh().RefleshClientOnLineInfo(true, kStart + 60 + age);
+    Seat(kSeat1)->lockTime = kStart + 100 - age;
+    Refresh().RefleshClientOnLineInfo(true, kStart + 100);
     EXPECT_EQ(Seat(kSeat1)->Lock, age > 30 ? 0 : 1);
   }
 }

@@ -1,5 +1,6 @@
 #include "net_connection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <boost/asio/post.hpp>
@@ -16,6 +17,9 @@ namespace {
 
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
+// A connection starts with this much room for received bytes and gets back to it once a larger
+// package has gone through; thousands of idle connections then cost little.
+constexpr size_t kInitialInBytes = 1024;
 
 const wchar_t* CheckText(PackageHeaderCheck check) {
   switch (check) {
@@ -37,8 +41,8 @@ NetConnection::NetConnection(NetServer& server, boost::asio::ip::tcp::socket soc
       socket_(std::move(socket)),
       id_(id),
       ipv4_(ipv4),
-      in_(PACKAGE_BUFFER_SIZE),
-      reply_(PACKAGE_BUFFER_SIZE) {}
+      in_(kInitialInBytes),
+      incompleteTimer_(socket_.get_executor()) {}
 
 void NetConnection::Begin() {
   boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
@@ -76,16 +80,21 @@ void NetConnection::CloseSocket() {
 }
 
 void NetConnection::ReadMore() {
-  if (inEnd_ == in_.size()) {
-    // Room is made in DeliverWholePackages; a full buffer here holds one package being received.
-    std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
-    inEnd_ -= inBegin_;
-    inBegin_ = 0;
-  }
+  if (inEnd_ == in_.size()) MakeRoom();
   socket_.async_read_some(boost::asio::buffer(in_.data() + inEnd_, in_.size() - inEnd_),
                           [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
                             self->OnRead(error, count);
                           });
+}
+
+// Only called on a full buffer, which then holds one package being received (DeliverWholePackages
+// has checked its header): its bytes move to the front, and when it fills the buffer alone the
+// buffer doubles, up to the package's length.
+void NetConnection::MakeRoom() {
+  std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
+  inEnd_ -= inBegin_;
+  inBegin_ = 0;
+  if (inEnd_ == in_.size()) in_.resize(std::min<size_t>(in_.size() * 2, PackageLength(in_.data())));
 }
 
 void NetConnection::OnRead(const boost::system::error_code& error, size_t count) {
@@ -94,10 +103,18 @@ void NetConnection::OnRead(const boost::system::error_code& error, size_t count)
     return;
   }
   inEnd_ += count;
+  const size_t begunBefore = inBegin_;
+  const bool wasIncomplete = incompleteSince_ != std::chrono::steady_clock::time_point{};
   if (!DeliverWholePackages()) {
     Finish();
     return;
   }
+  if (inEnd_ == inBegin_) {
+    incompleteSince_ = {};
+  } else if (!wasIncomplete || inBegin_ != begunBefore) {
+    incompleteSince_ = std::chrono::steady_clock::now();  // a new package has begun
+  }
+  WatchIncomplete();
   WriteMore();
   ReadMore();
 }
@@ -116,34 +133,59 @@ bool NetConnection::DeliverWholePackages() {
       return false;
     }
     const size_t length = PackageLength(package);
-    if (inEnd_ - inBegin_ < length) {
-      // Not whole yet: make room for all of it, then read on.
-      if (length > in_.size() - inBegin_) {
-        std::memmove(in_.data(), package, inEnd_ - inBegin_);
-        inEnd_ -= inBegin_;
-        inBegin_ = 0;
-        if (length > in_.size()) in_.resize(length);
-      }
-      return true;
-    }
+    if (inEnd_ - inBegin_ < length) return true;  // not whole yet: ReadMore makes room as bytes come
     Deliver(package);
     inBegin_ += length;
     if (finished_) return false;
   }
-  if (inBegin_ == inEnd_) inBegin_ = inEnd_ = 0;
+  if (inBegin_ == inEnd_) {
+    inBegin_ = inEnd_ = 0;
+    if (in_.size() > kInitialInBytes) {
+      in_.resize(kInitialInBytes);
+      in_.shrink_to_fit();
+    }
+  }
   return true;
 }
 
+void NetConnection::WatchIncomplete() {
+  if (incompleteTimerArmed_ || incompleteSince_ == std::chrono::steady_clock::time_point{}) return;
+  incompleteTimerArmed_ = true;
+  incompleteTimer_.expires_at(incompleteSince_ + server_.IncompleteTimeout());
+  incompleteTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+    self->incompleteTimerArmed_ = false;
+    if (!error) self->OnIncompleteTimer();
+  });
+}
+
+void NetConnection::OnIncompleteTimer() {
+  if (finished_ || incompleteSince_ == std::chrono::steady_clock::time_point{}) return;
+  if (std::chrono::steady_clock::now() - incompleteSince_ < server_.IncompleteTimeout()) {
+    WatchIncomplete();  // a later package began since the timer was set
+    return;
+  }
+  wchar_t ip[20];
+  const size_t have = inEnd_ - inBegin_;
+  AfxLogWrite(AfxGetProgramLog(),
+              L"INetModule::OnRead->package incomplete for %d s, connection closed.(ip=%s,have=%u,length=%u)",
+              static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(server_.IncompleteTimeout()).count()),
+              AfxIpToText(ipv4_, ip, 20), static_cast<unsigned>(have),
+              have >= PACKAGE_HEADER_SIZE ? PackageLength(in_.data() + inBegin_) : 0u);
+  CloseSocket();
+}
+
 void NetConnection::Deliver(BYTE* request) {
+  // One reply buffer per thread: the callback fills it and Append copies it out before the next.
+  thread_local std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
   // A callback that writes no header sends nothing.
-  std::memset(reply_.data(), 0, PACKAGE_HEADER_SIZE);
+  std::memset(reply.data(), 0, PACKAGE_HEADER_SIZE);
   try {
-    server_.Callback()->OnReceive(&server_, id_, request, reply_.data());
+    server_.Callback()->OnReceive(&server_, id_, request, reply.data());
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", id_);
   }
-  if (CheckPackageHeader(reply_.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
-    Append(reply_.data(), PackageLength(reply_.data()));
+  if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
+    Append(reply.data(), PackageLength(reply.data()));
 }
 
 bool NetConnection::Append(const BYTE* bytes, size_t count) {
@@ -183,6 +225,7 @@ void NetConnection::WriteMore() {
 void NetConnection::Finish() {
   if (finished_) return;
   finished_ = true;
+  incompleteTimer_.cancel();
   boost::system::error_code ignored;
   socket_.close(ignored);
   try {

@@ -3,10 +3,12 @@
 // other threads run in parallel.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <win/types.h>
 
@@ -38,16 +40,24 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
   void WriteMore();
   void CloseSocket();
   void Finish();
+  // A package begun and not finished within the server's time closes the connection.
+  void WatchIncomplete();
+  void OnIncompleteTimer();
+  void MakeRoom();
 
   NetServer& server_;
   boost::asio::ip::tcp::socket socket_;
   const SOCKET id_;
   const DWORD ipv4_;
 
-  std::vector<BYTE> in_;  // received bytes [inBegin_, inEnd_)
+  // Received bytes [inBegin_, inEnd_). It grows with the bytes that arrive, never ahead of them
+  // to a length a header merely announces.
+  std::vector<BYTE> in_;
   size_t inBegin_ = 0;
   size_t inEnd_ = 0;
-  std::vector<BYTE> reply_;
+  boost::asio::steady_timer incompleteTimer_;
+  bool incompleteTimerArmed_ = false;
+  std::chrono::steady_clock::time_point incompleteSince_;
   std::vector<BYTE> pending_;  // queued while a write is under way
   std::vector<BYTE> writing_;
   bool closing_ = false;

@@ -5,13 +5,19 @@
 
 #include <boost/asio/post.hpp>
 
+#include <merix/config.h>
 #include <merix/log.h>
+#include <merix/text.h>
 
 namespace merix_internal {
 namespace {
 
 // Few threads: each added one costs wake-ups on every round trip, and a café's load is small.
 size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 2, 4); }
+
+// Room for a large café's seats and consoles on one service, with descriptors to spare for the rest.
+constexpr int kDefaultMaxConnections = 12000;
+constexpr int kDefaultPackageTimeoutSeconds = 30;
 
 }  // namespace
 
@@ -40,6 +46,9 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   if (error) return error.value() ? error.value() : EINVAL;
 
   port_ = acceptor->local_endpoint().port();
+  maxConnections_ = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
+  incompleteTimeout_ =
+      std::chrono::seconds(std::max(1, AfxGetConfigInt(L"config", L"packagetimeout", kDefaultPackageTimeoutSeconds)));
   {
     std::lock_guard lock(connectionsMutex_);
     stopping_ = false;
@@ -108,12 +117,22 @@ void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::
   if (remote.address().is_v4()) std::memcpy(&ipv4, remote.address().to_v4().to_bytes().data(), 4);
   auto connection = std::make_shared<NetConnection>(*this, std::move(socket), nextId_++, ipv4);
   bool accepted = false;
+  bool limitReached = false;
   {
     std::lock_guard lock(connectionsMutex_);
-    if (!stopping_) {
+    if (connections_.size() >= maxConnections_) {
+      limitReached = !atLimit_;
+      atLimit_ = true;
+    } else if (!stopping_) {
       connections_.emplace(connection->Id(), connection);
       accepted = true;
     }
+  }
+  if (limitReached) {
+    wchar_t ip[20];
+    AfxLogWrite(AfxGetProgramLog(),
+                L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
+                static_cast<int>(maxConnections_), AfxIpToText(ipv4, ip, 20));
   }
   if (accepted) connection->Begin();
   AcceptNext();
@@ -128,6 +147,7 @@ std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
 void NetServer::Forget(SOCKET id) {
   std::lock_guard lock(connectionsMutex_);
   connections_.erase(id);
+  if (connections_.size() < maxConnections_) atLimit_ = false;
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,7 @@ class NetServer : public merix::INetModule {
   // For connections.
   merix::INetCallback* Callback() const { return callback_; }
   void Forget(SOCKET id);
+  std::chrono::seconds IncompleteTimeout() const { return incompleteTimeout_; }
 
  private:
   void AcceptNext();
@@ -58,10 +60,14 @@ class NetServer : public merix::INetModule {
   std::unique_ptr<boost::asio::steady_timer> retry_;
   std::vector<std::thread> threads_;
   std::atomic<WORD> port_{0};
+  // From the section "config" at Start: "maxconnections" and "packagetimeout" (seconds).
+  size_t maxConnections_ = 0;
+  std::chrono::seconds incompleteTimeout_{0};
 
   std::mutex connectionsMutex_;
   std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> connections_;
   bool stopping_ = false;
+  bool atLimit_ = false;  // logged once each time the limit is reached
   // Identifiers count up and are never handed out twice while the module lives.
   std::atomic<SOCKET> nextId_{1};
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 class package;
 
@@ -13,7 +14,9 @@ class WhiteList {
  public:
   explicit WhiteList(ExtrappDb& db);
 
-  bool Add(const std::wstring& name);
+  // Adds the names in one transaction, each once: empty names and names listed already are left
+  // out. The distinct names on the list afterwards, none when the database failed.
+  std::vector<std::wstring> Add(const std::vector<std::wstring>& names);
   bool Delete(const std::wstring& name);
   // 0 when the name is on the list, 1 when it is not, -1 when the list cannot be read.
   int IsWhiteUser(const std::wstring& name);

@@ -4,6 +4,7 @@
 #include <net/lock.h>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class package;
@@ -34,6 +35,8 @@ class ExtrappDb {
   int ExecInTransaction(std::initializer_list<SqlStatement> statements) {
     return ExecInTransaction(std::vector<SqlStatement>(statements));
   }
+  // Runs the statements in one transaction; true when all ran and the commit held.
+  bool ExecAllInTransaction(const std::vector<SqlStatement>& statements);
   // Runs one statement; with a package, its rows are appended as a result set.
   bool execSql(const SqlStatement& statement, package* pkg);
 
@@ -44,6 +47,8 @@ class ExtrappDb {
   };
   bool Open(const wchar_t* relativePath, std::initializer_list<Table> tables);
   void rollback() REQUIRES(m_lock);
+  // Rows the last statement changed, or nothing when a statement or the commit failed.
+  std::optional<int> RunInTransaction(const std::vector<SqlStatement>& statements) EXCLUDES(m_lock);
 
   CriticalSectionEx m_lock;
   CppSQLite3DB m_db GUARDED_BY(m_lock);

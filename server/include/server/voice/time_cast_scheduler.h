@@ -1,4 +1,5 @@
 #pragma once
+#include <server/db/sql_statement.h>
 #include <server/voice/voice_records.h>
 
 #include <net/lock.h>
@@ -24,6 +25,8 @@ class TimeCastScheduler {
 
   // Adds or replaces the entries of every stored time; false when none could be read.
   bool LoadTimeCast() EXCLUDES(m_lock);
+  // Adds or replaces the entry of one stored time row; none when its theme is gone.
+  void LoadTimeCastRow(int id) EXCLUDES(m_lock);
   void PutTimeCast(const std::shared_ptr<tagTimeCastInfo>& entry) EXCLUDES(m_lock);
   void EraseTimeCast(int id) EXCLUDES(m_lock);
   void EraseTimeCastsOfVoice(int voiceid) EXCLUDES(m_lock);
@@ -32,6 +35,7 @@ class TimeCastScheduler {
 
  private:
   void FireTimeCast(int id, const MonitorOptions& settings) REQUIRES(m_lock);
+  bool LoadRows(const SqlStatement& statement) EXCLUDES(m_lock);
 
   ExtrappDb& m_db;
   VoiceSettingsStore& m_settings;

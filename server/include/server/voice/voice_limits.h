@@ -12,4 +12,9 @@ constexpr size_t kTimeLimit = 510;  // "HH:MM" times joined by "|"
 constexpr size_t kTextVoiceTextLimit = 1024;
 constexpr size_t kTextVoiceFileLimit = 255;
 
+// Timed-broadcast time rows: each is loaded and checked every minute, so a console cannot add
+// without end.
+constexpr int kTimeRowsPerBroadcast = 100;
+constexpr int kTimeRowsInAll = 2000;
+
 }  // namespace merix

@@ -72,6 +72,9 @@ class VoiceRegistry {
 
   CriticalSectionEx m_voiceEndLock;
   VoiceEndRecord m_voiceEnd GUARDED_BY(m_voiceEndLock);
+  // Connections a newer registration closed: their close must leave the newer one alone, even
+  // when both come from the same address.
+  std::set<SOCKET> m_replacedVoiceEnds GUARDED_BY(m_voiceEndLock);
 };
 
 }  // namespace merix

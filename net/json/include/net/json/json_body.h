@@ -10,7 +10,8 @@
 // line feed at the end.
 std::string WriteJsonBody(const Json::Value& value);
 
-// Parses as far as the text allows; keys the parse did not reach read as missing.
+// Parses as far as the text allows; keys the parse did not reach read as missing. A text nested
+// deeper than the reader goes reads as empty; it never throws.
 Json::Value ParseJsonBody(const std::string& text);
 
 // Reading a key by the type the command expects. A missing key reads as

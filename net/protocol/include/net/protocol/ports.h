@@ -20,3 +20,8 @@ enum class ServicePort { Voice, MonitorPush, VoiceEnd, Cloud, RemoteDb, Diskless
 // cloud ports can also be moved by an environment variable (TOLVANE_CLOUD_PORT, TOLVANE_DB_PORT,
 // TOLVANE_DISKLESS_PORT, TOLVANE_DISCOVERY_PORT), which wins, so that tests run beside one another.
 WORD ConfiguredPort(ServicePort port);
+
+// The address the services listen on, in network byte order: loopback alone while the server
+// address ("serverip") is a loopback address, so that a machine set up for itself is not reachable
+// from the network; every address otherwise.
+DWORD ServiceListenAddress(const wchar_t* serverAddress);

@@ -1,0 +1,214 @@
+// Soak: what hostile peers on the café network can make the real hub hold. Silent peers each
+// announce a 1 MiB package and send nothing more, while a storm of connects and disconnects
+// runs; an honest seat measures its round trip before and during the attack. Prints the hub's
+// resident memory and open descriptors against the idle hub, and the seat's round trips.
+//
+//   bench_hub_soak [--silent N] [--churn N] [--samples N]
+#include "hub_child.h"
+#include "latency.h"
+#include "loopback_requests.h"
+
+#include <merix/config.h>
+#include <merix/package_header.h>
+#include <net/package.h>
+#include <net/protocol/voice_commands.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options {
+  int silent = 2000;
+  int churn = 10000;
+  int samples = 3000;  // honest round trips per phase
+};
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const int value = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--silent") options.silent = std::min(value, 15000);
+    if (name == "--churn") options.churn = std::min(value, 100000);
+    if (name == "--samples") options.samples = std::min(value, 100000);
+  }
+  return options;
+}
+
+// Peers spread over 127.0.x.y so that no source address runs out of ports.
+std::string PeerAddress(int group, int i) {
+  return "127." + std::to_string(10 + group) + "." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250 + 1);
+}
+
+int ConnectFrom(const std::string& from, WORD port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in source = LoopbackAddress(from.c_str(), 0), server = LoopbackAddress("127.0.0.1", port);
+  const timeval limit{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+      connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A seat asking for its settings over one link, one request at a time.
+class HonestSeat {
+ public:
+  explicit HonestSeat(WORD port) : m_fd(ConnectFrom("127.0.0.4", port)) {
+    const int on = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    package p;
+    p.Init(m_request, sizeof m_request, CMD_QUERY_CLIENTSET, 1);
+    m_length = p.Length();
+  }
+  ~HonestSeat() { close(m_fd); }
+  bool connected() const { return m_fd >= 0; }
+
+  // count round trips, or fewer when the link fails.
+  void Measure(int count, LatencySamples& samples) {
+    for (int i = 0; i < count; ++i) {
+      const int64_t sent = MonotonicMicros();
+      if (send(m_fd, m_request, m_length, MSG_NOSIGNAL) != static_cast<ssize_t>(m_length) || !ReceiveOne()) return;
+      samples.Add(MonotonicMicros() - sent);
+    }
+  }
+
+ private:
+  bool ReceiveOne() {
+    BYTE header[PACKAGE_HEADER_SIZE];
+    if (recv(m_fd, header, sizeof header, MSG_WAITALL) != static_cast<ssize_t>(sizeof header)) return false;
+    std::vector<BYTE> rest(PackageLength(header) - PACKAGE_HEADER_SIZE);
+    return rest.empty() || recv(m_fd, rest.data(), rest.size(), MSG_WAITALL) == static_cast<ssize_t>(rest.size());
+  }
+
+  int m_fd;
+  BYTE m_request[PACKAGE_HEADER_SIZE + 8];
+  DWORD m_length = 0;
+};
+
+// The hub's highest resident memory and descriptor count while it runs.
+class PeakWatch {
+ public:
+  explicit PeakWatch(const HubChild& hub)
+      : m_thread([this, &hub] {
+          while (!m_done) {
+            m_rss = std::max(m_rss.load(), hub.ResidentKib());
+            m_fds = std::max(m_fds.load(), hub.OpenDescriptors());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~PeakWatch() { Stop(); }
+  void Stop() {
+    m_done = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  long rss() const { return m_rss; }
+  int fds() const { return m_fds; }
+
+ private:
+  std::atomic<bool> m_done{false};
+  std::atomic<long> m_rss{0};
+  std::atomic<int> m_fds{0};
+  std::thread m_thread;
+};
+
+void PrintRoundTrip(const char* phase, LatencySamples& samples) {
+  std::printf("honest seat %-14s round trip p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", phase,
+              samples.PercentileMs(0.50), samples.PercentileMs(0.99), samples.Count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  const std::string folder = MakeProgramFolder("tolvane-soak");
+  const WORD port = FreePort();
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(port).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(FreePort()).c_str());
+
+  HubChild hub(folder, HubProgramBesideThis());
+  if (!WaitForVoiceService(port)) {
+    std::fprintf(stderr, "the hub did not come up\n");
+    return 1;
+  }
+
+  HonestSeat seat(port);
+  LatencySamples quiet, attacked;
+  seat.Measure(options.samples, quiet);
+  const long idleRss = hub.ResidentKib();
+  const int idleFds = hub.OpenDescriptors();
+
+  PeakWatch peak(hub);
+  // Silent peers: a header announcing the largest package, then nothing.
+  std::vector<BYTE> header(PACKAGE_HEADER_SIZE, 0);
+  std::memcpy(header.data(), &PACKAGE_MAGIC, 4);
+  std::memcpy(header.data() + 4, &PACKAGE_MAX_LENGTH, 4);
+  std::vector<int> silent;
+  for (int i = 0; i < options.silent; ++i) {
+    const int fd = ConnectFrom(PeerAddress(0, i), port);
+    if (fd < 0) continue;
+    send(fd, header.data(), header.size(), MSG_NOSIGNAL);
+    silent.push_back(fd);
+  }
+  // The storm of connects and disconnects, while the honest seat goes on.
+  std::atomic<int> churned{0};
+  const int64_t churnStart = MonotonicMicros();
+  std::thread storm([&] {
+    for (int i = 0; i < options.churn; ++i) {
+      const int fd = ConnectFrom(PeerAddress(1, i), port);
+      if (fd < 0) continue;
+      close(fd);
+      ++churned;
+    }
+  });
+  seat.Measure(options.samples, attacked);
+  storm.join();
+  const double churnSeconds = (MonotonicMicros() - churnStart) / 1e6;
+  const long attackRss = hub.ResidentKib();
+  for (int fd : silent) close(fd);
+  // Bounded wait for the hub to let go of every connection.
+  const int64_t closedAt = MonotonicMicros();
+  int afterFds = hub.OpenDescriptors();
+  while (afterFds > idleFds && MonotonicMicros() - closedAt < 15000000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    afterFds = hub.OpenDescriptors();
+  }
+  const double settleSeconds = (MonotonicMicros() - closedAt) / 1e6;
+  peak.Stop();
+  hub.Stop();
+  std::filesystem::remove_all(folder);
+
+  std::printf("idle hub                   resident %.1f MiB, %d descriptors\n", idleRss / 1024.0, idleFds);
+  std::printf("silent peers               %zu of %d connected, each announcing %u bytes\n", silent.size(),
+              options.silent, static_cast<unsigned>(PACKAGE_MAX_LENGTH));
+  std::printf("connect storm              %d of %d connects and disconnects in %.1f s\n", churned.load(), options.churn,
+              churnSeconds);
+  std::printf(
+      "hub under attack           resident %.1f MiB at the end, peak %.1f MiB (+%.1f MiB over idle), "
+      "peak %d descriptors\n",
+      attackRss / 1024.0, peak.rss() / 1024.0, (peak.rss() - idleRss) / 1024.0, peak.fds());
+  std::printf("after the attack           %d descriptors (idle %d) %.1f s after the peers closed\n", afterFds, idleFds,
+              settleSeconds);
+  PrintRoundTrip("idle", quiet);
+  PrintRoundTrip("under attack", attacked);
+  const double ratio = quiet.PercentileMs(0.99) > 0 ? attacked.PercentileMs(0.99) / quiet.PercentileMs(0.99) : 0;
+  std::printf("honest seat p99 ratio      %.2f (attack / idle)\n", ratio);
+  return 0;
+}

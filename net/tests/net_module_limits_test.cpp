@@ -1,0 +1,144 @@
+// What one peer can make the server module hold: memory for a length it only announces, a
+// package it never finishes, connections beyond the configured number.
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <merix/config.h>
+#include <merix/log.h>
+#include <merix/netmodule.h>
+#include <merix/package_header.h>
+#include <merix/testing/temp_home.h>
+#include <net/package.h>
+#include <win/thread.h>
+
+#include <net/testing/log_file.h>
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
+
+namespace {
+
+using loopback::Bytes;
+
+// Answers every package with its command, sequence and the request's length as a u32.
+class LengthService : public merix::INetCallback {
+ public:
+  int OnReceive(merix::INetModule*, SOCKET, BYTE* request, BYTE* reply) override {
+    package in(request, PackageLength(request));
+    package out;
+    out.Init(reply, in.Command(), in.Sequence());
+    out.WriteU32(in.Length());
+    return 0;
+  }
+  void OnClose(merix::INetModule*, SOCKET) override {
+    std::lock_guard lock(mutex);
+    ++closed;
+  }
+  int Closed() {
+    std::lock_guard lock(mutex);
+    return closed;
+  }
+
+ private:
+  std::mutex mutex;
+  int closed = 0;
+};
+
+// Peak resident memory of this process in KiB, after resetting the peak when the kernel allows.
+long PeakKib(bool reset) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+class NetModuleLimitsTest : public testing::Test {
+ protected:
+  void StartWith(const wchar_t* maxConnections, const wchar_t* packageTimeout) {
+    AfxSetConfigString(L"config", L"maxconnections", maxConnections);
+    AfxSetConfigString(L"config", L"packagetimeout", packageTimeout);
+    log = AfxLogOpen(L"tolvanesev");
+    ASSERT_TRUE(AfxCreateINetModule(&module));
+    module->SetCallback(&service);
+    ASSERT_EQ(module->Start(0, loopback::Loopback()), 0);
+    port = module->GetListenPort();
+  }
+  void TearDown() override {
+    if (module) module->Release();
+    AfxLogClose(&log);
+  }
+  void WaitForClosed(int count) {
+    for (int i = 0; i < 1000 && service.Closed() < count; ++i) Sleep(10);
+    ASSERT_EQ(service.Closed(), count);
+  }
+  std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
+  DWORD RepliedLength(loopback::TcpPeer& client, const Bytes& request) {
+    if (!client.Send(request)) return 0;
+    const Bytes reply = client.Receive();
+    if (reply.size() != PACKAGE_HEADER_SIZE + 4) return 0;
+    DWORD length;
+    std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
+    return length;
+  }
+
+  merix_testing::TempHome home;
+  HANDLE log = nullptr;
+  LengthService service;
+  merix::INetModule* module = nullptr;
+  WORD port = 0;
+};
+
+TEST_F(NetModuleLimitsTest, AnnouncedLengthsTakeNoMemoryAndUnfinishedPackagesAreClosed) {
+  StartWith(L"100", L"1");
+  constexpr int kPeers = 48;  // announcing 48 MiB in all
+  const long before = PeakKib(true);
+  std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+    ASSERT_TRUE(peers.back()->Send(loopback::RawHeader(PACKAGE_MAGIC, PACKAGE_MAX_LENGTH)));
+  }
+  for (auto& peer : peers) EXPECT_TRUE(peer->PeerClosed());  // within the 5 s receive limit
+  WaitForClosed(kPeers);
+  EXPECT_LT(PeakKib(false) - before, 16 * 1024);
+  EXPECT_NE(LogText().find("package incomplete for 1 s, connection closed"), std::string::npos);
+}
+
+TEST_F(NetModuleLimitsTest, ALargePackageArrivingInPiecesIsWhole) {
+  StartWith(L"100", L"30");
+  loopback::TcpPeer client("127.0.0.1", port);
+  Bytes request = loopback::RawHeader(PACKAGE_MAGIC, 300000);
+  request.resize(300000, 0x5A);
+  for (size_t at = 0; at < request.size(); at += 7001)
+    ASSERT_TRUE(client.Send(Bytes(request.begin() + at, request.begin() + std::min(at + 7001, request.size()))));
+  const Bytes reply = client.Receive();
+  ASSERT_EQ(reply.size(), PACKAGE_HEADER_SIZE + 4);
+  DWORD length;
+  std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
+  EXPECT_EQ(length, 300000u);
+  // The buffer goes back to small and the next packages still come whole.
+  EXPECT_EQ(RepliedLength(client, loopback::MakePackage(1, 2, L"after")), loopback::MakePackage(1, 2, L"after").size());
+}
+
+TEST_F(NetModuleLimitsTest, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
+  StartWith(L"3", L"30");
+  std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+  for (DWORD i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
+  }
+  loopback::TcpPeer refused("127.0.0.1", port);
+  EXPECT_TRUE(refused.PeerClosed());
+  EXPECT_NE(LogText().find("connection limit reached, new connections refused.(max=3"), std::string::npos);
+
+  held.pop_back();
+  WaitForClosed(1);
+  loopback::TcpPeer next("127.0.0.1", port);
+  EXPECT_EQ(RepliedLength(next, loopback::MakePackage(1, 9)), PACKAGE_HEADER_SIZE);
+}
+
+}  // namespace
