@@ -106,10 +106,8 @@ void BM_DialogStart(benchmark::State& state) {
   std::filesystem::create_directories(home + "/config");
   std::ofstream(home + "/config/settings.ini") << "[config]\nlocalip=127.0.0.1\n";
   const std::map<std::string, std::string> gtk{{"DISPLAY", display}};
-  const std::map<std::string, std::string> tool{{"DISPLAY", display},
-                                                {"TOLVANE_DISPLAY", "gtk"},
-                                                {"TOLVANE_HOME", home},
-                                                {"XDG_RUNTIME_DIR", home},
+  const std::map<std::string, std::string> tool{{"DISPLAY", display},           {"TOLVANE_DISPLAY", "gtk"},
+                                                {"TOLVANE_HOME", home},         {"XDG_RUNTIME_DIR", home},
                                                 {"TOLVANE_AGENT_PORT", "9"},  // discard: nobody answers
                                                 {"TOLVANE_DISCOVERY_PORT", "0"}};
   double gtkTotal = 0, toolTotal = 0, closeMax = 0;

@@ -20,8 +20,10 @@ constexpr Suffixes kUnderscoreM{"_n", "_m", "_p"};
 // Adds the normal, mouse-over and pressed looks of one picture.
 void AddStates(std::vector<Picture>& out, const std::string& stem, Suffixes s, int w, int h,
                const std::function<void(cairo_t*, int, int, State)>& draw) {
-  for (auto [suffix, state] : {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
-    out.push_back({stem + suffix + ".png", w, h, [draw, state = state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
+  for (auto [suffix, state] :
+       {std::pair{s.normal, State::Normal}, {s.hover, State::Hover}, {s.pressed, State::Pressed}})
+    out.push_back({stem + suffix + ".png", w, h,
+                   [draw, state = state](cairo_t* cr, int ww, int hh) { draw(cr, ww, hh, state); }});
 }
 
 Rgba ByState(Rgba base, State s) {
@@ -241,9 +243,13 @@ std::vector<Picture> Catalogue() {
                    Line(cr, 0, 0.5, w, 0.5, 1, Hex(0xa5cdec));
                  }});
   // The call buttons join these as d, h, n, p into the cells normal, hover, pressed, disabled.
-  for (auto [name, state] : {std::pair{"callclient/call_btn_d.png", State::Normal}, {"callclient/call_btn_h.png", State::Hover},
-                             {"callclient/call_btn_n.png", State::Pressed}, {"callclient/call_btn_p.png", State::Disabled}})
-    out.push_back({name, 300, 120, [state = state](cairo_t* cr, int w, int h) { FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state); }});
+  for (auto [name, state] : {std::pair{"callclient/call_btn_d.png", State::Normal},
+                             {"callclient/call_btn_h.png", State::Hover},
+                             {"callclient/call_btn_n.png", State::Pressed},
+                             {"callclient/call_btn_p.png", State::Disabled}})
+    out.push_back({name, 300, 120, [state = state](cairo_t* cr, int w, int h) {
+                     FlatButton("呼叫网管", kAccent, 30, 12)(cr, w, h, state);
+                   }});
   out.push_back({"callclient/count_tip.png", 20, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, kDanger); }});
   AddBubble(out, "callclient/from2to/talka", true, Hex(0xe9edf2));
   AddBubble(out, "callclient/from2to/talkb", false, Hex(0xcfe6fc));
@@ -260,7 +266,8 @@ std::vector<Picture> Catalogue() {
                      Circle(cr, w * 0.9, h * 0.2, h * 0.3, Hex(0xffffff, 0.08));
                    }});
   // The seat's tray and window icons: connected (resource 128) and not connected (129).
-  for (auto [name, connected] : {std::pair{"callclient/icon-connected.png", true}, {"callclient/icon-disconnected.png", false}})
+  for (auto [name, connected] :
+       {std::pair{"callclient/icon-connected.png", true}, {"callclient/icon-disconnected.png", false}})
     out.push_back({name, 32, 32, [connected = connected](cairo_t* cr, int w, int h) {
                      FillRoundRect(cr, 1, 1, w - 2, h - 2, 7, connected ? kAccent : kMuted);
                      Label(cr, "呼", 0, 0, w, h, 20, kWhite, true);

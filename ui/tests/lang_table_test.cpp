@@ -48,9 +48,8 @@ TEST_F(Lang, TranslationsFollowTheConfiguredCodeExactly) {
     const wchar_t* source;
     const wchar_t* expected;
   } cases[] = {
-      {L"", L"取消", L"取消了"},       {L"", L"确定", L"确定"},  // empty translation: unchanged
-      {L"trk", L"确定", L"Tamam"},    {L"trk", L"提示", L"提示"},
-      {L"CHS", L"取消", L"取消"},     // codes compare exactly
+      {L"", L"取消", L"取消了"},   {L"", L"确定", L"确定"},  // empty translation: unchanged
+      {L"trk", L"确定", L"Tamam"}, {L"trk", L"提示", L"提示"}, {L"CHS", L"取消", L"取消"},  // codes compare exactly
   };
   for (const Case& c : cases) {
     LangTable::ResetForTest();
@@ -86,7 +85,8 @@ TEST_F(Lang, ASaveKeepsEveryCodeInMemberOrder) {
   ClockSetOffset(0);
   LangTable::GetText(L"c");
   EXPECT_EQ(ReadTable(),
-            "{\n   \"a\" : {\n      \"chs\" : \"阿\"\n   },\n   \"b\" : {\n      \"chs\" : \"贝\",\n      \"trk\" : \"B\"\n   "
+            "{\n   \"a\" : {\n      \"chs\" : \"阿\"\n   },\n   \"b\" : {\n      \"chs\" : \"贝\",\n      \"trk\" : "
+            "\"B\"\n   "
             "},\n   \"c\" : null\n}\n");
 }
 

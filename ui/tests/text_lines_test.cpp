@@ -61,11 +61,13 @@ TEST_F(TextLines, CharIndexAtPicksTheNearestPosition) {
   struct Case {
     int px, py, index;
   } cases[] = {{0, 0, 0}, {4, 0, 0}, {6, 0, 1}, {99, 0, 2}, {12, 20, 3}, {12, 500, 3}, {12, -5, 1}};
-  for (const Case& c : cases) EXPECT_EQ(canvas_.CharIndexAtGdi(nullptr, L"abcd", c.px, c.py, 0, 0, 25), c.index) << c.px << "," << c.py;
+  for (const Case& c : cases)
+    EXPECT_EQ(canvas_.CharIndexAtGdi(nullptr, L"abcd", c.px, c.py, 0, 0, 25), c.index) << c.px << "," << c.py;
 }
 
 TEST_F(TextLines, MeasureTextBlockCoversTheWrappedLines) {
   EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"", 3, 4, 100, 50, 0), (UIRect{3, 4, 0, 16}));
   EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, 0), (UIRect{3, 4, 20, 32}));
-  EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, kTextVCenter | kTextCenter), (UIRect{3, 13, 20, 32}));
+  EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, kTextVCenter | kTextCenter),
+            (UIRect{3, 13, 20, 32}));
 }

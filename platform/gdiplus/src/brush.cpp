@@ -33,7 +33,7 @@ void LinearGradientBrush::Apply(cairo_t* cr) const {
                                                          vertical ? rect_.GetBottom() : rect_.Y);
   AddStop(pattern, 0, first_);
   AddStop(pattern, 1, last_);
-  cairo_pattern_set_extend(pattern, wrap_ == WrapModeClamp ? CAIRO_EXTEND_PAD
+  cairo_pattern_set_extend(pattern, wrap_ == WrapModeClamp  ? CAIRO_EXTEND_PAD
                                     : wrap_ == WrapModeTile ? CAIRO_EXTEND_REPEAT
                                                             : CAIRO_EXTEND_REFLECT);
   cairo_set_source(cr, pattern);

@@ -51,7 +51,8 @@ void SetColorRef(cairo_t* cr, COLORREF c) {
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
   win::DcTextState state;
   if (!size || !win::GetDcTextState(dc, &state)) return FALSE;
-  Gdiplus::TextExtent e = Gdiplus::ActiveTextMeasurer().Measure(Gdiplus::FontSpecFromLogFont(state.font), TextOf(text, count));
+  Gdiplus::TextExtent e =
+      Gdiplus::ActiveTextMeasurer().Measure(Gdiplus::FontSpecFromLogFont(state.font), TextOf(text, count));
   size->cx = static_cast<LONG>(std::lround(e.width));
   size->cy = static_cast<LONG>(std::lround(e.height));
   return TRUE;
@@ -71,7 +72,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   pango_layout_set_single_paragraph_mode(layout, (format & DT_SINGLELINE) != 0);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
-  const double tw = static_cast<double>(logical.width) / PANGO_SCALE, th = static_cast<double>(logical.height) / PANGO_SCALE;
+  const double tw = static_cast<double>(logical.width) / PANGO_SCALE,
+               th = static_cast<double>(logical.height) / PANGO_SCALE;
   const int height = static_cast<int>(std::lround(th));
   if (format & DT_CALCRECT) {
     rect->right = rect->left + static_cast<LONG>(std::ceil(tw));
@@ -84,11 +86,15 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     return 0;
   }
   double x = rect->left, y = rect->top;
-  if (format & DT_CENTER) x += (boxW - tw) / 2;
-  else if (format & DT_RIGHT) x += boxW - tw;
+  if (format & DT_CENTER)
+    x += (boxW - tw) / 2;
+  else if (format & DT_RIGHT)
+    x += boxW - tw;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y += (boxH - th) / 2;
-    else if (format & DT_BOTTOM) y += boxH - th;
+    if (format & DT_VCENTER)
+      y += (boxH - th) / 2;
+    else if (format & DT_BOTTOM)
+      y += boxH - th;
   }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.bits, CAIRO_FORMAT_ARGB32, pixels.width,
                                                                  pixels.height, static_cast<int>(pixels.stride));

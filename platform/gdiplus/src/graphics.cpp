@@ -16,11 +16,14 @@ bool AntiAliased(SmoothingMode m) { return m == SmoothingModeAntiAlias; }
 
 cairo_filter_t FilterFor(InterpolationMode m) {
   switch (m) {
-    case InterpolationModeNearestNeighbor: return CAIRO_FILTER_NEAREST;
+    case InterpolationModeNearestNeighbor:
+      return CAIRO_FILTER_NEAREST;
     case InterpolationModeHighQuality:
     case InterpolationModeHighQualityBicubic:
-    case InterpolationModeBicubic: return CAIRO_FILTER_BEST;
-    default: return CAIRO_FILTER_GOOD;
+    case InterpolationModeBicubic:
+      return CAIRO_FILTER_BEST;
+    default:
+      return CAIRO_FILTER_GOOD;
   }
 }
 
@@ -67,8 +70,8 @@ Status Graphics::Record(Status status) const {
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
   // High quality means anti-aliased, high speed means aliased, as the mode reads back.
-  settings_.smoothing = (mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality) ? SmoothingModeAntiAlias
-                                                                                             : SmoothingModeNone;
+  settings_.smoothing =
+      (mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality) ? SmoothingModeAntiAlias : SmoothingModeNone;
   return Record(Ok);
 }
 
@@ -290,8 +293,10 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL srcX, REAL srcY
   cairo_rectangle(cr_, dest.X, dest.Y, dest.Width, dest.Height);
   cairo_clip(cr_);
   cairo_set_source(cr_, pattern);
-  if (alpha < 1.0) cairo_paint_with_alpha(cr_, alpha);
-  else cairo_paint(cr_);
+  if (alpha < 1.0)
+    cairo_paint_with_alpha(cr_, alpha);
+  else
+    cairo_paint(cr_);
   cairo_restore(cr_);
   cairo_pattern_destroy(pattern);
   cairo_surface_destroy(slice);
@@ -333,7 +338,9 @@ Status Graphics::MeasureString(const wchar_t* text, INT length, const Font* font
                        all.find(L'\n') == std::wstring_view::npos;
   if (oneLine) {
     TextExtent e = ActiveTextMeasurer().Measure(font->Spec(), detail::MeasuredPart(all, f));
-    auto factor = [](StringAlignment a) { return a == StringAlignmentCenter ? 0.5f : a == StringAlignmentFar ? 1.f : 0.f; };
+    auto factor = [](StringAlignment a) {
+      return a == StringAlignmentCenter ? 0.5f : a == StringAlignmentFar ? 1.f : 0.f;
+    };
     REAL x = layout.X + (layout.Width > 0 ? (layout.Width - e.width) * factor(f.GetAlignment()) : 0);
     REAL y = layout.Y + (layout.Height > 0 ? (layout.Height - e.height) * factor(f.GetLineAlignment()) : 0);
     *bounding = RectF(x, y, e.width, e.height);

@@ -84,12 +84,14 @@ Status Image::GetPixel(int x, int y, Color* color) const {
     return Ok;
   }
   auto straight = [a](unsigned c) { return static_cast<std::uint8_t>((c * 255 + a / 2) / a); };
-  *color = Color(static_cast<std::uint8_t>(a), straight((p >> 16) & 0xff), straight((p >> 8) & 0xff), straight(p & 0xff));
+  *color =
+      Color(static_cast<std::uint8_t>(a), straight((p >> 16) & 0xff), straight((p >> 8) & 0xff), straight(p & 0xff));
   return Ok;
 }
 
 Status Image::SetPixel(int x, int y, const Color& color) {
-  if (x < 0 || y < 0 || x >= static_cast<int>(GetWidth()) || y >= static_cast<int>(GetHeight())) return InvalidParameter;
+  if (x < 0 || y < 0 || x >= static_cast<int>(GetWidth()) || y >= static_cast<int>(GetHeight()))
+    return InvalidParameter;
   unsigned a = color.GetA();
   auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
   cairo_surface_flush(surface_);

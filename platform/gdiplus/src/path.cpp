@@ -87,8 +87,10 @@ void GraphicsPath::Replay(cairo_t* cr) const {
   for (const Segment& s : segments_) {
     switch (s.op) {
       case Op::Line:
-        if (figureOpen) cairo_line_to(cr, s.a, s.b);
-        else cairo_move_to(cr, s.a, s.b);
+        if (figureOpen)
+          cairo_line_to(cr, s.a, s.b);
+        else
+          cairo_move_to(cr, s.a, s.b);
         cairo_line_to(cr, s.c, s.d);
         figureOpen = true;
         break;
@@ -101,8 +103,10 @@ void GraphicsPath::Replay(cairo_t* cr) const {
         cairo_translate(cr, s.a + s.c / 2.0, s.b + s.d / 2.0);
         cairo_scale(cr, s.c / 2.0, s.d / 2.0);
         double from = s.start * kRadians, to = (s.start + s.sweep) * kRadians;
-        if (s.sweep >= 0) cairo_arc(cr, 0, 0, 1, from, to);
-        else cairo_arc_negative(cr, 0, 0, 1, from, to);
+        if (s.sweep >= 0)
+          cairo_arc(cr, 0, 0, 1, from, to);
+        else
+          cairo_arc_negative(cr, 0, 0, 1, from, to);
         cairo_set_matrix(cr, &before);
         break;
       }

@@ -7,10 +7,14 @@
 namespace Gdiplus::detail {
 namespace {
 
-REAL AlignFactor(StringAlignment a) { return a == StringAlignmentCenter ? 0.5f : a == StringAlignmentFar ? 1.0f : 0.0f; }
+REAL AlignFactor(StringAlignment a) {
+  return a == StringAlignmentCenter ? 0.5f : a == StringAlignmentFar ? 1.0f : 0.0f;
+}
 
 PangoAlignment PangoAlign(StringAlignment a) {
-  return a == StringAlignmentCenter ? PANGO_ALIGN_CENTER : a == StringAlignmentFar ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+  return a == StringAlignmentCenter ? PANGO_ALIGN_CENTER
+         : a == StringAlignmentFar  ? PANGO_ALIGN_RIGHT
+                                    : PANGO_ALIGN_LEFT;
 }
 
 bool Ellipsis(StringTrimming t) { return t == StringTrimmingEllipsisCharacter || t == StringTrimmingEllipsisWord; }

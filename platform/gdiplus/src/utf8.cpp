@@ -8,8 +8,8 @@ static_assert(sizeof(wchar_t) == sizeof(gunichar), "wide text is UCS-4");
 
 std::string ToUtf8(std::wstring_view text) {
   glong written = 0;
-  gchar* out = g_ucs4_to_utf8(reinterpret_cast<const gunichar*>(text.data()), static_cast<glong>(text.size()),
-                              nullptr, &written, nullptr);
+  gchar* out = g_ucs4_to_utf8(reinterpret_cast<const gunichar*>(text.data()), static_cast<glong>(text.size()), nullptr,
+                              &written, nullptr);
   if (!out) return {};
   std::string result(out, static_cast<std::size_t>(written));
   g_free(out);

@@ -84,8 +84,8 @@ TEST(Text, WrappingGivesMoreLinesAndTheLineLimitDropsPartialOnes) {
   g.MeasureString(L"呼叫网管呼叫网管", -1, &font, RectF(0, 0, one.Width + 1, 0), &f, &wrapped, nullptr, &lines);
   EXPECT_EQ(lines, 2);
   EXPECT_NEAR(wrapped.Height, 2 * one.Height, 1.f);
-  g.MeasureString(L"呼叫网管呼叫网管", -1, &font, RectF(0, 0, one.Width + 1, one.Height * 1.5f), &f, &limited,
-                  nullptr, &lines);
+  g.MeasureString(L"呼叫网管呼叫网管", -1, &font, RectF(0, 0, one.Width + 1, one.Height * 1.5f), &f, &limited, nullptr,
+                  &lines);
   EXPECT_EQ(lines, 1);
 }
 

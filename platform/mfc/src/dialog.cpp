@@ -4,7 +4,7 @@
 #include <mfc/dialog.h>
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_WM_CLOSE()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 BOOL CDialog::InitModalIndirect(const DialogTemplate* dialogTemplate, CWnd* parent) {

@@ -41,8 +41,8 @@ class TwoStepFrame : public CFrameWnd {
 };
 
 BEGIN_MESSAGE_MAP(TwoStepFrame, CFrameWnd)
-  ON_WM_CLOSE()
-  ON_WM_DESTROY()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 class Frames : public ::testing::Test {
@@ -126,7 +126,7 @@ class AskDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(AskDialog, CDialog)
-  ON_MESSAGE(WM_USER + 9, &AskDialog::OnAnswer)
+ON_MESSAGE(WM_USER + 9, &AskDialog::OnAnswer)
 END_MESSAGE_MAP()
 
 TEST_F(Frames, ModalDialogReturnsItsResultAndFreesItsOwner) {

@@ -35,11 +35,11 @@ class BaseWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_MESSAGE(WM_USER + 1, &BaseWnd::OnAnswer)
-  ON_REGISTERED_MESSAGE(g_ping, &BaseWnd::OnPing)
-  ON_COMMAND(100, &BaseWnd::OnSave)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_MESSAGE(WM_USER + 1, &BaseWnd::OnAnswer)
+ON_REGISTERED_MESSAGE(g_ping, &BaseWnd::OnPing)
+ON_COMMAND(100, &BaseWnd::OnSave)
 END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
@@ -49,7 +49,7 @@ class DerivedWnd : public BaseWnd {
 };
 
 BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
-  ON_MESSAGE(WM_USER + 1, &DerivedWnd::OnAnswer)
+ON_MESSAGE(WM_USER + 1, &DerivedWnd::OnAnswer)
 END_MESSAGE_MAP()
 
 class MessageMap : public ::testing::Test {
@@ -116,7 +116,7 @@ class FocusWnd : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(FocusWnd, CWnd)
-  ON_WM_KILLFOCUS()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 TEST_F(MessageMap, WindowsWithoutAnObjectArriveAsTemporaryObjects) {

@@ -131,8 +131,8 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR ou
   return CopyOut(converted, out, outSize);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR text, int length, LPSTR out, int outSize,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar) {
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR text, int length, LPSTR out, int outSize, LPCSTR defaultChar,
+                        BOOL* usedDefaultChar) {
   if (!text || outSize < 0 || (outSize > 0 && !out) || (codePage != CP_UTF8 && !IsGbk(codePage))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -73,8 +73,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     WIN32_FIND_DATAW found;
-    if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0 &&
-        Describe(entry.path().string(), name, found))
+    if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0 && Describe(entry.path().string(), name, found))
       search->entries.push_back(found);
   }
   if (search->entries.empty()) {
@@ -113,8 +112,8 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   if (!path) return Fail(ERROR_INVALID_PARAMETER);
   const std::string native = PathToNative(path);
   if (stat(native.c_str(), &s) != 0) return Fail(ERROR_FILE_NOT_FOUND);
-  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (s.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH))
-                                                              : (s.st_mode | S_IWUSR);
+  const mode_t mode =
+      (attributes & FILE_ATTRIBUTE_READONLY) ? (s.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (s.st_mode | S_IWUSR);
   return chmod(native.c_str(), mode & 07777) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED);
 }
 

@@ -63,7 +63,8 @@ Spec ParseSpec(const Char* format, size_t& i, va_list& args) {
     if (spec.width < 0) spec.flags += '-', spec.width = -spec.width;
     ++i;
   } else {
-    while (format[i] >= '0' && format[i] <= '9') spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (format[i++] - '0');
+    while (format[i] >= '0' && format[i] <= '9')
+      spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (format[i++] - '0');
   }
   if (format[i] == '.') {
     ++i;
@@ -110,25 +111,41 @@ Spec ParseSpec(const Char* format, size_t& i, va_list& args) {
 
 long long SignedArg(Size size, va_list& args) {
   switch (size) {
-    case Size::Char: return static_cast<signed char>(va_arg(args, int));
-    case Size::Short: return static_cast<short>(va_arg(args, int));
-    case Size::Long: return va_arg(args, long);
-    case Size::LongLong: return va_arg(args, long long);
-    case Size::SizeT: case Size::PtrDiff: return va_arg(args, ptrdiff_t);
-    case Size::IntMax: return va_arg(args, intmax_t);
-    default: return va_arg(args, int);
+    case Size::Char:
+      return static_cast<signed char>(va_arg(args, int));
+    case Size::Short:
+      return static_cast<short>(va_arg(args, int));
+    case Size::Long:
+      return va_arg(args, long);
+    case Size::LongLong:
+      return va_arg(args, long long);
+    case Size::SizeT:
+    case Size::PtrDiff:
+      return va_arg(args, ptrdiff_t);
+    case Size::IntMax:
+      return va_arg(args, intmax_t);
+    default:
+      return va_arg(args, int);
   }
 }
 
 unsigned long long UnsignedArg(Size size, va_list& args) {
   switch (size) {
-    case Size::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
-    case Size::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
-    case Size::Long: return va_arg(args, unsigned long);
-    case Size::LongLong: return va_arg(args, unsigned long long);
-    case Size::SizeT: case Size::PtrDiff: return va_arg(args, size_t);
-    case Size::IntMax: return va_arg(args, uintmax_t);
-    default: return va_arg(args, unsigned);
+    case Size::Char:
+      return static_cast<unsigned char>(va_arg(args, unsigned));
+    case Size::Short:
+      return static_cast<unsigned short>(va_arg(args, unsigned));
+    case Size::Long:
+      return va_arg(args, unsigned long);
+    case Size::LongLong:
+      return va_arg(args, unsigned long long);
+    case Size::SizeT:
+    case Size::PtrDiff:
+      return va_arg(args, size_t);
+    case Size::IntMax:
+      return va_arg(args, uintmax_t);
+    default:
+      return va_arg(args, unsigned);
   }
 }
 
@@ -142,12 +159,18 @@ void AppendText(std::basic_string<Char>& out, const Spec& spec, bool wideArg, va
     const wchar_t* s = va_arg(args, const wchar_t*);
     std::wstring_view v = s ? std::wstring_view(s) : std::wstring_view(L"(null)");
     if (spec.precision >= 0) v = v.substr(0, static_cast<size_t>(spec.precision));
-    if constexpr (sizeof(Char) == sizeof(wchar_t)) text.assign(v); else text = ToNarrow(v);
+    if constexpr (sizeof(Char) == sizeof(wchar_t))
+      text.assign(v);
+    else
+      text = ToNarrow(v);
   } else {
     const char* s = va_arg(args, const char*);
     std::string_view v = s ? std::string_view(s) : std::string_view("(null)");
     if (spec.precision >= 0) v = v.substr(0, static_cast<size_t>(spec.precision));
-    if constexpr (sizeof(Char) == sizeof(wchar_t)) text = ToWide(v); else text.assign(v);
+    if constexpr (sizeof(Char) == sizeof(wchar_t))
+      text = ToWide(v);
+    else
+      text.assign(v);
   }
   AppendPadded<Char>(out, text, spec);
 }
@@ -158,10 +181,16 @@ void AppendChar(std::basic_string<Char>& out, const Spec& spec, bool wideArg, va
   std::basic_string<Char> text;
   if (wideArg) {
     const wchar_t w = static_cast<wchar_t>(value);
-    if constexpr (sizeof(Char) == sizeof(wchar_t)) text.assign(1, w); else text = ToNarrow(std::wstring_view(&w, 1));
+    if constexpr (sizeof(Char) == sizeof(wchar_t))
+      text.assign(1, w);
+    else
+      text = ToNarrow(std::wstring_view(&w, 1));
   } else {
     const char c = static_cast<char>(value);
-    if constexpr (sizeof(Char) == sizeof(wchar_t)) text = ToWide(std::string_view(&c, 1)); else text.assign(1, c);
+    if constexpr (sizeof(Char) == sizeof(wchar_t))
+      text = ToWide(std::string_view(&c, 1));
+    else
+      text.assign(1, c);
   }
   AppendPadded<Char>(out, text, spec);
 }
@@ -188,13 +217,24 @@ std::basic_string<Char> Format(const Char* format, va_list args) {
     const bool explicitWide = spec.size == Size::Long || spec.size == Size::Wide;
     const bool explicitNarrow = spec.size == Size::Short;
     switch (spec.conversion) {
-      case 'd': case 'i':
+      case 'd':
+      case 'i':
         Append(out, PrintfNumber(spec, "ll", spec.conversion, SignedArg(spec.size, ap)));
         break;
-      case 'u': case 'o': case 'x': case 'X':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
         Append(out, PrintfNumber(spec, "ll", spec.conversion, UnsignedArg(spec.size, ap)));
         break;
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
         if (spec.size == Size::LongDouble)
           Append(out, PrintfNumber(spec, "L", spec.conversion, va_arg(ap, long double)));
         else
@@ -203,13 +243,15 @@ std::basic_string<Char> Format(const Char* format, va_list args) {
       case 'p':
         Append(out, PrintfNumber(spec, "", 'p', va_arg(ap, void*)));
         break;
-      case 's': case 'S': {
+      case 's':
+      case 'S': {
         const bool lower = spec.conversion == 's';
         const bool wide = explicitWide || (!explicitNarrow && (lower == kWideFormat));
         AppendText(out, spec, wide, ap);
         break;
       }
-      case 'c': case 'C': {
+      case 'c':
+      case 'C': {
         const bool lower = spec.conversion == 'c';
         const bool wide = explicitWide || (!explicitNarrow && (lower == kWideFormat));
         AppendChar(out, spec, wide, ap);

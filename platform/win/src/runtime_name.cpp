@@ -15,8 +15,8 @@ std::string RuntimeObjectPath(LPCWSTR name, const char* suffix) {
   std::string path = (base && *base) ? base : "/tmp";
   path += "/tolvane-" + std::to_string(getuid()) + "-";
   for (char c : WideToUtf8(name)) {
-    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '_' || c == '.';
+    const bool safe =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
     path += safe ? c : '_';
   }
   return path + suffix;

@@ -72,14 +72,15 @@ HANDLE StartThread(size_t stackSize, DWORD flags, Body body, DWORD* threadId) {
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD flags, LPDWORD threadId) {
-  return StartThread(stackSize, flags, [start, parameter]() { return start(parameter); }, threadId);
+  return StartThread(
+      stackSize, flags, [start, parameter]() { return start(parameter); }, threadId);
 }
 
 uintptr_t _beginthreadex(void*, unsigned stackSize, BEGINTHREADEX_PROC start, void* parameter, unsigned flags,
                          unsigned* threadId) {
   DWORD id = 0;
-  HANDLE handle =
-      StartThread(stackSize, flags, [start, parameter]() { return static_cast<DWORD>(start(parameter)); }, &id);
+  HANDLE handle = StartThread(
+      stackSize, flags, [start, parameter]() { return static_cast<DWORD>(start(parameter)); }, &id);
   if (threadId) *threadId = id;
   return reinterpret_cast<uintptr_t>(handle);
 }

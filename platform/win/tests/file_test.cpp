@@ -59,7 +59,8 @@ TEST_F(FileTest, SearchDescribesEachEntry) {
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   EXPECT_EQ(data.nFileSizeLow, 5u);
   EXPECT_FALSE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  const auto written = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  const auto written =
+      (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   EXPECT_GT(written, 116444736000000000ULL);
   FindClose(search);
   EXPECT_TRUE(GetFileAttributesW((Wide(dir) + L"\\sub.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY);

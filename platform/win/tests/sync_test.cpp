@@ -109,8 +109,7 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
   EnterCriticalSection(&section);
   EXPECT_TRUE(TryEnterCriticalSection(&section));
   HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](LPVOID s) -> DWORD { return TryEnterCriticalSection(static_cast<LPCRITICAL_SECTION>(s)) ? 1 : 0; },
+      nullptr, 0, [](LPVOID s) -> DWORD { return TryEnterCriticalSection(static_cast<LPCRITICAL_SECTION>(s)) ? 1 : 0; },
       &section, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
   DWORD entered = 9;
@@ -126,8 +125,7 @@ TEST(Mutex, IsOwnedRecursivelyByOneThread) {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
   HANDLE thread = CreateThread(
-      nullptr, 0, [](LPVOID m) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(m), 20); }, mutex, 0,
-      nullptr);
+      nullptr, 0, [](LPVOID m) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(m), 20); }, mutex, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
   DWORD result = 0;
   GetExitCodeThread(thread, &result);

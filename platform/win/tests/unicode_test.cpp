@@ -24,7 +24,10 @@ TEST(Gbk, ACharacterGbkLacksBecomesAQuestionMark) {
 }
 
 TEST(Gbk, InvalidBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(CodePageToWide(CP_ACP, "a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(CodePageToWide(CP_ACP,
+                           "a\xFF"
+                           "b"),
+            L"a\uFFFDb");
   EXPECT_EQ(CodePageToWide(CP_ACP, "\xBA"), L"\uFFFD");  // a cut-off pair
 }
 
@@ -47,10 +50,10 @@ TEST(Utf8, DecodesValidTextAndReplacesBrokenSequences) {
       {"abc", L"abc"},
       {"\xE5\x91\xBC\xE5\x8F\xAB", L"呼叫"},
       {"\xF0\x9F\x98\x80", L"\U0001F600"},
-      {"a\x80z", L"a\uFFFDz"},                     // stray continuation byte
-      {"\xE5\x91", L"\uFFFD\uFFFD"},               // cut off
-      {"\xC0\xAF", L"\uFFFD\uFFFD"},               // overlong
-      {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},     // encoded surrogate
+      {"a\x80z", L"a\uFFFDz"},                  // stray continuation byte
+      {"\xE5\x91", L"\uFFFD\uFFFD"},            // cut off
+      {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong
+      {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);

@@ -11,34 +11,30 @@ class UIDelegate {
   UIDelegate() = default;
   template <class C>
   UIDelegate(C* context, void (C::*function)(Args...))
-      : context_(context), call_(function ? std::function<void(Args...)>([context, function](Args... args) {
-                                   (context->*function)(std::move(args)...);
-                                 })
-                                          : std::function<void(Args...)>()) {}
+      : context_(context),
+        call_(function ? std::function<void(Args...)>(
+                             [context, function](Args... args) { (context->*function)(std::move(args)...); })
+                       : std::function<void(Args...)>()) {}
 
   // Unbound when both the context and the function are null.
   bool IsBound() const { return context_ != nullptr || static_cast<bool>(call_); }
   // Invoking an unbound delegate is a caller error; controls test IsBound first.
   void Invoke(Args... args) const { call_(std::move(args)...); }
 
-  void InvokeIdText(int id, std::wstring text) const
-    requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring>>
-  {
+  void InvokeIdText(int id,
+                    std::wstring text) const requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring>> {
     Invoke(id, std::move(text));
   }
-  void InvokeIdTwoTexts(int id, std::wstring a, std::wstring b) const
-    requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring, std::wstring>>
-  {
+  void InvokeIdTwoTexts(int id, std::wstring a, std::wstring b)
+      const requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring, std::wstring>> {
     Invoke(id, std::move(a), std::move(b));
   }
-  void InvokeIdIntText(int id, int value, std::wstring text) const
-    requires std::is_same_v<UIDelegate, UIDelegate<int, int, std::wstring>>
-  {
+  void InvokeIdIntText(int id, int value, std::wstring text)
+      const requires std::is_same_v<UIDelegate, UIDelegate<int, int, std::wstring>> {
     Invoke(id, value, std::move(text));
   }
-  void InvokeIdThreeTexts(int id, std::wstring a, std::wstring b, std::wstring c) const
-    requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring, std::wstring, std::wstring>>
-  {
+  void InvokeIdThreeTexts(int id, std::wstring a, std::wstring b, std::wstring c)
+      const requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring, std::wstring, std::wstring>> {
     Invoke(id, std::move(a), std::move(b), std::move(c));
   }
 

@@ -68,8 +68,8 @@ class Graphics : public GdiplusBase {
   // length -1: up to the terminating zero.
   Status DrawString(const wchar_t* text, INT length, const Font* font, const RectF& layout, const StringFormat* format,
                     const Brush* brush);
-  Status DrawString(const wchar_t* text, INT length, const Font* font, const PointF& origin,
-                    const StringFormat* format, const Brush* brush);
+  Status DrawString(const wchar_t* text, INT length, const Font* font, const PointF& origin, const StringFormat* format,
+                    const Brush* brush);
   Status MeasureString(const wchar_t* text, INT length, const Font* font, const RectF& layout,
                        const StringFormat* format, RectF* bounding, INT* codepointsFitted = nullptr,
                        INT* linesFilled = nullptr) const;

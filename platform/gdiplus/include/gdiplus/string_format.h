@@ -31,13 +31,25 @@ class StringFormat : public GdiplusBase {
   // Flags NoFitBlackBox | LineLimit | NoClip, no trimming, near alignment.
   static const StringFormat* GenericTypographic();
 
-  Status SetFormatFlags(int flags) { flags_ = flags; return Ok; }
+  Status SetFormatFlags(int flags) {
+    flags_ = flags;
+    return Ok;
+  }
   int GetFormatFlags() const { return flags_; }
-  Status SetAlignment(StringAlignment a) { align_ = a; return Ok; }
+  Status SetAlignment(StringAlignment a) {
+    align_ = a;
+    return Ok;
+  }
   StringAlignment GetAlignment() const { return align_; }
-  Status SetLineAlignment(StringAlignment a) { lineAlign_ = a; return Ok; }
+  Status SetLineAlignment(StringAlignment a) {
+    lineAlign_ = a;
+    return Ok;
+  }
   StringAlignment GetLineAlignment() const { return lineAlign_; }
-  Status SetTrimming(StringTrimming t) { trimming_ = t; return Ok; }
+  Status SetTrimming(StringTrimming t) {
+    trimming_ = t;
+    return Ok;
+  }
   StringTrimming GetTrimming() const { return trimming_; }
 
  private:

@@ -32,7 +32,7 @@ class CWinApp : public CWinThread {
 
   LPCWSTR m_pszAppName = nullptr;
   HINSTANCE m_hInstance = nullptr;
-  std::wstring m_lpCmdLine;   // the arguments after the program, joined by spaces
+  std::wstring m_lpCmdLine;  // the arguments after the program, joined by spaces
   std::wstring m_registryKey;
 };
 

@@ -11,8 +11,8 @@ constexpr DWORD FILE_MAP_ALL_ACCESS = 0xF001F;
 
 // Only memory-backed mappings (file INVALID_HANDLE_VALUE). When the name exists already,
 // GetLastError() says ERROR_ALREADY_EXISTS and the existing mapping is returned.
-HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD sizeHigh,
-                          DWORD sizeLow, LPCWSTR name);
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
+                          LPCWSTR name);
 // nullptr when no mapping of that name exists.
 HANDLE OpenFileMappingW(DWORD access, BOOL inherit, LPCWSTR name);
 // bytes 0 maps the whole mapping.

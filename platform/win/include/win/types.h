@@ -48,7 +48,9 @@ typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
 
 // Opaque handle types of the window and GDI layers: distinct types, never dereferenced here.
-#define DECLARE_HANDLE(name) struct name##__; typedef struct name##__* name
+#define DECLARE_HANDLE(name) \
+  struct name##__;           \
+  typedef struct name##__* name
 DECLARE_HANDLE(HWND);
 DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HMENU);

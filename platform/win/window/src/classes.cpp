@@ -67,7 +67,7 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR name, WNDCLASSEXW* out) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
-  *out = WNDCLASSEXW{sizeof(WNDCLASSEXW), cls->style, cls->proc, 0, 0, cls->instance, cls->icon,
-                     cls->cursor, cls->background, nullptr, name, cls->iconSmall};
+  *out = WNDCLASSEXW{sizeof(WNDCLASSEXW), cls->style,  cls->proc,       0,       0,    cls->instance,
+                     cls->icon,           cls->cursor, cls->background, nullptr, name, cls->iconSmall};
   return TRUE;
 }

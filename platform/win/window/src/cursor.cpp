@@ -15,10 +15,10 @@ struct Known {
 };
 
 constexpr Known kCursors[] = {
-    {32512, CursorShape::Arrow},    {32513, CursorShape::IBeam},    {32514, CursorShape::Wait},
-    {32515, CursorShape::Cross},    {32642, CursorShape::SizeNWSE}, {32643, CursorShape::SizeNESW},
-    {32644, CursorShape::SizeWE},   {32645, CursorShape::SizeNS},   {32646, CursorShape::SizeAll},
-    {32648, CursorShape::No},       {32649, CursorShape::Hand},
+    {32512, CursorShape::Arrow},  {32513, CursorShape::IBeam},    {32514, CursorShape::Wait},
+    {32515, CursorShape::Cross},  {32642, CursorShape::SizeNWSE}, {32643, CursorShape::SizeNESW},
+    {32644, CursorShape::SizeWE}, {32645, CursorShape::SizeNS},   {32646, CursorShape::SizeAll},
+    {32648, CursorShape::No},     {32649, CursorShape::Hand},
 };
 
 }  // namespace

@@ -27,14 +27,19 @@ constexpr WPARAM SC_RESTORE = 0xF120;
 LPCWSTR CursorForHit(LRESULT hit) {
   switch (hit) {
     case HTLEFT:
-    case HTRIGHT: return IDC_SIZEWE;
+    case HTRIGHT:
+      return IDC_SIZEWE;
     case HTTOP:
-    case HTBOTTOM: return IDC_SIZENS;
+    case HTBOTTOM:
+      return IDC_SIZENS;
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTBOTTOMRIGHT:
+      return IDC_SIZENWSE;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: return IDC_SIZENESW;
-    default: return IDC_ARROW;
+    case HTBOTTOMLEFT:
+      return IDC_SIZENESW;
+    default:
+      return IDC_ARROW;
   }
 }
 
@@ -74,12 +79,23 @@ void SendImeChars(HWND hwnd) {
 
 LRESULT SysCommand(HWND hwnd, WPARAM command) {
   switch (command & 0xFFF0) {
-    case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
-    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-    case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-    case SC_MOVE: BeginCaptionMove(hwnd); break;
-    case SC_SIZE: break;
+    case SC_CLOSE:
+      SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      break;
+    case SC_MINIMIZE:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      break;
+    case SC_MAXIMIZE:
+      ShowWindow(hwnd, SW_MAXIMIZE);
+      break;
+    case SC_RESTORE:
+      ShowWindow(hwnd, SW_RESTORE);
+      break;
+    case SC_MOVE:
+      BeginCaptionMove(hwnd);
+      break;
+    case SC_SIZE:
+      break;
   }
   return 0;
 }
@@ -95,22 +111,28 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   switch (msg) {
-    case WM_NCCREATE: return TRUE;
+    case WM_NCCREATE:
+      return TRUE;
     case WM_NCHITTEST: {
       RECT rc;
       if (!GetWindowRect(hwnd, &rc)) return HTNOWHERE;
       return PtInRect(&rc, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) ? HTCLIENT : HTNOWHERE;
     }
-    case WM_SETCURSOR: return SetDefaultCursor(hwnd, lParam);
-    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    case WM_SETCURSOR:
+      return SetDefaultCursor(hwnd, lParam);
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE) {
         const HWND focus = GetFocus();
         if (focus != hwnd && !IsChild(hwnd, focus)) SetFocus(hwnd);
       }
       return 0;
-    case WM_NCACTIVATE: return TRUE;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_NCACTIVATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
@@ -125,12 +147,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       FillRect(reinterpret_cast<HDC>(wParam), &rc, w->cls->background);
       return 1;
     }
-    case WM_WINDOWPOSCHANGED: SendMoveAndSize(hwnd, *reinterpret_cast<const WINDOWPOS*>(lParam)); return 0;
+    case WM_WINDOWPOSCHANGED:
+      SendMoveAndSize(hwnd, *reinterpret_cast<const WINDOWPOS*>(lParam));
+      return 0;
     case WM_SETTEXT:
     case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: return HandleTextMessage(hwnd, msg, wParam, lParam);
-    case WM_SETICON: return SetIcon(hwnd, wParam, lParam);
-    case WM_GETICON: return GetIcon(hwnd, wParam);
+    case WM_GETTEXTLENGTH:
+      return HandleTextMessage(hwnd, msg, wParam, lParam);
+    case WM_SETICON:
+      return SetIcon(hwnd, wParam, lParam);
+    case WM_GETICON:
+      return GetIcon(hwnd, wParam);
     case WM_NCLBUTTONDOWN:
       if (wParam == static_cast<WPARAM>(HTCAPTION)) BeginCaptionMove(hwnd);
       return 0;
@@ -138,12 +165,16 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == static_cast<WPARAM>(HTCAPTION) && (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
         ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
       return 0;
-    case WM_SYSCOMMAND: return SysCommand(hwnd, wParam);
+    case WM_SYSCOMMAND:
+      return SysCommand(hwnd, wParam);
     case WM_IME_COMPOSITION:
       if (lParam & GCS_RESULTSTR) SendImeChars(hwnd);
       return 0;
-    case WM_IME_CHAR: PostMessageW(hwnd, WM_CHAR, wParam, lParam); return 0;
-    default: return 0;
+    case WM_IME_CHAR:
+      PostMessageW(hwnd, WM_CHAR, wParam, lParam);
+      return 0;
+    default:
+      return 0;
   }
 }
 

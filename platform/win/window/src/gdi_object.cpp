@@ -8,9 +8,7 @@ using namespace win::detail;
 namespace win {
 namespace {
 
-void Describe(const BitmapObject& bm, PixelBuffer* out) {
-  *out = PixelBuffer{bm.top, bm.width, bm.height, bm.stride};
-}
+void Describe(const BitmapObject& bm, PixelBuffer* out) { *out = PixelBuffer{bm.top, bm.width, bm.height, bm.stride}; }
 
 }  // namespace
 

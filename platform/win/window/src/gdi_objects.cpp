@@ -129,15 +129,23 @@ LOGFONTW StockFont() {
 
 std::shared_ptr<GdiObject> MakeStock(int which) {
   switch (which) {
-    case WHITE_BRUSH: return std::make_shared<BrushObject>(RGB(255, 255, 255), false);
-    case BLACK_BRUSH: return std::make_shared<BrushObject>(RGB(0, 0, 0), false);
-    case NULL_BRUSH: return std::make_shared<BrushObject>(0, true);
-    case WHITE_PEN: return std::make_shared<PenObject>(RGB(255, 255, 255), false);
-    case BLACK_PEN: return std::make_shared<PenObject>(RGB(0, 0, 0), false);
-    case NULL_PEN: return std::make_shared<PenObject>(0, true);
+    case WHITE_BRUSH:
+      return std::make_shared<BrushObject>(RGB(255, 255, 255), false);
+    case BLACK_BRUSH:
+      return std::make_shared<BrushObject>(RGB(0, 0, 0), false);
+    case NULL_BRUSH:
+      return std::make_shared<BrushObject>(0, true);
+    case WHITE_PEN:
+      return std::make_shared<PenObject>(RGB(255, 255, 255), false);
+    case BLACK_PEN:
+      return std::make_shared<PenObject>(RGB(0, 0, 0), false);
+    case NULL_PEN:
+      return std::make_shared<PenObject>(0, true);
     case SYSTEM_FONT:
-    case DEFAULT_GUI_FONT: return std::make_shared<FontObject>(StockFont());
-    default: return nullptr;
+    case DEFAULT_GUI_FONT:
+      return std::make_shared<FontObject>(StockFont());
+    default:
+      return nullptr;
   }
 }
 
@@ -226,10 +234,15 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
   auto d = FindDc(dc);
   if (!d) return nullptr;
   switch (kind) {
-    case OBJ_BITMAP: return d->state.selected[SlotOf(GdiKind::Bitmap)];
-    case OBJ_FONT: return d->state.selected[SlotOf(GdiKind::Font)];
-    case OBJ_BRUSH: return d->state.selected[SlotOf(GdiKind::Brush)];
-    case OBJ_PEN: return d->state.selected[SlotOf(GdiKind::Pen)];
-    default: return nullptr;
+    case OBJ_BITMAP:
+      return d->state.selected[SlotOf(GdiKind::Bitmap)];
+    case OBJ_FONT:
+      return d->state.selected[SlotOf(GdiKind::Font)];
+    case OBJ_BRUSH:
+      return d->state.selected[SlotOf(GdiKind::Brush)];
+    case OBJ_PEN:
+      return d->state.selected[SlotOf(GdiKind::Pen)];
+    default:
+      return nullptr;
   }
 }

@@ -80,7 +80,7 @@ struct DcState {
 };
 
 struct DcObject {
-  HWND window = nullptr;                 // set for window DCs
+  HWND window = nullptr;                  // set for window DCs
   std::shared_ptr<BitmapObject> surface;  // a window DC draws into its window's surface
   DcState state;
   std::vector<DcState> saved;

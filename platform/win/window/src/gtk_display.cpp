@@ -36,7 +36,7 @@ struct GtkWin {
   cairo_surface_t* picture = nullptr;
   RECT rect{};
   bool layered = false;  // the last picture carried its own alpha
-  bool preedit = false;   // a composition has been under way since the last commit
+  bool preedit = false;  // a composition has been under way since the last commit
   bool moveOutstanding = false;
   POINT requested{};
 };
@@ -47,29 +47,48 @@ UINT VirtualKey(guint keyval) {
   if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
   if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VK_F1 + (keyval - GDK_KEY_F1);
   switch (keyval) {
-    case GDK_KEY_BackSpace: return VK_BACK;
-    case GDK_KEY_Tab: return VK_TAB;
+    case GDK_KEY_BackSpace:
+      return VK_BACK;
+    case GDK_KEY_Tab:
+      return VK_TAB;
     case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter: return VK_RETURN;
+    case GDK_KEY_KP_Enter:
+      return VK_RETURN;
     case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R: return VK_SHIFT;
+    case GDK_KEY_Shift_R:
+      return VK_SHIFT;
     case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R: return VK_CONTROL;
+    case GDK_KEY_Control_R:
+      return VK_CONTROL;
     case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R: return VK_MENU;
-    case GDK_KEY_Escape: return VK_ESCAPE;
-    case GDK_KEY_space: return VK_SPACE;
-    case GDK_KEY_Page_Up: return VK_PRIOR;
-    case GDK_KEY_Page_Down: return VK_NEXT;
-    case GDK_KEY_End: return VK_END;
-    case GDK_KEY_Home: return VK_HOME;
-    case GDK_KEY_Left: return VK_LEFT;
-    case GDK_KEY_Up: return VK_UP;
-    case GDK_KEY_Right: return VK_RIGHT;
-    case GDK_KEY_Down: return VK_DOWN;
-    case GDK_KEY_Insert: return VK_INSERT;
-    case GDK_KEY_Delete: return VK_DELETE;
-    default: return 0;
+    case GDK_KEY_Alt_R:
+      return VK_MENU;
+    case GDK_KEY_Escape:
+      return VK_ESCAPE;
+    case GDK_KEY_space:
+      return VK_SPACE;
+    case GDK_KEY_Page_Up:
+      return VK_PRIOR;
+    case GDK_KEY_Page_Down:
+      return VK_NEXT;
+    case GDK_KEY_End:
+      return VK_END;
+    case GDK_KEY_Home:
+      return VK_HOME;
+    case GDK_KEY_Left:
+      return VK_LEFT;
+    case GDK_KEY_Up:
+      return VK_UP;
+    case GDK_KEY_Right:
+      return VK_RIGHT;
+    case GDK_KEY_Down:
+      return VK_DOWN;
+    case GDK_KEY_Insert:
+      return VK_INSERT;
+    case GDK_KEY_Delete:
+      return VK_DELETE;
+    default:
+      return 0;
   }
 }
 
@@ -78,27 +97,43 @@ UINT VirtualKey(guint keyval) {
 wchar_t ControlChar(UINT vk, guint state) {
   if ((state & GDK_CONTROL_MASK) && vk >= 'A' && vk <= 'Z') return static_cast<wchar_t>(vk - 'A' + 1);
   switch (vk) {
-    case VK_RETURN: return L'\r';
-    case VK_BACK: return L'\b';
-    case VK_TAB: return L'\t';
-    case VK_ESCAPE: return 27;
-    default: return 0;
+    case VK_RETURN:
+      return L'\r';
+    case VK_BACK:
+      return L'\b';
+    case VK_TAB:
+      return L'\t';
+    case VK_ESCAPE:
+      return 27;
+    default:
+      return 0;
   }
 }
 
 const char* CursorName(CursorShape shape) {
   switch (shape) {
-    case CursorShape::IBeam: return "text";
-    case CursorShape::Wait: return "wait";
-    case CursorShape::Cross: return "crosshair";
-    case CursorShape::SizeNWSE: return "nwse-resize";
-    case CursorShape::SizeNESW: return "nesw-resize";
-    case CursorShape::SizeWE: return "ew-resize";
-    case CursorShape::SizeNS: return "ns-resize";
-    case CursorShape::SizeAll: return "move";
-    case CursorShape::No: return "not-allowed";
-    case CursorShape::Hand: return "pointer";
-    default: return "default";
+    case CursorShape::IBeam:
+      return "text";
+    case CursorShape::Wait:
+      return "wait";
+    case CursorShape::Cross:
+      return "crosshair";
+    case CursorShape::SizeNWSE:
+      return "nwse-resize";
+    case CursorShape::SizeNESW:
+      return "nesw-resize";
+    case CursorShape::SizeWE:
+      return "ew-resize";
+    case CursorShape::SizeNS:
+      return "ns-resize";
+    case CursorShape::SizeAll:
+      return "move";
+    case CursorShape::No:
+      return "not-allowed";
+    case CursorShape::Hand:
+      return "pointer";
+    default:
+      return "default";
   }
 }
 
@@ -158,7 +193,8 @@ class GtkDisplay : public Display {
         w->moveOutstanding = true;
         w->requested = POINT{rc.left, rc.top};
         gtk_window_move(GTK_WINDOW(w->window), rc.left, rc.top);
-        gtk_window_resize(GTK_WINDOW(w->window), std::max<LONG>(rc.right - rc.left, 1), std::max<LONG>(rc.bottom - rc.top, 1));
+        gtk_window_resize(GTK_WINDOW(w->window), std::max<LONG>(rc.right - rc.left, 1),
+                          std::max<LONG>(rc.bottom - rc.top, 1));
       }
     });
   }
@@ -190,8 +226,10 @@ class GtkDisplay : public Display {
   void Minimized(HWND hwnd, bool minimized) override {
     Post([this, hwnd, minimized] {
       if (GtkWin* w = Find(hwnd)) {
-        if (minimized) gtk_window_iconify(GTK_WINDOW(w->window));
-        else gtk_window_deiconify(GTK_WINDOW(w->window));
+        if (minimized)
+          gtk_window_iconify(GTK_WINDOW(w->window));
+        else
+          gtk_window_deiconify(GTK_WINDOW(w->window));
       }
     });
   }
@@ -367,8 +405,10 @@ class GtkDisplay : public Display {
     g_signal_connect(w->window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
                        auto* win = static_cast<GtkWin*>(data);
                        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                       if (win->picture) cairo_set_source_surface(cr, win->picture, 0, 0);
-                       else cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                       if (win->picture)
+                         cairo_set_source_surface(cr, win->picture, 0, 0);
+                       else
+                         cairo_set_source_rgba(cr, 0, 0, 0, 0);
                        cairo_paint(cr);
                        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
                        // Native controls lie over the picture.
@@ -398,10 +438,8 @@ class GtkDisplay : public Display {
     g_signal_connect(w->window, "focus-out-event", G_CALLBACK(&GtkDisplay::OnFocus), w);
     g_signal_connect(w->window, "configure-event", G_CALLBACK(&GtkDisplay::OnConfigure), w);
     g_signal_connect(w->im, "commit", G_CALLBACK(&GtkDisplay::OnCommit), w);
-    g_signal_connect(w->im, "preedit-start", G_CALLBACK(+[](GtkIMContext*, gpointer data) {
-                       static_cast<GtkWin*>(data)->preedit = true;
-                     }),
-                     w);
+    g_signal_connect(w->im, "preedit-start",
+                     G_CALLBACK(+[](GtkIMContext*, gpointer data) { static_cast<GtkWin*>(data)->preedit = true; }), w);
   }
 
   static GtkDisplay* Of(GtkWidget* widget) {
@@ -492,7 +530,7 @@ class GtkDisplay : public Display {
     const auto* tray = static_cast<Tray*>(data);
     UINT message = 0;
     if (e->button == 1) {
-      message = e->type == GDK_2BUTTON_PRESS ? WM_LBUTTONDBLCLK
+      message = e->type == GDK_2BUTTON_PRESS  ? WM_LBUTTONDBLCLK
                 : e->type == GDK_BUTTON_PRESS ? WM_LBUTTONDOWN
                                               : WM_LBUTTONUP;
     } else if (e->button == 3) {
@@ -559,9 +597,12 @@ class GtkDisplay : public Display {
 
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
     int delta = 0;
-    if (e->direction == GDK_SCROLL_UP) delta = WHEEL_DELTA;
-    else if (e->direction == GDK_SCROLL_DOWN) delta = -WHEEL_DELTA;
-    else if (e->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(-e->delta_y * WHEEL_DELTA);
+    if (e->direction == GDK_SCROLL_UP)
+      delta = WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_DOWN)
+      delta = -WHEEL_DELTA;
+    else if (e->direction == GDK_SCROLL_SMOOTH)
+      delta = static_cast<int>(-e->delta_y * WHEEL_DELTA);
     if (delta == 0) return TRUE;
     Send(RawKind::Wheel, static_cast<GtkWin*>(data)->hwnd, [&](RawInput& in) {
       in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};

@@ -33,9 +33,9 @@ Icons& TheIcons() {
 // Scales with Cairo's good filter; the layouts of Image and Cairo's ARGB32 are the same.
 win::Image Scale(const win::Image& in, int width, int height) {
   if (in.Empty() || width <= 0 || height <= 0 || (width == in.width && height == in.height)) return in;
-  cairo_surface_t* src = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(in.pixels.data())), CAIRO_FORMAT_ARGB32, in.width,
-      in.height, in.width * 4);
+  cairo_surface_t* src =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(in.pixels.data())),
+                                          CAIRO_FORMAT_ARGB32, in.width, in.height, in.width * 4);
   win::Image out;
   out.width = width;
   out.height = height;

@@ -27,7 +27,8 @@ LONG ImmGetCompositionStringW(HIMC imc, DWORD index, LPVOID buffer, DWORD buffer
   }
   const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
   if (!buffer) return static_cast<LONG>(bytes);
-  const DWORD copied = std::min(bytes, bufferBytes / static_cast<DWORD>(sizeof(wchar_t)) * static_cast<DWORD>(sizeof(wchar_t)));
+  const DWORD copied =
+      std::min(bytes, bufferBytes / static_cast<DWORD>(sizeof(wchar_t)) * static_cast<DWORD>(sizeof(wchar_t)));
   std::memcpy(buffer, text.data(), copied);
   return static_cast<LONG>(copied);
 }

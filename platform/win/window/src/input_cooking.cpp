@@ -23,9 +23,12 @@ constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 
 int ButtonKey(MouseButton b) {
   switch (b) {
-    case MouseButton::Right: return VK_RBUTTON;
-    case MouseButton::Middle: return VK_MBUTTON;
-    default: return VK_LBUTTON;
+    case MouseButton::Right:
+      return VK_RBUTTON;
+    case MouseButton::Middle:
+      return VK_MBUTTON;
+    default:
+      return VK_LBUTTON;
   }
 }
 
@@ -114,8 +117,8 @@ bool ActivateOnClick(HWND target, LRESULT hit, UINT downMessage) {
   const HWND top = RootOf(target);
   auto w = LookupWindow(top);
   if (!w || top == GetActiveWindow() || (w->exStyle & WS_EX_NOACTIVATE)) return false;
-  const LRESULT answer =
-      SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(static_cast<int>(hit), downMessage));
+  const LRESULT answer = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                      MAKELPARAM(static_cast<int>(hit), downMessage));
   if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && IsWindow(top)) SetActiveWindow(top);
   return answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT;
 }
@@ -155,22 +158,29 @@ void CookMouse(const RawInput& in) {
   const bool inClient = hit == HTCLIENT;
 
   if (in.kind == RawKind::MouseMove) {
-    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<int>(hit), WM_MOUSEMOVE));
-    if (inClient) PushCooked(target, WM_MOUSEMOVE, MouseKeys(), clientPos);
-    else PushCooked(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), screenPos);
+    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                 MAKELPARAM(static_cast<int>(hit), WM_MOUSEMOVE));
+    if (inClient)
+      PushCooked(target, WM_MOUSEMOVE, MouseKeys(), clientPos);
+    else
+      PushCooked(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), screenPos);
     return;
   }
   if (in.kind == RawKind::ButtonUp) {
-    if (inClient) PushCooked(target, ClientMessage(in.button, in.kind, false), MouseKeys(), clientPos);
-    else PushCooked(target, NonClientMessage(in.button, in.kind, false), static_cast<WPARAM>(hit), screenPos);
+    if (inClient)
+      PushCooked(target, ClientMessage(in.button, in.kind, false), MouseKeys(), clientPos);
+    else
+      PushCooked(target, NonClientMessage(in.button, in.kind, false), static_cast<WPARAM>(hit), screenPos);
     return;
   }
   const UINT down = inClient ? ClientMessage(in.button, in.kind, false) : NonClientMessage(in.button, in.kind, false);
   if (ActivateOnClick(target, hit, down) || !IsWindow(target)) return;
   SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<int>(hit), down));
   const bool dbl = IsDoubleClick(target, down, in.pt) && (!inClient || WantsDoubleClicks(target));
-  if (inClient) PushCooked(target, ClientMessage(in.button, in.kind, dbl), MouseKeys(), clientPos);
-  else PushCooked(target, NonClientMessage(in.button, in.kind, dbl), static_cast<WPARAM>(hit), screenPos);
+  if (inClient)
+    PushCooked(target, ClientMessage(in.button, in.kind, dbl), MouseKeys(), clientPos);
+  else
+    PushCooked(target, NonClientMessage(in.button, in.kind, dbl), static_cast<WPARAM>(hit), screenPos);
 }
 
 HWND KeyboardTarget() {
@@ -211,22 +221,29 @@ void CookInput(const RawInput& in) {
   switch (in.kind) {
     case RawKind::MouseMove:
     case RawKind::ButtonDown:
-    case RawKind::ButtonUp: CookMouse(in); break;
+    case RawKind::ButtonUp:
+      CookMouse(in);
+      break;
     case RawKind::Wheel: {
       SetCursorPos(in.pt.x, in.pt.y);
       HWND target = KeyboardTarget();
       if (!target) target = in.window;
       if (target && IsWindow(target))
-        PushCooked(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeys()), in.delta), MAKELPARAM(in.pt.x, in.pt.y));
+        PushCooked(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeys()), in.delta),
+                   MAKELPARAM(in.pt.x, in.pt.y));
       break;
     }
     case RawKind::KeyDown:
-    case RawKind::KeyUp: CookKey(in); break;
+    case RawKind::KeyUp:
+      CookKey(in);
+      break;
     case RawKind::Char:
       if (HWND target = KeyboardTarget())
         for (wchar_t c : in.text) PushCooked(target, WM_CHAR, static_cast<WPARAM>(c), 1);
       break;
-    case RawKind::ImeResult: CookImeResult(in); break;
+    case RawKind::ImeResult:
+      CookImeResult(in);
+      break;
     case RawKind::Activate:
       if (IsWindow(in.window) && IsWindowVisible(in.window)) SetActiveWindow(in.window);
       break;

@@ -134,7 +134,8 @@ bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {
   ThreadQueue& q = *queue;
   for (;;) {
     RunSentMessages(q);
-    if (TakeFrom(q, &ThreadQueue::cooked, filter, remove, out) || TakeFrom(q, &ThreadQueue::posted, filter, remove, out))
+    if (TakeFrom(q, &ThreadQueue::cooked, filter, remove, out) ||
+        TakeFrom(q, &ThreadQueue::posted, filter, remove, out))
       break;
     bool cooked = false;
     {

@@ -47,7 +47,8 @@ Region Region::RoundRect(const RECT& rc, int ellipseWidth, int ellipseHeight) {
     out.rects_.push_back(RECT{rc.left + in, rc.top + row, rc.right - in, rc.top + row + 1});
   }
   const int middleTop = std::min(cornerRows, h / 2), middleBottom = h - middleTop;
-  if (middleBottom > middleTop) out.rects_.push_back(RECT{rc.left, rc.top + middleTop, rc.right, rc.top + middleBottom});
+  if (middleBottom > middleTop)
+    out.rects_.push_back(RECT{rc.left, rc.top + middleTop, rc.right, rc.top + middleBottom});
   for (int row = middleTop - 1; row >= 0; --row) {
     const int in = inset(row);
     out.rects_.push_back(RECT{rc.left + in, rc.bottom - row - 1, rc.right - in, rc.bottom - row});

@@ -11,7 +11,9 @@ int ClipKind(const DcObject& d) { return d.state.hasClip ? d.state.clip.Kind() :
 
 }  // namespace
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) { return AddRegion(Region(RECT{left, top, right, bottom})); }
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  return AddRegion(Region(RECT{left, top, right, bottom}));
+}
 
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
   return AddRegion(Region::RoundRect(RECT{left, top, right, bottom}, ellipseWidth, ellipseHeight));
@@ -28,11 +30,20 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
   auto rb = FindGdi<RegionObject>(b);
   if (!rb) return ERROR_REGION;
   switch (mode) {
-    case RGN_AND: d->region = ra->region.Intersect(rb->region); break;
-    case RGN_OR: d->region = ra->region.Unite(rb->region); break;
-    case RGN_XOR: d->region = ra->region.Xor(rb->region); break;
-    case RGN_DIFF: d->region = ra->region.Subtract(rb->region); break;
-    default: return ERROR_REGION;
+    case RGN_AND:
+      d->region = ra->region.Intersect(rb->region);
+      break;
+    case RGN_OR:
+      d->region = ra->region.Unite(rb->region);
+      break;
+    case RGN_XOR:
+      d->region = ra->region.Xor(rb->region);
+      break;
+    case RGN_DIFF:
+      d->region = ra->region.Subtract(rb->region);
+      break;
+    default:
+      return ERROR_REGION;
   }
   return d->region.Kind();
 }

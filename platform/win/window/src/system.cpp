@@ -13,14 +13,20 @@ BOOL SystemParametersInfoW(UINT action, UINT, LPVOID out, UINT) {
 int GetSystemMetrics(int index) {
   const RECT screen = TheDisplay().ScreenRect();
   switch (index) {
-    case SM_CXSCREEN: return screen.right - screen.left;
-    case SM_CYSCREEN: return screen.bottom - screen.top;
+    case SM_CXSCREEN:
+      return screen.right - screen.left;
+    case SM_CYSCREEN:
+      return screen.bottom - screen.top;
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON:
+      return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
+    case SM_CYSMICON:
+      return 16;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
-    default: return 0;
+    case SM_CYDOUBLECLK:
+      return 4;
+    default:
+      return 0;
   }
 }

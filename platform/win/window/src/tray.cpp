@@ -54,7 +54,8 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
         icons.erase(it);
         removed = true;
         break;
-      default: return FALSE;
+      default:
+        return FALSE;
     }
   }
   TheDisplay().TrayChanged(shown, std::make_shared<const win::Image>(win::GetIconImage(shown.icon)), removed);

@@ -40,13 +40,21 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   State& s = S();
   std::lock_guard<std::mutex> hold(s.lock);
   switch (index) {
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_USERDATA: return w->userData;
-    case GWLP_ID: return reinterpret_cast<LONG_PTR>(w->id);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG_PTR>(w->exStyle);
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_USERDATA:
+      return w->userData;
+    case GWLP_ID:
+      return reinterpret_cast<LONG_PTR>(w->id);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
   }
 }
 
@@ -77,9 +85,15 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       old = reinterpret_cast<LONG_PTR>(w->proc);
       w->proc = reinterpret_cast<WNDPROC>(value);
       break;
-    case GWLP_USERDATA: old = std::exchange(w->userData, value); break;
-    case GWLP_ID: old = reinterpret_cast<LONG_PTR>(std::exchange(w->id, reinterpret_cast<HMENU>(value))); break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    case GWLP_USERDATA:
+      old = std::exchange(w->userData, value);
+      break;
+    case GWLP_ID:
+      old = reinterpret_cast<LONG_PTR>(std::exchange(w->id, reinterpret_cast<HMENU>(value)));
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
   }
   return old;
 }
@@ -127,7 +141,8 @@ LRESULT HandleTextMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard<std::mutex> hold(S().lock);
       return static_cast<LRESULT>(w->title.size());
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -145,8 +160,10 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   State& s = S();
   std::lock_guard<std::mutex> hold(s.lock);
   switch (relation) {
-    case GW_OWNER: return w->owner;
-    case GW_CHILD: return w->children.empty() ? nullptr : w->children.front();
+    case GW_OWNER:
+      return w->owner;
+    case GW_CHILD:
+      return w->children.empty() ? nullptr : w->children.front();
     case GW_HWNDNEXT:
     case GW_HWNDPREV: {
       const std::vector<HWND>* list = &s.zorder;
@@ -156,7 +173,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
       if (relation == GW_HWNDNEXT) return (it + 1 == list->end()) ? nullptr : *(it + 1);
       return it == list->begin() ? nullptr : *(it - 1);
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -218,8 +236,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   {
     std::lock_guard<std::mutex> hold(S().lock);
     wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (enable) w->style &= ~WS_DISABLED;
-    else w->style |= WS_DISABLED;
+    if (enable)
+      w->style &= ~WS_DISABLED;
+    else
+      w->style |= WS_DISABLED;
   }
   if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
   SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

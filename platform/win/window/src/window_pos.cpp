@@ -40,7 +40,8 @@ void LiftOwnedLocked(State& s, HWND owner) {
 void ReorderChildLocked(State& s, Window& w, HWND insertAfter) {
   auto& siblings = s.windows.at(reinterpret_cast<uintptr_t>(w.parent))->children;
   std::erase(siblings, w.hwnd);
-  if (insertAfter == HWND_BOTTOM) siblings.push_back(w.hwnd);
+  if (insertAfter == HWND_BOTTOM)
+    siblings.push_back(w.hwnd);
   else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)
     siblings.insert(siblings.begin(), w.hwnd);
   else {
@@ -185,8 +186,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     std::lock_guard<std::mutex> hold(s.lock);
     if (!s.windows.count(reinterpret_cast<uintptr_t>(hwnd))) return FALSE;
     RECT next = w->rect;
-    if (!(wp.flags & SWP_NOMOVE)) next = RECT{wp.x, wp.y, wp.x + (next.right - next.left), wp.y + (next.bottom - next.top)};
-    if (!(wp.flags & SWP_NOSIZE)) next.right = next.left + std::max(wp.cx, 0), next.bottom = next.top + std::max(wp.cy, 0);
+    if (!(wp.flags & SWP_NOMOVE))
+      next = RECT{wp.x, wp.y, wp.x + (next.right - next.left), wp.y + (next.bottom - next.top)};
+    if (!(wp.flags & SWP_NOSIZE))
+      next.right = next.left + std::max(wp.cx, 0), next.bottom = next.top + std::max(wp.cy, 0);
     moved = next.left != w->rect.left || next.top != w->rect.top;
     sized = (next.right - next.left) != w->Width() || (next.bottom - next.top) != w->Height();
     w->rect = next;

@@ -81,7 +81,8 @@ RECT ScreenRectOf(HWND hwnd) {
   for (HWND h = hwnd; h;) {
     auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
     if (it == s.windows.end()) return RECT{};
-    if (first) out = it->second->rect;
+    if (first)
+      out = it->second->rect;
     else {
       dx += it->second->rect.left;
       dy += it->second->rect.top;

@@ -29,8 +29,8 @@ HWND AddWindow(std::shared_ptr<Window> w, HWND parentArg) {
   w->hwnd = reinterpret_cast<HWND>(s.nextHandle += 2);
   if (w->style & WS_CHILD) {
     w->parent = parentArg;
-    s.windows.at(reinterpret_cast<uintptr_t>(parentArg))->children.insert(
-        s.windows.at(reinterpret_cast<uintptr_t>(parentArg))->children.begin(), w->hwnd);
+    s.windows.at(reinterpret_cast<uintptr_t>(parentArg))
+        ->children.insert(s.windows.at(reinterpret_cast<uintptr_t>(parentArg))->children.begin(), w->hwnd);
   } else {
     // The owner of a top-level window is always a top-level window.
     HWND owner = parentArg;
@@ -96,8 +96,8 @@ void SendNcDestroy(HWND hwnd) {
 
 }  // namespace
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   auto cls = LookupClass(className);
   if (!cls) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -130,7 +130,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
   w->instance = instance;
   const HWND hwnd = AddWindow(w, parent);
 
-  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title, className, exStyle};
+  CREATESTRUCTW cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   title, className, exStyle};
   CBT_CREATEWNDW cbt{&cs, HWND_TOP};
   RunCreateHooks(hwnd, &cbt);
   if (!w->parent) TheDisplay().Created(hwnd, WindowLook{w->rect, w->title, w->style, w->exStyle, w->owner});

@@ -15,8 +15,8 @@ class MessageLoop : public WindowTest {};
 TEST_F(MessageLoop, CreationSendsItsMessagesInOrder) {
   HWND hwnd = rec.Create(0, WS_POPUP | WS_VISIBLE, 10, 20, 300, 200);
   ASSERT_NE(hwnd, nullptr);
-  const std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE,          WM_NCCALCSIZE,        WM_CREATE,
-                                      WM_SIZE,          WM_MOVE,              WM_SHOWWINDOW,        WM_WINDOWPOSCHANGING};
+  const std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
+                                      WM_SIZE,          WM_MOVE,     WM_SHOWWINDOW, WM_WINDOWPOSCHANGING};
   std::vector<UINT> got = rec.MessagesOf(hwnd);
   ASSERT_GE(got.size(), expected.size());
   EXPECT_EQ(std::vector<UINT>(got.begin(), got.begin() + expected.size()), expected);
@@ -181,9 +181,9 @@ TEST_F(MessageLoop, DestroyGoesOwnedFirstThenDestroyDownAndNcDestroyUp) {
   std::vector<std::pair<HWND, UINT>> order;
   for (const auto& s : rec.seen)
     if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.emplace_back(s.hwnd, s.msg);
-  const std::vector<std::pair<HWND, UINT>> expected = {
-      {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {owner, WM_DESTROY},
-      {child, WM_DESTROY}, {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
+  const std::vector<std::pair<HWND, UINT>> expected = {{owned, WM_DESTROY},   {owned, WM_NCDESTROY},
+                                                       {owner, WM_DESTROY},   {child, WM_DESTROY},
+                                                       {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
   EXPECT_EQ(order, expected);
   EXPECT_FALSE(IsWindow(child));
   EXPECT_FALSE(IsWindow(owned));

@@ -29,8 +29,7 @@ class Recorder {
   // Registers the class once per process: "Recorder" (double clicks) and "RecorderPlain".
   static void RegisterClasses();
 
-  HWND Create(DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
-              LPCWSTR cls = L"Recorder");
+  HWND Create(DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent = nullptr, LPCWSTR cls = L"Recorder");
   std::vector<UINT> MessagesOf(HWND hwnd) const;
   std::vector<Seen> Of(HWND hwnd, UINT msg) const;
   void Clear() { seen.clear(); }

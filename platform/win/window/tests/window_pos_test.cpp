@@ -36,8 +36,7 @@ TEST_F(WindowPos, ChangingMessagesMayAlterTheMove) {
   GetWindowRect(hwnd, &rc);
   EXPECT_EQ(rc.right - rc.left, 50);
   EXPECT_EQ(rc.bottom - rc.top, 300);
-  EXPECT_EQ(rec.MessagesOf(hwnd),
-            (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
+  EXPECT_EQ(rec.MessagesOf(hwnd), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}));
 }
 
 TEST_F(WindowPos, MaximiseTakesTheWorkAreaAndRestoreGivesTheOldRectangleBack) {

@@ -46,7 +46,7 @@ void SetWorkArea(const RECT& area);
 enum class MouseButton { Left, Right, Middle };
 void InjectMouseMove(int screenX, int screenY);
 void InjectMouseButton(MouseButton button, bool down);  // at the cursor position
-void InjectMouseWheel(int delta);                        // 120 per notch, positive away from the user
+void InjectMouseWheel(int delta);                       // 120 per notch, positive away from the user
 void InjectKey(UINT virtualKey, bool down);
 void InjectText(const std::wstring& text);       // typed characters, one WM_CHAR each
 void InjectImeResult(const std::wstring& text);  // a composition committed by the input method

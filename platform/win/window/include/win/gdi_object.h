@@ -15,7 +15,7 @@ struct PixelBuffer {
   uint8_t* bits = nullptr;  // first byte of the top row
   int width = 0;
   int height = 0;
-  ptrdiff_t stride = 0;     // bytes from one row to the next one down; negative for bottom-up DIBs
+  ptrdiff_t stride = 0;  // bytes from one row to the next one down; negative for bottom-up DIBs
 };
 
 bool GetBitmapPixels(HBITMAP bitmap, PixelBuffer* out);

@@ -35,7 +35,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rc, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT at once when something is invalid
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags);
 
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);  // validates; the DC is clipped to the update area
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);      // validates; the DC is clipped to the update area
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);  // presents the window's surface
 
 // A DC on the window's surface (the window's size). Releasing it presents the surface.
