@@ -92,7 +92,7 @@ TEST(AgentProtocolTest, ServerAddressOf31UnitsIsReadLongerIsNot) {
 
 class AgentChannelTest : public ::testing::Test {
  protected:
-  merix_testing::TempHome home_;
+  merix_testing::TempHome m_home;
 };
 
 TEST_F(AgentChannelTest, ExchangeReturnsTheAgentsAnswer) {

@@ -12,7 +12,7 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  merix_testing::TempHome home_;
+  merix_testing::TempHome m_home;
 };
 
 TEST_F(SettingsTest, EmptyStoreGivesTheDefaultProduct) {

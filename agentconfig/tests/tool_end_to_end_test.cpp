@@ -77,12 +77,12 @@ class ToolEndToEnd : public ::testing::Test {
   enum class ConnectAnswer { Forged, Genuine };
 
   void SetUp() override {
-    ASSERT_FALSE(x_.Display().empty()) << "no X server";
-    forger_ = agentconfig_testing::BoundLoopbackSocket();
-    agent_ = std::make_unique<FakeAgent>([this](const Request& r) { return Answer(r); });
-    discoveryPort_ = FreePort(SOCK_DGRAM);
-    std::filesystem::create_directories(hubHome_ / "config");
-    std::ofstream(hubHome_ / "config/settings.ini")
+    ASSERT_FALSE(m_x.Display().empty()) << "no X server";
+    m_forger = agentconfig_testing::BoundLoopbackSocket();
+    m_agent = std::make_unique<FakeAgent>([this](const Request& r) { return Answer(r); });
+    m_discoveryPort = FreePort(SOCK_DGRAM);
+    std::filesystem::create_directories(m_hubHome / "config");
+    std::ofstream(m_hubHome / "config/settings.ini")
         << "[config]\nserverip=127.0.0.1\nvoiceport=" << FreePort(SOCK_STREAM)
         << "\nmonitorport=" << FreePort(SOCK_DGRAM) << "\nvoiceendport=" << FreePort(SOCK_STREAM) << "\n";
     AfxSetConfigString(L"config", L"localip", L"127.0.0.1");
@@ -90,8 +90,8 @@ class ToolEndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    close(forger_);
-    std::filesystem::remove_all(hubHome_);
+    close(m_forger);
+    std::filesystem::remove_all(m_hubHome);
   }
 
   Bytes Answer(const Request& r) {
@@ -105,8 +105,8 @@ class ToolEndToEnd : public ::testing::Test {
         wchar_t server[32] = {};
         pkg.ReadWStr32(server);
         const Bytes connected = Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, server);
-        if (connectAnswer_ == ConnectAnswer::Genuine) return connected;
-        agentconfig_testing::SendTo(forger_, r.fromPort, connected);
+        if (m_connectAnswer == ConnectAnswer::Genuine) return connected;
+        agentconfig_testing::SendTo(m_forger, r.fromPort, connected);
         return Bytes{};
       }
       case CMD_TEST_CONNECTION:
@@ -117,28 +117,28 @@ class ToolEndToEnd : public ::testing::Test {
   }
 
   void StartHub() {
-    hub_ = std::make_unique<ChildProcess>(
+    m_hub = std::make_unique<ChildProcess>(
         ChildProcess::Beside("sorvanehub"), std::vector<std::string>{},
-        std::map<std::string, std::string>{{"TOLVANE_HOME", hubHome_.string()},
-                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(discoveryPort_)},
+        std::map<std::string, std::string>{{"TOLVANE_HOME", m_hubHome.string()},
+                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort)},
                                            {"TOLVANE_CLOUD_PORT", std::to_string(FreePort(SOCK_STREAM))},
                                            {"TOLVANE_DB_PORT", std::to_string(FreePort(SOCK_STREAM))},
                                            {"TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM))}});
   }
 
   void StartTool() {
-    tool_ = std::make_unique<ChildProcess>(
+    m_tool = std::make_unique<ChildProcess>(
         ChildProcess::Beside("tolvaneconfig"), std::vector<std::string>{},
-        std::map<std::string, std::string>{{"DISPLAY", x_.Display()},
+        std::map<std::string, std::string>{{"DISPLAY", m_x.Display()},
                                            {"TOLVANE_DISPLAY", "gtk"},
-                                           {"TOLVANE_HOME", home_.path()},
-                                           {"XDG_RUNTIME_DIR", home_.path()},  // its own single-instance mutex
-                                           {"TOLVANE_AGENT_PORT", std::to_string(agent_->Port())},
-                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(discoveryPort_)}});
+                                           {"TOLVANE_HOME", m_home.path()},
+                                           {"XDG_RUNTIME_DIR", m_home.path()},  // its own single-instance mutex
+                                           {"TOLVANE_AGENT_PORT", std::to_string(m_agent->Port())},
+                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort)}});
   }
 
   std::string Xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + x_.Display() + " xdotool " + arguments + " 2>/dev/null";
+    const std::string command = "DISPLAY=" + m_x.Display() + " xdotool " + arguments + " 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[256];
@@ -160,7 +160,7 @@ class ToolEndToEnd : public ::testing::Test {
 
   void ClickControl(int id) {
     const POINT at = ControlCentre(id);
-    Xdotool("mousemove --window " + dialog_ + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    Xdotool("mousemove --window " + m_dialog + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
   }
 
   // Waits for the message box, checks that it came with the text, and confirms it.
@@ -168,7 +168,7 @@ class ToolEndToEnd : public ::testing::Test {
     ASSERT_TRUE(LogHas(L"CtolvaneconfigDlg::MessageBox->" + text));
     std::vector<std::string> windows;
     ASSERT_TRUE(WaitUntil([&] { return (windows = CaptionWindows()).size() == 2; }));
-    const std::string box = windows[0] == dialog_ ? windows[1] : windows[0];
+    const std::string box = windows[0] == m_dialog ? windows[1] : windows[0];
     Xdotool("mousemove --window " + box + " 5 5");
     Xdotool("key Return");
     ASSERT_TRUE(WaitUntil([&] { return CaptionWindows().size() == 1; }));
@@ -178,7 +178,7 @@ class ToolEndToEnd : public ::testing::Test {
     const std::string wanted = WideToUtf8(line);
     return WaitUntil(
         [&] {
-          std::ifstream log(home_ / "log/tolvaneconfig.log");
+          std::ifstream log(m_home / "log/tolvaneconfig.log");
           std::stringstream text;
           text << log.rdbuf();
           return text.str().find(wanted) != std::string::npos;
@@ -187,7 +187,7 @@ class ToolEndToEnd : public ::testing::Test {
   }
 
   std::wstring ConnectAddress() {
-    for (const Request& r : agent_->Requests()) {
+    for (const Request& r : m_agent->Requests()) {
       if (r.command != CMD_CONNECT_SERVER) continue;
       package pkg(const_cast<BYTE*>(r.bytes.data()), static_cast<DWORD>(r.bytes.size()));
       wchar_t server[32] = {};
@@ -199,7 +199,7 @@ class ToolEndToEnd : public ::testing::Test {
 
   size_t CountOf(DWORD command) {
     size_t n = 0;
-    for (const Request& r : agent_->Requests()) n += r.command == command;
+    for (const Request& r : m_agent->Requests()) n += r.command == command;
     return n;
   }
 
@@ -208,16 +208,16 @@ class ToolEndToEnd : public ::testing::Test {
     return AfxGetConfigString(section, key, value, 1024, L"<absent>");
   }
 
-  merix_testing::TempHome home_;
-  std::filesystem::path hubHome_ = std::filesystem::path(home_.path() + "-hub");
-  PrivateXServer x_;
-  int forger_ = -1;
-  std::atomic<ConnectAnswer> connectAnswer_{ConnectAnswer::Forged};
-  std::unique_ptr<FakeAgent> agent_;
-  WORD discoveryPort_ = 0;
-  std::unique_ptr<ChildProcess> hub_;
-  std::unique_ptr<ChildProcess> tool_;
-  std::string dialog_;
+  merix_testing::TempHome m_home;
+  std::filesystem::path m_hubHome = std::filesystem::path(m_home.path() + "-hub");
+  PrivateXServer m_x;
+  int m_forger = -1;
+  std::atomic<ConnectAnswer> m_connectAnswer{ConnectAnswer::Forged};
+  std::unique_ptr<FakeAgent> m_agent;
+  WORD m_discoveryPort = 0;
+  std::unique_ptr<ChildProcess> m_hub;
+  std::unique_ptr<ChildProcess> m_tool;
+  std::string m_dialog;
 };
 
 TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
@@ -225,7 +225,7 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   StartTool();
   std::vector<std::string> windows;
   ASSERT_TRUE(WaitUntil([&] { return !(windows = CaptionWindows()).empty(); }));
-  dialog_ = windows.front();
+  m_dialog = windows.front();
 
   // Both states the agent reports are shown.
   EXPECT_TRUE(LogHas(L"ShowDbState->连接数据库成功(wx2008db)"));
@@ -249,7 +249,7 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   ASSERT_EQ(CountOf(CMD_CONNECT_SERVER), 1u);
   EXPECT_EQ(ConnectAddress(), hubAddress);
   EXPECT_EQ(Stored(L"config", L"serverip"), L"9.9.9.9");
-  connectAnswer_ = ConnectAnswer::Genuine;
+  m_connectAnswer = ConnectAnswer::Genuine;
   ClickControl(IDC_CONNECT);
   ASSERT_TRUE(LogHas(L"ShowServerState->连接Qelvo服务成功(" + hubAddress + L")"));
   EXPECT_EQ(Stored(L"config", L"serverip"), hubAddress);
@@ -262,7 +262,7 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   EXPECT_EQ(CountOf(CMD_APPLY_SETTINGS) + CountOf(CMD_TEST_CONNECTION), 0u);
 
   // With it, Apply stores the form and tells the agent; Test shows the agent's answer.
-  FakeBillingInterface billing(home_.path());
+  FakeBillingInterface billing(m_home.path());
   ClickControl(IDC_APPLY);
   ASSERT_TRUE(WaitUntil([&] { return CountOf(CMD_APPLY_SETTINGS) == 1; }));
   for (const wchar_t* key : {L"factory", L"type", L"linkmode", L"ip", L"port", L"user", L"pwd", L"name", L"accesspath",
@@ -274,9 +274,9 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   EXPECT_EQ(CountOf(CMD_TEST_CONNECTION), 1u);
 
   // Esc ends the program.
-  Xdotool("mousemove --window " + dialog_ + " 5 5");
+  Xdotool("mousemove --window " + m_dialog + " 5 5");
   Xdotool("key Escape");
-  EXPECT_EQ(tool_->Wait(5s), 0);
+  EXPECT_EQ(m_tool->Wait(5s), 0);
 }
 
 }  // namespace

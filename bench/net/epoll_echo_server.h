@@ -9,13 +9,13 @@ class EpollEchoServer {
  public:
   EpollEchoServer();
   ~EpollEchoServer();
-  WORD port() const { return port_; }
+  WORD port() const { return m_port; }
 
  private:
   void Run();
-  int listener_ = -1;
-  int epoll_ = -1;
-  int wake_ = -1;  // an eventfd that ends the loop
-  WORD port_ = 0;
-  std::thread thread_;
+  int m_listener = -1;
+  int m_epoll = -1;
+  int m_wake = -1;  // an eventfd that ends the loop
+  WORD m_port = 0;
+  std::thread m_thread;
 };

@@ -39,16 +39,16 @@ class HeaderEcho : public merix::INetCallback {
 class ModuleServer {
  public:
   ModuleServer() {
-    AfxCreateINetModule(&module_);
-    module_->SetCallback(&echo_);
-    module_->Start(0, inet_addr("127.0.0.1"));
+    AfxCreateINetModule(&m_module);
+    m_module->SetCallback(&m_echo);
+    m_module->Start(0, inet_addr("127.0.0.1"));
   }
-  ~ModuleServer() { module_->Release(); }
-  WORD port() const { return module_->GetListenPort(); }
+  ~ModuleServer() { m_module->Release(); }
+  WORD port() const { return m_module->GetListenPort(); }
 
  private:
-  HeaderEcho echo_;
-  merix::INetModule* module_ = nullptr;
+  HeaderEcho m_echo;
+  merix::INetModule* m_module = nullptr;
 };
 
 std::vector<int> ConnectAll(WORD port, int count) {

@@ -4,11 +4,11 @@
 
 bool CastThrottle::CheckCastInterval(int& seconds) {
   const LONGLONG now = ClockNowSeconds();
-  if (lastAccepted_ + kIntervalSeconds < now || acceptNext_) {
-    lastAccepted_ = now;
-    acceptNext_ = false;
+  if (m_lastAccepted + kIntervalSeconds < now || m_acceptNext) {
+    m_lastAccepted = now;
+    m_acceptNext = false;
     return true;
   }
-  seconds = static_cast<int>(lastAccepted_ + kIntervalSeconds - now);
+  seconds = static_cast<int>(m_lastAccepted + kIntervalSeconds - now);
   return false;
 }

@@ -20,59 +20,59 @@ NetLink::~NetLink() { NetLink::Stop(); }
 
 void NetLink::PushCmd(std::unique_ptr<NetCmdItem> item) {
   if (!item) return;
-  AutoLock lock(queueLock_);
-  queue_.push_back(std::move(item));
+  AutoLock lock(m_queueLock);
+  m_queue.push_back(std::move(item));
   if (m_hQueuedEvent) SetEvent(m_hQueuedEvent);
 }
 
 bool NetLink::PushCmdOnce(std::unique_ptr<NetCmdItem> item) {
   if (!item) return false;
-  AutoLock lock(queueLock_);
-  for (const auto& waiting : queue_)
+  AutoLock lock(m_queueLock);
+  for (const auto& waiting : m_queue)
     if (waiting->command == item->command) return false;
-  queue_.push_back(std::move(item));
+  m_queue.push_back(std::move(item));
   if (m_hQueuedEvent) SetEvent(m_hQueuedEvent);
   return true;
 }
 
 size_t NetLink::QueuedCount() {
-  AutoLock lock(queueLock_);
-  return queue_.size();
+  AutoLock lock(m_queueLock);
+  return m_queue.size();
 }
 
 std::unique_ptr<NetCmdItem> NetLink::PopCmd() {
-  AutoLock lock(queueLock_);
-  if (queue_.empty()) return nullptr;
-  auto item = std::move(queue_.front());
-  queue_.pop_front();
+  AutoLock lock(m_queueLock);
+  if (m_queue.empty()) return nullptr;
+  auto item = std::move(m_queue.front());
+  m_queue.pop_front();
   return item;
 }
 
 void NetLink::SetHost(const std::wstring& host) {
-  AutoLock lock(hostLock_);
-  host_ = host;
+  AutoLock lock(m_hostLock);
+  m_host = host;
 }
 
 std::wstring NetLink::Host() {
-  AutoLock lock(hostLock_);
-  return host_;
+  AutoLock lock(m_hostLock);
+  return m_host;
 }
 
 WORD NetLink::Port() {
-  AutoLock lock(hostLock_);
-  return port_;
+  AutoLock lock(m_hostLock);
+  return m_port;
 }
 
 bool NetLink::OpenEvents(WORD port) {
   {
-    AutoLock lock(hostLock_);
-    port_ = port;
+    AutoLock lock(m_hostLock);
+    m_port = port;
   }
   const bool stoppable = OwnStopEvent();
-  AutoLock lock(queueLock_);
+  AutoLock lock(m_queueLock);
   if (!m_hQueuedEvent) m_hQueuedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // A request pushed before the start wakes the first pass at once.
-  if (m_hQueuedEvent && !queue_.empty()) SetEvent(m_hQueuedEvent);
+  if (m_hQueuedEvent && !m_queue.empty()) SetEvent(m_hQueuedEvent);
   return stoppable && m_hQueuedEvent;
 }
 
@@ -82,12 +82,12 @@ void NetLink::SendOne() {
   std::vector<BYTE> request;
   if (!BuildLinkPackage(*item, static_cast<DWORD>(ClockNowSeconds()), request)) return;  // too long to send
   {
-    AutoLock lock(socket_.Lock());
-    if (!socket_.IsOpen() && socket_.ConnectServer(Host().c_str(), Port()) != 0) return;
+    AutoLock lock(m_socket.Lock());
+    if (!m_socket.IsOpen() && m_socket.ConnectServer(Host().c_str(), Port()) != 0) return;
   }
   std::unique_ptr<BYTE[]> reply;
   DWORD replyLength = 0;
-  if (!socket_.ExeCmd2(static_cast<DWORD>(request.size()), request.data(), reply, replyLength) || !reply) return;
+  if (!m_socket.ExeCmd2(static_cast<DWORD>(request.size()), request.data(), reply, replyLength) || !reply) return;
   if (!m_pCallback) return;
   const DWORD command = item->command;
   try {
@@ -102,7 +102,7 @@ void NetLink::SendOne() {
 DWORD NetLink::OnRunThread() {
   HANDLE queued;
   {
-    AutoLock lock(queueLock_);
+    AutoLock lock(m_queueLock);
     queued = m_hQueuedEvent;  // replaced only by a stop, after this thread has ended
   }
   const HANDLE events[] = {m_hStopEvent, queued};
@@ -121,10 +121,10 @@ DWORD NetLink::OnRunThread() {
 
 void NetLink::Stop() {
   merix::ThreadEx::Stop();
-  AutoLock lock(queueLock_);
+  AutoLock lock(m_queueLock);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);
     m_hQueuedEvent = nullptr;
   }
-  queue_.clear();
+  m_queue.clear();
 }

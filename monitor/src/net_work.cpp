@@ -72,17 +72,17 @@ CNetWork& CNetWork::Instance() {
 bool CNetWork::Start(const std::wstring& host, WORD port, WORD listenPort) {
   SetHost(host);
   if (!OpenEvents(port)) return false;
-  if (!m_hRecvThread && socket_ < 0) {
+  if (!m_hRecvThread && m_socket < 0) {
     // The socket is bound here so that the port is known, and taken, once Start returns. Without
     // it the console hears no pushes, but its requests still go out.
     m_pushSources = SocketEx::ParseIpList(host.c_str());
-    socket_ = BindUdp(listenPort);
-    if (socket_ < 0 || pipe2(wakePipe_, O_CLOEXEC) != 0) {
+    m_socket = BindUdp(listenPort);
+    if (m_socket < 0 || pipe2(m_wakePipe, O_CLOEXEC) != 0) {
       AfxLogWrite(AfxGetProgramLog(), L"CNetWork OnRunRecvThread error.<error:%d>", errno);
-      if (socket_ >= 0) close(socket_);
-      socket_ = -1;
+      if (m_socket >= 0) close(m_socket);
+      m_socket = -1;
     } else {
-      listenPort_ = LocalPort(socket_);
+      m_listenPort = LocalPort(m_socket);
       m_hRecvThread = CreateThread(nullptr, 0, &CNetWork::OnRunRecvThread, this, 0, nullptr);
       if (!m_hRecvThread) {
         AfxLogWrite(AfxGetProgramLog(), L"CNetWork::Start->::_beginthreadex() fail.err_code=%d.", GetLastError());
@@ -97,7 +97,7 @@ DWORD CNetWork::OnRunRecvThread(LPVOID self) { return static_cast<CNetWork*>(sel
 
 DWORD CNetWork::RunListener() {
   auto buffer = std::make_unique<BYTE[]>(PACKAGE_BUFFER_SIZE + 1);
-  pollfd waits[] = {{socket_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+  pollfd waits[] = {{m_socket, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
   for (;;) {
     const int ready = poll(waits, 2, kListenWaitMs);
     if (ready < 0 && errno == EINTR) continue;
@@ -107,7 +107,7 @@ DWORD CNetWork::RunListener() {
       sockaddr_in sender{};
       socklen_t senderSize = sizeof sender;
       const ssize_t received =
-          recvfrom(socket_, buffer.get(), PACKAGE_BUFFER_SIZE, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize);
+          recvfrom(m_socket, buffer.get(), PACKAGE_BUFFER_SIZE, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize);
       if (received <= 0 || !IsConsolePush(buffer.get(), static_cast<DWORD>(received))) continue;
       // Anyone on the network can send to this port: only the server we logged on to may push.
       if (!IsPushSource(m_pushSources, sender.sin_addr.s_addr)) continue;
@@ -127,12 +127,12 @@ void CNetWork::Stop() {
   if (m_hStopEvent) SetEvent(m_hStopEvent);
   if (m_hRecvThread) {
     const char wake = 1;
-    [[maybe_unused]] const ssize_t written = write(wakePipe_[1], &wake, 1);
+    [[maybe_unused]] const ssize_t written = write(m_wakePipe[1], &wake, 1);
     WaitForSingleObject(m_hRecvThread, INFINITE);
     CloseHandle(m_hRecvThread);
     m_hRecvThread = nullptr;
   }
-  for (int* fd : {&socket_, &wakePipe_[0], &wakePipe_[1]}) {
+  for (int* fd : {&m_socket, &m_wakePipe[0], &m_wakePipe[1]}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }

@@ -14,15 +14,15 @@ namespace {
 class OneShotPeer {
  public:
   explicit OneShotPeer(std::vector<BYTE> reply)
-      : server_([reply = std::move(reply)](int fd) {
+      : m_server([reply = std::move(reply)](int fd) {
           BYTE request[PACKAGE_HEADER_SIZE];
           loopback::ReceiveExactly(fd, request, sizeof request);
           if (!reply.empty()) loopback::SendAll(fd, reply);
         }) {}
-  WORD Port() const { return server_.port(); }
+  WORD Port() const { return m_server.port(); }
 
  private:
-  loopback::OneShotServer server_;
+  loopback::OneShotServer m_server;
 };
 
 }  // namespace

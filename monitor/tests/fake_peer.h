@@ -19,7 +19,7 @@ class FakePeer {
   explicit FakePeer(const char* address = "127.0.0.1", WORD port = 0, Answer answer = {});
   ~FakePeer();
 
-  WORD Port() const { return port_; }
+  WORD Port() const { return m_port; }
   // Waits up to 5 s until count packages have arrived; returns what arrived.
   std::vector<std::vector<BYTE>> WaitFor(size_t count);
   size_t Received();
@@ -28,13 +28,13 @@ class FakePeer {
   void Serve();
   void ServeConnection(int fd);
 
-  int listener_ = -1;
-  WORD port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<std::vector<BYTE>> packages_;
-  Answer answer_;
-  std::vector<std::thread> connections_;  // the serving thread's only
-  std::thread thread_;
+  int m_listener = -1;
+  WORD m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  std::vector<std::vector<BYTE>> m_packages;
+  Answer m_answer;
+  std::vector<std::thread> m_connections;  // the serving thread's only
+  std::thread m_thread;
 };

@@ -57,33 +57,33 @@ struct ReplySink {
 // A seat agent on loopback UDP that receives one request and answers it or not.
 class FakeSeatAgent {
  public:
-  FakeSeatAgent() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+  FakeSeatAgent() : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = kLoopback;
     socklen_t size = sizeof at;
-    bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
-    port_ = ntohs(at.sin_port);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &size);
+    m_port = ntohs(at.sin_port);
   }
-  ~FakeSeatAgent() { close(fd_); }
-  WORD Port() const { return port_; }
+  ~FakeSeatAgent() { close(m_fd); }
+  WORD Port() const { return m_port; }
   // The request received within 3 s (empty when none); answered when asked to.
   std::vector<BYTE> Serve(bool answer) {
-    pollfd wait{fd_, POLLIN, 0};
+    pollfd wait{m_fd, POLLIN, 0};
     if (poll(&wait, 1, 3000) <= 0) return {};
     std::vector<BYTE> bytes(1024);
     sockaddr_in from{};
     socklen_t size = sizeof from;
-    const ssize_t n = recvfrom(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
+    const ssize_t n = recvfrom(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), &size);
     bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    if (answer) sendto(fd_, "ok", 2, 0, reinterpret_cast<sockaddr*>(&from), size);
+    if (answer) sendto(m_fd, "ok", 2, 0, reinterpret_cast<sockaddr*>(&from), size);
     return bytes;
   }
 
  private:
-  int fd_;
-  WORD port_ = 0;
+  int m_fd;
+  WORD m_port = 0;
 };
 
 }  // namespace

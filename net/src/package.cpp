@@ -29,43 +29,43 @@ DWORD Utf16Units(const wchar_t* text, DWORD n) {
 
 DWORD package::HeaderField(DWORD offset) const {
   DWORD value;
-  std::memcpy(&value, data_ + offset, sizeof(value));
+  std::memcpy(&value, m_data + offset, sizeof(value));
   return value;
 }
 
-void package::SetHeaderField(DWORD offset, DWORD value) { std::memcpy(data_ + offset, &value, sizeof(value)); }
+void package::SetHeaderField(DWORD offset, DWORD value) { std::memcpy(m_data + offset, &value, sizeof(value)); }
 
 void package::Init(BYTE* buffer, DWORD capacity, DWORD command, DWORD sequence) {
-  data_ = buffer;
-  capacity_ = capacity;
+  m_data = buffer;
+  m_capacity = capacity;
   PackageHeader header{PACKAGE_MAGIC, PACKAGE_HEADER_SIZE, command, sequence, PACKAGE_VERSION, 0, {}};
-  std::memcpy(data_, &header, sizeof(header));
-  position_ = PACKAGE_HEADER_SIZE;
+  std::memcpy(m_data, &header, sizeof(header));
+  m_position = PACKAGE_HEADER_SIZE;
 }
 
 BYTE* package::Reserve(DWORD count) {
-  if (!data_ || position_ > capacity_ || count > capacity_ - position_) OutOfRange();
-  return data_ + position_;
+  if (!m_data || m_position > m_capacity || count > m_capacity - m_position) OutOfRange();
+  return m_data + m_position;
 }
 
 DWORD package::ReadLimit() const {
-  const DWORD length = capacity_ >= PACKAGE_HEADER_SIZE ? Length() : 0;
-  return length < capacity_ ? length : capacity_;
+  const DWORD length = m_capacity >= PACKAGE_HEADER_SIZE ? Length() : 0;
+  return length < m_capacity ? length : m_capacity;
 }
 
 const BYTE* package::Take(DWORD count) {
   const DWORD limit = ReadLimit();
-  if (!data_ || position_ > limit || count > limit - position_) OutOfRange();
-  const BYTE* at = data_ + position_;
-  position_ += count;
+  if (!m_data || m_position > limit || count > limit - m_position) OutOfRange();
+  const BYTE* at = m_data + m_position;
+  m_position += count;
   return at;
 }
 
 void package::WriteBytes(const void* bytes, DWORD count) {
   BYTE* at = Reserve(count);
   if (count) std::memcpy(at, bytes, count);
-  position_ += count;
-  SetHeaderField(4, position_);
+  m_position += count;
+  SetHeaderField(4, m_position);
 }
 
 void package::WriteU32(DWORD value) { WriteBytes(&value, sizeof(value)); }
@@ -94,8 +94,8 @@ void package::WriteWStrN(const wchar_t* text, DWORD n) {
     }
   }
   PutU16(at, 0);
-  position_ += 4 + units * 2 + 2;
-  SetHeaderField(4, position_);
+  m_position += 4 + units * 2 + 2;
+  SetHeaderField(4, m_position);
 }
 
 void package::WriteWStr(const wchar_t* text) { WriteWStrN(text, text ? static_cast<DWORD>(std::wcslen(text)) : 0); }
@@ -107,8 +107,8 @@ void package::WriteStrN(const char* text, DWORD n) {
   std::memcpy(at, &n, 4);
   if (n) std::memcpy(at + 4, text, n);
   at[4 + n] = 0;
-  position_ += 4 + n + 1;
-  SetHeaderField(4, position_);
+  m_position += 4 + n + 1;
+  SetHeaderField(4, m_position);
 }
 
 void package::WriteStr(const char* text) { WriteStrN(text, text ? static_cast<DWORD>(std::strlen(text)) : 0); }
@@ -119,8 +119,8 @@ void package::SetError(const wchar_t* text) {
 }
 
 void package::PatchU32(DWORD offset, DWORD value) {
-  if (!data_ || offset > capacity_ || capacity_ - offset < sizeof(value)) OutOfRange();
-  std::memcpy(data_ + offset, &value, sizeof(value));
+  if (!m_data || offset > m_capacity || m_capacity - offset < sizeof(value)) OutOfRange();
+  std::memcpy(m_data + offset, &value, sizeof(value));
 }
 
 void package::ReadBytes(void* out, DWORD count) {

@@ -1,8 +1,8 @@
 #include <net/result_set.h>
 
-ResultSetWriter::ResultSetWriter(package& pkg, DWORD cols) : pkg_(pkg), rowsOffset_(pkg.Position()) {
-  pkg_.WriteU32(0);
-  pkg_.WriteU32(cols);
+ResultSetWriter::ResultSetWriter(package& pkg, DWORD cols) : m_pkg(pkg), m_rowsOffset(pkg.Position()) {
+  m_pkg.WriteU32(0);
+  m_pkg.WriteU32(cols);
 }
 
 ResultSetShape ReadResultSetShape(package& pkg) {

@@ -122,29 +122,29 @@ SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port, DWORD localAddre
 }
 
 int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
-  AutoLock lock(lock_);
-  socket_ = Connect(addressList, port);
-  return socket_ == INVALID_SOCKET ? SOCKETEX_CONNECT_FAILED : 0;
+  AutoLock lock(m_lock);
+  m_socket = Connect(addressList, port);
+  return m_socket == INVALID_SOCKET ? SOCKETEX_CONNECT_FAILED : 0;
 }
 
 void SocketEx::Close() {
-  AutoLock lock(lock_);
-  if (socket_ == INVALID_SOCKET) return;
-  shutdown(socket_, SHUT_RDWR);
-  close(socket_);
-  socket_ = INVALID_SOCKET;
+  AutoLock lock(m_lock);
+  if (m_socket == INVALID_SOCKET) return;
+  shutdown(m_socket, SHUT_RDWR);
+  close(m_socket);
+  m_socket = INVALID_SOCKET;
 }
 
 bool SocketEx::IsOpen() {
-  AutoLock lock(lock_);
-  return socket_ != INVALID_SOCKET;
+  AutoLock lock(m_lock);
+  return m_socket != INVALID_SOCKET;
 }
 
 bool SocketEx::Send(DWORD length, const void* bytes) {
-  AutoLock lock(lock_);
+  AutoLock lock(m_lock);
   const auto* at = static_cast<const BYTE*>(bytes);
   while (length > 0) {
-    const ssize_t n = socket_ == INVALID_SOCKET ? -1 : send(socket_, at, length, MSG_NOSIGNAL);
+    const ssize_t n = m_socket == INVALID_SOCKET ? -1 : send(m_socket, at, length, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Close();
@@ -183,9 +183,9 @@ bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWOR
 }
 
 bool SocketEx::ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength) {
-  AutoLock lock(lock_);
+  AutoLock lock(m_lock);
   if (!Send(length, bytes)) return false;
-  if (!recvpackage2(socket_, reply, replyLength, receive_)) {
+  if (!recvpackage2(m_socket, reply, replyLength, m_receive)) {
     Close();
     return false;
   }

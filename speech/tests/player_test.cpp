@@ -29,14 +29,14 @@ WaveItem Item(int level, const char* main_file, const char* second_file = "", in
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("player_test_" + std::to_string(getpid()));
-    g_wavelaneLog.SetLogPath((folder_ / "log" / "Wavelane.log").string());
+    m_folder = fs::temp_directory_path() / ("player_test_" + std::to_string(getpid()));
+    g_wavelaneLog.SetLogPath((m_folder / "log" / "Wavelane.log").string());
     stage().Reset();
-    player_ = std::make_unique<CPlayer>(&CreateFakeZPlay);
+    m_player = std::make_unique<CPlayer>(&CreateFakeZPlay);
   }
   void TearDown() override {
-    player_.reset();
-    fs::remove_all(folder_);
+    m_player.reset();
+    fs::remove_all(m_folder);
   }
 
   static FakeStage& stage() { return FakeStage::Get(); }
@@ -50,12 +50,12 @@ class PlayerTest : public ::testing::Test {
 
   std::string LogText() const {
     std::stringstream text;
-    for (const auto& entry : fs::directory_iterator(folder_ / "log")) text << std::ifstream(entry.path()).rdbuf();
+    for (const auto& entry : fs::directory_iterator(m_folder / "log")) text << std::ifstream(entry.path()).rdbuf();
     return text.str();
   }
 
-  fs::path folder_;
-  std::unique_ptr<CPlayer> player_;
+  fs::path m_folder;
+  std::unique_ptr<CPlayer> m_player;
 };
 
 // The last item's thread has found the queue empty and is closing the main
@@ -64,9 +64,9 @@ TEST_F(PlayerTest, ItemPutWhileTheLastOneEndsStillPlays) {
   stage().SetPolls("a", 1);
   stage().SetPolls("b", 1);
   stage().HoldMainClose();
-  player_->PutWaveFile(Item(2, "a"));
+  m_player->PutWaveFile(Item(2, "a"));
   ASSERT_TRUE(stage().WaitUntilCloseIsHeld());
-  std::thread caller([this] { player_->PutWaveFile(Item(2, "b")); });
+  std::thread caller([this] { m_player->PutWaveFile(Item(2, "b")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   stage().Let();
   caller.join();
@@ -77,7 +77,7 @@ TEST_F(PlayerTest, ItemPutWhileTheLastOneEndsStillPlays) {
 TEST_F(PlayerTest, SecondFileRunsAgainUntilTheMainFileEndsOneRunAtATime) {
   stage().SetPolls("m", 15);
   stage().SetPolls("s", 2);
-  player_->PutWaveFile(Item(2, "m", "s", 60));
+  m_player->PutWaveFile(Item(2, "m", "s", 60));
   ASSERT_TRUE(WaitFor("main close"));
   EXPECT_TRUE(stage().Saw("main volume 60/60"));
   EXPECT_GE(stage().Count("second open s"), 3);
@@ -96,13 +96,13 @@ TEST_F(PlayerTest, FilesThatCannotBeOpenedAreLoggedAndTheQueueGoesOn) {
   stage().SetPolls("a", 5);
   stage().SetPolls("c", 1);
   stage().SetPolls("d", 1);
-  player_->PutWaveFile(Item(2, "a", "missing_s"));
-  player_->PutWaveFile(Item(3, "missing_m"));
-  player_->PutWaveFile(Item(2, "c"));
+  m_player->PutWaveFile(Item(2, "a", "missing_s"));
+  m_player->PutWaveFile(Item(3, "missing_m"));
+  m_player->PutWaveFile(Item(2, "c"));
   ASSERT_TRUE(WaitFor("main open c"));
   ASSERT_TRUE(WaitFor("main close"));
   EXPECT_EQ(stage().Count("second open missing_s"), 1);  // not tried again for the same item
-  player_->PutWaveFile(Item(2, "d"));
+  m_player->PutWaveFile(Item(2, "d"));
   EXPECT_TRUE(WaitFor("main close", 2));
   const std::string log = LogText();
   EXPECT_NE(log.find("missing_s OpenFile fail,error=no such file"), std::string::npos);
@@ -112,26 +112,26 @@ TEST_F(PlayerTest, FilesThatCannotBeOpenedAreLoggedAndTheQueueGoesOn) {
 }
 
 TEST_F(PlayerTest, CurStopEndsTheItemAndTheNextFollowsAtItsOwnVolume) {
-  player_->CurStop();  // nothing plays: nothing changes
-  player_->PutWaveFile(Item(2, "x", "", 40));
+  m_player->CurStop();  // nothing plays: nothing changes
+  m_player->PutWaveFile(Item(2, "x", "", 40));
   ASSERT_TRUE(WaitFor("main play"));
-  player_->SetVolume(70);
+  m_player->SetVolume(70);
   EXPECT_TRUE(stage().Saw("main volume 70/70"));
   stage().SetPolls("y", 1);
-  player_->PutWaveFile(Item(3, "y", "", 20));
+  m_player->PutWaveFile(Item(3, "y", "", 20));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(stage().Saw("main open y"));
-  player_->CurStop();
+  m_player->CurStop();
   EXPECT_TRUE(WaitFor("main open y"));
   EXPECT_TRUE(WaitFor("main volume 20/20"));
 }
 
 TEST_F(PlayerTest, ReleaseEndsThePlayingItemAndDropsTheQueued) {
-  player_->PutWaveFile(Item(2, "x", "s"));
-  player_->PutWaveFile(Item(2, "y"));
-  player_->PutWaveFile(Item(3, "z"));
+  m_player->PutWaveFile(Item(2, "x", "s"));
+  m_player->PutWaveFile(Item(2, "y"));
+  m_player->PutWaveFile(Item(3, "z"));
   ASSERT_TRUE(WaitFor("main play"));
-  player_.reset();
+  m_player.reset();
   EXPECT_FALSE(stage().Saw("main open y"));
   EXPECT_FALSE(stage().Saw("main open z"));
   EXPECT_NE(LogText().find("--------------------------------------"), std::string::npos);

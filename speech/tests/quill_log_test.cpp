@@ -32,12 +32,12 @@ std::string ReadAll(const fs::path& path) {
 class QuillLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("quill_log_" + std::to_string(getpid()));
-    fs::create_directories(folder_);
+    m_folder = fs::temp_directory_path() / ("quill_log_" + std::to_string(getpid()));
+    fs::create_directories(m_folder);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(m_folder); }
 
-  fs::path folder_;
+  fs::path m_folder;
 };
 
 TEST_F(QuillLogTest, BasePathComesFromTheLastSeparatorAndTheLastDot) {
@@ -54,10 +54,10 @@ TEST_F(QuillLogTest, BasePathComesFromTheLastSeparatorAndTheLastDot) {
   };
   for (const auto& c : cases) {
     QuillLog log;
-    log.SetLogPath((folder_ / "old.log").string());
-    log.SetLogPath(folder_.string() + c.path);
-    EXPECT_EQ(log.BasePath(), c.base == "-" ? (folder_ / "old").string() : folder_.string() + c.base) << c.path;
-    EXPECT_TRUE(fs::is_directory(folder_ / c.folder)) << c.path;
+    log.SetLogPath((m_folder / "old.log").string());
+    log.SetLogPath(m_folder.string() + c.path);
+    EXPECT_EQ(log.BasePath(), c.base == "-" ? (m_folder / "old").string() : m_folder.string() + c.base) << c.path;
+    EXPECT_TRUE(fs::is_directory(m_folder / c.folder)) << c.path;
   }
   QuillLog plain;
   plain.SetLogPath("Vocane.log");  // no separator: nothing changes
@@ -66,10 +66,10 @@ TEST_F(QuillLogTest, BasePathComesFromTheLastSeparatorAndTheLastDot) {
 
 TEST_F(QuillLogTest, WritesOneMarkedLineWithTimeAndLevel) {
   QuillLog log;
-  log.SetLogPath((folder_ / "log" / "Vocane.log").string());
+  log.SetLogPath((m_folder / "log" / "Vocane.log").string());
   log.Log(4, "load %s fail", "libmsc_new.so");
   log.Info("second");
-  const std::string text = ReadAll(folder_ / "log" / ("Vocane" + Today() + ".log"));
+  const std::string text = ReadAll(m_folder / "log" / ("Vocane" + Today() + ".log"));
   EXPECT_TRUE(std::regex_match(text, std::regex("\\d\\d:\\d\\d:\\d\\d  \\[INFO\\] \\*{8}load libmsc_new.so fail\\*{6}\n"
                                                 "\\d\\d:\\d\\d:\\d\\d  \\[INFO\\] \\*{8}second\\*{6}\n")))
       << text;
@@ -83,8 +83,8 @@ TEST_F(QuillLogTest, LevelPrefixes) {
 
 TEST_F(QuillLogTest, MessagesThatAreEmptyOrTooLongWriteNothing) {
   QuillLog log;
-  log.SetLogPath((folder_ / "Vocane.log").string());
-  const fs::path file = folder_ / ("Vocane" + Today() + ".log");
+  log.SetLogPath((m_folder / "Vocane.log").string());
+  const fs::path file = m_folder / ("Vocane" + Today() + ".log");
   log.Log(4, "%s", "");
   log.Log(4, "%s", std::string(5120, 'x').c_str());
   EXPECT_FALSE(fs::exists(file));
@@ -94,11 +94,11 @@ TEST_F(QuillLogTest, MessagesThatAreEmptyOrTooLongWriteNothing) {
 
 TEST_F(QuillLogTest, WithoutBasePathTheDateAloneNamesTheFileInTheCurrentFolder) {
   const fs::path before = fs::current_path();
-  fs::current_path(folder_);
+  fs::current_path(m_folder);
   QuillLog log;
   log.Log(3, "early");
   fs::current_path(before);
-  EXPECT_NE(ReadAll(folder_ / (Today() + ".log")).find("[LOG] ********early******"), std::string::npos);
+  EXPECT_NE(ReadAll(m_folder / (Today() + ".log")).find("[LOG] ********early******"), std::string::npos);
 }
 
 }  // namespace

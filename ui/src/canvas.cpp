@@ -25,17 +25,17 @@ void AddRoundRect(GraphicsPath& path, REAL x, REAL y, REAL w, REAL h, REAL d) {
 // A caller's font, or the default one made for the call.
 class FontOrDefault {
  public:
-  explicit FontOrDefault(const Font* font) : font_(font) {
-    if (!font_) {
-      owned_.reset(CreateUIFont(14, false));
-      font_ = owned_.get();
+  explicit FontOrDefault(const Font* font) : m_font(font) {
+    if (!m_font) {
+      m_owned.reset(CreateUIFont(14, false));
+      m_font = m_owned.get();
     }
   }
-  const Font* get() const { return font_; }
+  const Font* get() const { return m_font; }
 
  private:
-  const Font* font_;
-  std::unique_ptr<Font> owned_;
+  const Font* m_font;
+  std::unique_ptr<Font> m_owned;
 };
 
 }  // namespace

@@ -14,30 +14,30 @@ COLORREF ToColorRef(Gdiplus::ARGB c) { return RGB((c >> 16) & 0xff, (c >> 8) & 0
 // A caller's GDI font, or the default one made for the call.
 class GdiFontOrDefault {
  public:
-  explicit GdiFontOrDefault(HFONT font) : font_(font ? font : CreateUIGdiFont(-12)), owned_(!font) {}
+  explicit GdiFontOrDefault(HFONT font) : m_font(font ? font : CreateUIGdiFont(-12)), m_owned(!font) {}
   ~GdiFontOrDefault() {
-    if (owned_) DeleteObject(font_);
+    if (m_owned) DeleteObject(m_font);
   }
   GdiFontOrDefault(const GdiFontOrDefault&) = delete;
   GdiFontOrDefault& operator=(const GdiFontOrDefault&) = delete;
-  HFONT get() const { return font_; }
+  HFONT get() const { return m_font; }
 
  private:
-  HFONT font_;
-  bool owned_;
+  HFONT m_font;
+  bool m_owned;
 };
 
 // Selects the font into the DC for the life of the guard.
 class SelectedFont {
  public:
-  SelectedFont(HDC dc, HFONT font) : dc_(dc), old_(SelectObject(dc, font)) {}
-  ~SelectedFont() { SelectObject(dc_, old_); }
+  SelectedFont(HDC dc, HFONT font) : m_dc(dc), m_old(SelectObject(dc, font)) {}
+  ~SelectedFont() { SelectObject(m_dc, m_old); }
   SelectedFont(const SelectedFont&) = delete;
   SelectedFont& operator=(const SelectedFont&) = delete;
 
  private:
-  HDC dc_;
-  HGDIOBJ old_;
+  HDC m_dc;
+  HGDIOBJ m_old;
 };
 
 int ExtentHeight(HDC dc, const wchar_t* text, int count) {

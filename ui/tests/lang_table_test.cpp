@@ -21,22 +21,22 @@ class Lang : public ::testing::Test {
     LangTable::ResetForTest();
     LangTable::SetAlert(RecordAlert);
     g_alertCaption.clear();
-    std::filesystem::create_directories(home_ / "skin");
+    std::filesystem::create_directories(m_home / "skin");
   }
   void TearDown() override {
     LangTable::SetAlert(nullptr);
     LangTable::ResetForTest();
     ClockSetOffset(0);
   }
-  void WriteTable(const std::string& bytes) { std::ofstream(home_ / "skin/lang.json", std::ios::binary) << bytes; }
+  void WriteTable(const std::string& bytes) { std::ofstream(m_home / "skin/lang.json", std::ios::binary) << bytes; }
   std::string ReadTable() {
-    std::ifstream in(home_ / "skin/lang.json", std::ios::binary);
+    std::ifstream in(m_home / "skin/lang.json", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
 
-  merix_testing::TempHome home_;
+  merix_testing::TempHome m_home;
 };
 
 }  // namespace
@@ -62,7 +62,7 @@ TEST_F(Lang, TranslationsFollowTheConfiguredCodeExactly) {
 TEST_F(Lang, NullAndEmptyTextsGiveEmptyTextsAndAreNotCollected) {
   EXPECT_EQ(LangTable::GetText(nullptr), L"");
   EXPECT_EQ(LangTable::GetText(L""), L"");
-  EXPECT_FALSE(std::filesystem::exists(home_ / "skin/lang.json"));
+  EXPECT_FALSE(std::filesystem::exists(m_home / "skin/lang.json"));
 }
 
 TEST_F(Lang, CollectedTextsAreSavedAtMostEveryThreeSeconds) {

@@ -29,7 +29,7 @@ class Skin : public ::testing::Test {
 
   // A loose picture under skin/skin/ in the program folder.
   void Loose(const std::string& name, int w, int h, Gdiplus::ARGB color) {
-    auto path = home_ / ("skin/skin/" + name);
+    auto path = m_home / ("skin/skin/" + name);
     std::filesystem::create_directories(path.parent_path());
     Gdiplus::Bitmap b(w, h);
     Gdiplus::Graphics(&b).Clear(Gdiplus::Color(color));
@@ -37,15 +37,15 @@ class Skin : public ::testing::Test {
   }
 
   void Package(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& items) {
-    std::filesystem::create_directories(home_ / "skin");
+    std::filesystem::create_directories(m_home / "skin");
     int error = 0;
-    zip_t* zip = zip_open((home_ / "skin/skin.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* zip = zip_open((m_home / "skin/skin.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     for (const auto& [name, bytes] : items)
       zip_file_add(zip, name.c_str(), zip_source_buffer(zip, bytes.data(), bytes.size(), 0), 0);
     zip_close(zip);
   }
 
-  merix_testing::TempHome home_;
+  merix_testing::TempHome m_home;
 };
 
 Gdiplus::ARGB PixelOf(Gdiplus::Image* image, int x, int y) {
@@ -58,7 +58,7 @@ Gdiplus::ARGB PixelOf(Gdiplus::Image* image, int x, int y) {
 
 TEST_F(Skin, ThePackageComesBeforeTheFolder) {
   Loose("shadow.png", 2, 2, 0xffff0000);
-  Package({{"skin/shadow.png", PngOf(3, 3, 0xff00ff00, home_ / "scratch.png")}});
+  Package({{"skin/shadow.png", PngOf(3, 3, 0xff00ff00, m_home / "scratch.png")}});
   ASSERT_TRUE(GetSkinArchive().Load());
   std::unique_ptr<Gdiplus::Image> image(LoadSkinImage(L"shadow.png"));
   ASSERT_TRUE(image);

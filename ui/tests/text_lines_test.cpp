@@ -9,9 +9,9 @@ namespace {
 
 class TextLines : public ::testing::Test {
  protected:
-  Gdiplus::FixedTextMeasurer metrics_{10, 20, 16};
-  Gdiplus::ScopedTextMeasurer scope_{metrics_};
-  UICanvas canvas_{10, 10};
+  Gdiplus::FixedTextMeasurer m_metrics{10, 20, 16};
+  Gdiplus::ScopedTextMeasurer m_scope{m_metrics};
+  UICanvas m_canvas{10, 10};
 };
 
 std::vector<float> Widths(const std::wstring& text) {
@@ -42,17 +42,17 @@ TEST_F(TextLines, BreakLinesTable) {
 }
 
 TEST_F(TextLines, CharactersAreMeasuredOneByOne) {
-  EXPECT_EQ(canvas_.GetCharWidths(L"a呼", nullptr), (std::vector<float>{10, 20}));
-  EXPECT_EQ(canvas_.GetGdiFontHeight(nullptr), 16);
+  EXPECT_EQ(m_canvas.GetCharWidths(L"a呼", nullptr), (std::vector<float>{10, 20}));
+  EXPECT_EQ(m_canvas.GetGdiFontHeight(nullptr), 16);
 }
 
 TEST_F(TextLines, CaretPositionIsTheBottomLeftOfItsCell) {
-  EXPECT_EQ(canvas_.CharPosGdi(nullptr, L"abc", 0, 5, 7, 100).x, 5);
-  EXPECT_EQ(canvas_.CharPosGdi(nullptr, L"abc", 0, 5, 7, 100).y, 7 + 16);
-  POINT second = canvas_.CharPosGdi(nullptr, L"abcd", 3, 0, 0, 25);  // "ab" / "cd": index 3 on line 2
+  EXPECT_EQ(m_canvas.CharPosGdi(nullptr, L"abc", 0, 5, 7, 100).x, 5);
+  EXPECT_EQ(m_canvas.CharPosGdi(nullptr, L"abc", 0, 5, 7, 100).y, 7 + 16);
+  POINT second = m_canvas.CharPosGdi(nullptr, L"abcd", 3, 0, 0, 25);  // "ab" / "cd": index 3 on line 2
   EXPECT_EQ(second.x, 10);
   EXPECT_EQ(second.y, 32);
-  POINT end = canvas_.CharPosGdi(nullptr, L"abcd", 4, 0, 0, 25);
+  POINT end = m_canvas.CharPosGdi(nullptr, L"abcd", 4, 0, 0, 25);
   EXPECT_EQ(end.x, 20);
   EXPECT_EQ(end.y, 32);
 }
@@ -62,12 +62,12 @@ TEST_F(TextLines, CharIndexAtPicksTheNearestPosition) {
     int px, py, index;
   } cases[] = {{0, 0, 0}, {4, 0, 0}, {6, 0, 1}, {99, 0, 2}, {12, 20, 3}, {12, 500, 3}, {12, -5, 1}};
   for (const Case& c : cases)
-    EXPECT_EQ(canvas_.CharIndexAtGdi(nullptr, L"abcd", c.px, c.py, 0, 0, 25), c.index) << c.px << "," << c.py;
+    EXPECT_EQ(m_canvas.CharIndexAtGdi(nullptr, L"abcd", c.px, c.py, 0, 0, 25), c.index) << c.px << "," << c.py;
 }
 
 TEST_F(TextLines, MeasureTextBlockCoversTheWrappedLines) {
-  EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"", 3, 4, 100, 50, 0), (UIRect{3, 4, 0, 16}));
-  EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, 0), (UIRect{3, 4, 20, 32}));
-  EXPECT_EQ(canvas_.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, kTextVCenter | kTextCenter),
+  EXPECT_EQ(m_canvas.MeasureTextBlock(nullptr, L"", 3, 4, 100, 50, 0), (UIRect{3, 4, 0, 16}));
+  EXPECT_EQ(m_canvas.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, 0), (UIRect{3, 4, 20, 32}));
+  EXPECT_EQ(m_canvas.MeasureTextBlock(nullptr, L"abcd", 3, 4, 25, 50, kTextVCenter | kTextCenter),
             (UIRect{3, 13, 20, 32}));
 }

@@ -98,15 +98,15 @@ std::vector<std::string> g_events;
 
 class Tracked : public UIView {
  public:
-  Tracked(const UIRefPtr<UIView>& parent, std::string name) : UIView(parent, 0), name_(std::move(name)) {}
-  ~Tracked() override { g_events.push_back("delete " + name_); }
+  Tracked(const UIRefPtr<UIView>& parent, std::string name) : UIView(parent, 0), m_name(std::move(name)) {}
+  ~Tracked() override { g_events.push_back("delete " + m_name); }
   void Destroy() override {
-    g_events.push_back("destroy " + name_);
+    g_events.push_back("destroy " + m_name);
     UIView::Destroy();
   }
 
  private:
-  std::string name_;
+  std::string m_name;
 };
 
 }  // namespace

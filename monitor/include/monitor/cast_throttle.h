@@ -8,12 +8,12 @@ class CastThrottle {
  public:
   static constexpr LONGLONG kIntervalSeconds = 15;
 
-  explicit CastThrottle(LONGLONG startSeconds) : lastAccepted_(startSeconds) {}
+  explicit CastThrottle(LONGLONG startSeconds) : m_lastAccepted(startSeconds) {}
 
   // true when the request may go; otherwise seconds tells how long to wait (0 to 15).
   bool CheckCastInterval(int& seconds);
 
  private:
-  LONGLONG lastAccepted_;
-  bool acceptNext_ = true;
+  LONGLONG m_lastAccepted;
+  bool m_acceptNext = true;
 };

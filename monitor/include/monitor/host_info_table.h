@@ -23,6 +23,6 @@ class HostInfoTable {
   std::map<DWORD, std::shared_ptr<tagHostInfo>> Copy();
 
  private:
-  CriticalSectionEx lock_;
-  std::map<DWORD, std::shared_ptr<tagHostInfo>> entries_ GUARDED_BY(lock_);
+  CriticalSectionEx m_lock;
+  std::map<DWORD, std::shared_ptr<tagHostInfo>> m_entries GUARDED_BY(m_lock);
 };

@@ -41,7 +41,7 @@ class NetLink : public merix::ThreadEx {
   WORD Port();
 
  protected:
-  NetLink(WORD port) : port_(port) {}
+  NetLink(WORD port) : m_port(port) {}
   // Creates the two events; false when one cannot be made.
   bool OpenEvents(WORD port);
   bool StartWorker() { return merix::ThreadEx::Start(); }
@@ -49,11 +49,11 @@ class NetLink : public merix::ThreadEx {
 
  private:
   // The host and port are replaced by other threads (a second start too) while the worker connects.
-  CriticalSectionEx hostLock_;
-  std::wstring host_ GUARDED_BY(hostLock_);
-  WORD port_ GUARDED_BY(hostLock_);
-  ConsoleSocket socket_;
-  CriticalSectionEx queueLock_;
-  std::deque<std::unique_ptr<NetCmdItem>> queue_ GUARDED_BY(queueLock_);
-  HANDLE m_hQueuedEvent GUARDED_BY(queueLock_) = nullptr;  // pushes may race a stop
+  CriticalSectionEx m_hostLock;
+  std::wstring m_host GUARDED_BY(m_hostLock);
+  WORD m_port GUARDED_BY(m_hostLock);
+  ConsoleSocket m_socket;
+  CriticalSectionEx m_queueLock;
+  std::deque<std::unique_ptr<NetCmdItem>> m_queue GUARDED_BY(m_queueLock);
+  HANDLE m_hQueuedEvent GUARDED_BY(m_queueLock) = nullptr;  // pushes may race a stop
 };

@@ -21,16 +21,16 @@ class CNetWork : public NetLink {
   // Tests pass their own ports; a listen port of 0 takes a free one (see ListenPort).
   bool Start(const std::wstring& host, WORD port = kVoiceServicePort, WORD listenPort = kMonitorPushPort);
   void Stop() override;
-  WORD ListenPort() const { return listenPort_; }
+  WORD ListenPort() const { return m_listenPort; }
 
  private:
   static DWORD OnRunRecvThread(LPVOID self);
   DWORD RunListener();
 
   HANDLE m_hRecvThread = nullptr;
-  int socket_ = -1;
-  int wakePipe_[2] = {-1, -1};  // written on stop so the listener's wait ends at once
-  WORD listenPort_ = 0;
+  int m_socket = -1;
+  int m_wakePipe[2] = {-1, -1};  // written on stop so the listener's wait ends at once
+  WORD m_listenPort = 0;
   std::vector<DWORD> m_pushSources;  // the server's addresses, set before the listener starts
 };
 

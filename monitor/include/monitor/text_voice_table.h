@@ -29,8 +29,8 @@ class TextVoiceTable {
   std::map<DWORD, std::shared_ptr<tagTextVoiceCmd>> Copy();
 
  private:
-  int FindIdLocked(const wchar_t* text) const REQUIRES(lock_);
+  int FindIdLocked(const wchar_t* text) const REQUIRES(m_lock);
 
-  CriticalSectionEx lock_;
-  std::map<DWORD, std::shared_ptr<tagTextVoiceCmd>> entries_ GUARDED_BY(lock_);
+  CriticalSectionEx m_lock;
+  std::map<DWORD, std::shared_ptr<tagTextVoiceCmd>> m_entries GUARDED_BY(m_lock);
 };

@@ -6,27 +6,27 @@
 
 class CAPABILITY("critical section") CriticalSectionEx {
  public:
-  CriticalSectionEx() { InitializeCriticalSection(&section_); }
-  ~CriticalSectionEx() { DeleteCriticalSection(&section_); }
+  CriticalSectionEx() { InitializeCriticalSection(&m_section); }
+  ~CriticalSectionEx() { DeleteCriticalSection(&m_section); }
   CriticalSectionEx(const CriticalSectionEx&) = delete;
   CriticalSectionEx& operator=(const CriticalSectionEx&) = delete;
 
-  void Enter() ACQUIRE() { EnterCriticalSection(&section_); }
-  bool TryEnter() TRY_ACQUIRE(true) { return TryEnterCriticalSection(&section_) != FALSE; }
-  void Leave() RELEASE() { LeaveCriticalSection(&section_); }
+  void Enter() ACQUIRE() { EnterCriticalSection(&m_section); }
+  bool TryEnter() TRY_ACQUIRE(true) { return TryEnterCriticalSection(&m_section) != FALSE; }
+  void Leave() RELEASE() { LeaveCriticalSection(&m_section); }
 
  private:
-  CRITICAL_SECTION section_;
+  CRITICAL_SECTION m_section;
 };
 
 // Enters on construction, leaves on every way out of the scope, an exception included.
 class SCOPED_CAPABILITY AutoLock {
  public:
-  explicit AutoLock(CriticalSectionEx& section) ACQUIRE(section) : section_(section) { section_.Enter(); }
-  ~AutoLock() RELEASE() { section_.Leave(); }
+  explicit AutoLock(CriticalSectionEx& section) ACQUIRE(section) : m_section(section) { m_section.Enter(); }
+  ~AutoLock() RELEASE() { m_section.Leave(); }
   AutoLock(const AutoLock&) = delete;
   AutoLock& operator=(const AutoLock&) = delete;
 
  private:
-  CriticalSectionEx& section_;
+  CriticalSectionEx& m_section;
 };

@@ -15,7 +15,7 @@ class package {
   package() = default;
   // A view on bytes; for a received package the capacity is its length and the position 40.
   package(BYTE* data, DWORD capacity, DWORD position = PACKAGE_HEADER_SIZE)
-      : data_(data), capacity_(capacity), position_(position) {}
+      : m_data(data), m_capacity(capacity), m_position(position) {}
 
   // Binds the buffer (capacity 65536, or the one given) and writes a fresh header.
   void Init(BYTE* buffer, DWORD command, DWORD sequence) { Init(buffer, PACKAGE_BUFFER_SIZE, command, sequence); }
@@ -62,10 +62,10 @@ class package {
   DWORD Status() const { return HeaderField(20); }
   DWORD Length() const { return HeaderField(4); }
 
-  BYTE* Data() const { return data_; }
-  DWORD Capacity() const { return capacity_; }
-  DWORD Position() const { return position_; }
-  void SetPosition(DWORD position) { position_ = position; }
+  BYTE* Data() const { return m_data; }
+  DWORD Capacity() const { return m_capacity; }
+  DWORD Position() const { return m_position; }
+  void SetPosition(DWORD position) { m_position = position; }
 
  private:
   DWORD HeaderField(DWORD offset) const;
@@ -74,7 +74,7 @@ class package {
   const BYTE* Take(DWORD count);  // count readable bytes at the position
   DWORD ReadLimit() const;
 
-  BYTE* data_ = nullptr;
-  DWORD capacity_ = 0;
-  DWORD position_ = 0;
+  BYTE* m_data = nullptr;
+  DWORD m_capacity = 0;
+  DWORD m_position = 0;
 };

@@ -8,18 +8,18 @@
 class ResultSetWriter {
  public:
   ResultSetWriter(package& pkg, DWORD cols);
-  void AddInteger(INT value) { pkg_.WriteI32(value); }
-  void AddFloat(double value) { pkg_.WriteF64(value); }
-  void AddText(const wchar_t* value) { pkg_.WriteWStr(value); }
-  void EndRow() { ++rows_; }
+  void AddInteger(INT value) { m_pkg.WriteI32(value); }
+  void AddFloat(double value) { m_pkg.WriteF64(value); }
+  void AddText(const wchar_t* value) { m_pkg.WriteWStr(value); }
+  void EndRow() { ++m_rows; }
   // Writes the number of rows ended so far.
-  void Finish() { pkg_.PatchU32(rowsOffset_, rows_); }
-  DWORD Rows() const { return rows_; }
+  void Finish() { m_pkg.PatchU32(m_rowsOffset, m_rows); }
+  DWORD Rows() const { return m_rows; }
 
  private:
-  package& pkg_;
-  DWORD rowsOffset_;
-  DWORD rows_ = 0;
+  package& m_pkg;
+  DWORD m_rowsOffset;
+  DWORD m_rows = 0;
 };
 
 // Reads the two counts; the caller then reads the cells with the types its statement has.

@@ -22,7 +22,7 @@ constexpr SocketExReceive SOCKETEX_DEFAULT_RECEIVE{10000, true};
 
 class SocketEx {
  public:
-  explicit SocketEx(SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE) : receive_(receive) {}
+  explicit SocketEx(SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE) : m_receive(receive) {}
   ~SocketEx();
   SocketEx(const SocketEx&) = delete;
   SocketEx& operator=(const SocketEx&) = delete;
@@ -48,10 +48,10 @@ class SocketEx {
 
   // The lock guarding the socket: users hold it to test and reconnect as one step (it may be
   // entered again by the same thread).
-  CriticalSectionEx& Lock() RETURN_CAPABILITY(lock_) { return lock_; }
+  CriticalSectionEx& Lock() RETURN_CAPABILITY(m_lock) { return m_lock; }
 
  private:
-  CriticalSectionEx lock_;
-  SOCKET socket_ GUARDED_BY(lock_) = INVALID_SOCKET;
-  const SocketExReceive receive_;
+  CriticalSectionEx m_lock;
+  SOCKET m_socket GUARDED_BY(m_lock) = INVALID_SOCKET;
+  const SocketExReceive m_receive;
 };

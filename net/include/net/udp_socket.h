@@ -25,10 +25,10 @@ class CUDPSocket {
   bool Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer);
 
   // The socket is made once by the constructor and only read afterwards.
-  bool IsOpen() const { return socket_ != INVALID_SOCKET; }
+  bool IsOpen() const { return m_socket != INVALID_SOCKET; }
 
  private:
-  CriticalSectionEx lock_;  // one exchange at a time on the socket
-  const SOCKET socket_;
-  const WORD port_;
+  CriticalSectionEx m_lock;  // one exchange at a time on the socket
+  const SOCKET m_socket;
+  const WORD m_port;
 };

@@ -9,11 +9,11 @@ constexpr REAL kPixelsPerPoint = 96.0f / 72.0f;
 
 }  // namespace
 
-FontFamily::FontFamily(const wchar_t* name) : name_(name ? name : L"") {
-  if (!detail::FamilyIsInstalled(name_)) status_ = FontFamilyNotFound;
+FontFamily::FontFamily(const wchar_t* name) : m_name(name ? name : L"") {
+  if (!detail::FamilyIsInstalled(m_name)) m_status = FontFamilyNotFound;
 }
 
-FontFamily::FontFamily() : name_(L"sans-serif") {}
+FontFamily::FontFamily() : m_name(L"sans-serif") {}
 
 // fontconfig always answers the generic name with some face.
 const FontFamily* FontFamily::GenericSansSerif() {
@@ -29,16 +29,16 @@ Font::Font(const wchar_t* familyName, REAL emSize, int style, Unit unit) {
 }
 
 void Font::Init(const FontFamily* family, REAL emSize, int style, Unit unit) {
-  size_ = emSize;
-  unit_ = unit;
+  m_size = emSize;
+  m_unit = unit;
   if (!family || emSize <= 0) {
-    status_ = InvalidParameter;
+    m_status = InvalidParameter;
     return;
   }
-  if (family->GetLastStatus() != Ok) status_ = FontFamilyNotFound;
-  spec_.family = family->Name();
-  spec_.pixelSize = unit == UnitPoint ? emSize * kPixelsPerPoint : emSize;
-  spec_.style = style;
+  if (family->GetLastStatus() != Ok) m_status = FontFamilyNotFound;
+  m_spec.family = family->Name();
+  m_spec.pixelSize = unit == UnitPoint ? emSize * kPixelsPerPoint : emSize;
+  m_spec.style = style;
 }
 
 }  // namespace Gdiplus

@@ -36,7 +36,7 @@ std::wstring_view TextOf(const wchar_t* text, INT length) {
 
 Graphics::Graphics(Image* image) {
   if (!image) {
-    status_ = InvalidParameter;
+    m_status = InvalidParameter;
     cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
     Init(empty);
     cairo_surface_destroy(empty);
@@ -53,50 +53,50 @@ Graphics::Graphics(void* pixels, int width, int height, int stride) {
 }
 
 void Graphics::Init(cairo_surface_t* surface) {
-  cr_ = cairo_create(surface);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+  m_cr = cairo_create(surface);
+  cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
 }
 
 Graphics::~Graphics() {
-  cairo_surface_flush(cairo_get_target(cr_));
-  cairo_destroy(cr_);
+  cairo_surface_flush(cairo_get_target(m_cr));
+  cairo_destroy(m_cr);
 }
 
 Status Graphics::Record(Status status) const {
-  status_ = status;
+  m_status = status;
   return status;
 }
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
   // High quality means anti-aliased, high speed means aliased, as the mode reads back.
-  settings_.smoothing =
+  m_settings.smoothing =
       (mode == SmoothingModeAntiAlias || mode == SmoothingModeHighQuality) ? SmoothingModeAntiAlias : SmoothingModeNone;
   return Record(Ok);
 }
 
 Status Graphics::SetInterpolationMode(InterpolationMode mode) {
-  settings_.interpolation = mode;
+  m_settings.interpolation = mode;
   return Record(Ok);
 }
 
 Status Graphics::SetTextRenderingHint(TextRenderingHint hint) {
-  settings_.textHint = hint;
+  m_settings.textHint = hint;
   return Record(Ok);
 }
 
 GraphicsState Graphics::Save() {
-  cairo_save(cr_);
-  saved_.push_back({nextState_, settings_});
-  return nextState_++;
+  cairo_save(m_cr);
+  m_saved.push_back({m_nextState, m_settings});
+  return m_nextState++;
 }
 
 Status Graphics::Restore(GraphicsState state) {
-  auto it = std::find_if(saved_.begin(), saved_.end(), [state](const Saved& s) { return s.id == state; });
-  if (it == saved_.end()) return Record(Ok);
-  settings_ = it->settings;
-  for (auto n = saved_.end() - it; n > 0; --n) cairo_restore(cr_);
-  saved_.erase(it, saved_.end());
+  auto it = std::find_if(m_saved.begin(), m_saved.end(), [state](const Saved& s) { return s.id == state; });
+  if (it == m_saved.end()) return Record(Ok);
+  m_settings = it->settings;
+  for (auto n = m_saved.end() - it; n > 0; --n) cairo_restore(m_cr);
+  m_saved.erase(it, m_saved.end());
   return Record(Ok);
 }
 
@@ -107,38 +107,38 @@ Status Graphics::SetClip(const Rect& rect, CombineMode mode) {
 }
 
 Status Graphics::SetClip(const RectF& rect, CombineMode mode) {
-  if (mode == CombineModeReplace) cairo_reset_clip(cr_);
-  cairo_save(cr_);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-  cairo_new_path(cr_);
-  cairo_rectangle(cr_, rect.X, rect.Y, std::max(rect.Width, 0.0f), std::max(rect.Height, 0.0f));
-  cairo_restore(cr_);
-  cairo_clip(cr_);
+  if (mode == CombineModeReplace) cairo_reset_clip(m_cr);
+  cairo_save(m_cr);
+  cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+  cairo_new_path(m_cr);
+  cairo_rectangle(m_cr, rect.X, rect.Y, std::max(rect.Width, 0.0f), std::max(rect.Height, 0.0f));
+  cairo_restore(m_cr);
+  cairo_clip(m_cr);
   return Record(Ok);
 }
 
 Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
   if (!path) return Record(InvalidParameter);
-  if (mode == CombineModeReplace) cairo_reset_clip(cr_);
-  cairo_antialias_t aa = cairo_get_antialias(cr_);
-  cairo_fill_rule_t rule = cairo_get_fill_rule(cr_);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr_, path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  path->Replay(cr_);
-  cairo_clip(cr_);
-  cairo_set_antialias(cr_, aa);
-  cairo_set_fill_rule(cr_, rule);
+  if (mode == CombineModeReplace) cairo_reset_clip(m_cr);
+  cairo_antialias_t aa = cairo_get_antialias(m_cr);
+  cairo_fill_rule_t rule = cairo_get_fill_rule(m_cr);
+  cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(m_cr, path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  path->Replay(m_cr);
+  cairo_clip(m_cr);
+  cairo_set_antialias(m_cr, aa);
+  cairo_set_fill_rule(m_cr, rule);
   return Record(Ok);
 }
 
 Status Graphics::ResetClip() {
-  cairo_reset_clip(cr_);
+  cairo_reset_clip(m_cr);
   return Record(Ok);
 }
 
 Status Graphics::GetClipBounds(RectF* bounds) const {
   double x1, y1, x2, y2;
-  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+  cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
   *bounds = RectF(static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2 - x1), static_cast<REAL>(y2 - y1));
   return Record(Ok);
 }
@@ -153,37 +153,37 @@ Status Graphics::GetClipBounds(Rect* bounds) const {
 }
 
 Status Graphics::Clear(const Color& color) {
-  cairo_save(cr_);
-  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-  SetSourceColor(cr_, color);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
+  cairo_save(m_cr);
+  cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+  SetSourceColor(m_cr, color);
+  cairo_paint(m_cr);
+  cairo_restore(m_cr);
   return Record(Ok);
 }
 
 // Shapes put pixel centres on integer coordinates: a one-pixel line at y = 5 covers row 5.
 void Graphics::BeginShape() const {
-  cairo_save(cr_);
-  cairo_translate(cr_, 0.5, 0.5);
-  cairo_set_antialias(cr_, AntiAliased(settings_.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-  cairo_new_path(cr_);
+  cairo_save(m_cr);
+  cairo_translate(m_cr, 0.5, 0.5);
+  cairo_set_antialias(m_cr, AntiAliased(m_settings.smoothing) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  cairo_new_path(m_cr);
 }
 
-void Graphics::EndShape() const { cairo_restore(cr_); }
+void Graphics::EndShape() const { cairo_restore(m_cr); }
 
 Status Graphics::StrokeCurrentPath(const Pen* pen) const {
-  SetSourceColor(cr_, pen->GetColor());
-  cairo_set_line_width(cr_, pen->GetWidth());
-  cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-  cairo_stroke(cr_);
+  SetSourceColor(m_cr, pen->GetColor());
+  cairo_set_line_width(m_cr, pen->GetWidth());
+  cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+  cairo_stroke(m_cr);
   EndShape();
   return Record(Ok);
 }
 
 Status Graphics::FillCurrentPath(const Brush* brush, FillMode mode) const {
-  brush->Apply(cr_);
-  cairo_set_fill_rule(cr_, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_fill(cr_);
+  brush->Apply(m_cr);
+  cairo_set_fill_rule(m_cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_fill(m_cr);
   EndShape();
   return Record(Ok);
 }
@@ -195,15 +195,15 @@ Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
 Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
   if (!pen) return Record(InvalidParameter);
   BeginShape();
-  cairo_move_to(cr_, x1, y1);
-  cairo_line_to(cr_, x2, y2);
+  cairo_move_to(m_cr, x1, y1);
+  cairo_line_to(m_cr, x2, y2);
   return StrokeCurrentPath(pen);
 }
 
 Status Graphics::DrawRectangle(const Pen* pen, const RectF& r) {
   if (!pen) return Record(InvalidParameter);
   BeginShape();
-  cairo_rectangle(cr_, r.X, r.Y, r.Width, r.Height);
+  cairo_rectangle(m_cr, r.X, r.Y, r.Width, r.Height);
   return StrokeCurrentPath(pen);
 }
 
@@ -216,8 +216,8 @@ Status Graphics::FillRectangle(const Brush* brush, const RectF& r) {
   if (!brush) return Record(InvalidParameter);
   if (r.Width <= 0 || r.Height <= 0) return Record(Ok);
   BeginShape();
-  if (!AntiAliased(settings_.smoothing)) cairo_translate(cr_, -0.5, -0.5);
-  cairo_rectangle(cr_, r.X, r.Y, r.Width, r.Height);
+  if (!AntiAliased(m_settings.smoothing)) cairo_translate(m_cr, -0.5, -0.5);
+  cairo_rectangle(m_cr, r.X, r.Y, r.Width, r.Height);
   return FillCurrentPath(brush, FillModeAlternate);
 }
 
@@ -233,15 +233,15 @@ Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT width, INT 
 Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
   if (!brush || !path) return Record(InvalidParameter);
   BeginShape();
-  if (!AntiAliased(settings_.smoothing)) cairo_translate(cr_, -0.5, -0.5);
-  path->Replay(cr_);
+  if (!AntiAliased(m_settings.smoothing)) cairo_translate(m_cr, -0.5, -0.5);
+  path->Replay(m_cr);
   return FillCurrentPath(brush, path->GetFillMode());
 }
 
 Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
   if (!pen || !path) return Record(InvalidParameter);
   BeginShape();
-  path->Replay(cr_);
+  path->Replay(m_cr);
   return StrokeCurrentPath(pen);
 }
 
@@ -287,17 +287,17 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL srcX, REAL srcY
   cairo_pattern_set_matrix(pattern, &m);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   bool scaled = srcWidth != dest.Width || srcHeight != dest.Height;
-  cairo_pattern_set_filter(pattern, scaled ? FilterFor(settings_.interpolation) : CAIRO_FILTER_NEAREST);
-  cairo_save(cr_);
-  cairo_new_path(cr_);
-  cairo_rectangle(cr_, dest.X, dest.Y, dest.Width, dest.Height);
-  cairo_clip(cr_);
-  cairo_set_source(cr_, pattern);
+  cairo_pattern_set_filter(pattern, scaled ? FilterFor(m_settings.interpolation) : CAIRO_FILTER_NEAREST);
+  cairo_save(m_cr);
+  cairo_new_path(m_cr);
+  cairo_rectangle(m_cr, dest.X, dest.Y, dest.Width, dest.Height);
+  cairo_clip(m_cr);
+  cairo_set_source(m_cr, pattern);
   if (alpha < 1.0)
-    cairo_paint_with_alpha(cr_, alpha);
+    cairo_paint_with_alpha(m_cr, alpha);
   else
-    cairo_paint(cr_);
-  cairo_restore(cr_);
+    cairo_paint(m_cr);
+  cairo_restore(m_cr);
   cairo_pattern_destroy(pattern);
   cairo_surface_destroy(slice);
   return Record(Ok);
@@ -309,15 +309,15 @@ Status Graphics::DrawString(const wchar_t* text, INT length, const Font* font, c
   const StringFormat fallback;
   const StringFormat& f = format ? *format : fallback;
   detail::StringLayout placed(TextOf(text, length), font->Spec(), layout, f);
-  cairo_save(cr_);
+  cairo_save(m_cr);
   if (!(f.GetFormatFlags() & StringFormatFlagsNoClip) && layout.Width > 0 && layout.Height > 0) {
-    cairo_new_path(cr_);
-    cairo_rectangle(cr_, layout.X, layout.Y, layout.Width, layout.Height);
-    cairo_clip(cr_);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, layout.X, layout.Y, layout.Width, layout.Height);
+    cairo_clip(m_cr);
   }
-  brush->Apply(cr_);
-  placed.Draw(cr_);
-  cairo_restore(cr_);
+  brush->Apply(m_cr);
+  placed.Draw(m_cr);
+  cairo_restore(m_cr);
   return Record(Ok);
 }
 

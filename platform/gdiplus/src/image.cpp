@@ -59,25 +59,25 @@ std::uint32_t* PixelAt(cairo_surface_t* surface, int x, int y) {
 
 }  // namespace
 
-Image::Image(cairo_surface_t* surface) : surface_(surface) {}
+Image::Image(cairo_surface_t* surface) : m_surface(surface) {}
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+Image::~Image() { cairo_surface_destroy(m_surface); }
 
 Image* Image::FromMemory(const void* bytes, std::size_t size) { return Bitmap::FromMemory(bytes, size); }
 
 Image* Image::FromFile(const wchar_t* path) { return Bitmap::FromFile(path); }
 
-unsigned Image::GetWidth() const { return static_cast<unsigned>(cairo_image_surface_get_width(surface_)); }
+unsigned Image::GetWidth() const { return static_cast<unsigned>(cairo_image_surface_get_width(m_surface)); }
 
-unsigned Image::GetHeight() const { return static_cast<unsigned>(cairo_image_surface_get_height(surface_)); }
+unsigned Image::GetHeight() const { return static_cast<unsigned>(cairo_image_surface_get_height(m_surface)); }
 
 Status Image::GetPixel(int x, int y, Color* color) const {
   if (x < 0 || y < 0 || x >= static_cast<int>(GetWidth()) || y >= static_cast<int>(GetHeight())) {
     *color = Color(0);
     return InvalidParameter;
   }
-  cairo_surface_flush(surface_);
-  std::uint32_t p = *PixelAt(surface_, x, y);
+  cairo_surface_flush(m_surface);
+  std::uint32_t p = *PixelAt(m_surface, x, y);
   unsigned a = p >> 24;
   if (a == 0) {
     *color = Color(0);
@@ -94,24 +94,24 @@ Status Image::SetPixel(int x, int y, const Color& color) {
     return InvalidParameter;
   unsigned a = color.GetA();
   auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
-  cairo_surface_flush(surface_);
-  *PixelAt(surface_, x, y) = (a << 24) | (pre(color.GetR()) << 16) | (pre(color.GetG()) << 8) | pre(color.GetB());
-  cairo_surface_mark_dirty(surface_);
+  cairo_surface_flush(m_surface);
+  *PixelAt(m_surface, x, y) = (a << 24) | (pre(color.GetR()) << 16) | (pre(color.GetG()) << 8) | pre(color.GetB());
+  cairo_surface_mark_dirty(m_surface);
   return Ok;
 }
 
 Status Image::SavePng(const std::string& path) const {
-  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS ? Ok : GenericError;
+  return cairo_surface_write_to_png(m_surface, path.c_str()) == CAIRO_STATUS_SUCCESS ? Ok : GenericError;
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat)
     : Image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width > 0 ? width : 0, height > 0 ? height : 0)) {
-  if (width <= 0 || height <= 0) status_ = InvalidParameter;
+  if (width <= 0 || height <= 0) m_status = InvalidParameter;
 }
 
 Bitmap::Bitmap(int width, int height, int stride, PixelFormat, std::uint8_t* scan0)
     : Image(cairo_image_surface_create_for_data(scan0, CAIRO_FORMAT_ARGB32, width, height, stride)) {
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) status_ = InvalidParameter;
+  if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) m_status = InvalidParameter;
 }
 
 Bitmap* Bitmap::FromMemory(const void* bytes, std::size_t size) {

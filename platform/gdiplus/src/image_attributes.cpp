@@ -3,13 +3,13 @@
 namespace Gdiplus {
 
 Status ImageAttributes::SetWrapMode(WrapMode mode, const Color&, bool) {
-  wrap_ = mode;
+  m_wrap = mode;
   return Ok;
 }
 
 Status ImageAttributes::SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags, ColorAdjustType) {
   if (!matrix) return InvalidParameter;
-  alpha_ = matrix->m[3][3];
+  m_alpha = matrix->m[3][3];
   return Ok;
 }
 

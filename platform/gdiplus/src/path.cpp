@@ -8,12 +8,12 @@
 namespace Gdiplus {
 
 Status Matrix::Translate(REAL dx, REAL dy) {
-  m_[4] += m_[0] * dx + m_[2] * dy;
-  m_[5] += m_[1] * dx + m_[3] * dy;
+  m_m[4] += m_m[0] * dx + m_m[2] * dy;
+  m_m[5] += m_m[1] * dx + m_m[3] * dy;
   return Ok;
 }
 
-PointF Matrix::Apply(PointF p) const { return {m_[0] * p.X + m_[2] * p.Y + m_[4], m_[1] * p.X + m_[3] * p.Y + m_[5]}; }
+PointF Matrix::Apply(PointF p) const { return {m_m[0] * p.X + m_m[2] * p.Y + m_m[4], m_m[1] * p.X + m_m[3] * p.Y + m_m[5]}; }
 
 GraphicsPath* GraphicsPath::Clone() const {
   auto* copy = new GraphicsPath(*this);
@@ -21,13 +21,13 @@ GraphicsPath* GraphicsPath::Clone() const {
 }
 
 Status GraphicsPath::AddLine(REAL x1, REAL y1, REAL x2, REAL y2) {
-  segments_.push_back({Op::Line, x1, y1, x2, y2, 0, 0});
+  m_segments.push_back({Op::Line, x1, y1, x2, y2, 0, 0});
   return Ok;
 }
 
 Status GraphicsPath::AddArc(REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle) {
   if (width <= 0 || height <= 0) return InvalidParameter;
-  segments_.push_back({Op::Arc, x, y, width, height, startAngle, sweepAngle});
+  m_segments.push_back({Op::Arc, x, y, width, height, startAngle, sweepAngle});
   return Ok;
 }
 
@@ -43,21 +43,21 @@ Status GraphicsPath::AddRectangle(const RectF& rect) {
 }
 
 Status GraphicsPath::StartFigure() {
-  segments_.push_back({Op::Start, 0, 0, 0, 0, 0, 0});
+  m_segments.push_back({Op::Start, 0, 0, 0, 0, 0, 0});
   return Ok;
 }
 
 Status GraphicsPath::CloseFigure() {
-  segments_.push_back({Op::Close, 0, 0, 0, 0, 0, 0});
+  m_segments.push_back({Op::Close, 0, 0, 0, 0, 0, 0});
   return Ok;
 }
 
 Status GraphicsPath::Transform(const Matrix* matrix) {
   if (!matrix) return InvalidParameter;
   const REAL* m = matrix->Elements();
-  const REAL* t = transform_.Elements();
+  const REAL* t = m_transform.Elements();
   // The new transform applies `matrix` after the one already held.
-  transform_ = Matrix(t[0] * m[0] + t[1] * m[2], t[0] * m[1] + t[1] * m[3], t[2] * m[0] + t[3] * m[2],
+  m_transform = Matrix(t[0] * m[0] + t[1] * m[2], t[0] * m[1] + t[1] * m[3], t[2] * m[0] + t[3] * m[2],
                       t[2] * m[1] + t[3] * m[3], t[4] * m[0] + t[5] * m[2] + m[4], t[4] * m[1] + t[5] * m[3] + m[5]);
   return Ok;
 }
@@ -77,14 +77,14 @@ Status GraphicsPath::GetBounds(RectF* bounds) const {
 void GraphicsPath::Replay(cairo_t* cr) const {
   cairo_matrix_t saved;
   cairo_get_matrix(cr, &saved);
-  const REAL* t = transform_.Elements();
+  const REAL* t = m_transform.Elements();
   cairo_matrix_t m;
   cairo_matrix_init(&m, t[0], t[1], t[2], t[3], t[4], t[5]);
   cairo_transform(cr, &m);
   cairo_new_path(cr);
   constexpr double kRadians = std::numbers::pi / 180.0;
   bool figureOpen = false;  // a closed figure is never extended: the next segment starts a new one
-  for (const Segment& s : segments_) {
+  for (const Segment& s : m_segments) {
     switch (s.op) {
       case Op::Line:
         if (figureOpen)

@@ -28,24 +28,24 @@ std::wstring_view MeasuredPart(std::wstring_view text, const StringFormat& forma
 }
 
 StringLayout::StringLayout(std::wstring_view text, const FontSpec& font, const RectF& rect, const StringFormat& format)
-    : layout_(NewLayout(font, MeasuredPart(text, format))), rect_(rect) {
+    : m_layout(NewLayout(font, MeasuredPart(text, format))), m_rect(rect) {
   const int flags = format.GetFormatFlags();
   const bool limitedWidth = rect.Width > 0;
   const bool wraps = limitedWidth && !(flags & StringFormatFlagsNoWrap);
   const bool ellipsis = limitedWidth && Ellipsis(format.GetTrimming());
   if (wraps || ellipsis) {
-    pango_layout_set_width(layout_, static_cast<int>(rect.Width * PANGO_SCALE));
-    pango_layout_set_alignment(layout_, PangoAlign(format.GetAlignment()));
+    pango_layout_set_width(m_layout, static_cast<int>(rect.Width * PANGO_SCALE));
+    pango_layout_set_alignment(m_layout, PangoAlign(format.GetAlignment()));
   }
-  if (wraps) pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+  if (wraps) pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
   if (ellipsis) {
-    pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
-    if (wraps && rect.Height > 0) pango_layout_set_height(layout_, static_cast<int>(rect.Height * PANGO_SCALE));
+    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
+    if (wraps && rect.Height > 0) pango_layout_set_height(m_layout, static_cast<int>(rect.Height * PANGO_SCALE));
   }
 
   // Lines past the rectangle's height are left out under the whole-line limit.
   const bool lineLimit = (flags & StringFormatFlagsLineLimit) && rect.Height > 0;
-  PangoLayoutIter* it = pango_layout_get_iter(layout_);
+  PangoLayoutIter* it = pango_layout_get_iter(m_layout);
   bool first = true;
   do {
     PangoRectangle line;
@@ -54,33 +54,33 @@ StringLayout::StringLayout(std::wstring_view text, const FontSpec& font, const R
             static_cast<REAL>(line.width) / PANGO_SCALE, static_cast<REAL>(line.height) / PANGO_SCALE);
     if (lineLimit && r.GetBottom() > rect.Height + 0.01f) break;
     if (first) {
-      box_ = r;
+      m_box = r;
       first = false;
     } else {
-      REAL left = std::min(box_.X, r.X), right = std::max(box_.GetRight(), r.GetRight());
-      box_ = RectF(left, box_.Y, right - left, r.GetBottom() - box_.Y);
+      REAL left = std::min(m_box.X, r.X), right = std::max(m_box.GetRight(), r.GetRight());
+      m_box = RectF(left, m_box.Y, right - left, r.GetBottom() - m_box.Y);
     }
-    ++lines_;
+    ++m_lines;
   } while (pango_layout_iter_next_line(it));
   pango_layout_iter_free(it);
 
-  if (limitedWidth && !(wraps || ellipsis)) offsetX_ = (rect.Width - box_.Width) * AlignFactor(format.GetAlignment());
-  if (rect.Height > 0) offsetY_ = (rect.Height - box_.Height) * AlignFactor(format.GetLineAlignment());
+  if (limitedWidth && !(wraps || ellipsis)) m_offsetX = (rect.Width - m_box.Width) * AlignFactor(format.GetAlignment());
+  if (rect.Height > 0) m_offsetY = (rect.Height - m_box.Height) * AlignFactor(format.GetLineAlignment());
 }
 
-StringLayout::~StringLayout() { g_object_unref(layout_); }
+StringLayout::~StringLayout() { g_object_unref(m_layout); }
 
 RectF StringLayout::Bounds() const {
-  return RectF(rect_.X + offsetX_ + box_.X, rect_.Y + offsetY_ + box_.Y, box_.Width, box_.Height);
+  return RectF(m_rect.X + m_offsetX + m_box.X, m_rect.Y + m_offsetY + m_box.Y, m_box.Width, m_box.Height);
 }
 
 void StringLayout::Draw(cairo_t* cr) const {
-  PangoLayoutIter* it = pango_layout_get_iter(layout_);
-  for (int i = 0; i < lines_; ++i) {
+  PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+  for (int i = 0; i < m_lines; ++i) {
     PangoRectangle line;
     pango_layout_iter_get_line_extents(it, nullptr, &line);
     double baseline = static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
-    cairo_move_to(cr, rect_.X + offsetX_ + static_cast<double>(line.x) / PANGO_SCALE, rect_.Y + offsetY_ + baseline);
+    cairo_move_to(cr, m_rect.X + m_offsetX + static_cast<double>(line.x) / PANGO_SCALE, m_rect.Y + m_offsetY + baseline);
     pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
     if (!pango_layout_iter_next_line(it)) break;
   }

@@ -20,15 +20,15 @@ class StringLayout {
 
   // The box the shown lines cover, in the rectangle's coordinates.
   RectF Bounds() const;
-  int Lines() const { return lines_; }
+  int Lines() const { return m_lines; }
   void Draw(cairo_t* cr) const;
 
  private:
-  PangoLayout* layout_ = nullptr;
-  RectF rect_;
-  RectF box_;  // logical box of the shown lines relative to the layout's origin
-  REAL offsetX_ = 0, offsetY_ = 0;
-  int lines_ = 0;
+  PangoLayout* m_layout = nullptr;
+  RectF m_rect;
+  RectF m_box;  // logical box of the shown lines relative to the layout's origin
+  REAL m_offsetX = 0, m_offsetY = 0;
+  int m_lines = 0;
 };
 
 // Drops the trailing spaces a format does not measure.

@@ -11,13 +11,13 @@ thread_local const TextMeasurer* active = nullptr;
 
 const TextMeasurer& ActiveTextMeasurer() { return active ? *active : detail::PangoMeasurer(); }
 
-ScopedTextMeasurer::ScopedTextMeasurer(const TextMeasurer& measurer) : previous_(active) { active = &measurer; }
+ScopedTextMeasurer::ScopedTextMeasurer(const TextMeasurer& measurer) : m_previous(active) { active = &measurer; }
 
-ScopedTextMeasurer::~ScopedTextMeasurer() { active = previous_; }
+ScopedTextMeasurer::~ScopedTextMeasurer() { active = m_previous; }
 
 TextExtent FixedTextMeasurer::Measure(const FontSpec&, std::wstring_view text) const {
-  TextExtent extent{0, line_};
-  for (wchar_t c : text) extent.width += c < 0x80 ? narrow_ : wide_;
+  TextExtent extent{0, m_line};
+  for (wchar_t c : text) extent.width += c < 0x80 ? m_narrow : m_wide;
   return extent;
 }
 

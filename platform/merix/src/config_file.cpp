@@ -14,13 +14,13 @@ std::string ReadWholeFile(const std::string& path) {
 
 IniDocument CachedIniFile::Current(const std::string& path) {
   std::string text = ReadWholeFile(path);
-  std::lock_guard lock(mutex_);
-  if (path != path_ || text != text_) {
-    doc_ = IniDocument::Parse(text);
-    path_ = path;
-    text_ = std::move(text);
+  std::lock_guard lock(m_mutex);
+  if (path != m_path || text != m_text) {
+    m_doc = IniDocument::Parse(text);
+    m_path = path;
+    m_text = std::move(text);
   }
-  return doc_;
+  return m_doc;
 }
 
 }  // namespace merix_internal

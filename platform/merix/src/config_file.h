@@ -16,10 +16,10 @@ class CachedIniFile {
   IniDocument Current(const std::string& path);
 
  private:
-  std::mutex mutex_;
-  std::string path_;
-  std::string text_;
-  IniDocument doc_;
+  std::mutex m_mutex;
+  std::string m_path;
+  std::string m_text;
+  IniDocument m_doc;
 };
 
 std::string ReadWholeFile(const std::string& path);

@@ -52,8 +52,8 @@ IniDocument IniDocument::Parse(const std::string& text) {
     const std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
     if (trimmed.front() == '[' && trimmed.back() == ']') {
-      doc.sections_.push_back({Utf8ToWide(trimmed.substr(1, trimmed.size() - 2)), {}});
-      current = &doc.sections_.back();
+      doc.m_sections.push_back({Utf8ToWide(trimmed.substr(1, trimmed.size() - 2)), {}});
+      current = &doc.m_sections.back();
       continue;
     }
     const size_t eq = line.find('=');
@@ -65,7 +65,7 @@ IniDocument IniDocument::Parse(const std::string& text) {
 
 std::string IniDocument::Serialize() const {
   std::string out;
-  for (const Section& s : sections_) {
+  for (const Section& s : m_sections) {
     out += "[" + WideToUtf8(s.name) + "]\n";
     for (const auto& [key, value] : s.values) out += WideToUtf8(key) + "=" + Escape(WideToUtf8(value)) + "\n";
     out += "\n";
@@ -74,7 +74,7 @@ std::string IniDocument::Serialize() const {
 }
 
 std::optional<std::wstring> IniDocument::Get(const std::wstring& section, const std::wstring& key) const {
-  for (const Section& s : sections_) {
+  for (const Section& s : m_sections) {
     if (s.name != section) continue;
     for (const auto& [k, v] : s.values)
       if (k == key) return v;
@@ -83,7 +83,7 @@ std::optional<std::wstring> IniDocument::Get(const std::wstring& section, const 
 }
 
 void IniDocument::Set(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
-  for (Section& s : sections_) {
+  for (Section& s : m_sections) {
     if (s.name != section) continue;
     for (auto& [k, v] : s.values) {
       if (k == key) {
@@ -94,7 +94,7 @@ void IniDocument::Set(const std::wstring& section, const std::wstring& key, cons
     s.values.emplace_back(key, value);
     return;
   }
-  sections_.push_back({section, {{key, value}}});
+  m_sections.push_back({section, {{key, value}}});
 }
 
 }  // namespace merix_internal

@@ -22,7 +22,7 @@ class IniDocument {
     std::wstring name;
     std::vector<std::pair<std::wstring, std::wstring>> values;
   };
-  std::vector<Section> sections_;
+  std::vector<Section> m_sections;
 };
 
 }  // namespace merix_internal

@@ -21,22 +21,22 @@ namespace fs = std::filesystem;
 class SdlPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("zplay_test_" + std::to_string(getpid()));
-    fs::create_directories(folder_);
-    output_ = folder_ / "out.raw";
+    m_folder = fs::temp_directory_path() / ("zplay_test_" + std::to_string(getpid()));
+    fs::create_directories(m_folder);
+    m_output = m_folder / "out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    player_ = CreateZPlay();
+    setenv("SDL_DISKAUDIOFILE", m_output.c_str(), 1);
+    m_player = CreateZPlay();
   }
 
   void TearDown() override {
-    if (player_ != nullptr) player_->Release();
-    fs::remove_all(folder_);
+    if (m_player != nullptr) m_player->Release();
+    fs::remove_all(m_folder);
   }
 
   // A 16 kHz mono file holding one constant value.
   std::string WriteLevelFile(const char* name, int16_t level, int frames) {
-    const std::string path = (folder_ / name).string();
+    const std::string path = (m_folder / name).string();
     SF_INFO info{};
     info.samplerate = 16000;
     info.channels = 1;
@@ -50,7 +50,7 @@ class SdlPlayerTest : public ::testing::Test {
 
   bool Playing() {
     zplay::TStreamStatus status{};
-    player_->GetStatus(&status);
+    m_player->GetStatus(&status);
     return status.fPlay != 0;
   }
 
@@ -62,9 +62,9 @@ class SdlPlayerTest : public ::testing::Test {
 
   // What the device wrote, once the player is gone.
   std::vector<int16_t> Output() {
-    player_->Release();
-    player_ = nullptr;
-    std::ifstream in(output_, std::ios::binary);
+    m_player->Release();
+    m_player = nullptr;
+    std::ifstream in(m_output, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
@@ -77,26 +77,26 @@ class SdlPlayerTest : public ::testing::Test {
     return n;
   }
 
-  fs::path folder_;
-  fs::path output_;
-  zplay::ZPlay* player_ = nullptr;
+  fs::path m_folder;
+  fs::path m_output;
+  zplay::ZPlay* m_player = nullptr;
 };
 
 TEST_F(SdlPlayerTest, FileThatCannotBeOpenedIsRefusedWithAReason) {
-  EXPECT_EQ(player_->OpenFile((folder_ / "missing.wav").c_str(), zplay::sfAutodetect), 0);
-  EXPECT_STRNE(player_->GetError(), "");
-  EXPECT_EQ(player_->OpenFile("", zplay::sfAutodetect), 0);
+  EXPECT_EQ(m_player->OpenFile((m_folder / "missing.wav").c_str(), zplay::sfAutodetect), 0);
+  EXPECT_STRNE(m_player->GetError(), "");
+  EXPECT_EQ(m_player->OpenFile("", zplay::sfAutodetect), 0);
   EXPECT_FALSE(Playing());
 }
 
 TEST_F(SdlPlayerTest, PlaysTheWholeFileAtTheVolumeSet) {
-  ASSERT_NE(player_->OpenFile(WriteLevelFile("a.wav", 8000, 3200).c_str(), zplay::sfAutodetect), 0);
-  player_->SetPlayerVolume(50, 50);
-  player_->Play();
+  ASSERT_NE(m_player->OpenFile(WriteLevelFile("a.wav", 8000, 3200).c_str(), zplay::sfAutodetect), 0);
+  m_player->SetPlayerVolume(50, 50);
+  m_player->Play();
   EXPECT_TRUE(Playing());
   ASSERT_TRUE(PlaysOut());
   zplay::TStreamTime time{};
-  player_->GetPosition(&time);
+  m_player->GetPosition(&time);
   EXPECT_NEAR(time.ms, 200u, 5u);
   const auto out = Output();
   // 0.2 s at 44.1 kHz stereo, converted edges aside.
@@ -105,12 +105,12 @@ TEST_F(SdlPlayerTest, PlaysTheWholeFileAtTheVolumeSet) {
 }
 
 TEST_F(SdlPlayerTest, StopEndsPlayingAtOnce) {
-  ASSERT_NE(player_->OpenFile(WriteLevelFile("long.wav", 8000, 160000).c_str(), zplay::sfAutodetect), 0);
-  player_->Play();
+  ASSERT_NE(m_player->OpenFile(WriteLevelFile("long.wav", 8000, 160000).c_str(), zplay::sfAutodetect), 0);
+  m_player->Play();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  player_->Stop();
+  m_player->Stop();
   EXPECT_FALSE(Playing());
-  player_->Close();
+  m_player->Close();
   EXPECT_LT(CountNear(Output(), 8000), 44100u);
 }
 

@@ -7,19 +7,19 @@ namespace {
 
 class Event : public win_internal::KernelObject {
  public:
-  Event(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
-  bool IsSignalled(DWORD) const override { return signalled_; }
+  Event(bool manualReset, bool signalled) : m_manualReset(manualReset), m_signalled(signalled) {}
+  bool IsSignalled(DWORD) const override { return m_signalled; }
   void Acquire(DWORD) override {
-    if (!manualReset_) signalled_ = false;
+    if (!m_manualReset) m_signalled = false;
   }
   void Set(bool signalled) {
-    signalled_ = signalled;
+    m_signalled = signalled;
     if (signalled) NotifyWaiters();
   }
 
  private:
-  const bool manualReset_;
-  bool signalled_;
+  const bool m_manualReset;
+  bool m_signalled;
 };
 
 BOOL SetState(HANDLE handle, bool signalled) {

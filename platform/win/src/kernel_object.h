@@ -26,13 +26,13 @@ class KernelObject {
 
   // Wakes every thread waiting on this object; SyncMutex held.
   void NotifyWaiters() {
-    for (Waiter* w : waiters_) w->wake.notify_one();
+    for (Waiter* w : m_waiters) w->wake.notify_one();
   }
-  void AddWaiter(Waiter* w) { waiters_.push_back(w); }
-  void RemoveWaiter(Waiter* w) { std::erase(waiters_, w); }
+  void AddWaiter(Waiter* w) { m_waiters.push_back(w); }
+  void RemoveWaiter(Waiter* w) { std::erase(m_waiters, w); }
 
  private:
-  std::vector<Waiter*> waiters_;
+  std::vector<Waiter*> m_waiters;
 };
 
 // The handle table: a handle keeps its object alive until CloseHandle. Handle values are never

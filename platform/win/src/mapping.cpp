@@ -18,18 +18,18 @@ namespace {
 
 class Mapping : public win_internal::KernelObject {
  public:
-  Mapping(int fd, std::string path, bool owner) : fd_(fd), path_(std::move(path)), owner_(owner) {}
+  Mapping(int fd, std::string path, bool owner) : m_fd(fd), m_path(std::move(path)), m_owner(owner) {}
   ~Mapping() override {
-    close(fd_);
-    if (owner_ && !path_.empty()) unlink(path_.c_str());  // the name goes with its creator
+    close(m_fd);
+    if (m_owner && !m_path.empty()) unlink(m_path.c_str());  // the name goes with its creator
   }
   bool IsSignalled(DWORD) const override { return false; }
-  int fd() const { return fd_; }
+  int fd() const { return m_fd; }
 
  private:
-  int fd_;
-  std::string path_;
-  bool owner_;
+  int m_fd;
+  std::string m_path;
+  bool m_owner;
 };
 
 struct Views {

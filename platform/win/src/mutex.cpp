@@ -15,28 +15,28 @@ namespace {
 
 class Mutex : public win_internal::KernelObject {
  public:
-  explicit Mutex(int lockFile = -1) : lockFile_(lockFile) {}
+  explicit Mutex(int lockFile = -1) : m_lockFile(lockFile) {}
   ~Mutex() override {
-    if (lockFile_ >= 0) close(lockFile_);  // ends the hold other processes see
+    if (m_lockFile >= 0) close(m_lockFile);  // ends the hold other processes see
   }
-  bool IsSignalled(DWORD me) const override { return owner_ == 0 || owner_ == me; }
+  bool IsSignalled(DWORD me) const override { return m_owner == 0 || m_owner == me; }
   void Acquire(DWORD me) override {
-    owner_ = me;
-    ++depth_;
+    m_owner = me;
+    ++m_depth;
   }
   bool Release(DWORD me) {
-    if (owner_ != me) return false;
-    if (--depth_ == 0) {
-      owner_ = 0;
+    if (m_owner != me) return false;
+    if (--m_depth == 0) {
+      m_owner = 0;
       NotifyWaiters();
     }
     return true;
   }
 
  private:
-  int lockFile_;
-  DWORD owner_ = 0;
-  DWORD depth_ = 0;
+  int m_lockFile;
+  DWORD m_owner = 0;
+  DWORD m_depth = 0;
 };
 
 struct NamedMutexes {

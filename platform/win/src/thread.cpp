@@ -29,17 +29,17 @@ namespace {
 
 class Thread : public win_internal::KernelObject {
  public:
-  bool IsSignalled(DWORD) const override { return finished_; }
+  bool IsSignalled(DWORD) const override { return m_finished; }
   void Finish(DWORD exitCode) {
-    exitCode_ = exitCode;
-    finished_ = true;
+    m_exitCode = exitCode;
+    m_finished = true;
     NotifyWaiters();
   }
-  DWORD ExitCode() const { return finished_ ? exitCode_ : STILL_ACTIVE; }
+  DWORD ExitCode() const { return m_finished ? m_exitCode : STILL_ACTIVE; }
 
  private:
-  bool finished_ = false;
-  DWORD exitCode_ = 0;
+  bool m_finished = false;
+  DWORD m_exitCode = 0;
 };
 
 template <typename Body>

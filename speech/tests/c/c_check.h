@@ -25,9 +25,9 @@ static int c_check_failures;
 
 #define CHECK_INT(actual, expected)                                                             \
   do {                                                                                          \
-    long a_ = (long)(actual), e_ = (long)(expected);                                            \
-    if (a_ != e_) {                                                                             \
-      fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, #actual, a_, e_); \
+    long m_a = (long)(actual), m_e = (long)(expected);                                            \
+    if (m_a != m_e) {                                                                             \
+      fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, #actual, m_a, m_e); \
       ++c_check_failures;                                                                       \
     }                                                                                           \
   } while (0)

@@ -11,15 +11,15 @@ class UIDelegate {
   UIDelegate() = default;
   template <class C>
   UIDelegate(C* context, void (C::*function)(Args...))
-      : context_(context),
-        call_(function ? std::function<void(Args...)>(
+      : m_context(context),
+        m_call(function ? std::function<void(Args...)>(
                              [context, function](Args... args) { (context->*function)(std::move(args)...); })
                        : std::function<void(Args...)>()) {}
 
   // Unbound when both the context and the function are null.
-  bool IsBound() const { return context_ != nullptr || static_cast<bool>(call_); }
+  bool IsBound() const { return m_context != nullptr || static_cast<bool>(m_call); }
   // Invoking an unbound delegate is a caller error; controls test IsBound first.
-  void Invoke(Args... args) const { call_(std::move(args)...); }
+  void Invoke(Args... args) const { m_call(std::move(args)...); }
 
   void InvokeIdText(int id,
                     std::wstring text) const requires std::is_same_v<UIDelegate, UIDelegate<int, std::wstring>> {
@@ -39,6 +39,6 @@ class UIDelegate {
   }
 
  private:
-  const void* context_ = nullptr;
-  std::function<void(Args...)> call_;
+  const void* m_context = nullptr;
+  std::function<void(Args...)> m_call;
 };

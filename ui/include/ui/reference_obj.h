@@ -32,43 +32,43 @@ template <class T>
 class UIRefPtr {
  public:
   UIRefPtr() = default;
-  UIRefPtr(T* object) : p_(object) {  // NOLINT: taking a raw pointer retains it
-    if (p_) Hold(p_);
+  UIRefPtr(T* object) : m_p(object) {  // NOLINT: taking a raw pointer retains it
+    if (m_p) Hold(m_p);
   }
-  UIRefPtr(const UIRefPtr& other) : UIRefPtr(other.p_) {}
+  UIRefPtr(const UIRefPtr& other) : UIRefPtr(other.m_p) {}
   template <class U>
   UIRefPtr(const UIRefPtr<U>& other) : UIRefPtr(other.get()) {}  // NOLINT
-  UIRefPtr(UIRefPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  UIRefPtr(UIRefPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
   ~UIRefPtr() { Reset(); }
 
-  UIRefPtr& operator=(const UIRefPtr& other) { return *this = other.p_; }
+  UIRefPtr& operator=(const UIRefPtr& other) { return *this = other.m_p; }
   UIRefPtr& operator=(UIRefPtr&& other) noexcept {
     if (this != &other) {
       Reset();
-      p_ = std::exchange(other.p_, nullptr);
+      m_p = std::exchange(other.m_p, nullptr);
     }
     return *this;
   }
   UIRefPtr& operator=(T* object) {
     if (object) Hold(object);
-    T* old = std::exchange(p_, object);
+    T* old = std::exchange(m_p, object);
     if (old) Drop(old);
     return *this;
   }
 
   void Reset() {
-    if (T* old = std::exchange(p_, nullptr)) Drop(old);
+    if (T* old = std::exchange(m_p, nullptr)) Drop(old);
   }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T& operator*() const { return *p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  bool operator==(const UIRefPtr& other) const { return p_ == other.p_; }
-  bool operator==(const T* other) const { return p_ == other; }
+  T* get() const { return m_p; }
+  T* operator->() const { return m_p; }
+  T& operator*() const { return *m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+  bool operator==(const UIRefPtr& other) const { return m_p == other.m_p; }
+  bool operator==(const T* other) const { return m_p == other; }
 
  private:
   // Through ReferenceObj, so a class with several bases counts through its view part.
   static void Hold(T* object) { static_cast<ReferenceObj*>(object)->Retain(); }
   static void Drop(T* object) { static_cast<ReferenceObj*>(object)->Release(); }
-  T* p_ = nullptr;
+  T* m_p = nullptr;
 };

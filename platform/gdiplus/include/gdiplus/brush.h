@@ -15,12 +15,12 @@ class Brush : public GdiplusBase {
 
 class SolidBrush : public Brush {
  public:
-  explicit SolidBrush(const Color& color) : color_(color) {}
-  Color GetColor() const { return color_; }
+  explicit SolidBrush(const Color& color) : m_color(color) {}
+  Color GetColor() const { return m_color; }
   void Apply(cairo_t* cr) const override;
 
  private:
-  Color color_;
+  Color m_color;
 };
 
 class LinearGradientBrush : public Brush {
@@ -30,21 +30,21 @@ class LinearGradientBrush : public Brush {
   void Apply(cairo_t* cr) const override;
 
  private:
-  RectF rect_;
-  Color first_, last_;
-  LinearGradientMode mode_;
-  WrapMode wrap_ = WrapModeTile;
+  RectF m_rect;
+  Color m_first, m_last;
+  LinearGradientMode m_mode;
+  WrapMode m_wrap = WrapModeTile;
 };
 
 class Pen : public GdiplusBase {
  public:
-  Pen(const Color& color, REAL width = 1.0f) : color_(color), width_(width) {}
-  Color GetColor() const { return color_; }
-  REAL GetWidth() const { return width_; }
+  Pen(const Color& color, REAL width = 1.0f) : m_color(color), m_width(width) {}
+  Color GetColor() const { return m_color; }
+  REAL GetWidth() const { return m_width; }
 
  private:
-  Color color_;
-  REAL width_;
+  Color m_color;
+  REAL m_width;
 };
 
 // Makes a straight ARGB colour the context's source.

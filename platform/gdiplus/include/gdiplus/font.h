@@ -19,32 +19,32 @@ class FontFamily : public GdiplusBase {
   // Status FontFamilyNotFound when no installed face answers to the name.
   explicit FontFamily(const wchar_t* name);
   static const FontFamily* GenericSansSerif();
-  Status GetLastStatus() const { return status_; }
-  bool IsAvailable() const { return status_ == Ok; }
-  const std::wstring& Name() const { return name_; }
+  Status GetLastStatus() const { return m_status; }
+  bool IsAvailable() const { return m_status == Ok; }
+  const std::wstring& Name() const { return m_name; }
 
  private:
   FontFamily();
-  std::wstring name_;
-  Status status_ = Ok;
+  std::wstring m_name;
+  Status m_status = Ok;
 };
 
 class Font : public GdiplusBase {
  public:
   Font(const FontFamily* family, REAL emSize, int style = FontStyleRegular, Unit unit = UnitPoint);
   Font(const wchar_t* familyName, REAL emSize, int style = FontStyleRegular, Unit unit = UnitPoint);
-  Status GetLastStatus() const { return status_; }
-  REAL GetSize() const { return size_; }
-  int GetStyle() const { return spec_.style; }
-  Unit GetUnit() const { return unit_; }
-  const FontSpec& Spec() const { return spec_; }
+  Status GetLastStatus() const { return m_status; }
+  REAL GetSize() const { return m_size; }
+  int GetStyle() const { return m_spec.style; }
+  Unit GetUnit() const { return m_unit; }
+  const FontSpec& Spec() const { return m_spec; }
 
  private:
   void Init(const FontFamily* family, REAL emSize, int style, Unit unit);
-  FontSpec spec_;
-  REAL size_ = 0;
-  Unit unit_ = UnitPoint;
-  Status status_ = Ok;
+  FontSpec m_spec;
+  REAL m_size = 0;
+  Unit m_unit = UnitPoint;
+  Status m_status = Ok;
 };
 
 }  // namespace Gdiplus

@@ -26,14 +26,14 @@ class Graphics : public GdiplusBase {
   Graphics& operator=(const Graphics&) = delete;
   static Graphics* FromImage(Image* image) { return new Graphics(image); }
 
-  Status GetLastStatus() const { return status_; }
+  Status GetLastStatus() const { return m_status; }
 
   Status SetSmoothingMode(SmoothingMode mode);
-  SmoothingMode GetSmoothingMode() const { return settings_.smoothing; }
+  SmoothingMode GetSmoothingMode() const { return m_settings.smoothing; }
   Status SetInterpolationMode(InterpolationMode mode);
-  InterpolationMode GetInterpolationMode() const { return settings_.interpolation; }
+  InterpolationMode GetInterpolationMode() const { return m_settings.interpolation; }
   Status SetTextRenderingHint(TextRenderingHint hint);
-  TextRenderingHint GetTextRenderingHint() const { return settings_.textHint; }
+  TextRenderingHint GetTextRenderingHint() const { return m_settings.textHint; }
 
   GraphicsState Save();
   Status Restore(GraphicsState state);
@@ -77,7 +77,7 @@ class Graphics : public GdiplusBase {
                        const StringFormat* format, RectF* bounding) const;
 
   // The Cairo context, for the GDI text layer that shares this surface.
-  cairo_t* Context() const { return cr_; }
+  cairo_t* Context() const { return m_cr; }
 
  private:
   struct Settings {
@@ -96,11 +96,11 @@ class Graphics : public GdiplusBase {
   Status StrokeCurrentPath(const Pen* pen) const;
   Status FillCurrentPath(const Brush* brush, FillMode mode) const;
 
-  cairo_t* cr_ = nullptr;
-  Settings settings_;
-  std::vector<Saved> saved_;
-  GraphicsState nextState_ = 1;
-  mutable Status status_ = Ok;
+  cairo_t* m_cr = nullptr;
+  Settings m_settings;
+  std::vector<Saved> m_saved;
+  GraphicsState m_nextState = 1;
+  mutable Status m_status = Ok;
 };
 
 }  // namespace Gdiplus

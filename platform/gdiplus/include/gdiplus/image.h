@@ -21,19 +21,19 @@ class Image : public GdiplusBase {
 
   unsigned GetWidth() const;
   unsigned GetHeight() const;
-  Status GetLastStatus() const { return status_; }
+  Status GetLastStatus() const { return m_status; }
 
   // Straight (not premultiplied) ARGB of one pixel; 0 outside the image.
   Status GetPixel(int x, int y, Color* color) const;
   Status SetPixel(int x, int y, const Color& color);
   Status SavePng(const std::string& path) const;
 
-  cairo_surface_t* Surface() const { return surface_; }
+  cairo_surface_t* Surface() const { return m_surface; }
 
  protected:
   explicit Image(cairo_surface_t* surface);
-  cairo_surface_t* surface_ = nullptr;
-  Status status_ = Ok;
+  cairo_surface_t* m_surface = nullptr;
+  Status m_status = Ok;
 };
 
 class Bitmap : public Image {

@@ -17,12 +17,12 @@ class ImageAttributes : public GdiplusBase {
   // Only the alpha scale (m[3][3]) of the matrix is honoured: the toolkit fades images, nothing more.
   Status SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags flags = ColorMatrixFlagsDefault,
                         ColorAdjustType type = ColorAdjustTypeDefault);
-  WrapMode GetWrapMode() const { return wrap_; }
-  REAL GetAlphaScale() const { return alpha_; }
+  WrapMode GetWrapMode() const { return m_wrap; }
+  REAL GetAlphaScale() const { return m_alpha; }
 
  private:
-  WrapMode wrap_ = WrapModeClamp;
-  REAL alpha_ = 1.0f;
+  WrapMode m_wrap = WrapModeClamp;
+  REAL m_alpha = 1.0f;
 };
 
 }  // namespace Gdiplus

@@ -12,18 +12,18 @@ namespace Gdiplus {
 class Matrix : public GdiplusBase {
  public:
   Matrix() = default;
-  Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) : m_{m11, m12, m21, m22, dx, dy} {}
+  Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) : m_m{m11, m12, m21, m22, dx, dy} {}
   Status Translate(REAL dx, REAL dy);
   PointF Apply(PointF p) const;
-  const REAL* Elements() const { return m_; }
+  const REAL* Elements() const { return m_m; }
 
  private:
-  REAL m_[6] = {1, 0, 0, 1, 0, 0};
+  REAL m_m[6] = {1, 0, 0, 1, 0, 0};
 };
 
 class GraphicsPath : public GdiplusBase {
  public:
-  explicit GraphicsPath(FillMode mode = FillModeAlternate) : fillMode_(mode) {}
+  explicit GraphicsPath(FillMode mode = FillModeAlternate) : m_fillMode(mode) {}
   GraphicsPath* Clone() const;
 
   Status AddLine(REAL x1, REAL y1, REAL x2, REAL y2);
@@ -34,7 +34,7 @@ class GraphicsPath : public GdiplusBase {
   Status CloseFigure();
   Status Transform(const Matrix* matrix);
   Status GetBounds(RectF* bounds) const;
-  FillMode GetFillMode() const { return fillMode_; }
+  FillMode GetFillMode() const { return m_fillMode; }
 
   // Puts the path, in its transform, onto the context as Cairo's current path.
   void Replay(cairo_t* cr) const;
@@ -45,9 +45,9 @@ class GraphicsPath : public GdiplusBase {
     Op op;
     REAL a, b, c, d, start, sweep;
   };
-  std::vector<Segment> segments_;
-  Matrix transform_;
-  FillMode fillMode_;
+  std::vector<Segment> m_segments;
+  Matrix m_transform;
+  FillMode m_fillMode;
 };
 
 }  // namespace Gdiplus

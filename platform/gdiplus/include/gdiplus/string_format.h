@@ -24,7 +24,7 @@ enum StringTrimming {
 
 class StringFormat : public GdiplusBase {
  public:
-  explicit StringFormat(int flags = 0) : flags_(flags) {}
+  explicit StringFormat(int flags = 0) : m_flags(flags) {}
   explicit StringFormat(const StringFormat* other) : StringFormat(*other) {}
   StringFormat(const StringFormat&) = default;
 
@@ -32,31 +32,31 @@ class StringFormat : public GdiplusBase {
   static const StringFormat* GenericTypographic();
 
   Status SetFormatFlags(int flags) {
-    flags_ = flags;
+    m_flags = flags;
     return Ok;
   }
-  int GetFormatFlags() const { return flags_; }
+  int GetFormatFlags() const { return m_flags; }
   Status SetAlignment(StringAlignment a) {
-    align_ = a;
+    m_align = a;
     return Ok;
   }
-  StringAlignment GetAlignment() const { return align_; }
+  StringAlignment GetAlignment() const { return m_align; }
   Status SetLineAlignment(StringAlignment a) {
-    lineAlign_ = a;
+    m_lineAlign = a;
     return Ok;
   }
-  StringAlignment GetLineAlignment() const { return lineAlign_; }
+  StringAlignment GetLineAlignment() const { return m_lineAlign; }
   Status SetTrimming(StringTrimming t) {
-    trimming_ = t;
+    m_trimming = t;
     return Ok;
   }
-  StringTrimming GetTrimming() const { return trimming_; }
+  StringTrimming GetTrimming() const { return m_trimming; }
 
  private:
-  int flags_ = 0;
-  StringAlignment align_ = StringAlignmentNear;
-  StringAlignment lineAlign_ = StringAlignmentNear;
-  StringTrimming trimming_ = StringTrimmingCharacter;
+  int m_flags = 0;
+  StringAlignment m_align = StringAlignmentNear;
+  StringAlignment m_lineAlign = StringAlignmentNear;
+  StringTrimming m_trimming = StringTrimmingCharacter;
 };
 
 }  // namespace Gdiplus

@@ -29,17 +29,17 @@ class ScopedTextMeasurer {
   ScopedTextMeasurer& operator=(const ScopedTextMeasurer&) = delete;
 
  private:
-  const TextMeasurer* previous_;
+  const TextMeasurer* m_previous;
 };
 
 // Every character below 0x80 is `narrow` wide, every other `wide`; lines are `lineHeight` high.
 class FixedTextMeasurer : public TextMeasurer {
  public:
-  FixedTextMeasurer(REAL narrow, REAL wide, REAL lineHeight) : narrow_(narrow), wide_(wide), line_(lineHeight) {}
+  FixedTextMeasurer(REAL narrow, REAL wide, REAL lineHeight) : m_narrow(narrow), m_wide(wide), m_line(lineHeight) {}
   TextExtent Measure(const FontSpec& font, std::wstring_view text) const override;
 
  private:
-  REAL narrow_, wide_, line_;
+  REAL m_narrow, m_wide, m_line;
 };
 
 }  // namespace Gdiplus

@@ -37,51 +37,51 @@ const wchar_t* CheckText(PackageHeaderCheck check) {
 }  // namespace
 
 NetConnection::NetConnection(NetServer& server, boost::asio::ip::tcp::socket socket, SOCKET id, DWORD ipv4)
-    : server_(server),
-      socket_(std::move(socket)),
-      id_(id),
-      ipv4_(ipv4),
-      in_(kInitialInBytes),
-      incompleteTimer_(socket_.get_executor()) {}
+    : m_server(server),
+      m_socket(std::move(socket)),
+      m_id(id),
+      m_ipv4(ipv4),
+      m_in(kInitialInBytes),
+      m_incompleteTimer(m_socket.get_executor()) {}
 
 void NetConnection::Begin() {
-  boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
+  boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] {
     try {
-      self->server_.Callback()->OnAccept(&self->server_, self->id_);
+      self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
     } catch (...) {
-      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->id_);
+      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
     }
     self->ReadMore();
   });
 }
 
 void NetConnection::Queue(std::vector<BYTE> bytes) {
-  boost::asio::post(socket_.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)] {
-    if (self->finished_ || self->closing_) return;
+  boost::asio::post(m_socket.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)] {
+    if (self->m_finished || self->m_closing) return;
     if (self->Append(bytes.data(), bytes.size())) self->WriteMore();
   });
 }
 
 void NetConnection::Shutdown() {
-  boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
-    self->closing_ = true;
-    if (self->writing_.empty() && self->pending_.empty()) self->CloseSocket();
+  boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+    self->m_closing = true;
+    if (self->m_writing.empty() && self->m_pending.empty()) self->CloseSocket();
   });
 }
 
 void NetConnection::Abort() {
-  boost::asio::post(socket_.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
+  boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
 }
 
 void NetConnection::CloseSocket() {
   boost::system::error_code ignored;
-  socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-  socket_.close(ignored);  // the pending read ends, and with it the connection
+  m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  m_socket.close(ignored);  // the pending read ends, and with it the connection
 }
 
 void NetConnection::ReadMore() {
-  if (inEnd_ == in_.size()) MakeRoom();
-  socket_.async_read_some(boost::asio::buffer(in_.data() + inEnd_, in_.size() - inEnd_),
+  if (m_inEnd == m_in.size()) MakeRoom();
+  m_socket.async_read_some(boost::asio::buffer(m_in.data() + m_inEnd, m_in.size() - m_inEnd),
                           [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
                             self->OnRead(error, count);
                           });
@@ -91,10 +91,10 @@ void NetConnection::ReadMore() {
 // has checked its header): its bytes move to the front, and when it fills the buffer alone the
 // buffer doubles, up to the package's length.
 void NetConnection::MakeRoom() {
-  std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
-  inEnd_ -= inBegin_;
-  inBegin_ = 0;
-  if (inEnd_ == in_.size()) in_.resize(std::min<size_t>(in_.size() * 2, PackageLength(in_.data())));
+  std::memmove(m_in.data(), m_in.data() + m_inBegin, m_inEnd - m_inBegin);
+  m_inEnd -= m_inBegin;
+  m_inBegin = 0;
+  if (m_inEnd == m_in.size()) m_in.resize(std::min<size_t>(m_in.size() * 2, PackageLength(m_in.data())));
 }
 
 void NetConnection::OnRead(const boost::system::error_code& error, size_t count) {
@@ -102,17 +102,17 @@ void NetConnection::OnRead(const boost::system::error_code& error, size_t count)
     Finish();
     return;
   }
-  inEnd_ += count;
-  const size_t begunBefore = inBegin_;
-  const bool wasIncomplete = incompleteSince_ != std::chrono::steady_clock::time_point{};
+  m_inEnd += count;
+  const size_t begunBefore = m_inBegin;
+  const bool wasIncomplete = m_incompleteSince != std::chrono::steady_clock::time_point{};
   if (!DeliverWholePackages()) {
     Finish();
     return;
   }
-  if (inEnd_ == inBegin_) {
-    incompleteSince_ = {};
-  } else if (!wasIncomplete || inBegin_ != begunBefore) {
-    incompleteSince_ = std::chrono::steady_clock::now();  // a new package has begun
+  if (m_inEnd == m_inBegin) {
+    m_incompleteSince = {};
+  } else if (!wasIncomplete || m_inBegin != begunBefore) {
+    m_incompleteSince = std::chrono::steady_clock::now();  // a new package has begun
   }
   WatchIncomplete();
   WriteMore();
@@ -120,8 +120,8 @@ void NetConnection::OnRead(const boost::system::error_code& error, size_t count)
 }
 
 bool NetConnection::DeliverWholePackages() {
-  while (inEnd_ - inBegin_ >= PACKAGE_HEADER_SIZE) {
-    BYTE* package = in_.data() + inBegin_;
+  while (m_inEnd - m_inBegin >= PACKAGE_HEADER_SIZE) {
+    BYTE* package = m_in.data() + m_inBegin;
     const PackageHeaderCheck check = CheckPackageHeader(package);
     if (check != PackageHeaderCheck::Ok) {
       wchar_t ip[20];
@@ -129,48 +129,48 @@ bool NetConnection::DeliverWholePackages() {
       std::memcpy(&magic, package, 4);
       AfxLogWrite(AfxGetProgramLog(),
                   L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
-                  CheckText(check), AfxIpToText(ipv4_, ip, 20), magic, PackageLength(package));
+                  CheckText(check), AfxIpToText(m_ipv4, ip, 20), magic, PackageLength(package));
       return false;
     }
     const size_t length = PackageLength(package);
-    if (inEnd_ - inBegin_ < length) return true;  // not whole yet: ReadMore makes room as bytes come
+    if (m_inEnd - m_inBegin < length) return true;  // not whole yet: ReadMore makes room as bytes come
     Deliver(package);
-    inBegin_ += length;
-    if (finished_) return false;
+    m_inBegin += length;
+    if (m_finished) return false;
   }
-  if (inBegin_ == inEnd_) {
-    inBegin_ = inEnd_ = 0;
-    if (in_.size() > kInitialInBytes) {
-      in_.resize(kInitialInBytes);
-      in_.shrink_to_fit();
+  if (m_inBegin == m_inEnd) {
+    m_inBegin = m_inEnd = 0;
+    if (m_in.size() > kInitialInBytes) {
+      m_in.resize(kInitialInBytes);
+      m_in.shrink_to_fit();
     }
   }
   return true;
 }
 
 void NetConnection::WatchIncomplete() {
-  if (incompleteTimerArmed_ || incompleteSince_ == std::chrono::steady_clock::time_point{}) return;
-  incompleteTimerArmed_ = true;
-  incompleteTimer_.expires_at(incompleteSince_ + server_.IncompleteTimeout());
-  incompleteTimer_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
-    self->incompleteTimerArmed_ = false;
+  if (m_incompleteTimerArmed || m_incompleteSince == std::chrono::steady_clock::time_point{}) return;
+  m_incompleteTimerArmed = true;
+  m_incompleteTimer.expires_at(m_incompleteSince + m_server.IncompleteTimeout());
+  m_incompleteTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+    self->m_incompleteTimerArmed = false;
     if (!error) self->OnIncompleteTimer();
   });
 }
 
 void NetConnection::OnIncompleteTimer() {
-  if (finished_ || incompleteSince_ == std::chrono::steady_clock::time_point{}) return;
-  if (std::chrono::steady_clock::now() - incompleteSince_ < server_.IncompleteTimeout()) {
+  if (m_finished || m_incompleteSince == std::chrono::steady_clock::time_point{}) return;
+  if (std::chrono::steady_clock::now() - m_incompleteSince < m_server.IncompleteTimeout()) {
     WatchIncomplete();  // a later package began since the timer was set
     return;
   }
   wchar_t ip[20];
-  const size_t have = inEnd_ - inBegin_;
+  const size_t have = m_inEnd - m_inBegin;
   AfxLogWrite(AfxGetProgramLog(),
               L"INetModule::OnRead->package incomplete for %d s, connection closed.(ip=%s,have=%u,length=%u)",
-              static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(server_.IncompleteTimeout()).count()),
-              AfxIpToText(ipv4_, ip, 20), static_cast<unsigned>(have),
-              have >= PACKAGE_HEADER_SIZE ? PackageLength(in_.data() + inBegin_) : 0u);
+              static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_server.IncompleteTimeout()).count()),
+              AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(have),
+              have >= PACKAGE_HEADER_SIZE ? PackageLength(m_in.data() + m_inBegin) : 0u);
   CloseSocket();
 }
 
@@ -180,42 +180,42 @@ void NetConnection::Deliver(BYTE* request) {
   // A callback that writes no header sends nothing.
   std::memset(reply.data(), 0, PACKAGE_HEADER_SIZE);
   try {
-    server_.Callback()->OnReceive(&server_, id_, request, reply.data());
+    m_server.Callback()->OnReceive(&m_server, m_id, request, reply.data());
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", id_);
+    AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", m_id);
   }
   if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
     Append(reply.data(), PackageLength(reply.data()));
 }
 
 bool NetConnection::Append(const BYTE* bytes, size_t count) {
-  if (pending_.size() + count > kMaxPendingBytes) {
+  if (m_pending.size() + count > kMaxPendingBytes) {
     wchar_t ip[20];
     AfxLogWrite(AfxGetProgramLog(), L"INetModule::Send->peer does not read, connection closed.(ip=%s)",
-                AfxIpToText(ipv4_, ip, 20));
+                AfxIpToText(m_ipv4, ip, 20));
     CloseSocket();
     return false;
   }
-  pending_.insert(pending_.end(), bytes, bytes + count);
+  m_pending.insert(m_pending.end(), bytes, bytes + count);
   return true;
 }
 
 void NetConnection::WriteMore() {
-  if (!writing_.empty() || !socket_.is_open()) return;
-  if (pending_.empty()) {
-    if (closing_) CloseSocket();
+  if (!m_writing.empty() || !m_socket.is_open()) return;
+  if (m_pending.empty()) {
+    if (m_closing) CloseSocket();
     return;
   }
-  writing_.swap(pending_);
-  boost::asio::async_write(socket_, boost::asio::buffer(writing_),
+  m_writing.swap(m_pending);
+  boost::asio::async_write(m_socket, boost::asio::buffer(m_writing),
                            [self = shared_from_this()](const boost::system::error_code& error, size_t) {
-                             self->writing_.clear();
+                             self->m_writing.clear();
                              if (error) {
                                self->CloseSocket();  // the read ends and finishes the connection
                                return;
                              }
                              try {
-                               self->server_.Callback()->OnSent(&self->server_, self->id_);
+                               self->m_server.Callback()->OnSent(&self->m_server, self->m_id);
                              } catch (...) {
                              }
                              self->WriteMore();
@@ -223,17 +223,17 @@ void NetConnection::WriteMore() {
 }
 
 void NetConnection::Finish() {
-  if (finished_) return;
-  finished_ = true;
-  incompleteTimer_.cancel();
+  if (m_finished) return;
+  m_finished = true;
+  m_incompleteTimer.cancel();
   boost::system::error_code ignored;
-  socket_.close(ignored);
+  m_socket.close(ignored);
   try {
-    server_.Callback()->OnClose(&server_, id_);
+    m_server.Callback()->OnClose(&m_server, m_id);
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%d)", id_);
+    AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%d)", m_id);
   }
-  server_.Forget(id_);
+  m_server.Forget(m_id);
 }
 
 }  // namespace merix_internal

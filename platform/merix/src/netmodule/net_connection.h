@@ -20,8 +20,8 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
  public:
   NetConnection(NetServer& server, boost::asio::ip::tcp::socket socket, SOCKET id, DWORD ipv4);
 
-  SOCKET Id() const { return id_; }
-  DWORD Ipv4() const { return ipv4_; }
+  SOCKET Id() const { return m_id; }
+  DWORD Ipv4() const { return m_ipv4; }
 
   // All are safe from any thread; the work happens on the connection's thread.
   void Begin();
@@ -45,23 +45,23 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
   void OnIncompleteTimer();
   void MakeRoom();
 
-  NetServer& server_;
-  boost::asio::ip::tcp::socket socket_;
-  const SOCKET id_;
-  const DWORD ipv4_;
+  NetServer& m_server;
+  boost::asio::ip::tcp::socket m_socket;
+  const SOCKET m_id;
+  const DWORD m_ipv4;
 
-  // Received bytes [inBegin_, inEnd_). It grows with the bytes that arrive, never ahead of them
+  // Received bytes [m_inBegin, m_inEnd). It grows with the bytes that arrive, never ahead of them
   // to a length a header merely announces.
-  std::vector<BYTE> in_;
-  size_t inBegin_ = 0;
-  size_t inEnd_ = 0;
-  boost::asio::steady_timer incompleteTimer_;
-  bool incompleteTimerArmed_ = false;
-  std::chrono::steady_clock::time_point incompleteSince_;
-  std::vector<BYTE> pending_;  // queued while a write is under way
-  std::vector<BYTE> writing_;
-  bool closing_ = false;
-  bool finished_ = false;
+  std::vector<BYTE> m_in;
+  size_t m_inBegin = 0;
+  size_t m_inEnd = 0;
+  boost::asio::steady_timer m_incompleteTimer;
+  bool m_incompleteTimerArmed = false;
+  std::chrono::steady_clock::time_point m_incompleteSince;
+  std::vector<BYTE> m_pending;  // queued while a write is under way
+  std::vector<BYTE> m_writing;
+  bool m_closing = false;
+  bool m_finished = false;
 };
 
 }  // namespace merix_internal

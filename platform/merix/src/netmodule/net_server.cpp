@@ -29,8 +29,8 @@ void NetServer::Release() {
 }
 
 int NetServer::Start(WORD port, DWORD ipv4) {
-  std::lock_guard control(control_);
-  if (!contexts_.empty() || !callback_) return EINVAL;
+  std::lock_guard control(m_control);
+  if (!m_contexts.empty() || !m_callback) return EINVAL;
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
   for (size_t i = ThreadCount(); i > 0; --i) contexts.push_back(std::make_unique<boost::asio::io_context>(1));
   auto listening = std::make_unique<boost::asio::io_context>(1);
@@ -45,68 +45,68 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   if (!error) acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
   if (error) return error.value() ? error.value() : EINVAL;
 
-  port_ = acceptor->local_endpoint().port();
-  maxConnections_ = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
-  incompleteTimeout_ =
+  m_port = acceptor->local_endpoint().port();
+  m_maxConnections = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
+  m_incompleteTimeout =
       std::chrono::seconds(std::max(1, AfxGetConfigInt(L"config", L"packagetimeout", kDefaultPackageTimeoutSeconds)));
   {
-    std::lock_guard lock(connectionsMutex_);
-    stopping_ = false;
+    std::lock_guard lock(m_connectionsMutex);
+    m_stopping = false;
   }
-  listening_ = std::move(listening);
-  contexts_ = std::move(contexts);
-  acceptor_ = std::move(acceptor);
-  retry_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
-  for (auto& context : contexts_) work_.emplace_back(context->get_executor());
+  m_listening = std::move(listening);
+  m_contexts = std::move(contexts);
+  m_acceptor = std::move(acceptor);
+  m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
+  for (auto& context : m_contexts) m_work.emplace_back(context->get_executor());
   AcceptNext();
-  threads_.emplace_back([io = listening_.get()] { io->run(); });
-  for (auto& context : contexts_) threads_.emplace_back([io = context.get()] { io->run(); });
-  callback_->OnStarted();
+  m_threads.emplace_back([io = m_listening.get()] { io->run(); });
+  for (auto& context : m_contexts) m_threads.emplace_back([io = context.get()] { io->run(); });
+  m_callback->OnStarted();
   return 0;
 }
 
 void NetServer::Stop() {
-  std::lock_guard control(control_);
-  if (contexts_.empty()) return;
+  std::lock_guard control(m_control);
+  if (m_contexts.empty()) return;
   std::vector<std::shared_ptr<NetConnection>> live;
   {
-    std::lock_guard lock(connectionsMutex_);
-    stopping_ = true;
-    for (auto& [id, connection] : connections_) live.push_back(connection);
+    std::lock_guard lock(m_connectionsMutex);
+    m_stopping = true;
+    for (auto& [id, connection] : m_connections) live.push_back(connection);
   }
-  boost::asio::post(acceptor_->get_executor(), [this] {
+  boost::asio::post(m_acceptor->get_executor(), [this] {
     boost::system::error_code ignored;
-    acceptor_->close(ignored);
-    retry_->cancel();
+    m_acceptor->close(ignored);
+    m_retry->cancel();
   });
   for (auto& connection : live) connection->Abort();
   live.clear();
   // Once every connection has finished (OnClose included) the threads run out of work.
-  work_.clear();
-  for (auto& t : threads_) t.join();
-  threads_.clear();
-  retry_.reset();
-  acceptor_.reset();
-  contexts_.clear();
-  listening_.reset();
-  port_ = 0;
+  m_work.clear();
+  for (auto& t : m_threads) t.join();
+  m_threads.clear();
+  m_retry.reset();
+  m_acceptor.reset();
+  m_contexts.clear();
+  m_listening.reset();
+  m_port = 0;
 }
 
 void NetServer::AcceptNext() {
-  boost::asio::io_context& home = *contexts_[nextContext_++ % contexts_.size()];
-  acceptor_->async_accept(home, [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+  boost::asio::io_context& home = *m_contexts[m_nextContext++ % m_contexts.size()];
+  m_acceptor->async_accept(home, [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
     OnAccepted(error, std::move(socket));
   });
 }
 
 void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
-  if (error == boost::asio::error::operation_aborted || !acceptor_->is_open()) return;
+  if (error == boost::asio::error::operation_aborted || !m_acceptor->is_open()) return;
   if (error) {
     // Out of descriptors or a connection that died in the backlog: try again shortly.
     AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", error.value());
-    retry_->expires_after(std::chrono::milliseconds(100));
-    retry_->async_wait([this](const boost::system::error_code& e) {
-      if (!e && acceptor_->is_open()) AcceptNext();
+    m_retry->expires_after(std::chrono::milliseconds(100));
+    m_retry->async_wait([this](const boost::system::error_code& e) {
+      if (!e && m_acceptor->is_open()) AcceptNext();
     });
     return;
   }
@@ -115,16 +115,16 @@ void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::
   const auto remote = socket.remote_endpoint(ignored);
   DWORD ipv4 = 0;
   if (remote.address().is_v4()) std::memcpy(&ipv4, remote.address().to_v4().to_bytes().data(), 4);
-  auto connection = std::make_shared<NetConnection>(*this, std::move(socket), nextId_++, ipv4);
+  auto connection = std::make_shared<NetConnection>(*this, std::move(socket), m_nextId++, ipv4);
   bool accepted = false;
   bool limitReached = false;
   {
-    std::lock_guard lock(connectionsMutex_);
-    if (connections_.size() >= maxConnections_) {
-      limitReached = !atLimit_;
-      atLimit_ = true;
-    } else if (!stopping_) {
-      connections_.emplace(connection->Id(), connection);
+    std::lock_guard lock(m_connectionsMutex);
+    if (m_connections.size() >= m_maxConnections) {
+      limitReached = !m_atLimit;
+      m_atLimit = true;
+    } else if (!m_stopping) {
+      m_connections.emplace(connection->Id(), connection);
       accepted = true;
     }
   }
@@ -132,22 +132,22 @@ void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::
     wchar_t ip[20];
     AfxLogWrite(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
-                static_cast<int>(maxConnections_), AfxIpToText(ipv4, ip, 20));
+                static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));
   }
   if (accepted) connection->Begin();
   AcceptNext();
 }
 
 std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
-  std::lock_guard lock(connectionsMutex_);
-  auto it = connections_.find(id);
-  return it == connections_.end() ? nullptr : it->second;
+  std::lock_guard lock(m_connectionsMutex);
+  auto it = m_connections.find(id);
+  return it == m_connections.end() ? nullptr : it->second;
 }
 
 void NetServer::Forget(SOCKET id) {
-  std::lock_guard lock(connectionsMutex_);
-  connections_.erase(id);
-  if (connections_.size() < maxConnections_) atLimit_ = false;
+  std::lock_guard lock(m_connectionsMutex);
+  m_connections.erase(id);
+  if (m_connections.size() < m_maxConnections) m_atLimit = false;
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {

@@ -31,45 +31,45 @@ class NetServer : public merix::INetModule {
   void Release() override;
   int Start(WORD port, DWORD ipv4) override;
   void Stop() override;
-  void SetCallback(merix::INetCallback* callback) override { callback_ = callback; }
+  void SetCallback(merix::INetCallback* callback) override { m_callback = callback; }
   bool GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) override;
   bool Send(SOCKET connection, const void* bytes, DWORD length) override;
   bool Close(SOCKET connection) override;
-  WORD GetListenPort() override { return port_.load(); }
+  WORD GetListenPort() override { return m_port.load(); }
 
   // For connections.
-  merix::INetCallback* Callback() const { return callback_; }
+  merix::INetCallback* Callback() const { return m_callback; }
   void Forget(SOCKET id);
-  std::chrono::seconds IncompleteTimeout() const { return incompleteTimeout_; }
+  std::chrono::seconds IncompleteTimeout() const { return m_incompleteTimeout; }
 
  private:
   void AcceptNext();
   void OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket);
   std::shared_ptr<NetConnection> Find(SOCKET id);
 
-  merix::INetCallback* callback_ = nullptr;
-  std::mutex control_;  // Start and Stop
+  merix::INetCallback* m_callback = nullptr;
+  std::mutex m_control;  // Start and Stop
 
   using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
   // The listener has a thread of its own: a callback that takes long never holds up accepting.
-  std::unique_ptr<boost::asio::io_context> listening_;
-  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
-  std::vector<WorkGuard> work_;
-  size_t nextContext_ = 0;  // round robin over contexts_ for new connections
-  std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
-  std::unique_ptr<boost::asio::steady_timer> retry_;
-  std::vector<std::thread> threads_;
-  std::atomic<WORD> port_{0};
+  std::unique_ptr<boost::asio::io_context> m_listening;
+  std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;
+  std::vector<WorkGuard> m_work;
+  size_t m_nextContext = 0;  // round robin over m_contexts for new connections
+  std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
+  std::unique_ptr<boost::asio::steady_timer> m_retry;
+  std::vector<std::thread> m_threads;
+  std::atomic<WORD> m_port{0};
   // From the section "config" at Start: "maxconnections" and "packagetimeout" (seconds).
-  size_t maxConnections_ = 0;
-  std::chrono::seconds incompleteTimeout_{0};
+  size_t m_maxConnections = 0;
+  std::chrono::seconds m_incompleteTimeout{0};
 
-  std::mutex connectionsMutex_;
-  std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> connections_;
-  bool stopping_ = false;
-  bool atLimit_ = false;  // logged once each time the limit is reached
+  std::mutex m_connectionsMutex;
+  std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> m_connections;
+  bool m_stopping = false;
+  bool m_atLimit = false;  // logged once each time the limit is reached
   // Identifiers count up and are never handed out twice while the module lives.
-  std::atomic<SOCKET> nextId_{1};
+  std::atomic<SOCKET> m_nextId{1};
 };
 
 }  // namespace merix_internal

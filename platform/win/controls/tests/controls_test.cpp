@@ -38,9 +38,9 @@ class ControlsTest : public ::testing::Test {
     cls.lpfnWndProc = &ParentProc;
     cls.lpszClassName = L"ControlsTestParent";
     RegisterClassExW(&cls);
-    tmpl_.fontFace = L"MS Shell Dlg";
-    tmpl_.pointSize = 9;
-    tmpl_.items = {
+    m_tmpl.fontFace = L"MS Shell Dlg";
+    m_tmpl.pointSize = 9;
+    m_tmpl.items = {
         {WC_BUTTONW, L"group", -1, 0, 0, 200, 100, WS_VISIBLE | BS_GROUPBOX},
         {WC_EDITW, L"", 10, 10, 10, 80, 14, WS_VISIBLE | WS_TABSTOP},
         {WC_EDITW, L"", 11, 10, 30, 80, 14, WS_VISIBLE | ES_PASSWORD},
@@ -49,18 +49,18 @@ class ControlsTest : public ::testing::Test {
         {WC_BUTTONW, L"OK", 14, 10, 60, 40, 14, WS_VISIBLE},
         {WC_STATICW, L"label", 15, 60, 60, 40, 8, WS_VISIBLE},
     };
-    parent_ = CreateWindowExW(0, L"ControlsTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+    m_parent = CreateWindowExW(0, L"ControlsTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                               nullptr, nullptr);
-    ASSERT_TRUE(CreateDialogItems(parent_, tmpl_));
+    ASSERT_TRUE(CreateDialogItems(m_parent, m_tmpl));
     g_commands.clear();
     g_parentClicks.clear();
   }
-  void TearDown() override { DestroyWindow(parent_); }
+  void TearDown() override { DestroyWindow(m_parent); }
 
-  HWND Item(int id) { return GetDlgItem(parent_, id); }
+  HWND Item(int id) { return GetDlgItem(m_parent, id); }
 
-  DialogTemplate tmpl_;
-  HWND parent_ = nullptr;
+  DialogTemplate m_tmpl;
+  HWND m_parent = nullptr;
 };
 
 TEST_F(ControlsTest, ItemsArePlacedInDialogUnits) {
@@ -72,7 +72,7 @@ TEST_F(ControlsTest, ItemsArePlacedInDialogUnits) {
   GetWindowRect(Item(12), &rc);
   EXPECT_LT(rc.bottom - rc.top, 30 * 15 / 8) << "a combo box is one line high";
   EXPECT_EQ(GetDlgCtrlID(Item(14)), 14);
-  EXPECT_EQ(GetDlgItem(parent_, 99), nullptr);
+  EXPECT_EQ(GetDlgItem(m_parent, 99), nullptr);
 }
 
 TEST_F(ControlsTest, EditTypesWithinItsLimitAndReportsChanges) {

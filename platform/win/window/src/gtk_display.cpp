@@ -150,23 +150,23 @@ class GtkDisplay : public Display {
   bool Start() {
     std::promise<bool> started;
     auto ready = started.get_future();
-    thread_ = std::thread([this, &started] { Run(started); });
+    m_thread = std::thread([this, &started] { Run(started); });
     if (ready.get()) return true;
-    thread_.join();
+    m_thread.join();
     return false;
   }
 
   ~GtkDisplay() override { Stop(); }
 
   void Stop() {
-    if (!thread_.joinable()) return;
-    Post([this] { g_main_loop_quit(loop_); });
-    thread_.join();
+    if (!m_thread.joinable()) return;
+    Post([this] { g_main_loop_quit(m_loop); });
+    m_thread.join();
   }
 
   win::DisplayKind Kind() const override { return win::DisplayKind::Gtk; }
-  RECT ScreenRect() override { return screen_; }
-  RECT WorkArea() override { return workArea_; }
+  RECT ScreenRect() override { return m_screen; }
+  RECT WorkArea() override { return m_workArea; }
 
   void Created(HWND hwnd, const WindowLook& look) override {
     Post([this, hwnd, look] { Create(hwnd, look); });
@@ -174,11 +174,11 @@ class GtkDisplay : public Display {
 
   void Destroyed(HWND hwnd) override {
     Post([this, hwnd] {
-      auto it = windows_.find(hwnd);
-      if (it == windows_.end()) return;
+      auto it = m_windows.find(hwnd);
+      if (it == m_windows.end()) return;
       GtkWin* w = it->second;
-      windows_.erase(it);
-      if (pointerWindow_ == w) pointerWindow_ = nullptr;
+      m_windows.erase(it);
+      if (m_pointerWindow == w) m_pointerWindow = nullptr;
       g_object_unref(w->im);
       gtk_widget_destroy(w->window);
       if (w->picture) cairo_surface_destroy(w->picture);
@@ -254,13 +254,13 @@ class GtkDisplay : public Display {
 
   void CursorChanged(HWND, CursorShape shape) override {
     Post([this, shape] {
-      cursor_ = shape;
-      if (pointerWindow_) ApplyCursor(pointerWindow_);
+      m_cursor = shape;
+      if (m_pointerWindow) ApplyCursor(m_pointerWindow);
     });
   }
 
   bool BeginMove(HWND hwnd, POINT pt) override {
-    const guint32 time = lastPressTime_;
+    const guint32 time = m_lastPressTime;
     Post([this, hwnd, pt, time] {
       if (GtkWin* w = Find(hwnd)) {
         w->moveOutstanding = false;
@@ -293,18 +293,18 @@ class GtkDisplay : public Display {
 
   void ControlChanged(HWND control, const win::NativeControl& state) override {
     Post([this, control, state] {
-      if (GtkWin* w = Find(state.topLevel)) controls_.Change(control, GTK_WINDOW(w->window), state);
+      if (GtkWin* w = Find(state.topLevel)) m_controls.Change(control, GTK_WINDOW(w->window), state);
     });
   }
 
   void ControlDestroyed(HWND control) override {
-    Post([this, control] { controls_.Destroy(control); });
+    Post([this, control] { m_controls.Destroy(control); });
   }
 
   bool ShowDialog(HWND model, const win::NativeDialog& dialog) override {
     Post([this, model, dialog] {
       GtkWin* owner = Find(dialog.owner);
-      controls_.ShowDialog(model, owner ? GTK_WINDOW(owner->window) : nullptr, dialog);
+      m_controls.ShowDialog(model, owner ? GTK_WINDOW(owner->window) : nullptr, dialog);
     });
     return true;
   }
@@ -328,15 +328,15 @@ class GtkDisplay : public Display {
       started.set_value(false);
       return;
     }
-    context_ = g_main_context_default();
-    loop_ = g_main_loop_new(context_, FALSE);
+    m_context = g_main_context_default();
+    m_loop = g_main_loop_new(m_context, FALSE);
     ReadScreen();
     started.set_value(true);
-    g_main_loop_run(loop_);
-    for (auto& [hwnd, w] : windows_) gtk_widget_destroy(w->window);
-    for (auto& [key, tray] : trays_) g_object_unref(tray->status);
-    trays_.clear();
-    g_main_loop_unref(loop_);
+    g_main_loop_run(m_loop);
+    for (auto& [hwnd, w] : m_windows) gtk_widget_destroy(w->window);
+    for (auto& [key, tray] : m_trays) g_object_unref(tray->status);
+    m_trays.clear();
+    g_main_loop_unref(m_loop);
   }
 
   void ReadScreen() {
@@ -348,15 +348,15 @@ class GtkDisplay : public Display {
       gdk_monitor_get_geometry(monitor, &geometry);
       gdk_monitor_get_workarea(monitor, &area);
     }
-    screen_ = RECT{geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height};
-    workArea_ = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
+    m_screen = RECT{geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height};
+    m_workArea = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
   }
 
   // Runs the call on the GTK thread.
   void Post(std::function<void()> call) {
     auto* task = new std::function<void()>(std::move(call));
     g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
+        m_context, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
@@ -365,8 +365,8 @@ class GtkDisplay : public Display {
   }
 
   GtkWin* Find(HWND hwnd) {
-    auto it = windows_.find(hwnd);
-    return it == windows_.end() ? nullptr : it->second;
+    auto it = m_windows.find(hwnd);
+    return it == m_windows.end() ? nullptr : it->second;
   }
 
   void Create(HWND hwnd, const WindowLook& look) {
@@ -397,7 +397,7 @@ class GtkDisplay : public Display {
                                          GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
     w->im = gtk_im_multicontext_new();
     Connect(w);
-    windows_[hwnd] = w;
+    m_windows[hwnd] = w;
   }
 
   void Connect(GtkWin* w) {
@@ -482,19 +482,19 @@ class GtkDisplay : public Display {
   void ShowTrayIcon(const win::TrayIcon& icon, const win::Image& picture, bool removed) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     const auto key = std::make_pair(icon.hwnd, icon.id);
-    auto it = trays_.find(key);
+    auto it = m_trays.find(key);
     if (removed) {
-      if (it != trays_.end()) {
+      if (it != m_trays.end()) {
         g_object_unref(it->second->status);
-        trays_.erase(it);
+        m_trays.erase(it);
       }
       return;
     }
-    if (it == trays_.end()) {
+    if (it == m_trays.end()) {
       auto tray = std::make_unique<Tray>(Tray{icon, gtk_status_icon_new()});
       g_signal_connect(tray->status, "button-press-event", G_CALLBACK(&GtkDisplay::OnTrayButton), tray.get());
       g_signal_connect(tray->status, "button-release-event", G_CALLBACK(&GtkDisplay::OnTrayButton), tray.get());
-      it = trays_.emplace(key, std::move(tray)).first;
+      it = m_trays.emplace(key, std::move(tray)).first;
     }
     Tray& tray = *it->second;
     tray.icon = icon;
@@ -546,15 +546,15 @@ class GtkDisplay : public Display {
   void ApplyCursor(GtkWin* w) {
     GdkWindow* g = gtk_widget_get_window(w->window);
     if (!g) return;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(g), CursorName(cursor_));
+    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(g), CursorName(m_cursor));
     gdk_window_set_cursor(g, cursor);
     if (cursor) g_object_unref(cursor);
   }
 
   static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing*, gpointer data) {
     GtkDisplay* self = Of(widget);
-    self->pointerWindow_ = static_cast<GtkWin*>(data);
-    self->ApplyCursor(self->pointerWindow_);
+    self->m_pointerWindow = static_cast<GtkWin*>(data);
+    self->ApplyCursor(self->m_pointerWindow);
     return FALSE;
   }
 
@@ -562,7 +562,7 @@ class GtkDisplay : public Display {
   static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* e, gpointer data) {
     if (e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
     GtkDisplay* self = Of(widget);
-    if (self->pointerWindow_ == data) self->pointerWindow_ = nullptr;
+    if (self->m_pointerWindow == data) self->m_pointerWindow = nullptr;
     Send(RawKind::MouseMove, nullptr, [&](RawInput& in) {
       in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
     });
@@ -570,7 +570,7 @@ class GtkDisplay : public Display {
   }
 
   static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* e, gpointer data) {
-    Of(widget)->pointerWindow_ = static_cast<GtkWin*>(data);
+    Of(widget)->m_pointerWindow = static_cast<GtkWin*>(data);
     Send(RawKind::MouseMove, static_cast<GtkWin*>(data)->hwnd, [&](RawInput& in) {
       in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
       in.heldButtons = ((e->state & GDK_BUTTON1_MASK) ? 1 : 0) | ((e->state & GDK_BUTTON3_MASK) ? 2 : 0) |
@@ -582,7 +582,7 @@ class GtkDisplay : public Display {
   static gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer data) {
     // GTK adds its own double-click events; the window layer makes its own from the presses.
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
-    if (e->type == GDK_BUTTON_PRESS) Of(widget)->lastPressTime_ = e->time;
+    if (e->type == GDK_BUTTON_PRESS) Of(widget)->m_lastPressTime = e->time;
     const win::MouseButton button = e->button == 3   ? win::MouseButton::Right
                                     : e->button == 2 ? win::MouseButton::Middle
                                                      : win::MouseButton::Left;
@@ -655,7 +655,7 @@ class GtkDisplay : public Display {
 
   static gboolean CheckFocusLeft(gpointer data) {
     auto* self = static_cast<GtkDisplay*>(data);
-    for (auto& [hwnd, w] : self->windows_)
+    for (auto& [hwnd, w] : self->m_windows)
       if (gtk_window_has_toplevel_focus(GTK_WINDOW(w->window))) return G_SOURCE_REMOVE;
     Send(RawKind::Deactivate, nullptr);
     return G_SOURCE_REMOVE;
@@ -675,17 +675,17 @@ class GtkDisplay : public Display {
     return FALSE;
   }
 
-  std::thread thread_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  RECT screen_{};
-  RECT workArea_{};
-  std::unordered_map<HWND, GtkWin*> windows_;  // GTK thread only
-  std::map<std::pair<HWND, UINT>, std::unique_ptr<Tray>> trays_;
-  GtkWin* pointerWindow_ = nullptr;
-  CursorShape cursor_ = CursorShape::Arrow;
-  guint32 lastPressTime_ = GDK_CURRENT_TIME;
-  GtkNativeControls controls_;  // GTK thread only
+  std::thread m_thread;
+  GMainContext* m_context = nullptr;
+  GMainLoop* m_loop = nullptr;
+  RECT m_screen{};
+  RECT m_workArea{};
+  std::unordered_map<HWND, GtkWin*> m_windows;  // GTK thread only
+  std::map<std::pair<HWND, UINT>, std::unique_ptr<Tray>> m_trays;
+  GtkWin* m_pointerWindow = nullptr;
+  CursorShape m_cursor = CursorShape::Arrow;
+  guint32 m_lastPressTime = GDK_CURRENT_TIME;
+  GtkNativeControls m_controls;  // GTK thread only
 };
 
 }  // namespace

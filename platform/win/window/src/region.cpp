@@ -24,7 +24,7 @@ void SubtractRect(const RECT& a, const RECT& b, std::vector<RECT>* out) {
 }  // namespace
 
 Region::Region(const RECT& rc) {
-  if (!IsRectEmpty(&rc)) rects_.push_back(rc);
+  if (!IsRectEmpty(&rc)) m_rects.push_back(rc);
 }
 
 Region Region::RoundRect(const RECT& rc, int ellipseWidth, int ellipseHeight) {
@@ -44,67 +44,67 @@ Region Region::RoundRect(const RECT& rc, int ellipseWidth, int ellipseHeight) {
   };
   for (int row = 0; row < cornerRows && row < h / 2; ++row) {
     const int in = inset(row);
-    out.rects_.push_back(RECT{rc.left + in, rc.top + row, rc.right - in, rc.top + row + 1});
+    out.m_rects.push_back(RECT{rc.left + in, rc.top + row, rc.right - in, rc.top + row + 1});
   }
   const int middleTop = std::min(cornerRows, h / 2), middleBottom = h - middleTop;
   if (middleBottom > middleTop)
-    out.rects_.push_back(RECT{rc.left, rc.top + middleTop, rc.right, rc.top + middleBottom});
+    out.m_rects.push_back(RECT{rc.left, rc.top + middleTop, rc.right, rc.top + middleBottom});
   for (int row = middleTop - 1; row >= 0; --row) {
     const int in = inset(row);
-    out.rects_.push_back(RECT{rc.left + in, rc.bottom - row - 1, rc.right - in, rc.bottom - row});
+    out.m_rects.push_back(RECT{rc.left + in, rc.bottom - row - 1, rc.right - in, rc.bottom - row});
   }
-  std::erase_if(out.rects_, [](const RECT& r) { return IsRectEmpty(&r); });
+  std::erase_if(out.m_rects, [](const RECT& r) { return IsRectEmpty(&r); });
   return out;
 }
 
 RECT Region::Bounds() const {
   RECT box{};
-  for (const RECT& r : rects_) UnionRect(&box, &box, &r);
+  for (const RECT& r : m_rects) UnionRect(&box, &box, &r);
   return box;
 }
 
 bool Region::Contains(int x, int y) const {
-  return std::any_of(rects_.begin(), rects_.end(), [&](const RECT& r) { return PtInRect(&r, POINT{x, y}); });
+  return std::any_of(m_rects.begin(), m_rects.end(), [&](const RECT& r) { return PtInRect(&r, POINT{x, y}); });
 }
 
 int Region::Kind() const {
-  if (rects_.empty()) return NULLREGION;
-  return rects_.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+  if (m_rects.empty()) return NULLREGION;
+  return m_rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 Region Region::Intersect(const Region& other) const {
   Region out;
-  for (const RECT& a : rects_)
-    for (const RECT& b : other.rects_) {
+  for (const RECT& a : m_rects)
+    for (const RECT& b : other.m_rects) {
       RECT r;
-      if (IntersectRect(&r, &a, &b)) out.rects_.push_back(r);
+      if (IntersectRect(&r, &a, &b)) out.m_rects.push_back(r);
     }
   return out;
 }
 
 Region Region::Subtract(const Region& other) const {
-  std::vector<RECT> pieces = rects_;
-  for (const RECT& b : other.rects_) {
+  std::vector<RECT> pieces = m_rects;
+  for (const RECT& b : other.m_rects) {
     std::vector<RECT> next;
     for (const RECT& a : pieces) SubtractRect(a, b, &next);
     pieces.swap(next);
   }
   Region out;
-  out.rects_ = std::move(pieces);
+  out.m_rects = std::move(pieces);
   return out;
 }
 
 Region Region::Unite(const Region& other) const {
   Region out = *this;
   const Region extra = other.Subtract(*this);
-  out.rects_.insert(out.rects_.end(), extra.rects_.begin(), extra.rects_.end());
+  out.m_rects.insert(out.m_rects.end(), extra.m_rects.begin(), extra.m_rects.end());
   return out;
 }
 
 Region Region::Xor(const Region& other) const { return Subtract(other).Unite(other.Subtract(*this)); }
 
 void Region::Offset(int dx, int dy) {
-  for (RECT& r : rects_) OffsetRect(&r, dx, dy);
+  for (RECT& r : m_rects) OffsetRect(&r, dx, dy);
 }
 
 }  // namespace win::detail

@@ -13,8 +13,8 @@ class Region {
   explicit Region(const RECT& rc);
   static Region RoundRect(const RECT& rc, int ellipseWidth, int ellipseHeight);
 
-  const std::vector<RECT>& Rects() const { return rects_; }
-  bool Empty() const { return rects_.empty(); }
+  const std::vector<RECT>& Rects() const { return m_rects; }
+  bool Empty() const { return m_rects.empty(); }
   RECT Bounds() const;
   bool Contains(int x, int y) const;
   int Kind() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
@@ -26,7 +26,7 @@ class Region {
   void Offset(int dx, int dy);
 
  private:
-  std::vector<RECT> rects_;
+  std::vector<RECT> m_rects;
 };
 
 }  // namespace win::detail

@@ -25,34 +25,34 @@ using merix_testing::XServer;
 class GtkDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new XServer;
-    if (!server_->Start()) return;
-    setenv("DISPLAY", server_->Name().c_str(), 1);
+    m_server = new XServer;
+    if (!m_server->Start()) return;
+    setenv("DISPLAY", m_server->Name().c_str(), 1);
     setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-    ready_ = win::UseDisplay(win::DisplayKind::Gtk);
+    m_ready = win::UseDisplay(win::DisplayKind::Gtk);
   }
   static void TearDownTestSuite() {
     win::CloseDisplay();  // before the X server goes
-    delete server_;
-    server_ = nullptr;
+    delete m_server;
+    m_server = nullptr;
   }
   void SetUp() override {
     // A missing Xvfb is a set-up error (.ci/packages), not a reason to skip.
     ASSERT_EQ(access(XServer::kProgram, X_OK), 0) << XServer::kProgram << " is not installed";
-    ASSERT_TRUE(ready_) << "the private X server or the GTK display did not start";
-    x_ = XOpenDisplay(server_->Name().c_str());
-    ASSERT_NE(x_, nullptr);
+    ASSERT_TRUE(m_ready) << "the private X server or the GTK display did not start";
+    m_x = XOpenDisplay(m_server->Name().c_str());
+    ASSERT_NE(m_x, nullptr);
     Recorder::RegisterClasses();
     Recorder::Get().Clear();
     Recorder::Get().handlers.clear();
   }
   void TearDown() override {
-    if (x_) XCloseDisplay(x_);
+    if (m_x) XCloseDisplay(m_x);
   }
 
   // The colour on the X screen at a point, 0xRRGGBB.
   unsigned long ScreenPixel(int x, int y) {
-    XImage* img = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* img = XGetImage(m_x, DefaultRootWindow(m_x), x, y, 1, 1, AllPlanes, ZPixmap);
     const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
     XDestroyImage(img);
     return p;
@@ -71,12 +71,12 @@ class GtkDisplay : public ::testing::Test {
 
   void Fake(auto&& act) {
     act();
-    XFlush(x_);
+    XFlush(m_x);
   }
 
-  static inline XServer* server_ = nullptr;
-  static inline bool ready_ = false;
-  Display* x_ = nullptr;
+  static inline XServer* m_server = nullptr;
+  static inline bool m_ready = false;
+  Display* m_x = nullptr;
   Recorder& rec = Recorder::Get();
 };
 
@@ -116,9 +116,9 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   DestroyWindow(glass);
 
   // A click through the X server arrives as a press in client coordinates.
-  Fake([&] { XTestFakeMotionEvent(x_, -1, 150, 160, CurrentTime); });
-  Fake([&] { XTestFakeButtonEvent(x_, 1, True, CurrentTime); });
-  Fake([&] { XTestFakeButtonEvent(x_, 1, False, CurrentTime); });
+  Fake([&] { XTestFakeMotionEvent(m_x, -1, 150, 160, CurrentTime); });
+  Fake([&] { XTestFakeButtonEvent(m_x, 1, True, CurrentTime); });
+  Fake([&] { XTestFakeButtonEvent(m_x, 1, False, CurrentTime); });
   ASSERT_TRUE(PumpUntil([&] { return !rec.Of(plain, WM_LBUTTONUP).empty(); }));
   const auto down = rec.Of(plain, WM_LBUTTONDOWN);
   ASSERT_EQ(down.size(), 1u);
@@ -129,14 +129,14 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   // Leaving for the bare desktop ends a tracked hover.
   TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, plain, 0};
   TrackMouseEvent(&track);
-  Fake([&] { XTestFakeMotionEvent(x_, -1, 900, 700, CurrentTime); });
+  Fake([&] { XTestFakeMotionEvent(m_x, -1, 900, 700, CurrentTime); });
   EXPECT_TRUE(PumpUntil([&] { return !rec.Of(plain, WM_MOUSELEAVE).empty(); }));
 
   // Typed keys come as a key-down and a character for the focus window.
   SetFocus(plain);
-  const KeyCode a = XKeysymToKeycode(x_, XK_a);
-  Fake([&] { XTestFakeKeyEvent(x_, a, True, CurrentTime); });
-  Fake([&] { XTestFakeKeyEvent(x_, a, False, CurrentTime); });
+  const KeyCode a = XKeysymToKeycode(m_x, XK_a);
+  Fake([&] { XTestFakeKeyEvent(m_x, a, True, CurrentTime); });
+  Fake([&] { XTestFakeKeyEvent(m_x, a, False, CurrentTime); });
   ASSERT_TRUE(PumpUntil([&] { return !rec.Of(plain, WM_CHAR).empty(); }));
   EXPECT_EQ(rec.Of(plain, WM_CHAR)[0].wParam, static_cast<WPARAM>(L'a'));
   ASSERT_FALSE(rec.Of(plain, WM_KEYDOWN).empty());

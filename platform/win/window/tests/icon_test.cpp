@@ -16,16 +16,16 @@ namespace {
 class Icons : public WindowTest {
  protected:
   void TearDown() override {
-    for (const auto& p : files_) std::filesystem::remove(p);
+    for (const auto& p : m_files) std::filesystem::remove(p);
     WindowTest::TearDown();
   }
   std::wstring Write(const std::string& name, const std::string& bytes) {
     const auto path = std::filesystem::temp_directory_path() / name;
     std::ofstream(path, std::ios::binary) << bytes;
-    files_.push_back(path);
+    m_files.push_back(path);
     return path.wstring();
   }
-  std::vector<std::filesystem::path> files_;
+  std::vector<std::filesystem::path> m_files;
 };
 
 win::Image Solid(int w, int h, uint32_t argb) {

@@ -11,22 +11,22 @@ class TempHome {
  public:
   TempHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-home-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    setenv("TOLVANE_HOME", path_.c_str(), 1);
+    m_path = mkdtemp(pattern.data());
+    setenv("TOLVANE_HOME", m_path.c_str(), 1);
   }
   ~TempHome() {
     unsetenv("TOLVANE_HOME");
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(m_path, ec);
   }
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& relative) const { return std::filesystem::path(path_) / relative; }
+  const std::string& path() const { return m_path; }
+  std::filesystem::path operator/(const std::string& relative) const { return std::filesystem::path(m_path) / relative; }
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 }  // namespace merix_testing

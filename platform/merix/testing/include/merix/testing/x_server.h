@@ -17,9 +17,9 @@ class XServer {
 
   XServer() = default;
   ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      waitpid(m_pid, nullptr, 0);
     }
   }
   XServer(const XServer&) = delete;
@@ -32,29 +32,29 @@ class XServer {
     const std::string fd = std::to_string(fds[1]);
     const char* argv[] = {kProgram, "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
     const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
+    m_pid = fork();
+    if (m_pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);  // the test ended before the line above
       close(fds[0]);
       execv(kProgram, const_cast<char**>(argv));
       _exit(127);
     }
-    const bool spawned = pid_ > 0;
+    const bool spawned = m_pid > 0;
     close(fds[1]);
     std::string number;
     char c;
     while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) return false;
-    name_ = ":" + number;
+    m_name = ":" + number;
     return true;
   }
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return m_name; }
 
  private:
-  pid_t pid_ = -1;
-  std::string name_;
+  pid_t m_pid = -1;
+  std::string m_name;
 };
 
 }  // namespace merix_testing
