@@ -106,15 +106,19 @@ TEST_F(AgentChannelTest, ExchangeReturnsTheAgentsAnswer) {
 // A datagram from another port comes first; only the agent's own answer is taken.
 TEST_F(AgentChannelTest, DatagramsFromOtherSendersAreDropped) {
   const int forger = agentconfig_testing::BoundLoopbackSocket();
-  FakeAgent agent([&](const Request& r) {
-    agentconfig_testing::SendTo(forger, r.fromPort, Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, L"6.6.6.6"));
-    return Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, L"10.0.0.1");
-  });
-  AgentChannel channel(kLoopback, agent.Port());
-  const ExchangeResult result = channel.Exchange(*MakeConnectRequest(L"10.0.0.1"));
+  ExchangeResult result;
+  {
+    // The agent's thread sends from the forger's socket: it ends before the socket closes.
+    FakeAgent agent([&](const Request& r) {
+      agentconfig_testing::SendTo(forger, r.fromPort, Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, L"6.6.6.6"));
+      return Reply(CMD_CONNECT_SERVER, RESULT_SERVER_CONNECTED, L"10.0.0.1");
+    });
+    AgentChannel channel(kLoopback, agent.Port());
+    result = channel.Exchange(*MakeConnectRequest(L"10.0.0.1"));
+  }
+  close(forger);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(ReadReply(result.reply.data(), result.reply.size(), CMD_CONNECT_SERVER).text, L"10.0.0.1");
-  close(forger);
 }
 
 TEST_F(AgentChannelTest, NoValidAnswerTimesOut) {

@@ -85,6 +85,7 @@ TEST_F(DialogTest, ConnectStoresOnlyTheAgentsAnswer) {
   wchar_t address[32];
   sent.ReadWStr32(address);
   EXPECT_EQ(std::wstring(address), L"10.0.0.5");
+  m_agent.reset();  // its thread sends from the forger's socket
   close(forger);
 }
 
@@ -100,6 +101,7 @@ TEST_F(DialogTest, ForgedAnswerAloneStoresNothing) {
   EXPECT_EQ(Stored(L"config", L"serverip"), L"<absent>");
   EXPECT_EQ(Text(IDC_CONNECT), L"连接");
   EXPECT_TRUE(Enabled(IDC_CONNECT));
+  m_agent.reset();  // its thread sends from the forger's socket
   close(forger);
 }
 

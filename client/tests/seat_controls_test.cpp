@@ -138,6 +138,7 @@ TEST_F(SeatControlsTest, TalkListHasItsLightStripAlongTheRightEdgeEvenWhenEmpty)
   EXPECT_NE(seat::UIListExForTalk::kStripColor, PixelAt(*canvas, 549, 100));
   EXPECT_EQ(550, list->GetScroll()->GetAnchors().left);
   EXPECT_EQ(0, list->GetScroll()->GetAnchors().top);
+  list->Destroy();  // a view without a parent breaks its children's back references itself
 }
 
 // Runs the step from inside the next modal loop.

@@ -1,3 +1,4 @@
+#include <memory>
 #include "logon_dlg.h"
 
 #include "console_messages.h"
@@ -38,10 +39,11 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
 }
 
 UIRefPtr<UICheck2> MakeCheck(UIView* parent, int id, const wchar_t* text) {
-  UIRefPtr<UICheck2> check(new UICheck2(
-      parent, id,
-      JoinStateImages(LoadSkinImage(L"logon/uncheck.png"), LoadSkinImage(L"logon/check.png"), nullptr, nullptr), 0, 0,
-      0, 0));
+  // The joined strip is a new image; the two pictures it was made of are ours to free.
+  const std::unique_ptr<Gdiplus::Image> unchecked(LoadSkinImage(L"logon/uncheck.png"));
+  const std::unique_ptr<Gdiplus::Image> checked(LoadSkinImage(L"logon/check.png"));
+  UIRefPtr<UICheck2> check(
+      new UICheck2(parent, id, JoinStateImages(unchecked.get(), checked.get(), nullptr, nullptr), 0, 0, 0, 0));
   check->SetText(LangTable::GetText(text));
   check->SetFontSize(12);
   return check;

@@ -15,7 +15,11 @@
 namespace {
 
 // Exported (the test links with -rdynamic) so that the backtrace can name it.
-extern "C" __attribute__((noinline)) void TolvaneCrashHere(volatile int* where) { *where = 1; }
+// The fault is raised, not made: a sanitizer would report a null write itself and end the process first.
+extern "C" __attribute__((noinline)) void TolvaneCrashHere() {
+  raise(SIGSEGV);
+  __asm__ volatile("" ::: "memory");  // keeps this frame: no tail call to raise
+}
 
 TEST(MiniDumper, AFatalSignalLeavesAReportAndAFailingExitCode) {
   merix_testing::TempHome home;
@@ -24,7 +28,7 @@ TEST(MiniDumper, AFatalSignalLeavesAReportAndAFailingExitCode) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     MiniDumper::Install(folder);
-    TolvaneCrashHere(nullptr);
+    TolvaneCrashHere();
     _exit(0);  // not reached
   }
   int status = 0;

@@ -58,7 +58,8 @@ TEST_F(LogonDlgTest, AStoredValueOverThirtyOneCharactersIsRefusedWithAMessage) {
   UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, context->ports.cloud));
   EXPECT_EQ(shown, L"配置项“pwd”超过31个字符，已忽略。");
   EXPECT_EQ(dialog->m_password->GetText(), L"");  // never cut to 31 characters
-  dialog->Destroy();
+  ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP, 0));
+  DestroyWindow(dialog->m_hWnd);
 }
 
 }  // namespace

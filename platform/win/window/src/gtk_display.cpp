@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -353,15 +355,31 @@ class GtkDisplay : public Display {
   }
 
   // Runs the call on the GTK thread.
+  // Runs the call on the GTK thread, in the order posted. The call itself passes through our own
+  // lock, so the hand-over is plain to see (GLib only wakes the thread).
   void Post(std::function<void()> call) {
-    auto* task = new std::function<void()>(std::move(call));
+    {
+      std::lock_guard lock(m_postedMutex);
+      m_posted.push_back(std::move(call));
+    }
     g_main_context_invoke_full(
         m_context, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+        [](gpointer display) -> gboolean {
+          static_cast<GtkDisplay*>(display)->RunOnePosted();
           return G_SOURCE_REMOVE;
         },
-        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        this, nullptr);
+  }
+
+  void RunOnePosted() {
+    std::function<void()> call;
+    {
+      std::lock_guard lock(m_postedMutex);
+      if (m_posted.empty()) return;
+      call = std::move(m_posted.front());
+      m_posted.pop_front();
+    }
+    call();
   }
 
   GtkWin* Find(HWND hwnd) {
@@ -678,6 +696,8 @@ class GtkDisplay : public Display {
   std::thread m_thread;
   GMainContext* m_context = nullptr;
   GMainLoop* m_loop = nullptr;
+  std::mutex m_postedMutex;
+  std::deque<std::function<void()>> m_posted;  // under m_postedMutex
   RECT m_screen{};
   RECT m_workArea{};
   std::unordered_map<HWND, GtkWin*> m_windows;  // GTK thread only
