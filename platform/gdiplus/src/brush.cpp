@@ -35,7 +35,7 @@ void LinearGradientBrush::Apply(cairo_t* cr) const {
   AddStop(pattern, 1, m_last);
   cairo_pattern_set_extend(pattern, m_wrap == WrapModeClamp  ? CAIRO_EXTEND_PAD
                                     : m_wrap == WrapModeTile ? CAIRO_EXTEND_REPEAT
-                                                            : CAIRO_EXTEND_REFLECT);
+                                                             : CAIRO_EXTEND_REFLECT);
   cairo_set_source(cr, pattern);
   cairo_pattern_destroy(pattern);
 }

@@ -123,7 +123,8 @@ Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
   cairo_antialias_t aa = cairo_get_antialias(m_cr);
   cairo_fill_rule_t rule = cairo_get_fill_rule(m_cr);
   cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(m_cr, path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_fill_rule(m_cr,
+                      path->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   path->Replay(m_cr);
   cairo_clip(m_cr);
   cairo_set_antialias(m_cr, aa);

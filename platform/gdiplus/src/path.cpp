@@ -13,7 +13,9 @@ Status Matrix::Translate(REAL dx, REAL dy) {
   return Ok;
 }
 
-PointF Matrix::Apply(PointF p) const { return {m_m[0] * p.X + m_m[2] * p.Y + m_m[4], m_m[1] * p.X + m_m[3] * p.Y + m_m[5]}; }
+PointF Matrix::Apply(PointF p) const {
+  return {m_m[0] * p.X + m_m[2] * p.Y + m_m[4], m_m[1] * p.X + m_m[3] * p.Y + m_m[5]};
+}
 
 GraphicsPath* GraphicsPath::Clone() const {
   auto* copy = new GraphicsPath(*this);
@@ -58,7 +60,7 @@ Status GraphicsPath::Transform(const Matrix* matrix) {
   const REAL* t = m_transform.Elements();
   // The new transform applies `matrix` after the one already held.
   m_transform = Matrix(t[0] * m[0] + t[1] * m[2], t[0] * m[1] + t[1] * m[3], t[2] * m[0] + t[3] * m[2],
-                      t[2] * m[1] + t[3] * m[3], t[4] * m[0] + t[5] * m[2] + m[4], t[4] * m[1] + t[5] * m[3] + m[5]);
+                       t[2] * m[1] + t[3] * m[3], t[4] * m[0] + t[5] * m[2] + m[4], t[4] * m[1] + t[5] * m[3] + m[5]);
   return Ok;
 }
 

@@ -80,7 +80,8 @@ void StringLayout::Draw(cairo_t* cr) const {
     PangoRectangle line;
     pango_layout_iter_get_line_extents(it, nullptr, &line);
     double baseline = static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
-    cairo_move_to(cr, m_rect.X + m_offsetX + static_cast<double>(line.x) / PANGO_SCALE, m_rect.Y + m_offsetY + baseline);
+    cairo_move_to(cr, m_rect.X + m_offsetX + static_cast<double>(line.x) / PANGO_SCALE,
+                  m_rect.Y + m_offsetY + baseline);
     pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
     if (!pango_layout_iter_next_line(it)) break;
   }

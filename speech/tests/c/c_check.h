@@ -23,13 +23,13 @@ static int c_check_failures;
     }                                                                          \
   } while (0)
 
-#define CHECK_INT(actual, expected)                                                             \
-  do {                                                                                          \
+#define CHECK_INT(actual, expected)                                                               \
+  do {                                                                                            \
     long m_a = (long)(actual), m_e = (long)(expected);                                            \
     if (m_a != m_e) {                                                                             \
       fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, #actual, m_a, m_e); \
-      ++c_check_failures;                                                                       \
-    }                                                                                           \
+      ++c_check_failures;                                                                         \
+    }                                                                                             \
   } while (0)
 
 static inline int c_check_result(void) {

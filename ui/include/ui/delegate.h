@@ -13,8 +13,8 @@ class UIDelegate {
   UIDelegate(C* context, void (C::*function)(Args...))
       : m_context(context),
         m_call(function ? std::function<void(Args...)>(
-                             [context, function](Args... args) { (context->*function)(std::move(args)...); })
-                       : std::function<void(Args...)>()) {}
+                              [context, function](Args... args) { (context->*function)(std::move(args)...); })
+                        : std::function<void(Args...)>()) {}
 
   // Unbound when both the context and the function are null.
   bool IsBound() const { return m_context != nullptr || static_cast<bool>(m_call); }

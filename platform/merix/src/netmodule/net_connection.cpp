@@ -82,9 +82,9 @@ void NetConnection::CloseSocket() {
 void NetConnection::ReadMore() {
   if (m_inEnd == m_in.size()) MakeRoom();
   m_socket.async_read_some(boost::asio::buffer(m_in.data() + m_inEnd, m_in.size() - m_inEnd),
-                          [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
-                            self->OnRead(error, count);
-                          });
+                           [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
+                             self->OnRead(error, count);
+                           });
 }
 
 // Only called on a full buffer, which then holds one package being received (DeliverWholePackages

@@ -50,7 +50,7 @@ class ControlsTest : public ::testing::Test {
         {WC_STATICW, L"label", 15, 60, 60, 40, 8, WS_VISIBLE},
     };
     m_parent = CreateWindowExW(0, L"ControlsTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                              nullptr, nullptr);
+                               nullptr, nullptr);
     ASSERT_TRUE(CreateDialogItems(m_parent, m_tmpl));
     g_commands.clear();
     g_parentClicks.clear();

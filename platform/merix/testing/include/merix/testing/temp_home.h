@@ -23,7 +23,9 @@ class TempHome {
   TempHome& operator=(const TempHome&) = delete;
 
   const std::string& path() const { return m_path; }
-  std::filesystem::path operator/(const std::string& relative) const { return std::filesystem::path(m_path) / relative; }
+  std::filesystem::path operator/(const std::string& relative) const {
+    return std::filesystem::path(m_path) / relative;
+  }
 
  private:
   std::string m_path;
