@@ -105,25 +105,8 @@ void CUIMainFrame::OnAfterCreate() {
 }
 
 bool CUIMainFrame::WriteShareFile() {
-  m_shareMapping =
-      ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kShareFileSize, kShareFileName);
-  if (!m_shareMapping) return false;
-  m_shareView = ::MapViewOfFile(m_shareMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  if (!m_shareView) return false;
-  if (!m_mainView || !m_mainView->m_callDlg) return true;
-  const HWND call = m_mainView->m_callDlg->m_hWnd;
-  const DWORD handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(call));
-  std::memcpy(m_shareView, &handle, sizeof(handle));
-  // The handle means nothing to another process: a second start rings this doorbell instead.
-  return m_raiser.Start(kShareFileName, call);
-}
-
-void CUIMainFrame::CloseShareFile() {
-  m_raiser.Stop();
-  if (m_shareView) ::UnmapViewOfFile(m_shareView);
-  if (m_shareMapping) ::CloseHandle(m_shareMapping);
-  m_shareView = nullptr;
-  m_shareMapping = nullptr;
+  const HWND call = m_mainView && m_mainView->m_callDlg ? m_mainView->m_callDlg->m_hWnd : nullptr;
+  return m_shareFile.Open(kShareFileName, kShareFileSize, call);
 }
 
 void CUIMainFrame::AddTrayIcon() {
@@ -272,7 +255,7 @@ void CUIMainFrame::OnClose() {
   DeleteTrayIcon();
   if (m_mainView) m_mainView->Destroy();
   m_mainView.Reset();
-  CloseShareFile();
+  m_shareFile.Close();
   if (m_trayIcon) ::DestroyIcon(m_trayIcon);
   m_trayIcon = nullptr;
   UIFrame::OnClose();

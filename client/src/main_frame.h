@@ -49,7 +49,6 @@ class CUIMainFrame : public UIFrame {
   void SetTrayIcon(HICON icon);
   void ShowStateIcon();
   bool WriteShareFile();
-  void CloseShareFile();
 
   SeatCore& m_core;
   UIRefPtr<UIMainView> m_mainView;
@@ -57,8 +56,6 @@ class CUIMainFrame : public UIFrame {
   bool m_connected = false;
   bool m_blinking = false;
   bool m_blinkShown = false;
-  HANDLE m_shareMapping = nullptr;
-  void* m_shareView = nullptr;
-  win::WindowRaiser m_raiser;
+  win::InstanceShareFile m_shareFile;
   const UINT m_taskbarCreated;
 };

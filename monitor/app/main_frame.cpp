@@ -66,25 +66,7 @@ void CUIMainFrame::OnCreateWindow() {
   if (!WriteShareFile()) AfxLogWrite(AfxGetProgramLog(), L"write sharefile fail!");
 }
 
-bool CUIMainFrame::WriteShareFile() {
-  m_shareMapping =
-      ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kShareFileSize, kShareFileName);
-  if (!m_shareMapping) return false;
-  m_shareView = ::MapViewOfFile(m_shareMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  if (!m_shareView) return false;
-  const DWORD handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(m_hWnd));
-  std::memcpy(m_shareView, &handle, sizeof handle);
-  // The handle means nothing to another process: a second start rings this doorbell instead.
-  return m_raiser.Start(kShareFileName, m_hWnd);
-}
-
-void CUIMainFrame::CloseShareFile() {
-  m_raiser.Stop();
-  if (m_shareView) ::UnmapViewOfFile(m_shareView);
-  if (m_shareMapping) ::CloseHandle(m_shareMapping);
-  m_shareView = nullptr;
-  m_shareMapping = nullptr;
-}
+bool CUIMainFrame::WriteShareFile() { return m_shareFile.Open(kShareFileName, kShareFileSize, m_hWnd); }
 
 void CUIMainFrame::HideFrame() { ::ShowWindow(m_hWnd, SW_HIDE); }
 
@@ -235,7 +217,7 @@ void CUIMainFrame::Destroy() {
   m_alertIcon = nullptr;
   if (m_alertSkin) DeleteObject(m_alertSkin);
   m_alertSkin = nullptr;
-  CloseShareFile();
+  m_shareFile.Close();
   UIFrame::Destroy();
 }
 

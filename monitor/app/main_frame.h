@@ -27,7 +27,6 @@ class CUIMainFrame : public UIFrame {
   void OnTrayNotify(LPARAM mouse);
   void OnShowMainWindow();
   bool WriteShareFile();
-  void CloseShareFile();
 
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;
@@ -49,7 +48,5 @@ class CUIMainFrame : public UIFrame {
   HICON m_alertIcon = nullptr;
   UINT m_taskbarCreated = 0;
   UINT m_refreshData = 0;
-  HANDLE m_shareMapping = nullptr;
-  void* m_shareView = nullptr;
-  win::WindowRaiser m_raiser;
+  win::InstanceShareFile m_shareFile;
 };

@@ -10,6 +10,9 @@
 #include <win/message_loop.h>
 #include <win/named_object.h>
 #include <win/raise_window.h>
+#include <cstdint>
+#include <win/mapping.h>
+#include <win/sync.h>
 
 namespace win {
 namespace {
@@ -106,6 +109,26 @@ bool RequestRaise(LPCWSTR name) {
                            sizeof(address)) == static_cast<ssize_t>(sizeof(kRequest) - 1);
   close(s);
   return rung;
+}
+
+bool InstanceShareFile::Open(LPCWSTR name, DWORD size, HWND hwnd) {
+  m_mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  if (!m_mapping) return false;
+  m_view = ::MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (!m_view) return false;
+  if (!hwnd) return true;
+  const DWORD handle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(hwnd));
+  std::memcpy(m_view, &handle, sizeof handle);
+  // The handle means nothing to another process: a second start rings this doorbell instead.
+  return m_raiser.Start(name, hwnd);
+}
+
+void InstanceShareFile::Close() {
+  m_raiser.Stop();
+  if (m_view) ::UnmapViewOfFile(m_view);
+  if (m_mapping) ::CloseHandle(m_mapping);
+  m_view = nullptr;
+  m_mapping = nullptr;
 }
 
 }  // namespace win

@@ -33,6 +33,26 @@ class WindowRaiser {
   std::unique_ptr<Listener> m_listener;
 };
 
+// The first instance's named mapping, holding its window handle as a 32-bit number, with the
+// doorbell of the same name that a second start rings.
+class InstanceShareFile {
+ public:
+  InstanceShareFile() = default;
+  ~InstanceShareFile() { Close(); }
+  InstanceShareFile(const InstanceShareFile&) = delete;
+  InstanceShareFile& operator=(const InstanceShareFile&) = delete;
+
+  // Makes the mapping of the size and writes the window's handle; with a window, also starts its
+  // doorbell. False when any step fails.
+  bool Open(LPCWSTR name, DWORD size, HWND hwnd);
+  void Close();
+
+ private:
+  HANDLE m_mapping = nullptr;
+  void* m_view = nullptr;
+  WindowRaiser m_raiser;
+};
+
 // Rings the doorbell of the name; true when a listener took the request.
 bool RequestRaise(LPCWSTR name);
 
