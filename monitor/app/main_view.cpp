@@ -78,7 +78,10 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
   m_callPage->Hide();
-  m_castPage = EmptyPage(this, 1031);
+  m_castPage = UIRefPtr<BroadCastView>(new BroadCastView(this, 1031, context));
+  m_castPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
+  m_castPage->m_busy = UIDelegate<int>(this, &UIMainView::OnCastBusy);
+  m_castPage->m_request = BroadCastView::Request(this, &UIMainView::OnCastRequest);
   m_castPage->Hide();
   LoadNavibar();
   CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_TEXTVOICE));
@@ -139,7 +142,8 @@ void UIMainView::OnNetMsg(package& reader) {
       OnSettingsReply(reader);
       break;
     default:
-      break;  // the broadcast page's replies wait for that page
+      if (m_castPage && BroadCastView::TakesReply(command)) m_castPage->OnNetMsg(reader, command);
+      break;
   }
 }
 
@@ -157,6 +161,11 @@ void UIMainView::DumpState() {
   state.alertShown = !CallTrayAlert().IsHidden();
   state.alertCount = CallTrayAlert().CountText();
   for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
+  if (m_castPage) {
+    for (const auto& row : m_castPage->m_nomalList->Rows()) state.commonRows.push_back(row.cells);
+    for (const auto& row : m_castPage->m_timeList->Rows()) state.timedRows.push_back(row.cells);
+  }
+  state.hint = m_bottomPanel ? m_bottomPanel->HintText() : L"";
   for (HWND chat : m_callPage->m_records.ChatWindows()) {
     wchar_t title[64] = {};
     GetWindowTextW(chat, title, 64);
@@ -262,9 +271,7 @@ void UIMainView::OnCastBusy(int seconds) {
 }
 
 void UIMainView::QueryCastLists() {
-  if (!m_castPage) return;
-  for (DWORD command : {CMD_QUERY_TIMECAST, CMD_QUERY_NOMALCAST, CMD_QUERY_SETTIMECAST})
-    CNetWork::Instance().PushCmd(NetCmdItem::Make(command));
+  if (m_castPage) m_castPage->QueryAll();
 }
 
 void UIMainView::SetChargeAgentState(bool connected) {

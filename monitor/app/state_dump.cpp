@@ -21,12 +21,15 @@ void WriteStateDump(const ConsoleStateDump& state) {
     out << "voicelink=" << (state.voiceLink ? "up" : "down") << "\n";
     out << "badge=" << state.badge << "\n";
     out << "alert=" << (state.alertShown ? "shown" : "hidden") << " " << WideToUtf8(state.alertCount) << "\n";
-    for (const auto& row : state.rows) {
-      out << "row=";
-      for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
-      out << "\n";
-    }
+    for (const auto& [key, rows] : {std::pair{"row=", &state.rows}, std::pair{"common=", &state.commonRows},
+                                    std::pair{"timed=", &state.timedRows}})
+      for (const auto& row : *rows) {
+        out << key;
+        for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
+        out << "\n";
+      }
     for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+    out << "hint=" << WideToUtf8(state.hint) << "\n";
   }
   std::rename(partial.c_str(), path.c_str());  // readers never see half a file
 }

@@ -1,6 +1,7 @@
 // For tests of the running program: when the environment names a file (TOLVANE_STATE_FILE), the
-// main view keeps in it what its windows show: the call tab's badge, the seat-call alert and the
-// rows of the call list, one "key=value" line each, UTF-8, replaced whole at every change.
+// main view keeps in it what its windows show: the call tab's badge, the seat-call alert, the
+// rows of the call list and of the two broadcast lists, and the bottom panel's hint, one
+// "key=value" line each, UTF-8, replaced whole at every change.
 #pragma once
 
 #include <string>
@@ -14,6 +15,9 @@ struct ConsoleStateDump {
   std::wstring alertCount;
   std::vector<std::vector<std::wstring>> rows;
   std::vector<std::wstring> chats;  // hosts with an open chat window
+  std::vector<std::vector<std::wstring>> commonRows;
+  std::vector<std::vector<std::wstring>> timedRows;
+  std::wstring hint;
 };
 
 // The file named by the environment, or empty when there is none.
