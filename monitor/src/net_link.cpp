@@ -121,6 +121,7 @@ DWORD NetLink::OnRunThread() {
 
 void NetLink::Stop() {
   merix::ThreadEx::Stop();
+  m_socket.Close();  // a restarted link connects afresh, never through a connection its peer dropped
   AutoLock lock(m_queueLock);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);
