@@ -87,7 +87,9 @@ void CastListBase::SetMarked(size_t row, bool marked) {
   if (row < m_rows.size()) m_rows[row].marked = marked;
 }
 
+// The header lies over the scrolled rows: a point in it never hits one.
 int CastListBase::RowAtPoint(int y) const {
+  if (y < m_headerHeight) return -1;
   const int offset = ScrollPosition() + y - m_headerHeight;
   if (offset < 0) return -1;
   const int row = offset / m_rowHeight;
