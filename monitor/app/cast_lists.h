@@ -50,6 +50,8 @@ class CastListBase : public UIView {
   void Layout() override;
   void OnPaint(UICanvas& canvas) override;
   void OnLButtonDown(int x, int y) override;
+  // The second press of a quick pair is a press of its own: a button pressed twice acts twice.
+  void OnLButtonDblClk(int x, int y) override { OnLButtonDown(x, y); }
   void OnLButtonUp(int x, int y) override;
   void OnMouseMove(int x, int y) override;
   void OnMouseLeave() override;

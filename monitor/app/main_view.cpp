@@ -164,6 +164,12 @@ void UIMainView::DumpState() {
   if (m_castPage) {
     for (const auto& row : m_castPage->m_nomalList->Rows()) state.commonRows.push_back(row.cells);
     for (const auto& row : m_castPage->m_timeList->Rows()) state.timedRows.push_back(row.cells);
+    for (const auto& theme : m_castPage->m_records.Themes()) state.themes.push_back({theme.title, theme.content});
+  }
+  for (const wchar_t* title : {L"提示", L"主题"}) {
+    const HWND box = FindWindowW(nullptr, title);
+    if (const auto* dialog = box && IsWindowVisible(box) ? dynamic_cast<CMessageBoxDlg*>(CWnd::FromHandle(box)) : nullptr)
+      state.box = dialog->GetMessageText();
   }
   state.hint = m_bottomPanel ? m_bottomPanel->HintText() : L"";
   for (HWND chat : m_callPage->m_records.ChatWindows()) {

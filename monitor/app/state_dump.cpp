@@ -22,7 +22,7 @@ void WriteStateDump(const ConsoleStateDump& state) {
     out << "badge=" << state.badge << "\n";
     out << "alert=" << (state.alertShown ? "shown" : "hidden") << " " << WideToUtf8(state.alertCount) << "\n";
     for (const auto& [key, rows] : {std::pair{"row=", &state.rows}, std::pair{"common=", &state.commonRows},
-                                    std::pair{"timed=", &state.timedRows}})
+                                    std::pair{"timed=", &state.timedRows}, std::pair{"theme=", &state.themes}})
       for (const auto& row : *rows) {
         out << key;
         for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
@@ -30,6 +30,7 @@ void WriteStateDump(const ConsoleStateDump& state) {
       }
     for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
     out << "hint=" << WideToUtf8(state.hint) << "\n";
+    out << "box=" << WideToUtf8(state.box) << "\n";
   }
   std::rename(partial.c_str(), path.c_str());  // readers never see half a file
 }

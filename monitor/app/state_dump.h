@@ -17,7 +17,9 @@ struct ConsoleStateDump {
   std::vector<std::wstring> chats;  // hosts with an open chat window
   std::vector<std::vector<std::wstring>> commonRows;
   std::vector<std::vector<std::wstring>> timedRows;
+  std::vector<std::vector<std::wstring>> themes;  // title, content
   std::wstring hint;
+  std::wstring box;  // the text of the message box on screen
 };
 
 // The file named by the environment, or empty when there is none.
