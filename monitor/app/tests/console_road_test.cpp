@@ -37,8 +37,8 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
 
   const Window frame = desk.Find("QelvoOrvessa");
   ASSERT_NE(frame, 0u);
-  const Window alert = desk.Find("QelvoOrvessa ");
-  ASSERT_NE(alert, 0u);
+  Window alert = 0;  // the state tells it shown as its window is being mapped
+  ASSERT_TRUE(Eventually([&] { return (alert = desk.Find("QelvoOrvessa ")) != 0; }));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(Eventually([&] {
     const int top = desk.Top(alert);
