@@ -78,9 +78,7 @@ struct Page {
   UIRefPtr<BroadCastView> view;
 };
 
-void Report(benchmark::State& state, double goalMs) {
-  state.counters["goal_ms"] = goalMs;
-}
+void Report(benchmark::State& state, double goalMs) { state.counters["goal_ms"] = goalMs; }
 
 void BM_CastPageRepaint(benchmark::State& state) {
   Page page;

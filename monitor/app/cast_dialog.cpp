@@ -53,8 +53,7 @@ LRESULT CastDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     ::SetFocus(m_hWnd);
     ::SetForegroundWindow(m_hWnd);
   }
-  if (message == WM_LBUTTONDOWN)
-    OnWindowClick(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+  if (message == WM_LBUTTONDOWN) OnWindowClick(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
   if (message == WM_CLOSE) {
     Close(1122);
     return 0;

@@ -62,7 +62,8 @@ void CastListBase::RemoveAll() {
 
 void CastListBase::RemoveRowsByTag(int key) {
   const unsigned high = key < 0 ? 0xffffffffu : 0;
-  std::erase_if(m_rows, [&](const Row& row) { return row.tagLow == static_cast<unsigned>(key) && row.tagHigh == high; });
+  std::erase_if(m_rows,
+                [&](const Row& row) { return row.tagLow == static_cast<unsigned>(key) && row.tagHigh == high; });
   if (m_pressedRow >= static_cast<int>(m_rows.size())) m_pressedRow = -1;
 }
 

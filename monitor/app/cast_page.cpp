@@ -75,8 +75,8 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
   m_timeList->m_rowButton = UIDelegate<int, int, std::wstring>(this, &BroadCastView::OnTimeCastRowCmd);
 
   int x = 505;
-  for (auto [button, action] : {std::pair{&m_addNomal, &BroadCastView::OnAddNomalCast},
-                                std::pair{&m_addTime, &BroadCastView::OnAddTimeCast}}) {
+  for (auto [button, action] :
+       {std::pair{&m_addNomal, &BroadCastView::OnAddNomalCast}, std::pair{&m_addTime, &BroadCastView::OnAddTimeCast}}) {
     *button = Add<UIFlatButtonForCharge>(x == 505 ? 1081 : 1082, L"添加", x, 10, 50, 20);
     (*button)->SetAnchors(x, 10, -1, -1, 50, 20);
     (*button)->SetFillColor(kAddFace);

@@ -21,9 +21,8 @@ std::wstring ReadLongText(package& reader) {
 }  // namespace
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return std::towlower(x) == std::towlower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
 }
 
 std::wstring TrimSpace(const std::wstring& text) {
@@ -178,7 +177,8 @@ void CastRecords::RemoveTimeRow(DWORD id) {
 
 void CastRecords::RemoveThemeTimes(int themeId) {
   AutoLock hold(m_lock);
-  std::erase_if(m_timeRows, [themeId](const auto& entry) { return entry.second.voiceid == static_cast<DWORD>(themeId); });
+  std::erase_if(m_timeRows,
+                [themeId](const auto& entry) { return entry.second.voiceid == static_cast<DWORD>(themeId); });
 }
 
 std::vector<tagSetTimeCastCmd> CastRecords::TimeRows() const {

@@ -44,10 +44,10 @@ std::wstring TrimSpace(const std::wstring& text);
 
 // Each reader takes the whole reply or throws ("package out of range"): a reply that ends early
 // or breaks a text's limit changes nothing.
-std::vector<tagNomalCastInfo> ReadNomalCasts(package& reader);        // 0xA001
-std::vector<merix::tagTimeCastInfo> ReadTimeCasts(package& reader);   // 0xA002
-std::vector<tagSetTimeCastCmd> ReadTimeRows(package& reader);         // 0xA024
-std::optional<tagSetTimeCastCmd> ReadAddedTimeRow(package& reader);   // 0xA00A; none when nothing was added
+std::vector<tagNomalCastInfo> ReadNomalCasts(package& reader);       // 0xA001
+std::vector<merix::tagTimeCastInfo> ReadTimeCasts(package& reader);  // 0xA002
+std::vector<tagSetTimeCastCmd> ReadTimeRows(package& reader);        // 0xA024
+std::optional<tagSetTimeCastCmd> ReadAddedTimeRow(package& reader);  // 0xA00A; none when nothing was added
 // 0xA004, 0xA00B, 0xA017: the id behind a result byte; none when the service refused.
 std::optional<DWORD> ReadIdIfDone(package& reader);
 

@@ -45,8 +45,8 @@ CNullHostDlg::CNullHostDlg(HostInfoTable& seats, HWND mainWindow)
     button->SetClickDelegate(UIDelegate<>(this, action));
     x += 90;
   }
-  m_selectAll = Add<UICheck2>(1202, LoadSkinImageStrip(16, 16, {L"logon/uncheck.png", L"logon/check.png"}), L"全选",
-                              10, kButtonsTop, 72, 24);
+  m_selectAll = Add<UICheck2>(1202, LoadSkinImageStrip(16, 16, {L"logon/uncheck.png", L"logon/check.png"}), L"全选", 10,
+                              kButtonsTop, 72, 24);
   m_selectAll->SetAnchors(10, kButtonsTop, -1, -1, 72, 24);
   m_selectAll->SetTextColor(0xff3a3637);
   m_selectAll->SetFontSize(12);

@@ -168,7 +168,8 @@ void UIMainView::DumpState() {
   }
   for (const wchar_t* title : {L"提示", L"主题"}) {
     const HWND box = FindWindowW(nullptr, title);
-    if (const auto* dialog = box && IsWindowVisible(box) ? dynamic_cast<CMessageBoxDlg*>(CWnd::FromHandle(box)) : nullptr)
+    if (const auto* dialog =
+            box && IsWindowVisible(box) ? dynamic_cast<CMessageBoxDlg*>(CWnd::FromHandle(box)) : nullptr)
       state.box = dialog->GetMessageText();
   }
   state.hint = m_bottomPanel ? m_bottomPanel->HintText() : L"";

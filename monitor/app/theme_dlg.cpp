@@ -29,7 +29,8 @@ CAddThemeDlg::CAddThemeDlg(const std::wstring& title, const merix::tagTimeCastIn
   SetUpContentBox(*m_contentBox);
   m_contentBox->SetTextColor(0xffcfd6e5);
   AddButton(1123, L"确定", kWidth / 2 - 40, kHeight - 30)->SetClickDelegate(UIDelegate<>(this, &CAddThemeDlg::OnOK));
-  AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 30)->SetClickDelegate(UIDelegate<>(this, &CAddThemeDlg::OnCancel));
+  AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 30)
+      ->SetClickDelegate(UIDelegate<>(this, &CAddThemeDlg::OnCancel));
   if (EqualsIgnoringCase(title, L"编辑定时广播")) {
     m_nameEdit->SetText(m_record.title);
     m_contentBox->InsertText(m_record.content);
@@ -93,7 +94,8 @@ CManagerThemeDlg::CManagerThemeDlg(BroadCastView* page) : CastDialog(L"管理广
   m_list->m_rowButton = UIDelegate<int, int, std::wstring>(this, &CManagerThemeDlg::OnThemeRowButton);
   for (const wchar_t* title : {L"主题", L"制作方式", L"操作"}) m_list->ListAddColumn(title, kListWidth / 3);
   OnListRefresh();
-  AddButton(1158, L"确定", kWidth / 2 - 40, kHeight - 28)->SetClickDelegate(UIDelegate<>(this, &CManagerThemeDlg::OnOK));
+  AddButton(1158, L"确定", kWidth / 2 - 40, kHeight - 28)
+      ->SetClickDelegate(UIDelegate<>(this, &CManagerThemeDlg::OnOK));
   AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 28)
       ->SetClickDelegate(UIDelegate<>(this, &CManagerThemeDlg::OnCancel));
   AddButton(1124, L"新增主题", 20, kHeight - 28)->SetClickDelegate(UIDelegate<>(this, &CManagerThemeDlg::OnNewTheme));

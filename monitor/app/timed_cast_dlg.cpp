@@ -42,9 +42,10 @@ CTimeCastDlg::CTimeCastDlg(const std::wstring& title, BroadCastView* page, const
   m_times->m_borderColor = 0;
   for (const wchar_t* column : {L"1", L"2", L"3", L"4"}) m_times->AddColumn(column, 50);
   AddButton(1158, L"确定", kWidth / 2 - 40, kHeight - 30)->SetClickDelegate(UIDelegate<>(this, &CTimeCastDlg::OnOK));
-  AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 30)->SetClickDelegate(UIDelegate<>(this, &CTimeCastDlg::OnCancel));
-  m_themeCombo = Add<UICombox>(1152, true, LoadSkinImage(L"calladmin/com_down.png"), kPlaceholder, true, 100, 40, 200,
-                               20);
+  AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 30)
+      ->SetClickDelegate(UIDelegate<>(this, &CTimeCastDlg::OnCancel));
+  m_themeCombo =
+      Add<UICombox>(1152, true, LoadSkinImage(L"calladmin/com_down.png"), kPlaceholder, true, 100, 40, 200, 20);
   m_themeCombo->SetAnchors(100, 40, -1, -1, 200, 20);
   m_themeCombo->GetList()->SetVisibleRows(8);
   m_themeCombo->SetChangeDelegate(UIDelegate<int>(this, &CTimeCastDlg::OnThemeSelected));

@@ -89,7 +89,7 @@ TEST_F(CastListsTest, RowsGoByTheirTagAndAScrolledListHitsTheRowUnderThePointer)
   for (int i = 0; i < 20; ++i) list->AddRow(100 + i, 0, false, false, {L"x"});
   list->UpdateScrollRange();
   list->ScrollTo(80);
-  EXPECT_EQ(list->RowAtPoint(45), 2);  // two rows scrolled away
+  EXPECT_EQ(list->RowAtPoint(45), 2);   // two rows scrolled away
   EXPECT_EQ(list->RowAtPoint(30), -1);  // the header covers the rows scrolled under it
 }
 

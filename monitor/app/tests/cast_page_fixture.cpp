@@ -35,7 +35,8 @@ std::string JsonOf(const std::vector<BYTE>& request) {
 
 void CastPageTest::SetUp() {
   ConsoleFixture::SetUp();
-  voice = std::make_unique<FakePeer>("127.0.0.1", 0, [this](const std::vector<BYTE>& request) { return Reply(request); });
+  voice =
+      std::make_unique<FakePeer>("127.0.0.1", 0, [this](const std::vector<BYTE>& request) { return Reply(request); });
   context->ports.voice = voice->Port();
   voiceEnd = std::make_unique<FakePeer>();
   context->ports.voiceEnd = voiceEnd->Port();

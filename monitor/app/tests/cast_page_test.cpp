@@ -133,9 +133,8 @@ TEST_F(CastPageFlow, AddingAndChangingSendTheRecordAndAskForTheListAgain) {
   auto queriedAfter = [&](DWORD command) {  // the stored list is asked for after the change
     const auto sent = voice->WaitFor(0);
     auto change = std::find_if(sent.begin(), sent.end(), [&](const auto& p) { return U32At(p, 8) == command; });
-    return change != sent.end() && std::any_of(change, sent.end(), [](const auto& p) {
-             return U32At(p, 8) == CMD_QUERY_NOMALCAST;
-           });
+    return change != sent.end() &&
+           std::any_of(change, sent.end(), [](const auto& p) { return U32At(p, 8) == CMD_QUERY_NOMALCAST; });
   };
   ASSERT_TRUE(PumpUntil([&] { return queriedAfter(CMD_ADD_NOMALCAST) && queriedAfter(CMD_MODIFY_NOMALCAST); }));
   const auto added = SentToService(CMD_ADD_NOMALCAST), changed = SentToService(CMD_MODIFY_NOMALCAST);
@@ -265,7 +264,8 @@ TEST_F(CastPageFlow, TimeRowRepliesChangeTheRightHandList) {
     std::vector<std::wstring> times;
   };
   const Case cases[] = {
-      {"a known row id takes only the new time", CMD_QUERY_SETTIMECAST,
+      {"a known row id takes only the new time",
+       CMD_QUERY_SETTIMECAST,
        [](package& p) {
          p.WriteU32(1);
          p.WriteU32(1);
@@ -274,14 +274,16 @@ TEST_F(CastPageFlow, TimeRowRepliesChangeTheRightHandList) {
        },
        {L"09:00"}},
       {"a change of row 0 changes nothing", CMD_MODIFY_CASTTIME, [](package& p) { p.WriteU32(0); }, {L"09:00"}},
-      {"a change", CMD_MODIFY_CASTTIME,
+      {"a change",
+       CMD_MODIFY_CASTTIME,
        [](package& p) {
          p.WriteU32(1);
          p.WriteWStr(L"10:15");
        },
        {L"10:15"}},
       {"a refused add", CMD_ADD_CASTTIME, [](package& p) { p.WriteByte(0); }, {L"10:15"}},
-      {"a delete", CMD_DELETE_CASTTIME,
+      {"a delete",
+       CMD_DELETE_CASTTIME,
        [](package& p) {
          p.WriteByte(1);
          p.WriteU32(1);

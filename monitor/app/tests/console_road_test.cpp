@@ -48,8 +48,7 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   ASSERT_TRUE(Eventually([&] { return ReadFile(stateFile).find("page=1\n") != std::string::npos; }));
   desk.Click(frame, 70, 62 + 50 + 12, 2);
   Window chat = 0;
-  ASSERT_TRUE(Eventually([&] { return (chat = desk.Find("A01")) != 0; }))
-      << ReadFile(stateFile) << stage.Log();
+  ASSERT_TRUE(Eventually([&] { return (chat = desk.Find("A01")) != 0; })) << ReadFile(stateFile) << stage.Log();
   desk.Click(chat, 400, 438 + 15);  // the input, at the end of the standard reply
   desk.Key(XK_End);
   desk.Type(" ok");

@@ -261,7 +261,6 @@ inline std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-
 // The hub and the console of one road, set up in a test's program folder.
 class RoadStage {
  public:
