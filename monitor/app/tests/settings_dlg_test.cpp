@@ -41,9 +41,9 @@ class SettingsDlgTest : public ConsoleFixture {
     ConsoleFixture::TearDown();
   }
 
-  SystemSetDlg& Open(const MonitorOptions& options) {
+  SystemSetDlg& Open(const MonitorOptions& options, HWND over = nullptr) {
     context->options.Replace(options);
-    UIRefPtr<SystemSetDlg> dialog(new SystemSetDlg(context->options, nullptr));
+    UIRefPtr<SystemSetDlg> dialog(new SystemSetDlg(context->options, over));
     dialog->m_save = UIDelegate<>(this, &SettingsDlgTest::OnSaved);
     EXPECT_TRUE(
         dialog->Create(0, 0, SystemSetDlg::kWidth, SystemSetDlg::kHeight, L"系统设置", WS_POPUP | WS_VISIBLE, 0));
@@ -275,6 +275,31 @@ TEST_F(SettingsDlgTest, APageButtonScrollsTheListOnWholePageSteps) {
   EXPECT_TRUE(list.m_seats->IsVisible());
   EXPECT_EQ(list.m_seats->GetY(), 0);
   EXPECT_EQ(list.m_alerts->GetY(), 144);
+}
+
+// The dialog takes the focus back from the window it stands over, never from its own message box:
+// two windows that each took the focus back on losing it would pass it between them for ever.
+TEST_F(SettingsDlgTest, TheFocusComesBackFromTheWindowBelowButStaysWithTheMessageBox) {
+  UIRefPtr<UIFrame> below(new UIFrame());
+  ASSERT_TRUE(below->Create(0, 0, 800, 560, L"below", WS_POPUP | WS_VISIBLE, 0));
+  MonitorOptions options = FullOptions();
+  options.sounds = {};
+  SystemSetDlg& dialog = Open(options, below->m_hWnd);
+  SetFocus(below->m_hWnd);
+  EXPECT_EQ(GetFocus(), dialog.m_hWnd);
+
+  HWND focused = nullptr, box = nullptr;
+  During([&] {
+    box = FindWindowW(nullptr, L"提示");
+    ASSERT_NE(box, nullptr);
+    SetFocus(box);
+    focused = GetFocus();
+    static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box))->OnOK();
+  });
+  dialog.OnSave();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(focused, box);
+  DestroyWindow(below->m_hWnd);
 }
 
 }  // namespace
