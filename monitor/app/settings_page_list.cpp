@@ -20,17 +20,17 @@ UISysytemList::UISysytemList(const UIRefPtr<UIView>& parent, int id, int x, int 
   m_scroll->SetThumbColor(kThumbColor);
   m_scroll->Layout();
   m_sounds = Add<SystemSet_CastView>(1116);
-  AddEntry(1116, m_sounds.get());
+  AddEntry(m_sounds.get());
   m_seats = Add<SystemSet_ClientSetView>(1126);
-  AddEntry(1126, m_seats.get());
+  AddEntry(m_seats.get());
   m_alerts = Add<SystemSet_TipSetView>(1136);
-  AddEntry(1136, m_alerts.get());
+  AddEntry(m_alerts.get());
   m_rest = Add<SystemSet_VoiceSetView>(1146);
-  AddEntry(1146, m_rest.get());
+  AddEntry(m_rest.get());
 }
 
-void UISysytemList::AddEntry(int key, UIView* page) {
-  m_entries.push_back({key, kSettingsPageHeight, page});
+void UISysytemList::AddEntry(UIView* page) {
+  m_entries.push_back({kSettingsPageHeight, page});
   UpdateScrollRange();
 }
 
@@ -41,8 +41,7 @@ int UISysytemList::ContentHeight() const {
 }
 
 void UISysytemList::UpdateScrollRange() {
-  m_scroll->SetRange(ContentHeight(), GetHeight());
-  m_scroll->SetPosition(m_scroll->GetPosition());
+  m_scroll->SetRange(ContentHeight(), GetHeight());  // clamps the position
   PlacePages([](int) {});
 }
 

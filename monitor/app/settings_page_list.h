@@ -38,12 +38,11 @@ class UISysytemList : public UIView {
 
  private:
   struct Entry {
-    int key;
     int height;
     UIView* page;
   };
 
-  void AddEntry(int key, UIView* page);
+  void AddEntry(UIView* page);
   void UpdateScrollRange();
   int ContentHeight() const;
   // Shows the pages the scroll position reaches, hides the others; calls the line drawer with the
