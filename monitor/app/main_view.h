@@ -69,8 +69,9 @@ class UIMainView : public UIView {
   UIRefPtr<CallAdminView> m_callPage;
   UIRefPtr<UIView> m_castPage;
   std::vector<tagNaviTopClass> m_naviClasses;
-  bool m_voiceLinkUp = false;               // as the frame last learnt it
-  UIRefPtr<SystemSetDlg> m_settingsDialog;  // while it runs
+  bool m_voiceLinkUp = false;  // as the frame last learnt it
+  // The settings dialog while it runs.
+  UIRefPtr<SystemSetDlg> m_settingsDialog;
 
  private:
   void OnSettingsReply(package& reader);
