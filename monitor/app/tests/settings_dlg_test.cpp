@@ -4,6 +4,8 @@
 
 #include <settings_dlg.h>
 
+#include <gdiplus/image.h>
+#include <ui/canvas.h>
 #include <ui/message_box.h>
 #include <win/input.h>
 #include <win/unicode.h>
@@ -264,6 +266,11 @@ TEST_F(SettingsDlgTest, APageButtonScrollsTheListOnWholePageSteps) {
     dialog.m_pageButtons[c.page]->OnLButtonUp(5, 5);
     dialog.Redraw();
     EXPECT_EQ(dialog.GetSelectedPage(), c.page);
+    for (int button = 0; button < 4; ++button) {  // the chosen button white, the others the body's blue
+      Gdiplus::Color color;
+      dialog.GetCanvas()->GetBitmap()->GetPixel(3, 22 + 40 * button + 3, &color);
+      EXPECT_EQ(color.GetValue(), button == c.page ? 0xFFFFFFFFu : 0xFFEBF2F9u) << button;
+    }
     EXPECT_EQ(list.GetScrollPosition(), c.position);
     EXPECT_EQ((std::vector<bool>{list.m_sounds->IsVisible(), list.m_seats->IsVisible(), list.m_alerts->IsVisible(),
                                  list.m_rest->IsVisible()}),
