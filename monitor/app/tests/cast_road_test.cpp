@@ -3,7 +3,7 @@
 // 127.0.0.5 registered with the voice service. The console's windows are read through its state
 // file; the voice end's side is read from what it receives.
 #include "../../tests/fake_peer.h"
-#include "road_stage.h"
+#include "console_road.h"
 
 #include <net/json/json_body.h>
 #include <net/protocol/voice_commands.h>
@@ -12,8 +12,6 @@
 #include <sstream>
 
 namespace {
-
-using namespace road;
 
 constexpr DWORD kVoiceEndIp = 0x0500007F;  // 127.0.0.5
 constexpr int kPageTop = 62, kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
@@ -34,83 +32,80 @@ std::string JobJson(const std::vector<BYTE>& job) {
   return text.get();
 }
 
-class CastRoad : public testing::Test {
+class CastRoad : public ConsoleRoad {
  protected:
   void SetUp() override {
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(stage.Start());
-    voiceEnd = std::make_unique<FakePeer>("127.0.0.5", stage.voiceEndPort);
-    registration = std::make_unique<ServicePeer>(stage.voicePort, kVoiceEndIp);
+    ConsoleRoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    voiceEnd = std::make_unique<FakePeer>("127.0.0.5", voiceEndPort);
+    registration = std::make_unique<ScriptedSeat>(voicePort, kVoiceEndIp);
     ASSERT_FALSE(registration->Ask(CMD_VOICEEND_HELLO, "").empty());
     OpenPage();
   }
 
   void OpenPage() {
-    ASSERT_TRUE(stage.StartConsole());
-    frame = stage.desk->Find("QelvoOrvessa");
+    frame = desk->Find("QelvoOrvessa");
     ASSERT_NE(frame, 0u);
-    stage.desk->Click(frame, 400, 42);  // the third tab, "语音广播"
+    desk->Click(frame, 400, 42);  // the third tab, "语音广播"
     ASSERT_TRUE(Eventually([&] {
-      const std::string state = stage.State();
+      const std::string state = State();
       return state.find("page=2\n") != std::string::npos && Lines(state, "common=").size() >= 10 &&
              state.find("hint=温馨提示：语音播放功能已准备就绪") != std::string::npos;  // the voice end is known
-    })) << stage.State();
+    })) << State();
   }
 
   // The window point of a button of a common-list row, once the list is scrolled to its end.
   std::pair<int, int> RowButton(const std::string& row, int button) {
-    const auto rows = Lines(stage.State(), "common=");
+    const auto rows = Lines(State(), "common=");
     const int index = static_cast<int>(std::find(rows.begin(), rows.end(), row) - rows.begin());
     EXPECT_LT(index, static_cast<int>(rows.size())) << row;
-    stage.desk->Wheel(frame, 200, kPageTop + 200, 200);
+    desk->Wheel(frame, 200, kPageTop + 200, 200);
     const int scrolled = std::max(0, static_cast<int>(rows.size()) * kRow - (kListHeight - kHeader));
     const int y = kPageTop + kHeader + index * kRow - scrolled + kRow / 2;
     return {kListLeft + 550 - 126 + button * 42 + 10, y};
   }
   void Press(const std::string& row, int button) {
     const auto [x, y] = RowButton(row, button);
-    stage.desk->Click(frame, x, y);
+    desk->Click(frame, x, y);
   }
   bool Shows(const std::string& line) {
-    return Eventually([&] { return stage.State().find(line + "\n") != std::string::npos; });
+    return Eventually([&] { return State().find(line + "\n") != std::string::npos; });
   }
   Window WaitFor(const std::string& title, int height = -1) {
     Window window = 0;
-    Eventually([&] { return (window = stage.desk->Find(title, height)) != 0; });
+    Eventually([&] { return (window = desk->Find(title, height)) != 0; });
     return window;
   }
   // Lower-case letters, digits and blanks: the keys are typed without shift.
   void TypeInto(Window window, int x, int y, const std::string& text) {
-    stage.desk->Click(window, x, y);
-    stage.desk->Type(text);
+    desk->Click(window, x, y);
+    desk->Type(text);
   }
   // The jobs of the voice end with that command, in order, after count jobs have come.
   std::vector<std::vector<BYTE>> Jobs(size_t count) { return voiceEnd->WaitFor(count); }
 
-  merix_testing::TempHome home;
-  RoadStage stage{home};
   std::unique_ptr<FakePeer> voiceEnd;
-  std::unique_ptr<ServicePeer> registration;
+  std::unique_ptr<ScriptedSeat> registration;
   Window frame = 0;
 };
 
 TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDeleted) {
-  stage.desk->Click(frame, 505 + 25, kPageTop + 10 + 10);  // the left "添加"
+  desk->Click(frame, 505 + 25, kPageTop + 10 + 10);  // the left "添加"
   Window dialog = WaitFor("添加常用广播");
   ASSERT_NE(dialog, 0u);
   TypeInto(dialog, 200, 52, "opening");
   TypeInto(dialog, 200, 150, "welcome all");
-  stage.desk->Click(dialog, 210, 330);  // 确定
-  ASSERT_TRUE(Shows("common=opening|welcome all")) << stage.State();
+  desk->Click(dialog, 210, 330);  // 确定
+  ASSERT_TRUE(Shows("common=opening|welcome all")) << State();
 
   Press("opening|welcome all", 1);
   dialog = WaitFor("修改常用广播");
   ASSERT_NE(dialog, 0u);
-  stage.desk->Click(dialog, 370, 290);
-  stage.desk->Key(XK_End);
-  stage.desk->Type(" again");
-  stage.desk->Click(dialog, 210, 330);
-  ASSERT_TRUE(Shows("common=opening|welcome all again")) << stage.State();
+  desk->Click(dialog, 370, 290);
+  desk->Key(XK_End);
+  desk->Type(" again");
+  desk->Click(dialog, 210, 330);
+  ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
 
   const size_t before = voiceEnd->Received();
   Press("opening|welcome all again", 0);
@@ -127,52 +122,53 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
   EXPECT_FALSE(JsonBool(job, "voice_sys"));
 
   Press("opening|welcome all again", 0);  // inside 15 s: the countdown, nothing sent
-  ASSERT_TRUE(Eventually([&] { return stage.State().find("hint=温馨提示：语音端繁忙，请1") != std::string::npos; }))
-      << stage.State();
-  stage.desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);  // "空机播报"
+  ASSERT_TRUE(Eventually([&] { return State().find("hint=温馨提示：语音端繁忙，请1") != std::string::npos; }))
+      << State();
+  desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);  // "空机播报"
   dialog = WaitFor("空机播报");
   ASSERT_NE(dialog, 0u);
-  stage.desk->Click(dialog, 420 - 92 + 36, 350 - 42 + 14 + 10);  // 停止
+  desk->Click(dialog, 420 - 92 + 36, 350 - 42 + 14 + 10);  // 停止
   ASSERT_TRUE(Eventually([&] { return voiceEnd->Received() > before + 1; }));
   const auto stopped = Jobs(before + 2)[before + 1];  // the next job after the play is the stop
   EXPECT_EQ(U32At(stopped, 8), CMD_NULLHOST_CAST);
   EXPECT_FALSE(JsonBool(ParseJsonBody(JobJson(stopped)), "bPlay"));
-  stage.desk->Click(dialog, 420 - 4 - 8, 2 + 8);  // its close button
-  ASSERT_TRUE(Eventually([&] { return stage.desk->Find("空机播报") == 0; }));
+  desk->Click(dialog, 420 - 4 - 8, 2 + 8);  // its close button
+  ASSERT_TRUE(Eventually([&] { return desk->Find("空机播报") == 0; }));
 
-  stage.StopConsole();  // the list comes back from voice.db
+  ASSERT_NO_FATAL_FAILURE(StopConsole());  // the list comes back from voice.db
+  ASSERT_NO_FATAL_FAILURE(StartConsole());
   OpenPage();
-  ASSERT_TRUE(Shows("common=opening|welcome all again")) << stage.State();
+  ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
   Press("opening|welcome all again", 2);
   ASSERT_TRUE(Eventually([&] {
-    const auto rows = Lines(stage.State(), "common=");
+    const auto rows = Lines(State(), "common=");
     return !rows.empty() && std::find(rows.begin(), rows.end(), "opening|welcome all again") == rows.end();
-  })) << stage.State();
+  })) << State();
 }
 
 TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
-  stage.desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
+  desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
   const Window timed = WaitFor("添加定时广播", 370);
   ASSERT_NE(timed, 0u);
-  stage.desk->Click(timed, 360, 50);  // 管理主题
+  desk->Click(timed, 360, 50);  // 管理主题
   const Window manager = WaitFor("管理主题");
   ASSERT_NE(manager, 0u);
   for (const char* content : {"eat now", "eat later"}) {
-    stage.desk->Click(manager, 60, 332);  // 新增主题
+    desk->Click(manager, 60, 332);  // 新增主题
     const Window editor = WaitFor("添加定时广播", 350);
     ASSERT_NE(editor, 0u);
     TypeInto(editor, 200, 52, "lunch");
     TypeInto(editor, 200, 150, content);
-    stage.desk->Click(editor, 210, 330);  // 确定
+    desk->Click(editor, 210, 330);  // 确定
     if (std::string(content) == "eat now") {
-      ASSERT_TRUE(Shows("theme=lunch|eat now")) << stage.State();
-      ASSERT_TRUE(Eventually([&] { return stage.desk->Find("添加定时广播", 350) == 0; }));
+      ASSERT_TRUE(Shows("theme=lunch|eat now")) << State();
+      ASSERT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 350) == 0; }));
       continue;
     }
-    ASSERT_TRUE(Shows("box=主题添加失败，原因：已存在")) << stage.State();
-    EXPECT_NE(stage.desk->Find("添加定时广播", 350), 0u);  // the editor stays, with its input
+    ASSERT_TRUE(Shows("box=主题添加失败，原因：已存在")) << State();
+    EXPECT_NE(desk->Find("添加定时广播", 350), 0u);  // the editor stays, with its input
   }
-  EXPECT_EQ(Lines(stage.State(), "theme=lunch").size(), 1u);
+  EXPECT_EQ(Lines(State(), "theme=lunch").size(), 1u);
 }
 
 }  // namespace

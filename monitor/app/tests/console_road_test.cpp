@@ -1,26 +1,16 @@
-// The seat-call road through real processes: the real hub with its plug-in, the real console on
-// a private X server with the GTK display, logged on by synthetic keys, and a scripted seat on
-// 127.0.0.4. The console's windows are read through its state file (what its views show).
-#include "road_stage.h"
+// The seat-call road through real processes: a scripted seat on 127.0.0.4 calls and chats, the
+// desk answers from the chat window.
+#include "console_road.h"
 
+#include <net/text_conv.h>
 #include <net/json/json_body.h>
+
+#include <utility>
 
 namespace {
 
-using namespace road;
-
-constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
-
-TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) {
-  if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  merix_testing::TempHome home;
-  RoadStage stage(home);
-  ASSERT_TRUE(stage.Start());
-  ASSERT_TRUE(stage.StartConsole());
-  Desk& desk = *stage.desk;
-  const std::string stateFile = stage.stateFile;
-
-  ServicePeer seat(stage.voicePort, kSeatIp);
+TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) {
+  ScriptedSeat seat(voicePort);
   ASSERT_TRUE(seat.Connected());
   ASSERT_FALSE(seat.Ask(0xA013, "A01").empty());
   const std::string call = Ansi(L"{\"create_time\":1,\"host_name\":\"A01\",\"txt\":\"呼叫网管\"}");
@@ -30,29 +20,29 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
 
   const std::string row = "row=A01号机|3|";
   ASSERT_TRUE(Eventually([&] {
-    const std::string state = ReadFile(stateFile);
+    const std::string state = State();
     return state.find(row) != std::string::npos && state.find("|[hello]") != std::string::npos &&
            state.find("badge=1\n") != std::string::npos && state.find("alert=shown 1") != std::string::npos;
-  })) << ReadFile(stateFile);
+  })) << State();
 
-  const Window frame = desk.Find("QelvoOrvessa");
+  const Window frame = desk->Find("QelvoOrvessa");
   ASSERT_NE(frame, 0u);
   Window alert = 0;  // the state tells it shown as its window is being mapped
-  ASSERT_TRUE(Eventually([&] { return (alert = desk.Find("QelvoOrvessa ")) != 0; }));
+  ASSERT_TRUE(Eventually([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(Eventually([&] {
-    const int top = desk.Top(alert);
+    const int top = desk->Top(alert);
     return std::exchange(lastTop, top) == top;
   }));
-  desk.Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
-  ASSERT_TRUE(Eventually([&] { return ReadFile(stateFile).find("page=1\n") != std::string::npos; }));
-  desk.Click(frame, 70, 62 + 50 + 12, 2);
+  desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
+  ASSERT_TRUE(Eventually([&] { return State().find("page=1\n") != std::string::npos; }));
+  desk->Click(frame, 70, 62 + 50 + 12, 2);
   Window chat = 0;
-  ASSERT_TRUE(Eventually([&] { return (chat = desk.Find("A01")) != 0; })) << ReadFile(stateFile) << stage.Log();
-  desk.Click(chat, 400, 438 + 15);  // the input, at the end of the standard reply
-  desk.Key(XK_End);
-  desk.Type(" ok");
-  desk.Key(XK_Return);
+  ASSERT_TRUE(Eventually([&] { return (chat = desk->Find("A01")) != 0; })) << State() << Log();
+  desk->Click(chat, 400, 438 + 15);  // the input, at the end of the standard reply
+  desk->Key(XK_End);
+  desk->Type(" ok");
+  desk->Key(XK_Return);
 
   std::vector<BYTE> reply = seat.Receive(15);
   ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
@@ -68,15 +58,15 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   EXPECT_GT(JsonInt(json, "msg_time"), 0);
 
   EXPECT_TRUE(Eventually([&] {
-    const std::string state = ReadFile(stateFile);
+    const std::string state = State();
     return state.find("|【已回复】\n") != std::string::npos && state.find("badge=0\n") != std::string::npos;
-  })) << ReadFile(stateFile);
+  })) << State();
   // Hidden by its close button, the console comes back when it is started a second time; the
   // second start ends.
-  desk.Click(frame, 800 - 5 - 8, 3 + 8);
-  ASSERT_TRUE(Eventually([&] { return desk.Find("QelvoOrvessa") == 0; }));
-  EXPECT_EQ(RunToEnd(stage.bin + "tolvanemonitor"), 0);
-  EXPECT_TRUE(Eventually([&] { return desk.Find("QelvoOrvessa") != 0; }));
+  desk->Click(frame, 800 - 5 - 8, 3 + 8);
+  ASSERT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") == 0; }));
+  EXPECT_EQ(RunToEnd(bin + "tolvanemonitor"), 0);
+  EXPECT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") != 0; }));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The stage of the roads through real processes: the real hub in a program folder of the test's
-// own, the real console on a private X server logged on by synthetic keys, and the means to drive
-// and read them: synthetic input, window look-up, peers of the voice service, the console's state
-// file.
+// The console's roads through real processes: the real hub with its plug-in, the real console on
+// a private X server with the GTK display, logged on by synthetic keys, and scripted seats. The
+// console's windows are read through its state file (what its views show).
 #pragma once
 
 #include "../../tests/package_bytes.h"
@@ -10,12 +9,9 @@
 #include <cafe_database.h>
 #include <fake_db_module.h>
 
-#include <merix/config.h>
-#include <merix/numbers.h>
 #include <merix/testing/temp_home.h>
 #include <merix/testing/x_server.h>
 #include <net/package.h>
-#include <net/text_conv.h>
 
 #include <gtest/gtest.h>
 
@@ -33,19 +29,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
-#include <utility>
-
-namespace road {
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
-using merix_testing::XServer;
-constexpr const char* kXvfb = XServer::kProgram;
+constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
 
 inline bool Eventually(const std::function<bool()>& check, int seconds = 20) {
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -157,7 +150,7 @@ class Desk {
     }
     XFlush(m_x);
   }
-  // Turns the wheel towards the user (down the list) over a point of the window.
+  // Turns the wheel towards the user (down a list) over a point of the window.
   void Wheel(Window window, int x, int y, int notches) {
     int sx = 0, sy = 0;
     Window child;
@@ -168,12 +161,6 @@ class Desk {
       XTestFakeButtonEvent(m_x, 5, False, CurrentTime);
     }
     XFlush(m_x);
-  }
-  // The window's size.
-  std::pair<int, int> Size(Window window) {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(m_x, window, &attributes);
-    return {attributes.width, attributes.height};
   }
   // The window's top on the screen.
   int Top(Window window) {
@@ -196,10 +183,11 @@ class Desk {
   Display* m_x;
 };
 
-// A peer of the voice service (a seat, the voice end): one TCP link from its own loopback address.
-class ServicePeer {
+// The seat's side of the voice service (or another peer's, such as the voice end's): one TCP link
+// from its own loopback address, 127.0.0.4 unless told.
+class ScriptedSeat {
  public:
-  ServicePeer(WORD port, DWORD fromIp) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit ScriptedSeat(WORD port, DWORD fromIp = kSeatIp) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
     from.sin_addr.s_addr = fromIp;
@@ -210,7 +198,7 @@ class ServicePeer {
     to.sin_port = htons(port);
     m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
   }
-  ~ServicePeer() { close(m_fd); }
+  ~ScriptedSeat() { close(m_fd); }
   bool Connected() const { return m_connected; }
 
   // Sends a package with one narrow string and returns the answer.
@@ -261,91 +249,30 @@ inline std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// The hub and the console of one road, set up in a test's program folder.
-class RoadStage {
- public:
-  explicit RoadStage(merix_testing::TempHome& home) : m_home(home) {}
-  ~RoadStage() {
-    m_console.reset();
-    desk.reset();  // before the X server goes
-    for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
-                             "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR"})
-      unsetenv(name);
-  }
+// The hub and the console, started and logged on before each test; the console's state file is
+// read with State().
+class ConsoleRoad : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 
-  // The folder with the skin and the configured ports, the password in the cafe database, the
-  // hub with its voice service open, the private X server.
-  ::testing::AssertionResult Start() {
-    bin = HubProcess::ProgramBesideTest("");
-    std::filesystem::copy(bin + "skin", m_home / "skin", std::filesystem::copy_options::recursive);
-    const WORD cloudPort = FreePort(SOCK_STREAM);
-    voicePort = FreePort(SOCK_STREAM);
-    voiceEndPort = FreePort(SOCK_STREAM);
-    AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
-    AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
-    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
-    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(voiceEndPort).c_str());
-    AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
-    m_cafe = std::make_unique<CafeDatabase>((m_home / "cafe.db").string());
-    const DWORD number = AfxPasswordNumber(0, u"1234", 8);
-    m_cafe->SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(number)));
-    m_module = std::make_unique<FakeDbModule>(*m_cafe, "127.0.0.1", 0);
-    if (!m_module->Start()) return ::testing::AssertionFailure() << "the database module did not start";
-    setenv("TOLVANE_DB_PORT", std::to_string(m_module->Port()).c_str(), 1);
-    setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
-    setenv("TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM)).c_str(), 1);
-    m_hub = std::make_unique<HubProcess>();
-    if (!m_hub->started()) return ::testing::AssertionFailure() << "the hub did not start";
-    if (!Eventually([&] { return ServicePeer(voicePort, htonl(INADDR_LOOPBACK)).Connected(); }, 30))
-      return ::testing::AssertionFailure() << "the voice service did not open";
-    if (!m_x.Start("1920x1080x24")) return ::testing::AssertionFailure() << "no X server";
-    stateFile = m_home.path() + "/console.state";
-    setenv("DISPLAY", m_x.Name().c_str(), 1);
-    setenv("TOLVANE_DISPLAY", "gtk", 1);
-    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-    setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
-    // Named mutexes and mappings live in the runtime folder: a folder of this test's own keeps its
-    // console apart from any other console on the machine.
-    std::filesystem::create_directories(m_home / "run");
-    setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
-    desk = std::make_unique<Desk>(m_x.Name());
-    return desk->Open() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no display";
-  }
-
-  // Starts the console and logs on with the stored password; done once it has announced itself to
-  // the voice service.
-  ::testing::AssertionResult StartConsole() {
-    std::filesystem::remove(stateFile);
-    m_console = std::make_unique<Child>(bin + "tolvanemonitor", std::vector<std::string>{});
-    Window logon = 0;
-    if (!Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; }))
-      return ::testing::AssertionFailure() << "no logon dialog";
-    desk->Click(logon, 200, 270 - 110 + 12);  // the password field
-    desk->Type("1234");
-    desk->Key(XK_Return);
-    if (!Eventually([&] { return State().find("voicelink=up\n") != std::string::npos; }))
-      return ::testing::AssertionFailure() << "the logon did not pass";
-    return ::testing::AssertionSuccess();
-  }
-  void StopConsole() {
-    m_console.reset();
-    Eventually([&] { return desk->Find("QelvoOrvessa") == 0; });
-  }
-  std::string State() const { return ReadFile(stateFile); }
+  std::string State() const { return ReadFile(m_stateFile); }
   std::string Log() const { return ReadFile(m_home.path() + "/log/tolvanemonitor.log"); }
+  // Ends the console, or starts it again and logs on; the hub and its stores stay.
+  void StopConsole();
+  void StartConsole();
 
-  std::string bin, stateFile;
-  WORD voicePort = 0, voiceEndPort = 0;
+  std::string bin;  // the folder of the programs, with its trailing separator
+  WORD voicePort = 0;
+  WORD voiceEndPort = 0;
   std::unique_ptr<Desk> desk;
 
  private:
-  merix_testing::TempHome& m_home;
+  merix_testing::TempHome m_home;
+  std::string m_stateFile;
   std::unique_ptr<CafeDatabase> m_cafe;
   std::unique_ptr<FakeDbModule> m_module;
   std::unique_ptr<HubProcess> m_hub;
-  XServer m_x;
+  std::unique_ptr<merix_testing::XServer> m_x;
   std::unique_ptr<Child> m_console;
 };
-
-}  // namespace road
