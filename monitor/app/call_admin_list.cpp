@@ -1,6 +1,6 @@
 #include "call_admin_list.h"
 
-#include "list_paint.h"
+#include "list_mechanics.h"
 
 #include <ui/canvas.h>
 #include <ui/fonts.h>
@@ -54,23 +54,13 @@ void UIListExForCallAdmin::RemoveAll() {
 }
 
 void UIListExForCallAdmin::UpdateScrollRange() {
-  if (!m_scroll) return;
-  const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
-  const int viewport = GetHeight() - m_headerHeight;
-  if (content == m_scroll->GetContentHeight() && viewport == m_scroll->GetPageHeight()) return;
-  m_scroll->SetRange(std::max(content, 1), viewport);
-  if (content - viewport < m_scroll->GetPosition()) {
-    m_scroll->SetPosition(std::max(content - viewport, 0));
-    m_scroll->Invalidate();
-  }
-  m_scroll->UpdateThumb();
+  if (m_scroll)
+    UpdateListScrollRange(*m_scroll, static_cast<int>(m_rows.size()), m_rowHeight, GetHeight(), m_headerHeight);
 }
 
 int UIListExForCallAdmin::RowAtPoint(int y) const {
-  const int offset = (m_scroll ? m_scroll->GetPosition() : 0) + y - m_headerHeight;
-  if (offset < 0) return -1;
-  const int row = offset / m_rowHeight;
-  return row < static_cast<int>(m_rows.size()) ? row : -1;
+  return ListRowAt(y, m_scroll ? m_scroll->GetPosition() : 0, static_cast<int>(m_rows.size()), m_rowHeight,
+                   m_headerHeight);
 }
 
 int UIListExForCallAdmin::ListHitColumn(int x, int y) {

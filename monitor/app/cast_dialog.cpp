@@ -58,7 +58,9 @@ LRESULT CastDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     Close(1122);
     return 0;
   }
-  return UIFrame::WindowProc(message, wParam, lParam);
+  const LRESULT result = UIFrame::WindowProc(message, wParam, lParam);
+  if (message == WM_CREATE && result == 0) OnWindowCreated();
+  return result;
 }
 
 bool CastDialog::Inside(const UIView& view, int x, int y) {

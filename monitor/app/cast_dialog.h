@@ -31,6 +31,8 @@ class CastDialog : public UIFrame {
   // Hides the window, which ends its modal run.
   void Close(int result);
   virtual void OnCloseButton() { Close(1122); }
+  // The window exists (the dialogs tell the page their window here).
+  virtual void OnWindowCreated() {}
   // A left click anywhere in the window (client coordinates), before the control under it.
   virtual void OnWindowClick(int x, int y) {}
   static bool Inside(const UIView& view, int x, int y);

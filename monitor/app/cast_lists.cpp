@@ -1,6 +1,6 @@
 #include "cast_lists.h"
 
-#include "list_paint.h"
+#include "list_mechanics.h"
 
 #include <ui/canvas.h>
 #include <ui/fonts.h>
@@ -68,16 +68,8 @@ void CastListBase::RemoveRowsByTag(int key) {
 }
 
 void CastListBase::UpdateScrollRange() {
-  if (!m_scroll) return;
-  const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
-  const int viewport = GetHeight() - m_headerHeight;
-  if (content == m_scroll->GetContentHeight() && viewport == m_scroll->GetPageHeight()) return;
-  m_scroll->SetRange(std::max(content, 1), viewport);
-  if (content - viewport < m_scroll->GetPosition()) {
-    m_scroll->SetPosition(std::max(content - viewport, 0));
-    m_scroll->Invalidate();
-  }
-  m_scroll->UpdateThumb();
+  if (m_scroll)
+    UpdateListScrollRange(*m_scroll, static_cast<int>(m_rows.size()), m_rowHeight, GetHeight(), m_headerHeight);
 }
 
 void CastListBase::ScrollTo(int position) {
@@ -91,10 +83,7 @@ void CastListBase::SetMarked(size_t row, bool marked) {
 // The header lies over the scrolled rows: a point in it never hits one.
 int CastListBase::RowAtPoint(int y) const {
   if (y < m_headerHeight) return -1;
-  const int offset = ScrollPosition() + y - m_headerHeight;
-  if (offset < 0) return -1;
-  const int row = offset / m_rowHeight;
-  return row < static_cast<int>(m_rows.size()) ? row : -1;
+  return ListRowAt(y, ScrollPosition(), static_cast<int>(m_rows.size()), m_rowHeight, m_headerHeight);
 }
 
 int CastListBase::ColumnLeft(size_t index) const {

@@ -44,10 +44,11 @@ std::wstring WithoutBlanks(std::wstring text) {
   return text;
 }
 
-std::wstring ReadTimeText(package& reader) {
-  wchar_t text[1024] = {};
-  reader.ReadWStr1023(text);
-  return text;
+// Rows go when the service has deleted their item; the list repaints without a refill.
+void DropRows(CastListBase& list, DWORD id) {
+  list.RemoveRowsByTag(static_cast<int>(id));
+  list.UpdateScrollRange();
+  list.Invalidate();
 }
 
 }  // namespace
@@ -132,9 +133,7 @@ void BroadCastView::OnNetMsg(package& reader, DWORD command) {
     case CMD_DELETE_NOMALCAST:
       if (const auto id = ReadIdIfDone(reader)) {
         m_records.RemoveNomalCast(static_cast<int>(*id));
-        m_nomalList->RemoveRowsByTag(static_cast<int>(*id));
-        m_nomalList->UpdateScrollRange();
-        m_nomalList->Invalidate();
+        DropRows(*m_nomalList, *id);
       }
       break;
     case CMD_QUERY_TIMECAST:
@@ -154,15 +153,13 @@ void BroadCastView::OnNetMsg(package& reader, DWORD command) {
       }
       break;
     case CMD_MODIFY_CASTTIME:
-      if (const DWORD id = reader.ReadU32()) m_records.SetRowTime(id, ReadTimeText(reader));
+      if (const DWORD id = reader.ReadU32()) m_records.SetRowTime(id, ReadLongText(reader));
       RefreshList(1);
       break;
     case CMD_DELETE_CASTTIME:
       if (const auto id = ReadIdIfDone(reader)) {
         m_records.RemoveTimeRow(*id);
-        m_timeList->RemoveRowsByTag(static_cast<int>(*id));
-        m_timeList->UpdateScrollRange();
-        m_timeList->Invalidate();
+        DropRows(*m_timeList, *id);
       }
       break;
     case CMD_DELETE_TIMECAST:

@@ -12,13 +12,13 @@ std::wstring ReadTitle(package& reader) {
   return text;
 }
 
+}  // namespace
+
 std::wstring ReadLongText(package& reader) {
   wchar_t text[1024] = {};
   reader.ReadWStr1023(text);
   return text;
 }
-
-}  // namespace
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),

@@ -42,6 +42,9 @@ struct tagSetTimeCastCmd {
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
 std::wstring TrimSpace(const std::wstring& text);
 
+// A text of up to 1023 characters (contents, times), as the replies carry it.
+std::wstring ReadLongText(package& reader);
+
 // Each reader takes the whole reply or throws ("package out of range"): a reply that ends early
 // or breaks a text's limit changes nothing.
 std::vector<tagNomalCastInfo> ReadNomalCasts(package& reader);       // 0xA001

@@ -19,8 +19,8 @@ struct ConsoleStateDump {
   std::vector<std::vector<std::wstring>> timedRows;
   std::vector<std::vector<std::wstring>> themes;  // title, content
   std::wstring hint;
-  std::wstring box;  // the text of the message box on screen
-  std::string options;              // the console's options as the settings JSON (ANSI code page)
+  std::wstring box;     // the text of the message box on screen
+  std::string options;  // the console's options as the settings JSON (ANSI code page)
 };
 
 // The file named by the environment, or empty when there is none.

@@ -1,85 +1,41 @@
 #include "theme_dlg.h"
 
 #include "cast_page.h"
-#include "common_cast_dlg.h"
 
 #include <ui/flat_button.h>
 #include <ui/label.h>
 
 bool CManagerThemeDlg::s_editorOpen = false;
 
-namespace {
-
-constexpr wchar_t kNameHint[] = L"少于6个汉字!";
-constexpr wchar_t kRefusedIcon[] = L"stauts/connect-unok.png";
-
-}  // namespace
-
 CAddThemeDlg::CAddThemeDlg(const std::wstring& title, const merix::tagTimeCastInfo& record)
-    : CastDialog(title, kWidth, kHeight), m_record(record) {
-  Add<UILable>(1125, L"广播主题：", 20, 40, 76, 24)->SetFontSize(12);
-  m_nameEdit = Add<UIEditEx>(1128, 80, 40, 300, 24);
-  m_nameEdit->SetAnchors(80, 40, -1, -1, 300, 24);
-  m_nameEdit->SetBorder(true);
-  m_nameEdit->SetBorderColor(0xffbbb8bc);
+    : CastEditorDialog(title, L"少于6个汉字!", 6, 1123, 0xff3d3d3d), m_record(record) {
   m_nameEdit->SetTextColor(0xff3d3d3d);
-  m_nameEdit->SetLimit(6);
-  Add<UILable>(1127, L"广播内容：", 20, 75, 76, 24)->SetFontSize(12);
-  m_contentBox = Add<UIRichEditEx>(1128, 80, 80, 300, 220);
-  SetUpContentBox(*m_contentBox);
   m_contentBox->SetTextColor(0xffcfd6e5);
-  AddButton(1123, L"确定", kWidth / 2 - 40, kHeight - 30)->SetClickDelegate(UIDelegate<>(this, &CAddThemeDlg::OnOK));
-  AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 30)
-      ->SetClickDelegate(UIDelegate<>(this, &CAddThemeDlg::OnCancel));
   if (EqualsIgnoringCase(title, L"编辑定时广播")) {
-    m_nameEdit->SetText(m_record.title);
-    m_contentBox->InsertText(m_record.content);
-  } else {
-    m_record.isnew = 1;
-    m_nameEdit->SetText(kNameHint);
-    m_contentBox->InsertText(kContentHint);
-    m_contentBox->SetFontSize(14);
-    m_nameEdit->SetTextColor(0xffc9ced9);
+    ShowTexts(m_record.title, m_record.content);
+    return;
   }
-}
-
-void CAddThemeDlg::OnWindowClick(int x, int y) {
-  if (m_nameEdit && Inside(*m_nameEdit, x, y)) {
-    if (EqualsIgnoringCase(m_nameEdit->GetText(), kNameHint)) m_nameEdit->SetText(L"");
-    m_nameEdit->SetTextColor(0xff3d3d3d);
-    m_nameEdit->Invalidate();
-  }
-  if (m_contentBox && Inside(*m_contentBox, x, y)) ClearContentHintOnClick(*m_contentBox, kContentHint);
+  m_record.isnew = 1;
+  ShowHints();
+  m_contentBox->SetFontSize(14);
+  m_nameEdit->SetTextColor(0xffc9ced9);
 }
 
 void CAddThemeDlg::OnOK() {
-  const std::wstring name = TrimSpace(m_nameEdit->GetText()), content = TrimSpace(m_contentBox->GetText());
-  if (name.empty() || EqualsIgnoringCase(name, kNameHint)) {
-    ShowBox(L"广播主题不能为空！", kRefusedIcon);
-    return;
-  }
-  if (content.empty() || EqualsIgnoringCase(content, kContentHint)) {
-    ShowBox(L"广播内容不能为空！", kRefusedIcon);
-    return;
-  }
+  std::wstring name, content;
+  if (!ReadInput(name, content)) return;
   if (EqualsIgnoringCase(name, m_record.title) && EqualsIgnoringCase(content, m_record.content)) {
     Close(kUnchanged);
     return;
   }
   if (m_record.isnew && m_nameTaken && m_nameTaken(name)) {
-    ShowBox(L"主题添加失败，原因：已存在", kRefusedIcon);
+    ShowBox(L"主题添加失败，原因：已存在", L"stauts/connect-unok.png");
     return;
   }
   m_record.title = name;
   m_record.content = content;
   m_record.issystem = 0;
   Close(kSaved);
-}
-
-void CAddThemeDlg::Destroy() {
-  m_nameEdit = nullptr;
-  m_contentBox = nullptr;
-  CastDialog::Destroy();
 }
 
 CManagerThemeDlg::CManagerThemeDlg(BroadCastView* page) : CastDialog(L"管理广播主题", kWidth, kHeight), m_page(page) {
@@ -148,12 +104,11 @@ LRESULT CManagerThemeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     OnListRefresh();
     return 0;
   }
-  if (message == WM_CREATE) {
-    const LRESULT result = CastDialog::WindowProc(message, wParam, lParam);
-    if (m_page) m_page->m_hManagerThemeWnd = m_hWnd;
-    return result;
-  }
   return CastDialog::WindowProc(message, wParam, lParam);
+}
+
+void CManagerThemeDlg::OnWindowCreated() {
+  if (m_page) m_page->m_hManagerThemeWnd = m_hWnd;
 }
 
 void CManagerThemeDlg::Destroy() {

@@ -4,34 +4,27 @@
 #pragma once
 
 #include "cast_dialog.h"
+#include "cast_editor_dlg.h"
 #include "cast_lists.h"
 #include "cast_records.h"
-
-#include <ui/edit.h>
-#include <ui/rich_edit.h>
 
 #include <functional>
 
 class BroadCastView;
 
-class CAddThemeDlg : public CastDialog {
+class CAddThemeDlg : public CastEditorDialog {
  public:
-  static constexpr int kWidth = 420, kHeight = 350;
   static constexpr int kSaved = 1158, kUnchanged = 1159, kCancelled = 1124;
 
   CAddThemeDlg(const std::wstring& title, const merix::tagTimeCastInfo& record);
 
-  void OnOK();
-  void OnCancel() { Close(kCancelled); }
-  void OnWindowClick(int x, int y) override;
-  void Destroy() override;
+  void OnOK() override;
+  void OnCancel() override { Close(kCancelled); }
 
   merix::tagTimeCastInfo m_record;
   // For a new theme: whether the name is taken. A taken name is refused with "已存在" and the
   // editor stays open with what was typed.
   std::function<bool(const std::wstring&)> m_nameTaken;
-  UIRefPtr<UIEditEx> m_nameEdit;
-  UIRefPtr<UIRichEditEx> m_contentBox;
 };
 
 class CManagerThemeDlg : public CastDialog {
@@ -55,6 +48,7 @@ class CManagerThemeDlg : public CastDialog {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnWindowCreated() override;
 
  private:
   BroadCastView* m_page;

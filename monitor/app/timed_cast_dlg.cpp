@@ -1,7 +1,7 @@
 #include "timed_cast_dlg.h"
 
 #include "cast_page.h"
-#include "common_cast_dlg.h"
+#include "cast_editor_dlg.h"
 #include "theme_dlg.h"
 
 #include <ui/flat_button.h>
@@ -150,12 +150,11 @@ LRESULT CTimeCastDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (kind) OnThemesChanged(*kind, id ? *id : 0);
     return 0;
   }
-  if (message == WM_CREATE) {
-    const LRESULT result = CastDialog::WindowProc(message, wParam, lParam);
-    if (m_page) m_page->m_hTimeCastWnd = m_hWnd;
-    return result;
-  }
   return CastDialog::WindowProc(message, wParam, lParam);
+}
+
+void CTimeCastDlg::OnWindowCreated() {
+  if (m_page) m_page->m_hTimeCastWnd = m_hWnd;
 }
 
 void CTimeCastDlg::Destroy() {

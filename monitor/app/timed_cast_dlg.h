@@ -36,6 +36,7 @@ class CTimeCastDlg : public CastDialog {
  protected:
   bool LetsFocusGo() const override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnWindowCreated() override;
 
  private:
   void AddMissingThemes();

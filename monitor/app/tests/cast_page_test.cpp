@@ -116,7 +116,7 @@ TEST_F(CastPageFlow, PlayingSendsTheJobToTheVoiceEndAndASecondPlayWaitsForTheThr
 TEST_F(CastPageFlow, AddingAndChangingSendTheRecordAndAskForTheListAgain) {
   WhenShown(L"添加常用广播", [](HWND window) {
     auto* dialog = WindowObject<CNomalCastDlg>(window);
-    dialog->m_titleEdit->SetText(L" 打烊 ");
+    dialog->m_nameEdit->SetText(L" 打烊 ");
     dialog->m_contentBox->Clear();
     dialog->m_contentBox->InsertText(L"本店即将打烊");
     dialog->OnOK();
@@ -124,7 +124,7 @@ TEST_F(CastPageFlow, AddingAndChangingSendTheRecordAndAskForTheListAgain) {
   page->OnAddNomalCast();
   WhenShown(L"修改常用广播", [](HWND window) {
     auto* dialog = WindowObject<CNomalCastDlg>(window);
-    EXPECT_EQ(dialog->m_titleEdit->GetText(), L" 开 业 ");
+    EXPECT_EQ(dialog->m_nameEdit->GetText(), L" 开 业 ");
     dialog->m_contentBox->Clear();
     dialog->m_contentBox->InsertText(L"明天开业");
     dialog->OnOK();

@@ -68,6 +68,8 @@ void ConsoleRoad::StartConsole() {
   // Once the console has announced itself to the voice service, it gets the pushes.
   ASSERT_TRUE(Eventually([&] { return State().find("voicelink=up\n") != std::string::npos; }))
       << "the logon did not pass";
+  // The main window is mapped a moment after its views are made.
+  ASSERT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") != 0; })) << "no main window";
 }
 
 void ConsoleRoad::StopConsole() {

@@ -139,29 +139,9 @@ class Desk {
     return found;
   }
   // Clicks (twice for a double click) at a point of the window.
-  void Click(Window window, int x, int y, int times = 1) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
-      XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
-    }
-    XFlush(m_x);
-  }
+  void Click(Window window, int x, int y, int times = 1) { PressButton(window, x, y, 1, times); }
   // Turns the wheel towards the user (down a list) over a point of the window.
-  void Wheel(Window window, int x, int y, int notches) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    for (int i = 0; i < notches; ++i) {
-      XTestFakeButtonEvent(m_x, 5, True, CurrentTime);
-      XTestFakeButtonEvent(m_x, 5, False, CurrentTime);
-    }
-    XFlush(m_x);
-  }
+  void Wheel(Window window, int x, int y, int notches) { PressButton(window, x, y, 5, notches); }
   // The window's top on the screen.
   int Top(Window window) {
     int sx = 0, sy = 0;
@@ -180,6 +160,18 @@ class Desk {
   }
 
  private:
+  void PressButton(Window window, int x, int y, unsigned button, int times) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(m_x, button, True, CurrentTime);
+      XTestFakeButtonEvent(m_x, button, False, CurrentTime);
+    }
+    XFlush(m_x);
+  }
+
   Display* m_x;
 };
 
