@@ -74,7 +74,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   // The settings dialog is built with the settings pages; the button waits for it.
 
   m_chargePage = EmptyPage(this, 1029);
-  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options));
+  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options, context.textVoices));
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
   m_callPage->Hide();
@@ -186,6 +186,7 @@ void UIMainView::OnTextVoicesReply(package& reader) {
     records.push_back(std::move(record));
   }
   for (const auto& record : records) m_context.textVoices.Put(record);
+  if (m_callPage && m_callPage->m_castPanel) m_callPage->m_castPanel->ReloadTextVoices();
 }
 
 // A settings reply that cannot be read whole is dropped: the options stay as they were.
