@@ -15,6 +15,7 @@
 #include <ui/lang_table.h>
 #include <ui/skin.h>
 #include <win/clock.h>
+#include <win/controls.h>
 #include <win/error.h>
 #include <win/mapping.h>
 #include <win/raise_window.h>
@@ -49,6 +50,8 @@ BOOL Ctolvanemonitor915App::InitInstance() {
       return FALSE;
     }
   }
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
   CWinApp::InitInstance();
   SetRegistryKey(L"应用程序向导生成的本地应用程序");
   MiniDumper::Install();
