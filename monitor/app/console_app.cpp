@@ -2,6 +2,7 @@
 
 #include "frame_size.h"
 #include "logon_dlg.h"
+#include "loop_turns.h"
 #include "main_frame.h"
 #include "registered_messages.h"
 #include "resources.h"
@@ -93,6 +94,20 @@ bool Ctolvanemonitor915App::DoLogon() {
   }
   if (dialog->m_hWnd) DestroyWindow(dialog->m_hWnd);
   return accepted;
+}
+
+BOOL Ctolvanemonitor915App::PreTranslateMessage(MSG* msg) {
+  ConsoleLoopTurns().Began();
+  return CWinApp::PreTranslateMessage(msg);
+}
+
+int Ctolvanemonitor915App::Run() {
+  while (PumpMessage()) {
+    ConsoleLoopTurns().Ended(m_msgCur.message);
+    MSG next;
+    if (!::PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) AfxDeleteTempMap();
+  }
+  return ExitInstance();
 }
 
 int Ctolvanemonitor915App::ExitInstance() {

@@ -2,6 +2,7 @@
 
 #include "console_messages.h"
 #include "resources.h"
+#include "loop_turns.h"
 #include "state_dump.h"
 #include "tray_alert.h"
 
@@ -162,6 +163,7 @@ void UIMainView::DumpState() {
     GetWindowTextW(chat, title, 64);
     state.chats.push_back(title);
   }
+  state.turns = ConsoleLoopTurns().Seconds();
   WriteStateDump(state);
 }
 

@@ -27,6 +27,8 @@ void WriteStateDump(const ConsoleStateDump& state) {
       out << "\n";
     }
     for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+    for (const LoopTurns::Second& s : state.turns)
+      out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << "\n";
   }
   std::rename(partial.c_str(), path.c_str());  // readers never see half a file
 }
