@@ -202,7 +202,6 @@ struct ConsoleState {
   int badge = -1;
   int page = -1;
   bool voiceLink = false;
-  bool alertShown = false;
   struct Turns {
     long long second;  // of the steady clock
     double longestMs, longestPaintMs, longestCpuMs;
@@ -218,7 +217,6 @@ ConsoleState ReadState(const std::string& path) {
     if (line.rfind("badge=", 0) == 0) state.badge = std::atoi(line.c_str() + 6);
     if (line.rfind("page=", 0) == 0) state.page = std::atoi(line.c_str() + 5);
     if (line == "voicelink=up") state.voiceLink = true;
-    if (line.rfind("alert=shown", 0) == 0) state.alertShown = true;
     if (line.rfind("turn=", 0) == 0) {
       ConsoleState::Turns t{};
       if (std::sscanf(line.c_str() + 5, "%lld %lf %lf %lf", &t.second, &t.longestMs, &t.longestPaintMs,
@@ -312,8 +310,8 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Seat>> links;
   links.push_back(std::make_unique<Seat>(0, voicePort));
   if (!links[0]->Call(0)) return Fail("the first seat could not call");
-  const Window alert = Eventually([&] { return ReadState(stateFile).alertShown; }, 20) ? desk.Find("QelvoOrvessa ") : 0;
-  if (!alert) return Fail("no alert");
+  Window alert = 0;
+  if (!Eventually([&] { return (alert = desk.Find("QelvoOrvessa ")) != 0; }, 20)) return Fail("no alert");
   // The alert slides in (5 pixels each 20 ms); it is clicked once it stood still for 100 ms.
   for (int top = -1; top != desk.Top(alert);) {
     top = desk.Top(alert);
