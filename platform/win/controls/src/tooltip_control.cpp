@@ -17,6 +17,7 @@ namespace {
 constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2;
 constexpr UINT kDefaultInitialMs = 500;
 constexpr int kPadding = 4, kBelowPointer = 20;
+constexpr COLORREF kBackColor = RGB(255, 255, 225);
 
 struct Tool {
   HWND hwnd;
@@ -33,7 +34,6 @@ struct ToolTip {
   UINT initialMs = kDefaultInitialMs;
   UINT autoPopMs = 10 * kDefaultInitialMs;
   COLORREF textColor = RGB(0, 0, 0);
-  COLORREF backColor = RGB(255, 255, 225);
 };
 
 ToolTip* StateOf(HWND hwnd) { return reinterpret_cast<ToolTip*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -113,7 +113,7 @@ void Paint(HWND hwnd, const ToolTip& tip) {
   DeleteObject(edge);
   RECT inside = rc;
   InflateRect(&inside, -1, -1);
-  HBRUSH back = CreateSolidBrush(tip.backColor);
+  HBRUSH back = CreateSolidBrush(kBackColor);
   FillRect(dc, &inside, back);
   DeleteObject(back);
   HGDIOBJ old = SelectObject(dc, TipFont());
@@ -177,9 +177,6 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case TTM_SETTIPTEXTCOLOR:
       tip->textColor = static_cast<COLORREF>(wParam);
-      return 0;
-    case TTM_SETTIPBKCOLOR:
-      tip->backColor = static_cast<COLORREF>(wParam);
       return 0;
     case TTM_RELAYEVENT:
       if (lParam) Relay(hwnd, *tip, *reinterpret_cast<const MSG*>(lParam));
