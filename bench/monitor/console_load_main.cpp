@@ -8,8 +8,7 @@
 // memory, start-up within 1.5 times the minimal window's.
 //   bench_console_load [seats, default 1000]
 // Needs Xvfb. Run from the build's bin folder (the hub, the console and the skin beside it).
-#include "../../monitor/tests/package_bytes.h"
-#include "hub_process.h"
+#include "console_road.h"
 
 #include <cafe_database.h>
 #include <fake_db_module.h>
@@ -20,9 +19,6 @@
 #include <merix/testing/x_server.h>
 #include <net/package.h>
 #include <net/text_conv.h>
-
-// Last: X11's macros (None, Bool) would clash with the headers above.
-#include "x_desk.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,37 +44,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kSeatThreads = 10;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-bool Eventually(const std::function<bool()>& check, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (!check()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 long RssKb(pid_t pid) {
@@ -88,38 +57,14 @@ long RssKb(pid_t pid) {
   return -1;
 }
 
-// A program in a process group of its own, ended (the whole group) with the tool.
-class Child {
- public:
-  Child(const std::string& program, std::vector<std::string> arguments = {}) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (m_pid > 0) {
-      kill(-m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return m_pid; }
-
- private:
-  pid_t m_pid = -1;
-};
-
 // Seconds from the start of the program until its window with the title shows; -1 after 30 s.
 double StartUp(const std::string& program, const std::string& title, Desk& desk) {
   const auto start = Clock::now();
-  Child child(program);
-  if (!Eventually([&] { return desk.Find(title) != 0; }, 30)) return -1;
+  Child child(program, {});
+  while (desk.Find(title) == 0) {
+    if (Clock::now() - start > std::chrono::seconds(30)) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // finer than the roads' polling
+  }
   return Seconds(start, Clock::now());
 }
 
@@ -295,7 +240,7 @@ int main(int argc, char** argv) {
   setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
   std::filesystem::create_directories(home / "run");
   setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
-  Child console(bin + "tolvanemonitor");
+  Child console(bin + "tolvanemonitor", {});
   Window logon = 0;
   if (!Eventually([&] { return (logon = desk.Find("QelvoOrvessa登录")) != 0; }, 30)) return Fail("no logon dialog");
   desk.Click(logon, 200, 270 - 110 + 12);  // the password field
