@@ -60,7 +60,8 @@ TEST_F(LogonDlgTest, TheStoredAddressFillsTheAddressControl) {
     AfxSetConfigString(L"config", L"serverip", c.stored);
     UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, context->ports.cloud));
     EXPECT_EQ(dialog->m_address->GetAddress(), c.shown) << c.stored;
-    dialog->Destroy();
+    ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP, 0));
+    DestroyWindow(dialog->m_hWnd);
   }
 }
 
