@@ -55,5 +55,6 @@ class NetLink : public merix::ThreadEx {
   ConsoleSocket m_socket;
   CriticalSectionEx m_queueLock;
   std::deque<std::unique_ptr<NetCmdItem>> m_queue GUARDED_BY(m_queueLock);
-  HANDLE m_hQueuedEvent GUARDED_BY(m_queueLock) = nullptr;  // pushes may race a stop
+  // Set while requests wait, reset when the queue drains; pushes may race a stop.
+  HANDLE m_hQueuedEvent GUARDED_BY(m_queueLock) = nullptr;
 };
