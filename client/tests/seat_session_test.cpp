@@ -17,6 +17,9 @@
 #include "../src/seat_workers.h"
 #include "fake_voice_service.h"
 
+#include <net/testing/black_hole_port.h>
+#include <net/testing/run_within.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -247,6 +250,26 @@ TEST(SeatWorkersTest, ConnectsSendsHeartbeatsHandlesMessagesAndReconnectsAfterTh
   ASSERT_TRUE(service.WaitForLink());
   workers.Stop();
   EXPECT_FALSE(link.IsOpen());
+}
+
+// Each of the two addresses would hold the heartbeat for three seconds.
+TEST(SeatWorkersTest, StopEndsAConnectionAttemptUnderWay) {
+  merix_testing::TempHome home;
+  loopback::BlackHolePort hole;
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1|127.0.0.1");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(hole.Port()).c_str());
+  merix::SocketEx link;
+  ChatStore store;
+  SeatSettings settings;
+  RecordingEvents events;
+  SeatSession session(link, store, settings, events);
+  SeatWorkers workers(link, session, events);
+  for (int round = 0; round < 2; ++round) {  // a stopped link connects again after a restart
+    ASSERT_TRUE(workers.Start());
+    ASSERT_TRUE(hole.WaitForAttempt());
+    loopback::RunWithin(std::chrono::seconds(2), "the seat's stop during a connection attempt",
+                        [&] { workers.Stop(); });
+  }
 }
 
 }  // namespace

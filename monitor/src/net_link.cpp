@@ -122,7 +122,9 @@ DWORD NetLink::OnRunThread() {
 }
 
 void NetLink::Stop() {
+  m_stopSignal.Raise();
   merix::ThreadEx::Stop();
+  m_stopSignal.Reset();
   AutoLock lock(m_queueLock);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);

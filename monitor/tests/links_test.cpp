@@ -4,7 +4,9 @@
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_power.h>
 
+#include <net/testing/black_hole_port.h>
 #include <net/testing/recording_peer.h>
+#include <net/testing/run_within.h>
 #include <net/udp_socket.h>
 #include <win/clock.h>
 #include <win/thread.h>
@@ -260,6 +262,16 @@ TEST(NetLink, StoppingWhileOthersPushIsNoRace) {
     done = true;
     pusher.join();
   }
+}
+
+// Two addresses that do not answer would hold the worker for six seconds.
+TEST(NetLink, StopEndsAConnectionAttemptUnderWay) {
+  loopback::BlackHolePort hole;
+  CNetWork link;
+  ASSERT_TRUE(link.Start(L"127.0.0.1|127.0.0.1", hole.Port(), 0));
+  link.PushCmd(NetCmdItem::Make(0xA022));
+  ASSERT_TRUE(hole.WaitForAttempt());
+  loopback::RunWithin(std::chrono::seconds(2), "the link's stop during a connection attempt", [&] { link.Stop(); });
 }
 
 TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {
