@@ -56,7 +56,7 @@ std::string PeerAddress(int group, int i) {
 
 int ConnectFrom(const std::string& from, WORD port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in source = LoopbackAddress(from.c_str(), 0), server = LoopbackAddress("127.0.0.1", port);
+  const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
   const timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
