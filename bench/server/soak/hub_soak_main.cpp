@@ -138,10 +138,10 @@ void PrintRoundTrip(const char* phase, LatencySamples& samples) {
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   const std::string folder = MakeProgramFolder("tolvane-soak");
-  const WORD port = FreePort();
+  const WORD port = loopback::FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(port).c_str());
-  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(FreePort()).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(loopback::FreePort()).c_str());
 
   HubChild hub(folder, HubProgramBesideThis());
   if (!WaitForVoiceService(port)) {

@@ -1,22 +1,10 @@
 #include "loopback_requests.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
 #include <net/protocol/voice_commands.h>
 #include <net/testing/tcp_peer.h>
-
-WORD FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in any = loopback::Address("127.0.0.1", 0);
-  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-  const WORD port = loopback::BoundPort(fd);
-  close(fd);
-  return port;
-}
 
 bool AskOnce(const char* from, WORD port, DWORD command, const std::string* body) {
   loopback::TcpPeer peer(from, port);

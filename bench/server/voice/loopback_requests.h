@@ -1,5 +1,5 @@
-// Small loopback client pieces the load tools share: free ports and one-off requests. Addresses
-// and bound ports come from the tests' loopback library.
+// Small loopback client pieces the load tools share: one-off requests. Addresses and ports come
+// from the tests' loopback library.
 #pragma once
 #include <net/testing/sockets.h>
 
@@ -7,8 +7,6 @@
 
 #include <win/types.h>
 
-// A TCP port free on 127.0.0.1 right now.
-WORD FreePort();
 // One request on a fresh link from the given address; true when answered.
 bool AskOnce(const char* from, WORD port, DWORD command, const std::string* body);
 // Asks the voice service as the console on 127.0.0.2 (which registers it) until it answers, for

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   const sockaddr_in consoleAddress = loopback::Address("127.0.0.2", 0);
   bind(console, reinterpret_cast<const sockaddr*>(&consoleAddress), sizeof consoleAddress);
   SwarmConfig swarm = options.swarm;
-  swarm.port = FreePort();
+  swarm.port = loopback::FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
   AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::BoundPort(console)).c_str());

@@ -14,6 +14,7 @@
 #include <net/package.h>
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
+#include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using loopback::FreePort;
 using merix_testing::XServer;
 constexpr const char* kXvfb = XServer::kProgram;
 constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
@@ -52,18 +54,6 @@ bool Eventually(const std::function<bool()>& check, int seconds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
-}
-
-WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
 }
 
 // A child process in a group of its own, ended with the test.
