@@ -7,6 +7,7 @@
 
 #include <console_context.h>
 #include <console_workers.h>
+#include <main_frame.h>
 
 #include <merix/testing/temp_home.h>
 #include <net/testing/recording_peer.h>
@@ -31,4 +32,16 @@ class ConsoleFixture : public testing::Test {
   std::unique_ptr<loopback::RecordingPeer> voice;
   loopback::RefusingPort cloud;  // the cloud service and the voice end are away
   std::unique_ptr<ConsoleContext> context;
+};
+
+// The console's main frame on the fixture's links, shown, with its alerts set up.
+class ConsoleFrameFixture : public ConsoleFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // For fixtures that change the links first: SetUp is the fixture's, then this.
+  void OpenFrame();
+
+  ConsoleWorkers workers;
+  UIRefPtr<CUIMainFrame> frame;
 };
