@@ -199,11 +199,11 @@ int main(int argc, char** argv) {
   const std::string bin = HubProcess::ProgramBesideTest("");
   std::filesystem::copy(bin + "skin", home / "skin", std::filesystem::copy_options::recursive);
 
-  const WORD cloudPort = FreePort(SOCK_STREAM), voicePort = FreePort(SOCK_STREAM);
+  const WORD cloudPort = loopback::FreePort(SOCK_STREAM), voicePort = loopback::FreePort(SOCK_STREAM);
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
-  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(loopback::FreePort(SOCK_STREAM)).c_str());
   AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
   CafeDatabase cafe((home / "cafe.db").string());
   cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(AfxPasswordNumber(0, u"1234", 8))));
@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
   if (!module.Start()) return Fail("the database stand-in did not start");
   setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
   setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
-  setenv("TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM)).c_str(), 1);
+  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(loopback::FreePort(SOCK_DGRAM)).c_str(), 1);
+  setenv("TOLVANE_DISKLESS_PORT", std::to_string(loopback::FreePort(SOCK_STREAM)).c_str(), 1);
   HubProcess hub;
   if (!Eventually([&] { return Seat(0, voicePort).Linked(); }, 30)) return Fail("the hub's voice service did not open");
 

@@ -17,7 +17,8 @@ namespace {
 class LogonDlgTest : public ConsoleFixture {};
 
 TEST_F(LogonDlgTest, ASilentCloudServiceEndsInATimeOutWithoutBlockingTheDialog) {
-  FakePeer silent("127.0.0.1", 0, [](const std::vector<BYTE>&) { return std::vector<BYTE>(); });
+  loopback::RecordingPeer silent;
+  silent.HoldRequests();
   UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, silent.Port()));
   ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
   dialog->m_password->SetText(L"1234");
@@ -66,9 +67,8 @@ TEST_F(LogonDlgTest, TheStoredAddressFillsTheAddressControl) {
 }
 
 TEST_F(LogonDlgTest, AnEmptyAddressIsRefusedBeforeAnyCheck) {
-  FakePeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>&) { return std::vector<BYTE>(); });
   AfxSetConfigString(L"config", L"serverip", L"");
-  UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, cloud.Port()));
+  UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, context->ports.cloud));
   ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
   dialog->m_password->SetText(L"1234");
   std::wstring shown;
