@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
   // console start has a runtime folder of its own, so no earlier one counts as running.
   std::vector<double> minimalStarts, consoleStarts;
   for (int round = 0; round < 3; ++round) {
-    minimalStarts.push_back(StartUp(bin + "bench_minimal_gtk_dialog", "minimal-gtk-dialog", desk));
+    minimalStarts.push_back(StartUp(bin + "reference_gtk_dialog", "minimal-gtk-dialog", desk));
     const std::string runtime = home.path() + "/run" + std::to_string(round);
     std::filesystem::create_directories(runtime);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
