@@ -16,7 +16,6 @@
 #include <ui/lang_table.h>
 #include <ui/message_box.h>
 #include <ui/skin.h>
-#include <win/input.h>
 
 #include <algorithm>
 #include <memory>
@@ -25,8 +24,6 @@ namespace {
 
 constexpr unsigned kLine = 0xff9ba7b7, kAddFace = 0xffe6f0f7, kAddText = 0xff3986e6;
 constexpr int kLeftAreaWidth = 565, kPanelTop = 373;
-// The idle-seat tile of the strip below the lists.
-constexpr int kTileX = 590, kTileY = kPanelTop + 30, kTileWidth = 175, kTileHeight = 55;
 
 bool s_nomalDialogOpen = false, s_timedDialogOpen = false, s_idleSeatDialogOpen = false;
 
@@ -85,9 +82,16 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
     (*button)->SetClickDelegate(UIDelegate<>(this, action));
     x = 740;
   }
-  m_idleSeatTile[0] = LoadSkinImage(L"calladmin/btn-nulhostcast-n.png");
-  m_idleSeatTile[1] = LoadSkinImage(L"calladmin/btn-nulhostcast-m.png");
-  m_idleSeatTile[2] = LoadSkinImage(L"calladmin/btn-nulhostcast-p.png");
+  m_castPanel = Add<CastBottomPanel>(1600, context.textVoices);
+  m_castPanel->SetAnchors(0, kPanelTop, -1, -1, CastBottomPanel::kWidth, CastBottomPanel::kHeight);
+  m_castPanel->m_request = Request(this, &BroadCastView::OnPanelRequest);
+  m_idleSeatButton =
+      Add<UIButton3>(1053, 0, 0,
+                     LoadSkinImageStates(L"calladmin/btn-nulhostcast-n.png", L"calladmin/btn-nulhostcast-m.png",
+                                         L"calladmin/btn-nulhostcast-p.png", nullptr));
+  m_idleSeatButton->SetAnchors(590, kPanelTop + 30, -1, -1, 175, 55);
+  m_idleSeatButton->SetHandCursor(true);
+  m_idleSeatButton->SetClickDelegate(UIDelegate<>(this, &BroadCastView::OnIdleSeatCast));
   QueryAll();
 }
 
@@ -359,24 +363,11 @@ void BroadCastView::OnPanelRequest(int code, std::wstring text1, std::wstring te
   if (m_request.IsBound()) m_request.InvokeIdThreeTexts(code, std::move(text1), std::move(text2), std::move(text3));
 }
 
-bool BroadCastView::OnIdleSeatTile(int x, int y) const {
-  return x >= kTileX && x <= kTileX + kTileWidth && y >= kTileY && y <= kTileY + kTileHeight;
-}
-
-void BroadCastView::OnLButtonDown(int x, int y) {
-  if (OnIdleSeatTile(x, y)) OnIdleSeatCast();
-}
-
-void BroadCastView::OnSetCursor(int x, int y) {
-  ::SetCursor(::LoadCursorW(nullptr, OnIdleSeatTile(x, y) ? IDC_HAND : IDC_ARROW));
-}
-
 void BroadCastView::OnPaint(UICanvas& canvas) {
   canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight());
   canvas.SetAntiAlias(true);
   canvas.DrawLine(1, kLine, 5, kPanelTop - 1, 795, kPanelTop - 1);
   canvas.DrawLine(1, kLine, kLeftAreaWidth, 0, kLeftAreaWidth, kPanelTop - 1);
-  if (m_idleSeatTile[0]) canvas.DrawImageAt(kTileX, kTileY, m_idleSeatTile[s_idleSeatDialogOpen ? 2 : 0]);
 }
 
 void BroadCastView::Destroy() {
@@ -385,8 +376,6 @@ void BroadCastView::Destroy() {
   m_timeList = nullptr;
   m_addNomal = nullptr;
   m_addTime = nullptr;
-  for (Gdiplus::Image*& image : m_idleSeatTile) {
-    delete image;
-    image = nullptr;
-  }
+  m_castPanel = nullptr;
+  m_idleSeatButton = nullptr;
 }

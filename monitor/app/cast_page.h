@@ -6,12 +6,14 @@
 // window runs, so replies keep flowing into the lists while a dialog is open.
 #pragma once
 
+#include "cast_bottom_panel.h"
 #include "cast_lists.h"
 #include "cast_records.h"
 
 #include <net/package.h>
 #include <ui/delegate.h>
 #include <ui/flat_button.h>
+#include <ui/image_button.h>
 #include <ui/view.h>
 
 #include <string>
@@ -57,8 +59,6 @@ class BroadCastView : public UIView {
 
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;
-  void OnLButtonDown(int x, int y) override;
-  void OnSetCursor(int x, int y) override;
 
   CastRecords m_records;
   HWND m_hManagerThemeWnd = nullptr;
@@ -69,6 +69,8 @@ class BroadCastView : public UIView {
   UIRefPtr<UIListEx_cast> m_timeList;
   UIRefPtr<UIFlatButtonForCharge> m_addNomal;
   UIRefPtr<UIFlatButtonForCharge> m_addTime;
+  UIRefPtr<CastBottomPanel> m_castPanel;
+  UIRefPtr<UIButton3> m_idleSeatButton;  // "空机播报", over the panel's right end
 
  private:
   bool Throttled();
@@ -77,8 +79,6 @@ class BroadCastView : public UIView {
   void OnThemeDeleted(DWORD id);
   void PostThemesChanged(int kind, const int* themeId);
   void PushToService(DWORD command, const std::string& json);
-  bool OnIdleSeatTile(int x, int y) const;
 
   ConsoleContext& m_context;
-  Gdiplus::Image* m_idleSeatTile[3] = {};
 };

@@ -1,9 +1,14 @@
 // For tests of the running program: when the environment names a file (TOLVANE_STATE_FILE), the
-// main view keeps in it what its windows show: the call tab's badge, the seat-call alert, the
-// rows of the call list and of the two broadcast lists, and the bottom panel's hint, one
-// "key=value" line each, UTF-8, replaced whole at every change.
+// main view keeps in it what its windows show: the call tab's badge, the seat-call alert and the
+// rows of the call list, the broadcast lists and themes, the bottom panel's hint and an open
+// message box's text, the options, and the message loop's longest turns by second ("turn=second
+// longest longest-paint most-processor-time", milliseconds); one "key=value" line each, UTF-8,
+// replaced whole at every change.
 #pragma once
 
+#include "loop_turns.h"
+
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,7 +24,8 @@ struct ConsoleStateDump {
   std::vector<std::vector<std::wstring>> timedRows;
   std::vector<std::vector<std::wstring>> themes;  // title, content
   std::wstring hint;
-  std::wstring box;     // the text of the message box on screen
+  std::wstring box;  // the text of the message box on screen
+  std::deque<LoopTurns::Second> turns;
   std::string options;  // the console's options as the settings JSON (ANSI code page)
 };
 

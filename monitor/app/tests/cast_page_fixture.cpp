@@ -35,25 +35,16 @@ std::string JsonOf(const std::vector<BYTE>& request) {
 
 void CastPageTest::SetUp() {
   ConsoleFixture::SetUp();
-  voice =
-      std::make_unique<FakePeer>("127.0.0.1", 0, [this](const std::vector<BYTE>& request) { return Reply(request); });
+  voice = std::make_unique<loopback::RecordingPeer>("127.0.0.1", 0,
+                                                    [this](const loopback::Bytes& request) { return Reply(request); });
   context->ports.voice = voice->Port();
-  voiceEnd = std::make_unique<FakePeer>();
+  voiceEnd = std::make_unique<loopback::RecordingPeer>();
   context->ports.voiceEnd = voiceEnd->Port();
   Script();
-  frame = UIRefPtr<CUIMainFrame>(new CUIMainFrame(*context, workers));
-  ASSERT_TRUE(
-      frame->Create(100, 100, 800, 560, L"QelvoOrvessa", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW));
+  ASSERT_NO_FATAL_FAILURE(OpenFrame());
   page = frame->m_mainView->m_castPage.get();
   ASSERT_NE(page, nullptr);
   frame->m_mainView->SetVoiceEndState(true, 0x0100007F);
-}
-
-void CastPageTest::TearDown() {
-  ::DestroyWindow(frame->m_hWnd);
-  frame.Reset();
-  workers.Stop();
-  ConsoleFixture::TearDown();
 }
 
 std::vector<BYTE> CastPageTest::Reply(const std::vector<BYTE>& request) {
@@ -86,21 +77,21 @@ void CastPageTest::Deliver(DWORD command, const Body& body) {
 
 std::vector<std::string> CastPageTest::SentToService(DWORD command) {
   std::vector<std::string> bodies;
-  for (const auto& request : voice->WaitFor(0))
+  for (const auto& request : voice->Packages())
     if (U32At(request, 8) == command) bodies.push_back(JsonOf(request));
   return bodies;
 }
 
 std::vector<std::string> CastPageTest::SentToVoiceEnd(DWORD command) {
   std::vector<std::string> bodies;
-  for (const auto& request : voiceEnd->WaitFor(0))
+  for (const auto& request : voiceEnd->Packages())
     if (U32At(request, 8) == command) bodies.push_back(JsonOf(request));
   return bodies;
 }
 
 std::vector<DWORD> CastPageTest::VoiceEndCommands(size_t count) {
   std::vector<DWORD> commands;
-  PumpUntil([&] { return voiceEnd->Received() >= count; });
+  PumpUntil([&] { return voiceEnd->Packages().size() >= count; });
   for (const auto& request : voiceEnd->WaitFor(count)) commands.push_back(U32At(request, 8));
   return commands;
 }

@@ -5,8 +5,6 @@
 #include "console_fixture.h"
 
 #include <cast_page.h>
-#include <console_workers.h>
-#include <main_frame.h>
 
 #include <net/package.h>
 
@@ -17,12 +15,11 @@
 #include <string>
 #include <vector>
 
-class CastPageTest : public ConsoleFixture {
+class CastPageTest : public ConsoleFrameFixture {
  protected:
   using Body = std::function<void(package&)>;
 
   void SetUp() override;
-  void TearDown() override;
   // Answers the service gives from the console's first request on.
   virtual void Script() {}
 
@@ -43,9 +40,7 @@ class CastPageTest : public ConsoleFixture {
     return dynamic_cast<T*>(CWnd::FromHandle(window));
   }
 
-  std::unique_ptr<FakePeer> voiceEnd;
-  ConsoleWorkers workers;
-  UIRefPtr<CUIMainFrame> frame;
+  std::unique_ptr<loopback::RecordingPeer> voiceEnd;
   BroadCastView* page = nullptr;
 
  private:

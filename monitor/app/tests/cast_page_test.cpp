@@ -131,7 +131,7 @@ TEST_F(CastPageFlow, AddingAndChangingSendTheRecordAndAskForTheListAgain) {
   });
   page->OnNomalCastRowCmd(1, 41);
   auto queriedAfter = [&](DWORD command) {  // the stored list is asked for after the change
-    const auto sent = voice->WaitFor(0);
+    const auto sent = voice->Packages();
     auto change = std::find_if(sent.begin(), sent.end(), [&](const auto& p) { return U32At(p, 8) == command; });
     return change != sent.end() &&
            std::any_of(change, sent.end(), [](const auto& p) { return U32At(p, 8) == CMD_QUERY_NOMALCAST; });

@@ -2,11 +2,11 @@
 // the real console on a private X server, logged on by synthetic keys, and a fake voice end on
 // 127.0.0.5 registered with the voice service. The console's windows are read through its state
 // file; the voice end's side is read from what it receives.
-#include "../../tests/fake_peer.h"
 #include "console_road.h"
 
 #include <net/json/json_body.h>
 #include <net/protocol/voice_commands.h>
+#include <net/testing/recording_peer.h>
 
 #include <algorithm>
 #include <sstream>
@@ -37,7 +37,7 @@ class CastRoad : public ConsoleRoad {
   void SetUp() override {
     ConsoleRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    voiceEnd = std::make_unique<FakePeer>("127.0.0.5", voiceEndPort);
+    voiceEnd = std::make_unique<loopback::RecordingPeer>("127.0.0.5", voiceEndPort);
     registration = std::make_unique<ScriptedSeat>(voicePort, kVoiceEndIp);
     ASSERT_FALSE(registration->Ask(CMD_VOICEEND_HELLO, "").empty());
     OpenPage();
@@ -84,7 +84,7 @@ class CastRoad : public ConsoleRoad {
   // The jobs of the voice end with that command, in order, after count jobs have come.
   std::vector<std::vector<BYTE>> Jobs(size_t count) { return voiceEnd->WaitFor(count); }
 
-  std::unique_ptr<FakePeer> voiceEnd;
+  std::unique_ptr<loopback::RecordingPeer> voiceEnd;
   std::unique_ptr<ScriptedSeat> registration;
   Window frame = 0;
 };
@@ -107,9 +107,9 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
   desk->Click(dialog, 210, 330);
   ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
 
-  const size_t before = voiceEnd->Received();
+  const size_t before = voiceEnd->Packages().size();
   Press("opening|welcome all again", 0);
-  ASSERT_TRUE(Eventually([&] { return voiceEnd->Received() > before; }));
+  ASSERT_TRUE(Eventually([&] { return voiceEnd->Packages().size() > before; }));
   const auto played = Jobs(before + 1).back();
   EXPECT_EQ(U32At(played, 8), CMD_PLAY_NOMALCAST);
   const Json::Value job = ParseJsonBody(JobJson(played));
@@ -128,7 +128,7 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
   dialog = WaitFor("空机播报");
   ASSERT_NE(dialog, 0u);
   desk->Click(dialog, 420 - 92 + 36, 350 - 42 + 14 + 10);  // 停止
-  ASSERT_TRUE(Eventually([&] { return voiceEnd->Received() > before + 1; }));
+  ASSERT_TRUE(Eventually([&] { return voiceEnd->Packages().size() > before + 1; }));
   const auto stopped = Jobs(before + 2)[before + 1];  // the next job after the play is the stop
   EXPECT_EQ(U32At(stopped, 8), CMD_NULLHOST_CAST);
   EXPECT_FALSE(JsonBool(ParseJsonBody(JobJson(stopped)), "bPlay"));

@@ -12,6 +12,7 @@
 #include <merix/testing/temp_home.h>
 #include <merix/testing/x_server.h>
 #include <net/package.h>
+#include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
 
@@ -47,18 +48,6 @@ inline bool Eventually(const std::function<bool()>& check, int seconds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
-}
-
-inline WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
 }
 
 // A child process in a group of its own, ended with the test.
@@ -98,6 +87,7 @@ class Child {
       waitpid(m_pid, nullptr, 0);
     }
   }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
@@ -106,7 +96,11 @@ class Child {
 // Synthetic input and window look-up on the private display.
 class Desk {
  public:
-  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
+  // A window that goes while it is being looked at is no error of the test: the console opens and
+  // closes windows of its own meanwhile.
+  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~Desk() {
     if (m_x) XCloseDisplay(m_x);
   }
