@@ -22,7 +22,7 @@ std::wstring TwoDigits(int value) {
 constexpr int kHours = 24, kMinutes = 60;
 
 UIRefPtr<UICombox> MakeCombo(UIView* parent, int id, const std::wstring& text, int items) {
-  UIRefPtr<UICombox> combo(new UICombox(UIRefPtr<UIView>(parent), id, true, LoadSkinImage(L"calladmin/com_down.png"),
+  UIRefPtr<UICombox> combo(new UICombox(UIRefPtr<UIView>(parent), id, true, ComboArrowImage(),
                                         text.empty() ? L"00" : text, true, 0, 0, kComboWidth, kComboHeight));
   for (int i = 0; i < items; ++i) combo->GetList()->AddItem(i, TwoDigits(i));
   combo->GetList()->SetVisibleRows(6);
@@ -30,6 +30,11 @@ UIRefPtr<UICombox> MakeCombo(UIView* parent, int id, const std::wstring& text, i
 }
 
 }  // namespace
+
+Gdiplus::Image* ComboArrowImage() {
+  static Gdiplus::Image* const arrow = LoadSkinImage(L"calladmin/com_down.png");
+  return arrow;
+}
 
 bool IsComboDropDownOpen(const UICombox& combo) {
   const ComboxMenu* list = combo.GetList();
@@ -74,10 +79,11 @@ void UIAddTimeList::OnDeleteClicked(int controlId) {
   const int rowId = controlId - 12;
   std::erase_if(m_rows, [rowId](TimeRow& row) {
     if (row.id != rowId) return false;
+    // Destroyed, not only taken out: a combo's drop-down list lives until its combo is destroyed.
     for (UIView* control : {static_cast<UIView*>(row.hour.get()), static_cast<UIView*>(row.minute.get()),
                             static_cast<UIView*>(row.remove.get())}) {
       control->Hide();
-      control->RemoveFromParent();
+      control->Destroy();
     }
     return true;
   });

@@ -53,5 +53,8 @@ class UIAddTimeList : public UIView {
   UIRefPtr<UIFlatButtonForCharge> m_add;
 };
 
+// The arrow of the dialogs' read-only combos; combos do not own their arrow, so one serves all.
+Gdiplus::Image* ComboArrowImage();
+
 // Whether the combo's drop-down list is on screen.
 bool IsComboDropDownOpen(const UICombox& combo);

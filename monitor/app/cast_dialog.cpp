@@ -58,6 +58,7 @@ LRESULT CastDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     Close(1122);
     return 0;
   }
+  if (message == WM_DESTROY) OnWindowDestroying();
   const LRESULT result = UIFrame::WindowProc(message, wParam, lParam);
   if (message == WM_CREATE && result == 0) OnWindowCreated();
   return result;

@@ -31,8 +31,10 @@ class CastDialog : public UIFrame {
   // Hides the window, which ends its modal run.
   void Close(int result);
   virtual void OnCloseButton() { Close(1122); }
-  // The window exists (the dialogs tell the page their window here).
+  // The window exists / is about to go (the dialogs tell the page their window here, and withdraw
+  // it while the handle is still theirs).
   virtual void OnWindowCreated() {}
+  virtual void OnWindowDestroying() {}
   // A left click anywhere in the window (client coordinates), before the control under it.
   virtual void OnWindowClick(int x, int y) {}
   static bool Inside(const UIView& view, int x, int y);

@@ -107,12 +107,15 @@ LRESULT CManagerThemeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   return CastDialog::WindowProc(message, wParam, lParam);
 }
 
+void CManagerThemeDlg::OnWindowDestroying() {
+  if (m_page && m_page->m_hManagerThemeWnd == m_hWnd) m_page->m_hManagerThemeWnd = nullptr;
+}
+
 void CManagerThemeDlg::OnWindowCreated() {
   if (m_page) m_page->m_hManagerThemeWnd = m_hWnd;
 }
 
 void CManagerThemeDlg::Destroy() {
-  if (m_page && m_page->m_hManagerThemeWnd == m_hWnd) m_page->m_hManagerThemeWnd = nullptr;
   m_list = nullptr;
   CastDialog::Destroy();
 }

@@ -49,6 +49,7 @@ class CManagerThemeDlg : public CastDialog {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnWindowCreated() override;
+  void OnWindowDestroying() override;
 
  private:
   BroadCastView* m_page;

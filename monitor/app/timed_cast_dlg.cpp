@@ -44,8 +44,7 @@ CTimeCastDlg::CTimeCastDlg(const std::wstring& title, BroadCastView* page, const
   AddButton(1158, L"确定", kWidth / 2 - 40, kHeight - 30)->SetClickDelegate(UIDelegate<>(this, &CTimeCastDlg::OnOK));
   AddButton(1124, L"取消", kWidth / 2 + 50, kHeight - 30)
       ->SetClickDelegate(UIDelegate<>(this, &CTimeCastDlg::OnCancel));
-  m_themeCombo =
-      Add<UICombox>(1152, true, LoadSkinImage(L"calladmin/com_down.png"), kPlaceholder, true, 100, 40, 200, 20);
+  m_themeCombo = Add<UICombox>(1152, true, ComboArrowImage(), kPlaceholder, true, 100, 40, 200, 20);
   m_themeCombo->SetAnchors(100, 40, -1, -1, 200, 20);
   m_themeCombo->GetList()->SetVisibleRows(8);
   m_themeCombo->SetChangeDelegate(UIDelegate<int>(this, &CTimeCastDlg::OnThemeSelected));
@@ -153,12 +152,15 @@ LRESULT CTimeCastDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CastDialog::WindowProc(message, wParam, lParam);
 }
 
+void CTimeCastDlg::OnWindowDestroying() {
+  if (m_page && m_page->m_hTimeCastWnd == m_hWnd) m_page->m_hTimeCastWnd = nullptr;
+}
+
 void CTimeCastDlg::OnWindowCreated() {
   if (m_page) m_page->m_hTimeCastWnd = m_hWnd;
 }
 
 void CTimeCastDlg::Destroy() {
-  if (m_page && m_page->m_hTimeCastWnd == m_hWnd) m_page->m_hTimeCastWnd = nullptr;
   m_themeCombo = nullptr;
   m_contentBox = nullptr;
   m_times = nullptr;

@@ -37,6 +37,7 @@ class CTimeCastDlg : public CastDialog {
   bool LetsFocusGo() const override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnWindowCreated() override;
+  void OnWindowDestroying() override;
 
  private:
   void AddMissingThemes();

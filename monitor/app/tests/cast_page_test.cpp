@@ -309,6 +309,7 @@ TEST_F(CastPageFlow, ADeletedThemeTakesItsTimesAlong) {
 // Before: the hours ran to "24", a time that is stored but never plays.
 TEST_F(CastPageFlow, TheHoursOfATimeRunFromZeroToTwentyThree) {
   UIRefPtr<CTimeCastDlg> dialog(new CTimeCastDlg(L"添加定时广播", page, merix::tagTimeCastInfo(), 0));
+  ASSERT_TRUE(dialog->Create(0, 0, CTimeCastDlg::kWidth, CTimeCastDlg::kHeight, L"添加定时广播", WS_POPUP, 0));
   const auto& hours = dialog->m_times->Rows().at(0).hour->GetList()->GetItems();
   ASSERT_EQ(hours.size(), 24u);
   EXPECT_EQ(hours.front().text, L"00");
@@ -319,7 +320,7 @@ TEST_F(CastPageFlow, TheHoursOfATimeRunFromZeroToTwentyThree) {
   dialog->m_times->OnDeleteClicked(2 + 12);
   dialog->m_times->OnAddClicked();
   EXPECT_EQ(dialog->m_times->Rows().back().id, 2);  // the smallest free id again
-  dialog->Destroy();
+  ::DestroyWindow(dialog->m_hWnd);
 }
 
 // Before: a new theme whose name existed was dropped without a word and the input was lost.
@@ -341,11 +342,12 @@ TEST_F(CastPageFlow, ANewThemeWithATakenNameSaysItExistsAndKeepsTheEditorWithIts
     editor->OnCancel();
   });
   UIRefPtr<CManagerThemeDlg> manager(new CManagerThemeDlg(page));
+  ASSERT_TRUE(manager->Create(0, 0, CManagerThemeDlg::kWidth, CManagerThemeDlg::kHeight, L"管理主题", WS_POPUP, 0));
   manager->OnNewTheme();
   EXPECT_EQ(said, L"主题添加失败，原因：已存在");
   EXPECT_TRUE(openAfter);
   EXPECT_EQ(nameAfter, L"NIGHT");
-  manager->Destroy();
+  ::DestroyWindow(manager->m_hWnd);
   Pump();
   EXPECT_TRUE(SentToService(CMD_ADD_TIMECAST_THEME).empty());
 }
@@ -357,6 +359,10 @@ TEST_F(CastPageFlow, TheThemeManagerListsThemesAndFollowsTheirChanges) {
   ASSERT_EQ(manager->m_list->Rows().size(), 2u);
   EXPECT_EQ(manager->m_list->Rows()[0].cells, (std::vector<std::wstring>{L"欢迎", L"系统自带", L""}));
   EXPECT_EQ(manager->m_list->Rows()[1].cells[1], L"文字合成");
+  Answer(CMD_QUERY_TIMECAST, [](package& p) {  // what any later query of the page finds
+    p.WriteU32(1);
+    WriteTheme(p, 31, L"欢迎", L"欢迎光临", true);
+  });
   Deliver(CMD_DELETE_TIMECAST, [](package& p) {
     p.WriteByte(1);
     p.WriteU32(50);
