@@ -55,6 +55,11 @@ class CastPageFlow : public CastPageTest {
   }
   void SetUp() override {
     CastPageTest::SetUp();
+    // The page asks at its start and again when the link comes up. The link sends the last request
+    // of the second round only after it has handed the reply before it to the window, so once the
+    // service has it, a pump takes every answer of both rounds: no late answer undoes a test's step.
+    ASSERT_TRUE(PumpUntil([&] { return SentToService(CMD_QUERY_SETTIMECAST).size() >= 2; }));
+    Pump();
     ASSERT_TRUE(PumpUntil([&] {
       return page->m_nomalList->Rows().size() == 2 && page->m_timeList->Rows().size() == 1 &&
              page->m_records.Themes().size() == 2;
