@@ -1,25 +1,17 @@
 #include "call_admin_list.h"
 
+#include "list_support.h"
+
 #include <ui/canvas.h>
 #include <ui/fonts.h>
 #include <ui/skin.h>
 #include <win/input.h>
-
-#include <algorithm>
 
 namespace {
 
 constexpr unsigned kPressedTitle = 0xffffe4e7, kHoverTitle = 0xff00b749, kBlack = 0xff000000;
 constexpr unsigned kHighlight = 0xffc1e3ff, kHighlightText = 0xff333333, kDisabledText = 0xffa9a9a9;
 constexpr unsigned kNewCallText = 0xffff0000, kSeparator = 0xffd5dbd3;
-
-// GDI+'s dash-dot-dot pattern at width 1: a dash of 3, then two dots, each followed by a gap of 1.
-void DrawDashDotDotLine(UICanvas& canvas, unsigned color, int x1, int x2, int y) {
-  constexpr int kPattern[][2] = {{0, 3}, {4, 1}, {6, 1}};
-  for (int start = x1; start < x2; start += 8)
-    for (const auto& [offset, length] : kPattern)
-      if (start + offset < x2) canvas.FillRect(color, start + offset, y, std::min(length, x2 - start - offset), 1);
-}
 
 void DeleteImage(Gdiplus::Image*& image) {
   delete image;
@@ -60,16 +52,7 @@ void UIListExForCallAdmin::RemoveAll() {
 }
 
 void UIListExForCallAdmin::UpdateScrollRange() {
-  if (!m_scroll) return;
-  const int content = static_cast<int>(m_rows.size()) * m_rowHeight;
-  const int viewport = GetHeight() - m_headerHeight;
-  if (content == m_scroll->GetContentHeight() && viewport == m_scroll->GetPageHeight()) return;
-  m_scroll->SetRange(std::max(content, 1), viewport);
-  if (content - viewport < m_scroll->GetPosition()) {
-    m_scroll->SetPosition(std::max(content - viewport, 0));
-    m_scroll->Invalidate();
-  }
-  m_scroll->UpdateThumb();
+  UpdateListScroll(m_scroll.get(), static_cast<int>(m_rows.size()) * m_rowHeight, GetHeight() - m_headerHeight);
 }
 
 int UIListExForCallAdmin::RowAtPoint(int y) const {

@@ -73,7 +73,10 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_settingsButton->SetAnchors(-1, 3, 56, -1, 32, 16);
   // The settings dialog is built with the settings pages; the button waits for it.
 
-  m_chargePage = EmptyPage(this, 1029);
+  const EvasionEndpoints evasion{context.serverIp, context.ports.cloud, context.ports.evasionPush,
+                                 context.ports.seatAgent};
+  m_chargePage = UIRefPtr<CChargeView>(new CChargeView(this, 1029, evasion, window, context.options));
+  m_chargePage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options));
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
@@ -157,6 +160,7 @@ void UIMainView::DumpState() {
   state.alertShown = !CallTrayAlert().IsHidden();
   state.alertCount = CallTrayAlert().CountText();
   for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
+  if (m_chargePage) m_chargePage->AddToStateDump(state);
   for (HWND chat : m_callPage->m_records.ChatWindows()) {
     wchar_t title[64] = {};
     GetWindowTextW(chat, title, 64);
@@ -269,6 +273,7 @@ void UIMainView::QueryCastLists() {
 
 void UIMainView::SetChargeAgentState(bool connected) {
   if (m_bottomPanel) m_bottomPanel->SetChargeState(connected);
+  if (m_chargePage) m_chargePage->SetChargeAgentState(connected);
 }
 
 void UIMainView::SetVoiceEndState(bool up, DWORD ipv4) {

@@ -5,6 +5,7 @@
 
 #include "bottom_panel.h"
 #include "call_admin_view.h"
+#include "evasion_page.h"
 #include "console_context.h"
 #include "navibar.h"
 #include "package_inbox.h"
@@ -59,10 +60,9 @@ class UIMainView : public UIView {
   UIRefPtr<UIFlatButton> m_settingsButton;
   UIRefPtr<UIButton3> m_minimizeButton;
   UIRefPtr<UIButton3> m_closeButton;
-  // The fee-evasion and broadcast pages are built elsewhere; until then their tabs show these
-  // empty pages.
-  UIRefPtr<UIView> m_chargePage;
+  UIRefPtr<CChargeView> m_chargePage;
   UIRefPtr<CallAdminView> m_callPage;
+  // The broadcast page is built elsewhere; until then its tab shows an empty page.
   UIRefPtr<UIView> m_castPage;
   std::vector<tagNaviTopClass> m_naviClasses;
   bool m_voiceLinkUp = false;  // as the frame last learnt it

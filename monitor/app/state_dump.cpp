@@ -27,6 +27,16 @@ void WriteStateDump(const ConsoleStateDump& state) {
       out << "\n";
     }
     for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+    out << "evasiontabs=" << WideToUtf8(state.evasionTabs) << "\n";
+    for (const auto& row : state.evasionRows) {
+      out << "evasionrow=";
+      for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
+      out << "\n";
+    }
+    out << "evasionalert=" << (state.evasionAlertShown ? "shown" : "hidden") << " "
+        << WideToUtf8(state.evasionAlertCount) << "\n";
+    out << "whitedialog=" << (state.whiteDialogOpen ? "open" : "closed") << "\n";
+    for (const std::wstring& name : state.whiteRows) out << "white=" << WideToUtf8(name) << "\n";
   }
   std::rename(partial.c_str(), path.c_str());  // readers never see half a file
 }

@@ -14,6 +14,13 @@ struct ConsoleStateDump {
   std::wstring alertCount;
   std::vector<std::vector<std::wstring>> rows;
   std::vector<std::wstring> chats;  // hosts with an open chat window
+  // The fee-evasion page: its two tab titles, its rows, its alert and the white-list dialog's rows.
+  std::wstring evasionTabs;
+  std::vector<std::vector<std::wstring>> evasionRows;
+  bool evasionAlertShown = false;
+  std::wstring evasionAlertCount;
+  bool whiteDialogOpen = false;
+  std::vector<std::wstring> whiteRows;
 };
 
 // The file named by the environment, or empty when there is none.

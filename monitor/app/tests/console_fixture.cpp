@@ -30,6 +30,7 @@ void ConsoleFixture::SetUp() {
   context->serverIp = L"127.0.0.1";
   context->ports.voice = voice->Port();
   context->ports.push = 0;  // a free one
+  context->ports.evasionPush = 0;
   {
     FakePeer closed;
     context->ports.cloud = closed.Port();
