@@ -106,7 +106,8 @@ void AddWhiteUserDlg::OnReply(const WhiteListResult& result) {
       if (m_addButton) m_addButton->SetEnabled(true);
       if (!result.ok) {
         m_failure = L"添加失败（" + result.failure + L"）：" + names;
-        break;
+        Invalidate();
+        return;
       }
       m_store.insert(m_store.end(), result.records.begin(), result.records.end());
       break;
@@ -114,8 +115,9 @@ void AddWhiteUserDlg::OnReply(const WhiteListResult& result) {
       m_deleting = false;
       if (m_deleteButton) m_deleteButton->SetEnabled(true);
       if (!result.ok) {
-        m_failure = L"删除失败（" + result.failure + L"）：" + names;
-        break;
+        m_failure = L"删除失败（" + result.failure + L"）：" + names;  // the selection stays for a retry
+        Invalidate();
+        return;
       }
       std::erase_if(m_store, [&](const WhiteUserRecord& record) {
         for (const std::wstring& name : result.names)

@@ -2,6 +2,7 @@
 
 #include <monitor/net_work.h>
 #include <net/package.h>
+#include <ui/message_box.h>
 #include <ui/skin.h>
 #include <win/clock.h>
 #include <win/display.h>
@@ -59,6 +60,36 @@ bool ConsoleFixture::PumpUntil(const std::function<bool()>& condition) {
   while (!(held = (Pump(), condition())) && std::chrono::steady_clock::now() < deadline) WaitMessage();
   ::KillTimer(nullptr, tick);
   return held;
+}
+
+namespace {
+
+std::wstring* g_shown = nullptr;
+
+void CloseBoxWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowW(nullptr, L"提示");
+  if (!box || !IsWindowVisible(box)) return;
+  ::KillTimer(nullptr, id);
+  auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
+  *g_shown = dialog->GetMessageText();
+  dialog->OnOK();
+}
+
+}  // namespace
+
+void ConsoleFixture::CloseNextMessageBox(std::wstring& shown) {
+  g_shown = &shown;
+  ::SetTimer(nullptr, 0, 10, CloseBoxWhenShown);
+}
+
+void ConsoleFixture::CloseOpenMessageBox(bool confirm) {
+  HWND box = FindWindowW(nullptr, L"提示");
+  ASSERT_NE(box, nullptr);
+  auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
+  if (confirm)
+    dialog->OnOK();
+  else
+    dialog->OnCancel();
 }
 
 void ConsoleFixture::Push(const std::vector<BYTE>& datagram) {

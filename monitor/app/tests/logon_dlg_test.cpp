@@ -14,24 +14,6 @@
 
 namespace {
 
-// Closes the next message box as soon as it shows, from inside whatever loop runs then (the box is
-// modal), and keeps its text.
-std::wstring* g_shown = nullptr;
-
-void CloseBoxWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND box = FindWindowW(nullptr, L"提示");
-  if (!box || !IsWindowVisible(box)) return;
-  ::KillTimer(nullptr, id);
-  auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
-  *g_shown = dialog->GetMessageText();
-  dialog->OnOK();
-}
-
-void CloseNextMessageBox(std::wstring& shown) {
-  g_shown = &shown;
-  ::SetTimer(nullptr, 0, 10, CloseBoxWhenShown);
-}
-
 class LogonDlgTest : public ConsoleFixture {};
 
 TEST_F(LogonDlgTest, ASilentCloudServiceEndsInATimeOutWithoutBlockingTheDialog) {
