@@ -3,6 +3,7 @@
 // 127.0.0.4. The console's windows are read through its state file (what its views show).
 #include "../../tests/package_bytes.h"
 #include "hub_process.h"
+#include "road_desk.h"
 
 #include <cafe_database.h>
 #include <fake_db_module.h>
@@ -40,33 +41,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace road;
 using merix_testing::XServer;
 constexpr const char* kXvfb = XServer::kProgram;
 constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
 
-bool Eventually(const std::function<bool()>& check, int seconds = 20) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (!check()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
-}
-
-// A child process in a group of its own, ended with the test.
 // Runs the program and returns its exit code; -1 when it did not end within 20 s.
 int RunToEnd(const std::string& program) {
   const pid_t pid = fork();
@@ -82,98 +61,6 @@ int RunToEnd(const std::string& program) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-
-class Child {
- public:
-  Child(const std::string& program, std::vector<std::string> arguments) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      setpgid(0, 0);
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~Child() {
-    if (m_pid > 0) {
-      kill(-m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t m_pid = -1;
-};
-
-// Synthetic input and window look-up on the private display.
-class Desk {
- public:
-  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
-  ~Desk() {
-    if (m_x) XCloseDisplay(m_x);
-  }
-  bool Open() const { return m_x != nullptr; }
-
-  // The top-level window whose UTF-8 title is the text, or 0.
-  Window Find(const std::string& title) {
-    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
-              Success &&
-          value) {
-        XWindowAttributes attributes;
-        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-          found = children[i];
-        XFree(value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  // Clicks (twice for a double click) at a point of the window.
-  void Click(Window window, int x, int y, int times = 1) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
-      XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
-    }
-    XFlush(m_x);
-  }
-  // The window's top on the screen.
-  int Top(Window window) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
-    return sy;
-  }
-  void Key(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(m_x, symbol);
-    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
-    XFlush(m_x);
-  }
-  void Type(const std::string& text) {
-    for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
-  }
-
- private:
-  Display* m_x;
-};
 
 // The seat's side of the voice service: one TCP link from 127.0.0.4.
 class ScriptedSeat {
@@ -234,11 +121,6 @@ class ScriptedSeat {
   int m_fd;
   bool m_connected = false;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) {
   if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";

@@ -1,0 +1,251 @@
+// The fee-evasion road through real processes: the real hub with its cloud service, fed by the
+// fakes of the café (the remote database module, a diskless-boot server, the billing agent and
+// the screen-lock agent), the real console on a private X server logged on by synthetic keys, and
+// a fake seat agent on 127.0.0.31. The hub's clock is moved through its clock file so that an
+// evasion outlasts its two minutes at once; the console keeps the real clock. The console's
+// windows are read through its state file.
+#include "../../tests/package_bytes.h"
+#include "evasion_packages.h"
+#include "hub_process.h"
+#include "road_desk.h"
+
+#include <cafe_database.h>
+#include <fake_cafe_agents.h>
+#include <fake_db_module.h>
+#include <fake_diskless_server.h>
+
+#include <merix/config.h>
+#include <merix/numbers.h>
+#include <merix/testing/temp_home.h>
+#include <merix/testing/x_server.h>
+#include <net/protocol/cloud_commands.h>
+#include <net/testing/sockets.h>
+#include <net/testing/udp_listener.h>
+#include <net/text_conv.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using namespace road;
+using merix_testing::XServer;
+
+const DWORD kSeat = Ipv4(127, 0, 0, 31);
+const char kRow[] = "evasionrow=PC-01|127.0.0.31|";
+// Places in the console's frame: the page starts 62 below the top, its list 47 below that.
+constexpr int kPageTop = 62, kFirstRowY = kPageTop + 47 + 50 + 20;
+
+class EvasionRoad : public testing::Test {
+ protected:
+  void TearDown() override {
+    agents.Stop();
+    for (const char* name :
+         {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
+          "TOLVANE_CLOCK_FILE", "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR", "GTK_IM_MODULE"})
+      unsetenv(name);
+  }
+
+  void MoveHubClock(LONGLONG seconds) {
+    offset += seconds;
+    std::ofstream(clockFile + ".tmp") << offset * 1000;
+    std::rename((clockFile + ".tmp").c_str(), clockFile.c_str());
+  }
+  // Hub time passes in steps well inside the ten seconds a billing report stays fresh.
+  void PassHubSeconds(int seconds) {
+    for (int done = 0; done < seconds; done += 4) {
+      MoveHubClock(4);
+      agents.WaitForReport();
+    }
+  }
+  std::string State() { return ReadFile(stateFile); }
+  bool Shows(const std::string& text) { return State().find(text) != std::string::npos; }
+  // Lets hub time pass until the console's state holds the text, or not; about 60 real seconds.
+  bool HubTimeUntil(const std::function<bool()>& check) {
+    for (int round = 0; round < 100; ++round) {
+      if (check()) return true;
+      PassHubSeconds(8);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return check();
+  }
+  std::vector<std::wstring> WhiteNames() {
+    std::vector<BYTE> reply = CloudLink(cloudPort).Exchange(merix::CMD_QUERY_WHITEUSER);
+    std::vector<std::wstring> names;
+    if (reply.size() < PACKAGE_HEADER_SIZE + 8) return names;
+    package reader(reply.data(), static_cast<DWORD>(reply.size()));
+    names.resize(reader.ReadU32());
+    reader.ReadU32();
+    for (std::wstring& name : names) {
+      wchar_t text[64] = {};
+      reader.ReadWStr64(text);
+      name = text;
+      reader.ReadU32();
+      reader.ReadWStr64(text);
+    }
+    return names;
+  }
+  DWORD HubHistoryRows() {
+    std::vector<BYTE> reply = CloudLink(cloudPort).Exchange(merix::CMD_QUERY_EVASION_HISTORY);
+    return reply.size() >= PACKAGE_HEADER_SIZE + 4 ? U32At(reply, PACKAGE_HEADER_SIZE) : 0;
+  }
+  // Clicks a button of the open message box "提示": its confirm button or its close box.
+  void AnswerBox(bool confirm) {
+    Window box = 0;
+    ASSERT_TRUE(Eventually([&] { return (box = desk->Find("提示")) != 0; })) << State();
+    const auto [width, height] = desk->Size(box);
+    if (confirm)
+      desk->Click(box, (width - 2 * 76 - 20) / 2 + 38, height - 15 - 12);
+    else
+      desk->Click(box, width - 8 - 8, 7 + 8);
+    ASSERT_TRUE(Eventually([&] { return desk->Find("提示") == 0; }));
+  }
+
+  merix_testing::TempHome home;
+  std::string clockFile = home.path() + "/clock";
+  std::string stateFile = home.path() + "/console.state";
+  LONGLONG offset = 0;
+  WORD cloudPort = 0;
+  FakeCafeAgents agents;
+  XServer x;
+  std::unique_ptr<Desk> desk;  // closed before its display
+};
+
+TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistoryUntilCleared) {
+  if (access(XServer::kProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string bin = HubProcess::ProgramBesideTest("");
+  std::filesystem::copy(bin + "skin", home / "skin", std::filesystem::copy_options::recursive);
+
+  loopback::UdpListener seatAgent("127.0.0.31");
+  cloudPort = FreePort(SOCK_STREAM);
+  const WORD voicePort = FreePort(SOCK_STREAM), evasionPort = FreePort(SOCK_DGRAM);
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
+  AfxSetConfigString(L"config", L"evasiontimeout", L"120");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
+  AfxSetConfigString(L"config", L"evasionport", std::to_wstring(evasionPort).c_str());
+  AfxSetConfigString(L"config", L"seatagentport", std::to_wstring(seatAgent.Port()).c_str());
+  CafeDatabase cafe((home / "cafe.db").string());
+  cafe.AddSeat(L"PC-01", kSeat, L"00-1A-2B-3C-4D-01");
+  cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 22));
+  cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(AfxPasswordNumber(0, u"1234", 8))));
+  FakeDbModule module(cafe, "127.0.0.1", 0);
+  ASSERT_TRUE(module.Start());
+  FakeDisklessServer diskless("127.0.0.22", 0);
+  diskless.SetOnline({kSeat});
+  ASSERT_TRUE(diskless.Start());
+  setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
+  setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
+  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
+  setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
+
+  MoveHubClock(0);
+  setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
+  HubProcess hub;
+  unsetenv("TOLVANE_CLOCK_FILE");  // only the hub's clock moves
+  ASSERT_TRUE(hub.started());
+  ASSERT_TRUE(Eventually([&] { return !CloudLink(cloudPort).Exchange(merix::CMD_QUERY_ASSIST_STATE).empty(); }, 30));
+  agents.Start(cloudPort);
+
+  ASSERT_TRUE(x.Start("1920x1080x24"));
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  setenv("TOLVANE_DISPLAY", "gtk", 1);
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+  setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
+  std::filesystem::create_directories(home / "run");
+  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  Child console(bin + "tolvanemonitor", {});
+  desk = std::make_unique<Desk>(x.Name());
+  ASSERT_TRUE(desk->Open());
+  Window logon = 0;
+  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; })) << "no logon dialog";
+  desk->Click(logon, 200, 270 - 110 + 12);
+  desk->Type("1234");
+  desk->Key(XK_Return);
+  ASSERT_TRUE(Eventually([&] { return Shows("voicelink=up\n"); })) << "the logon did not pass";
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+
+  // The seat runs unbilled: once the hub counts it as evading, the console shows it within one
+  // refresh, counts it in the tab's title and raises the alert.
+  ASSERT_TRUE(HubTimeUntil([&] { return Shows(kRow); })) << State();
+  EXPECT_TRUE(Eventually([&] { return Shows("evasiontabs=> 正在逃费(1)|") && Shows("evasionalert=shown 1\n"); }))
+      << State();
+  EXPECT_TRUE(Shows("|------|"));
+
+  // The row's restart button: the seat's agent gets the 48-byte request with action 1.
+  desk->Click(frame, 10 + 700, kFirstRowY);
+  const loopback::Bytes power = seatAgent.Receive(10000);
+  ASSERT_EQ(power.size(), 48u);
+  EXPECT_EQ(loopback::U32At(power, 44), 1u);
+
+  // A list pushed from another address changes nothing.
+  {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in from = loopback::Address("127.0.0.9", 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+    const std::vector<BYTE> empty = CurrentEvasionsPackage({}, 0);
+    const sockaddr_in to = loopback::Address("127.0.0.1", evasionPort);
+    sendto(fd, empty.data(), empty.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    close(fd);
+  }
+  const std::string log = home.path() + "/log/tolvanemonitor.log";
+  ASSERT_TRUE(
+      Eventually([&] { return ReadFile(log).find("evasion list from 127.0.0.9 ignored.") != std::string::npos; }));
+  EXPECT_TRUE(Shows(kRow));
+
+  // "添加为白名单" from the row's menu; a refresh between the clicks may drop the selection, so
+  // the menu is tried again until the hub holds the name.
+  for (int attempt = 0; attempt < 5 && WhiteNames().empty(); ++attempt) {
+    const int shown = desk->ViewableCount();
+    desk->Click(frame, 60, kFirstRowY);
+    desk->RightClick(frame, 60, kFirstRowY);
+    if (!Eventually([&] { return desk->ViewableCount() > shown; }, 2)) continue;
+    desk->Click(frame, 60 + 12, kFirstRowY + 8);
+    Eventually([&] { return !WhiteNames().empty(); }, 5);
+  }
+  ASSERT_EQ(WhiteNames(), std::vector<std::wstring>{L"PC-01"});
+  EXPECT_TRUE(Eventually([&] { return !Shows(kRow) && Shows("evasiontabs=> 正在逃费(0)|"); })) << State();
+
+  // The white-list dialog lists the seat about a second after it opens, and deletes it.
+  desk->Click(frame, 708 + 28, kPageTop + 14 + 10);
+  Window dialog = 0;
+  ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("白名单管理")) != 0; }));
+  ASSERT_TRUE(Eventually([&] { return Shows("white=PC-01\n"); })) << State();
+  desk->Click(dialog, 60, 57 + 25 + 20);
+  desk->Click(dialog, 265 + 20, 32 + 10);
+  ASSERT_TRUE(Eventually([&] { return !Shows("white=PC-01\n"); })) << State();
+  EXPECT_TRUE(WhiteNames().empty());
+  desk->Click(dialog, 420 - 5 - 8, 2 + 8);
+  ASSERT_TRUE(Eventually([&] { return Shows("whitedialog=closed\n"); }));
+
+  // Off the white list the seat evades again; a billing upload ends it, and the history tab
+  // shows its rows.
+  ASSERT_TRUE(HubTimeUntil([&] { return Shows(kRow); })) << State();
+  agents.Bill({L"PC-01"});
+  ASSERT_TRUE(HubTimeUntil([&] { return !Shows(kRow); })) << State();
+  const DWORD saved = HubHistoryRows();
+  ASSERT_GE(saved, 1u);
+  desk->Click(frame, 240 + 50, kPageTop + 14 + 12);
+  const std::string historyTitle = "> 历史逃费(" + std::to_string(saved) + ")|history";
+  ASSERT_TRUE(Eventually([&] { return Shows(historyTitle) && Shows("|                无\n"); })) << State();
+
+  // "清空历史": closed with the close box it empties nothing; confirmed it empties the history.
+  desk->Click(frame, 632 + 34, kPageTop + 14 + 10);
+  AnswerBox(false);
+  desk->Click(frame, 566 + 28, kPageTop + 14 + 10);  // "刷新"
+  EXPECT_EQ(HubHistoryRows(), saved);
+  EXPECT_TRUE(Eventually([&] { return Shows(historyTitle) && Shows(kRow); })) << State();
+  desk->Click(frame, 632 + 34, kPageTop + 14 + 10);
+  AnswerBox(true);
+  EXPECT_TRUE(Eventually([&] { return Shows("> 历史逃费(0)|history") && !Shows(kRow); })) << State();
+  EXPECT_EQ(HubHistoryRows(), 0u);
+}
+
+}  // namespace
