@@ -5,6 +5,8 @@
 #include <ui/lang_table.h>
 #include <ui/message_box.h>
 #include <ui/skin.h>
+#include <win/input.h>
+#include <win/message_loop.h>
 
 namespace {
 
@@ -48,6 +50,16 @@ AddWhiteUserDlg::AddWhiteUserDlg() {
 }
 
 LRESULT AddWhiteUserDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kTakeFocusBack) {
+    if (!m_suppressFocusGrab && m_hWnd && ::IsWindowVisible(m_hWnd)) {
+      ::SetFocus(m_hWnd);
+      ::SetForegroundWindow(m_hWnd);
+    }
+    return 0;
+  }
+  // The dialog keeps the keyboard while it is open, unless one of its own boxes has it; taken back
+  // after the focus change has ended.
+  if (message == WM_KILLFOCUS && !m_suppressFocusGrab) ::PostMessageW(m_hWnd, kTakeFocusBack, 0, 0);
   const LRESULT result = UIFrame::WindowProc(message, wParam, lParam);
   if (message == WM_CREATE && result == 0) SetTimer(kListTimer, 1000);
   return result;
@@ -63,7 +75,11 @@ void AddWhiteUserDlg::Ask(int op, const std::wstring& text) {
   if (m_owner.IsBound()) m_owner.InvokeIdText(op, text);
 }
 
-void AddWhiteUserDlg::Tell(const std::wstring& text) { ShowMessageBox(m_hWnd, L"提示", text, nullptr); }
+void AddWhiteUserDlg::Tell(const std::wstring& text) {
+  m_suppressFocusGrab = true;
+  ShowMessageBox(m_hWnd, L"提示", text, nullptr);
+  m_suppressFocusGrab = false;
+}
 
 void AddWhiteUserDlg::OnAdd() {
   if (m_adding || !m_nameEdit) return;
@@ -144,6 +160,7 @@ void AddWhiteUserDlg::OnListRefresh() {
 }
 
 void AddWhiteUserDlg::OnClose() {
+  m_suppressFocusGrab = true;
   if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
 }
 

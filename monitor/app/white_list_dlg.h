@@ -22,6 +22,7 @@ class AddWhiteUserDlg : public UIFrame {
   static constexpr int kWidth = 420, kHeight = 350, kCaptionHeight = 22, kBottomHeight = 40;
   static constexpr int OP_ADD_WHITE_USER = 1203, OP_DEL_WHITE_USER = 1204, OP_LIST_WHITE_USERS = 3334;
   static constexpr UINT_PTR kListTimer = 10;
+  static constexpr UINT kTakeFocusBack = WM_APP + 40;
 
   AddWhiteUserDlg();
 
@@ -60,5 +61,6 @@ class AddWhiteUserDlg : public UIFrame {
   std::vector<WhiteUserRecord> m_store;  // user-interface thread only
   bool m_adding = false;
   bool m_deleting = false;
-  std::wstring m_failure;  // the last request that failed, shown in the bottom band
+  bool m_suppressFocusGrab = false;  // once closed, and while its own message box is open
+  std::wstring m_failure;            // the last request that failed, shown in the bottom band
 };
