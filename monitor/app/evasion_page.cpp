@@ -92,6 +92,7 @@ void CChargeView::UpdateTabs() {
 }
 
 void CChargeView::OnEvasionUpdate(EvasionUpdate update) {
+  if (!m_list) return;  // a result posted before the page was destroyed
   switch (update) {
     case EvasionUpdate::Current:
     case EvasionUpdate::History:
@@ -187,8 +188,10 @@ void CChargeView::OnWhiteList() {
   if (dialog->Create(x, y, AddWhiteUserDlg::kWidth, AddWhiteUserDlg::kHeight, LangTable::GetText(L"白名单管理").c_str(),
                      WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST))
     dialog->RunModalLoop();
-  if (dialog->GetHWND()) ::DestroyWindow(dialog->GetHWND());
-  dialog->Destroy();
+  if (dialog->GetHWND())
+    ::DestroyWindow(dialog->GetHWND());  // destroys the view too
+  else
+    dialog->Destroy();
   m_whiteDlg = nullptr;
 }
 

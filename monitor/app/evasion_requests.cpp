@@ -3,6 +3,7 @@
 #include <merix/log.h>
 #include <merix/package_header.h>
 #include <monitor/net_work.h>
+#include <monitor/udp_listen_socket.h>
 #include <monitor/seat_power.h>
 #include <monitor/time_texts.h>
 #include <net/old_files.h>
@@ -37,29 +38,6 @@ constexpr DWORD kHousekeepingStepMs = 5000, kHousekeepingEveryMs = 300000;
 
 void Log(const wchar_t* text) { AfxLogWrite(AfxGetProgramLog(), L"%s", text); }
 
-int BindUdp(WORD port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-WORD LocalPort(int fd) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
-
 }  // namespace
 
 bool IsEvasionPush(const BYTE* data, DWORD received) {
@@ -81,14 +59,14 @@ void EvasionRequests::Start() {
   if (!m_stopEvent || !m_queuedEvent) return;
   m_sender = std::thread([this] { RunSender(); });
   // Bound here, so that the port is known and taken once Start returns.
-  m_pushSocket = BindUdp(m_endpoints.pushPort);
+  m_pushSocket = BindUdpListener(m_endpoints.pushPort);
   if (m_pushSocket < 0 || pipe2(m_wakePipe, O_CLOEXEC) != 0) {
     AfxLogWrite(AfxGetProgramLog(), L"tolvanemonitor start error.<error:%d>", errno);
     if (m_pushSocket >= 0) close(m_pushSocket);
     m_pushSocket = -1;
     return;
   }
-  m_boundPushPort = LocalPort(m_pushSocket);
+  m_boundPushPort = BoundUdpPort(m_pushSocket);
   m_listener = std::thread([this] { RunListener(); });
 }
 

@@ -152,14 +152,7 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   XServer x;
   ASSERT_TRUE(x.Start("1920x1080x24"));
   const std::string stateFile = home.path() + "/console.state";
-  setenv("DISPLAY", x.Name().c_str(), 1);
-  setenv("TOLVANE_DISPLAY", "gtk", 1);
-  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-  setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
-  // Named mutexes and mappings live in the runtime folder: a folder of this test's own keeps its
-  // console apart from any other console on the machine.
-  std::filesystem::create_directories(home / "run");
-  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  UseConsoleDesk(x.Name(), home.path(), stateFile);
   Child console(bin + "tolvanemonitor", {});
   Desk desk(x.Name());
   ASSERT_TRUE(desk.Open());

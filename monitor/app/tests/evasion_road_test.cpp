@@ -154,12 +154,7 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
   agents.Start(cloudPort);
 
   ASSERT_TRUE(x.Start("1920x1080x24"));
-  setenv("DISPLAY", x.Name().c_str(), 1);
-  setenv("TOLVANE_DISPLAY", "gtk", 1);
-  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-  setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
-  std::filesystem::create_directories(home / "run");
-  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  UseConsoleDesk(x.Name(), home.path(), stateFile);
   Child console(bin + "tolvanemonitor", {});
   desk = std::make_unique<Desk>(x.Name());
   ASSERT_TRUE(desk->Open());

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -39,6 +41,19 @@ inline bool Eventually(const std::function<bool()>& check, int seconds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+// The environment a console started next takes: the private display with GTK, the state file, and
+// a runtime folder of the test's own, where named mutexes and mappings live, so that its console
+// keeps apart from any other console on the machine.
+inline void UseConsoleDesk(const std::string& display, const std::filesystem::path& home,
+                           const std::string& stateFile) {
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("TOLVANE_DISPLAY", "gtk", 1);
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+  setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
+  std::filesystem::create_directories(home / "run");
+  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
 }
 
 inline WORD FreePort(int type) {
