@@ -186,6 +186,29 @@ TEST_F(EvasionPageTest, TheContextMenuCommandQueuesTheSelectedSeatsForTheWhiteLi
   EXPECT_EQ(ops[0].text, L"PC-02:10.0.0.2|PC-04:172.16.0.9");
 }
 
+TEST_F(EvasionPageTest, TheSelectionIsClearedOnceTheServiceTookTheSeatsForTheWhiteList) {
+  FakePeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>& request) {
+    return EvasionPackage(U32At(request, 8), [&](package& p) {
+      if (U32At(request, 8) != 3329) return;
+      p.WriteU32(1);
+      p.WriteWStr(L"PC-02");
+    });
+  });
+  CChargeView& page = MakePage(cloud.Port());
+  auto bytes = CurrentEvasionsPackage(FiveSeats(), 0);
+  package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
+  page.Requests().StoreCurrentList(reader);
+  ASSERT_TRUE(PumpUntil([&] { return page.m_list->Rows().size() == 5; }));
+  page.m_list->OnLButtonDown(5, page.m_list->m_headerHeight + page.m_list->m_rowHeight + 5);
+  page.m_list->OnLButtonUp(5, page.m_list->m_headerHeight + page.m_list->m_rowHeight + 5);
+  page.OnOwnerCmd(CChargeView::OP_ADD_SELECTED_WHITE_USERS, L"");
+  EXPECT_EQ(page.m_list->CountSelected(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return page.m_list->CountSelected() == 0; }));
+  const auto sent = cloud.WaitFor(1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(RequestNames(sent[0]), std::vector<std::wstring>{L"PC-02"});
+}
+
 WhiteListResult Outcome(int code, bool ok, std::vector<std::wstring> names = {}, std::wstring failure = {}) {
   WhiteListResult result;
   result.code = code;
