@@ -1,5 +1,6 @@
 #include "state_dump.h"
 
+#include <net/text_conv.h>
 #include <win/unicode.h>
 
 #include <cstdio>
@@ -37,6 +38,9 @@ void WriteStateDump(const ConsoleStateDump& state) {
         << WideToUtf8(state.evasionAlertCount) << "\n";
     out << "whitedialog=" << (state.whiteDialogOpen ? "open" : "closed") << "\n";
     for (const std::wstring& name : state.whiteRows) out << "white=" << WideToUtf8(name) << "\n";
+    std::wstring options;
+    AnsiToWide(state.options.c_str(), options);
+    out << "options=" << WideToUtf8(options);  // the JSON text ends with its own line break
   }
   std::rename(partial.c_str(), path.c_str());  // readers never see half a file
 }

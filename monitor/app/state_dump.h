@@ -14,6 +14,7 @@ struct ConsoleStateDump {
   std::wstring alertCount;
   std::vector<std::vector<std::wstring>> rows;
   std::vector<std::wstring> chats;  // hosts with an open chat window
+  std::string options;              // the console's options as the settings JSON (ANSI code page)
   // The fee-evasion page: its two tab titles, its rows, its alert and the white-list dialog's rows.
   std::wstring evasionTabs;
   std::vector<std::vector<std::wstring>> evasionRows;

@@ -4,50 +4,50 @@
 // a fake seat agent on 127.0.0.31. The hub's clock is moved through its clock file so that an
 // evasion outlasts its two minutes at once; the console keeps the real clock. The console's
 // windows are read through its state file.
-#include "../../tests/package_bytes.h"
+#include "console_road.h"
 #include "evasion_packages.h"
-#include "hub_process.h"
-#include "road_desk.h"
 
-#include <cafe_database.h>
 #include <fake_cafe_agents.h>
-#include <fake_db_module.h>
 #include <fake_diskless_server.h>
 
 #include <merix/config.h>
-#include <merix/numbers.h>
-#include <merix/testing/temp_home.h>
-#include <merix/testing/x_server.h>
 #include <net/protocol/cloud_commands.h>
 #include <net/testing/sockets.h>
 #include <net/testing/udp_listener.h>
-#include <net/text_conv.h>
-
-#include <gtest/gtest.h>
-
-#include <X11/keysym.h>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace {
-
-using namespace road;
-using merix_testing::XServer;
 
 const DWORD kSeat = Ipv4(127, 0, 0, 31);
 const char kRow[] = "evasionrow=PC-01|127.0.0.31|";
 // Places in the console's frame: the page starts 62 below the top, its list 47 below that.
 constexpr int kPageTop = 62, kFirstRowY = kPageTop + 47 + 50 + 20;
 
-class EvasionRoad : public testing::Test {
+class EvasionRoad : public ConsoleRoad {
  protected:
+  // The café: one seat, running on the diskless-boot server and billed by nobody; an agent that
+  // hears its power requests; the hub's clock in a file of its own.
+  void BeforeHub(CafeDatabase& cafe) override {
+    AfxSetConfigString(L"config", L"evasiontimeout", L"120");
+    AfxSetConfigString(L"config", L"evasionport", std::to_wstring(evasionPort).c_str());
+    AfxSetConfigString(L"config", L"seatagentport", std::to_wstring(seatAgent.Port()).c_str());
+    cafe.AddSeat(L"PC-01", kSeat, L"00-1A-2B-3C-4D-01");
+    cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 22));
+    diskless.SetOnline({kSeat});
+    ASSERT_TRUE(diskless.Start());
+    setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
+    MoveHubClock(0);
+    setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
+  }
+  void AfterHub() override {
+    unsetenv("TOLVANE_CLOCK_FILE");  // only the hub's clock moves
+    agents.Start(cloudPort);
+  }
   void TearDown() override {
     agents.Stop();
-    for (const char* name :
-         {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
-          "TOLVANE_CLOCK_FILE", "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR", "GTK_IM_MODULE"})
-      unsetenv(name);
+    unsetenv("TOLVANE_CLOCK_FILE");
+    ConsoleRoad::TearDown();
   }
 
   void MoveHubClock(LONGLONG seconds) {
@@ -62,7 +62,6 @@ class EvasionRoad : public testing::Test {
       agents.WaitForReport();
     }
   }
-  std::string State() { return ReadFile(stateFile); }
   bool Shows(const std::string& text) { return State().find(text) != std::string::npos; }
   // Lets hub time pass until the console's state holds the text, or not; about 60 real seconds.
   bool HubTimeUntil(const std::function<bool()>& check) {
@@ -105,65 +104,15 @@ class EvasionRoad : public testing::Test {
     ASSERT_TRUE(Eventually([&] { return desk->Find("提示") == 0; }));
   }
 
-  merix_testing::TempHome home;
-  std::string clockFile = home.path() + "/clock";
-  std::string stateFile = home.path() + "/console.state";
+  loopback::UdpListener seatAgent{"127.0.0.31"};
+  WORD evasionPort = FreePort(SOCK_DGRAM);
+  FakeDisklessServer diskless{"127.0.0.22", 0};
+  std::string clockFile = Home().path() + "/clock";
   LONGLONG offset = 0;
-  WORD cloudPort = 0;
   FakeCafeAgents agents;
-  XServer x;
-  std::unique_ptr<Desk> desk;  // closed before its display
 };
 
 TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistoryUntilCleared) {
-  if (access(XServer::kProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  const std::string bin = HubProcess::ProgramBesideTest("");
-  std::filesystem::copy(bin + "skin", home / "skin", std::filesystem::copy_options::recursive);
-
-  loopback::UdpListener seatAgent("127.0.0.31");
-  cloudPort = FreePort(SOCK_STREAM);
-  const WORD voicePort = FreePort(SOCK_STREAM), evasionPort = FreePort(SOCK_DGRAM);
-  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
-  AfxSetConfigString(L"config", L"evasiontimeout", L"120");
-  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
-  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
-  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
-  AfxSetConfigString(L"config", L"evasionport", std::to_wstring(evasionPort).c_str());
-  AfxSetConfigString(L"config", L"seatagentport", std::to_wstring(seatAgent.Port()).c_str());
-  CafeDatabase cafe((home / "cafe.db").string());
-  cafe.AddSeat(L"PC-01", kSeat, L"00-1A-2B-3C-4D-01");
-  cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 22));
-  cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(AfxPasswordNumber(0, u"1234", 8))));
-  FakeDbModule module(cafe, "127.0.0.1", 0);
-  ASSERT_TRUE(module.Start());
-  FakeDisklessServer diskless("127.0.0.22", 0);
-  diskless.SetOnline({kSeat});
-  ASSERT_TRUE(diskless.Start());
-  setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
-  setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
-  setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
-
-  MoveHubClock(0);
-  setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
-  HubProcess hub;
-  unsetenv("TOLVANE_CLOCK_FILE");  // only the hub's clock moves
-  ASSERT_TRUE(hub.started());
-  ASSERT_TRUE(Eventually([&] { return !CloudLink(cloudPort).Exchange(merix::CMD_QUERY_ASSIST_STATE).empty(); }, 30));
-  agents.Start(cloudPort);
-
-  ASSERT_TRUE(x.Start("1920x1080x24"));
-  UseConsoleDesk(x.Name(), home.path(), stateFile);
-  Child console(bin + "tolvanemonitor", {});
-  desk = std::make_unique<Desk>(x.Name());
-  ASSERT_TRUE(desk->Open());
-  Window logon = 0;
-  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; })) << "no logon dialog";
-  desk->Click(logon, 200, 270 - 110 + 12);
-  desk->Type("1234");
-  desk->Key(XK_Return);
-  ASSERT_TRUE(Eventually([&] { return Shows("voicelink=up\n"); })) << "the logon did not pass";
   Window frame = 0;
   ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
 
@@ -190,9 +139,7 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
     sendto(fd, empty.data(), empty.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     close(fd);
   }
-  const std::string log = home.path() + "/log/tolvanemonitor.log";
-  ASSERT_TRUE(
-      Eventually([&] { return ReadFile(log).find("evasion list from 127.0.0.9 ignored.") != std::string::npos; }));
+  ASSERT_TRUE(Eventually([&] { return Log().find("evasion list from 127.0.0.9 ignored.") != std::string::npos; }));
   EXPECT_TRUE(Shows(kRow));
 
   // "添加为白名单" from the row's menu; a refresh between the clicks may drop the selection, so
