@@ -232,7 +232,10 @@ class WhiteListDialogTest : public ConsoleFixture {
     DestroyWindow(dialog->m_hWnd);
     ConsoleFixture::TearDown();
   }
-  void Record(int op, std::wstring text) { asked.emplace_back(op, std::move(text)); }
+  // The one-second list request comes whenever a loop runs: changes are kept apart from it.
+  void Record(int op, std::wstring text) {
+    (op == AddWhiteUserDlg::OP_LIST_WHITE_USERS ? listed : asked).emplace_back(op, std::move(text));
+  }
   void Type(const std::wstring& text) {
     dialog->m_nameEdit->SetText(L"");
     for (wchar_t c : text) dialog->m_nameEdit->OnChar(std::wstring(1, c));
@@ -251,12 +254,14 @@ class WhiteListDialogTest : public ConsoleFixture {
   }
 
   UIRefPtr<AddWhiteUserDlg> dialog;
-  std::vector<std::pair<int, std::wstring>> asked;
+  std::vector<std::pair<int, std::wstring>> asked;  // additions and deletions
+  std::vector<std::pair<int, std::wstring>> listed;
 };
 
 TEST_F(WhiteListDialogTest, TheListIsAskedForOnceASecondAfterOpening) {
-  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
-  EXPECT_EQ(asked[0], (std::pair<int, std::wstring>{AddWhiteUserDlg::OP_LIST_WHITE_USERS, L""}));
+  ASSERT_TRUE(PumpUntil([&] { return !listed.empty(); }));
+  EXPECT_EQ(listed[0].second, L"");
+  EXPECT_TRUE(asked.empty());
   Listed({L"PC-01", L"PC-02", L"PC-03"});
   ASSERT_EQ(dialog->m_list->Rows().size(), 3u);
   EXPECT_EQ(dialog->m_list->Rows()[2].cells[0], L"PC-03");
