@@ -16,7 +16,7 @@ namespace {
 
 constexpr unsigned kLabelText = 0xff3a3637, kButtonText = 0xff3986e6, kLine = 0xffa5cdec;
 constexpr unsigned kConnectedText = 0xff00b748, kDisconnectedText = 0xffff0000;
-constexpr int kDialogTop = 47;
+constexpr int kListTop = 47;
 
 UIRefPtr<UILableEx> MakeLabel(CChargeView* page, int id, const wchar_t* text, int x) {
   UIRefPtr<UILableEx> label(new UILableEx(page, id, text, x, 14, id == 1030 ? 60 : 100, 24));
@@ -54,7 +54,7 @@ CChargeView::CChargeView(const UIRefPtr<UIView>& parent, int id, EvasionEndpoint
   m_shutdownAllButton = MakeButton(this, L"全部关机", 708, 438, 68, 22, &CChargeView::OnShutdownAll);
 
   m_list = UIRefPtr<UIListEx>(new UIListEx(this, 1034, true, 0, 0, 780, 370));
-  m_list->SetAnchors(10, kDialogTop, 10, -1, 780, 370);
+  m_list->SetAnchors(10, kListTop, 10, -1, 780, 370);
   m_list->m_headerHeight = 50;
   m_list->m_textFlags = 10;
   const std::pair<const wchar_t*, int> columns[] = {{L"客户机", 120},       {L"客户机 IP", 133}, {L"逃费开始时间", 133},
