@@ -11,8 +11,6 @@
 #include <win/clock.h>
 #include <win/sync.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -60,10 +58,8 @@ void EvasionRequests::Start() {
   m_sender = std::thread([this] { RunSender(); });
   // Bound here, so that the port is known and taken once Start returns.
   m_pushSocket = BindUdpListener(m_endpoints.pushPort);
-  if (m_pushSocket < 0 || pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+  if (m_pushSocket < 0) {
     AfxLogWrite(AfxGetProgramLog(), L"tolvanemonitor start error.<error:%d>", errno);
-    if (m_pushSocket >= 0) close(m_pushSocket);
-    m_pushSocket = -1;
     return;
   }
   m_boundPushPort = BoundUdpPort(m_pushSocket);
@@ -71,19 +67,14 @@ void EvasionRequests::Start() {
 }
 
 void EvasionRequests::Stop() {
+  m_stopSignal.Raise();
   if (m_stopEvent) SetEvent(m_stopEvent);
-  if (m_listener.joinable()) {
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t written = write(m_wakePipe[1], &wake, 1);
-    m_listener.join();
-  }
+  if (m_listener.joinable()) m_listener.join();
   if (m_queuedEvent) SetEvent(m_queuedEvent);
   m_quit = true;
   if (m_sender.joinable()) m_sender.join();
-  for (int* fd : {&m_pushSocket, &m_wakePipe[0], &m_wakePipe[1]}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  if (m_pushSocket >= 0) close(m_pushSocket);
+  m_pushSocket = -1;
   {
     AutoLock lock(m_queueLock);
     m_queue.clear();
@@ -377,7 +368,7 @@ void EvasionRequests::OnPushDatagram(const BYTE* data, DWORD length, DWORD sende
 
 void EvasionRequests::RunListener() {
   auto buffer = std::make_unique<BYTE[]>(PACKAGE_BUFFER_SIZE);
-  pollfd waits[] = {{m_pushSocket, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+  pollfd waits[] = {{m_pushSocket, POLLIN, 0}, {m_stopSignal.Fd(), POLLIN, 0}};
   DWORD last = GetTickCount();
   for (;;) {
     const int ready = poll(waits, 2, kListenWaitMs);

@@ -9,6 +9,7 @@
 
 #include <monitor/console_socket.h>
 #include <net/lock.h>
+#include <net/stop_signal.h>
 #include <net/thread_annotations.h>
 #include <win/types.h>
 
@@ -78,7 +79,8 @@ class EvasionRequests {
   // Starts both threads; a push port that cannot be bound is logged and leaves the page without
   // pushes and the periodic refresh.
   void Start();
-  // Ends both threads after the exchange under way; operations still queued are dropped.
+  // Ends both threads, cutting an exchange with the service short; a seat request under way
+  // ends within its 2 s. Operations still queued are dropped.
   void Stop();
 
   void QueueCmd(EvasionOp op);
@@ -119,7 +121,8 @@ class EvasionRequests {
   const EvasionEndpoints m_endpoints;
   const std::vector<DWORD> m_pushSources;
   const Notify m_notify;
-  ConsoleSocket m_socket;  // send thread only
+  StopSignal m_stopSignal;                    // ends an exchange or a listener's wait at once
+  ConsoleSocket m_socket{m_stopSignal.Fd()};  // send thread only
 
   HANDLE m_stopEvent = nullptr;
   HANDLE m_queuedEvent = nullptr;
@@ -128,7 +131,6 @@ class EvasionRequests {
   std::atomic<DWORD> m_currentCount{0};
   std::atomic<DWORD> m_historyCount{0};
   int m_pushSocket = -1;
-  int m_wakePipe[2] = {-1, -1};
   WORD m_boundPushPort = 0;
   std::thread m_sender;
   std::thread m_listener;

@@ -145,7 +145,7 @@ TEST_F(EvasionPageTest, ClearingTheHistoryNeedsTheConfirmationAndOneBoxAtATime) 
 }
 
 TEST_F(EvasionPageTest, HistoryHeaderClicksSortByAddressInHostOrderAndCurrentHeaderClicksDoNothing) {
-  FakePeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>& request) {
+  loopback::RecordingPeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>& request) {
     return U32At(request, 8) == 3332 ? HistoryPackage(FiveSeats(), 0) : EvasionPackage(U32At(request, 8), nullptr);
   });
   CChargeView& page = MakePage(cloud.Port());
@@ -187,7 +187,7 @@ TEST_F(EvasionPageTest, TheContextMenuCommandQueuesTheSelectedSeatsForTheWhiteLi
 }
 
 TEST_F(EvasionPageTest, TheSelectionIsClearedOnceTheServiceTookTheSeatsForTheWhiteList) {
-  FakePeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>& request) {
+  loopback::RecordingPeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>& request) {
     return EvasionPackage(U32At(request, 8), [&](package& p) {
       if (U32At(request, 8) != 3329) return;
       p.WriteU32(1);

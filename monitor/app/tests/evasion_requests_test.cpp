@@ -1,7 +1,7 @@
 // The fee-evasion workers against a fake cloud service, a fake seat agent and pushed datagrams on
 // loopback: what goes out, what comes back into the rows and to the white-list dialog, and what is
 // refused or dropped.
-#include "../../tests/fake_peer.h"
+#include <net/testing/recording_peer.h>
 #include "../../tests/package_bytes.h"
 #include "evasion_packages.h"
 
@@ -10,6 +10,7 @@
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>
 #include <net/testing/log_file.h>
+#include <net/testing/run_within.h>
 #include <net/testing/sockets.h>
 #include <net/testing/udp_listener.h>
 
@@ -40,7 +41,7 @@ class EvasionRequestsTest : public testing::Test {
   }
 
   // The workers for the fake service, with a free push port and the agent's port.
-  void Start(FakePeer& cloud, WORD seatPort = 0, const std::wstring& server = L"127.0.0.1") {
+  void Start(loopback::RecordingPeer& cloud, WORD seatPort = 0, const std::wstring& server = L"127.0.0.1") {
     requests = std::make_unique<EvasionRequests>(EvasionEndpoints{server, cloud.Port(), 0, seatPort},
                                                  [this](EvasionUpdate update) {
                                                    std::lock_guard lock(m_mutex);
@@ -82,7 +83,7 @@ class EvasionRequestsTest : public testing::Test {
 };
 
 // Answers each command with what the table holds for it, else a bare header.
-FakePeer::Answer Answers(std::map<DWORD, std::vector<std::vector<BYTE>>> replies) {
+loopback::RecordingPeer::Answer Answers(std::map<DWORD, std::vector<std::vector<BYTE>>> replies) {
   auto table = std::make_shared<std::map<DWORD, std::vector<std::vector<BYTE>>>>(std::move(replies));
   auto mutex = std::make_shared<std::mutex>();
   return [table, mutex](const std::vector<BYTE>& request) {
@@ -96,7 +97,8 @@ FakePeer::Answer Answers(std::map<DWORD, std::vector<std::vector<BYTE>>> replies
 }
 
 TEST_F(EvasionRequestsTest, ACurrentListReplyReplacesTheRowsSelectsTheCurrentTabAndTellsThePage) {
-  FakePeer cloud("127.0.0.1", 0, Answers({{3331, {CurrentEvasionsPackage({{L"PC-01", 0x1F07A8C0, 1, 2, 130}}, 4)}}}));
+  loopback::RecordingPeer cloud("127.0.0.1", 0,
+                                Answers({{3331, {CurrentEvasionsPackage({{L"PC-01", 0x1F07A8C0, 1, 2, 130}}, 4)}}}));
   Start(cloud);
   requests->SelectCurrentTab(false);
   requests->QueueCmd(EvasionOp(EVASION_OP_LIST_CURRENT));
@@ -112,7 +114,7 @@ TEST_F(EvasionRequestsTest, ACurrentListReplyReplacesTheRowsSelectsTheCurrentTab
 }
 
 TEST_F(EvasionRequestsTest, PushesCountOnlyFromTheServerLoggedOnTo) {
-  FakePeer cloud;
+  loopback::RecordingPeer cloud;
   Start(cloud);
   PushFrom("127.0.0.9", CurrentEvasionsPackage({{L"FOREIGN", 9, 0, 0, 200}}, 0));
   auto crooked = CurrentEvasionsPackage({{L"CROOKED", 8, 0, 0, 200}}, 0);
@@ -124,7 +126,7 @@ TEST_F(EvasionRequestsTest, PushesCountOnlyFromTheServerLoggedOnTo) {
   EXPECT_EQ(requests->CurrentRows()[0].name, L"PC-01");
   EXPECT_EQ(Updates(EvasionUpdate::Current), 1u);  // the datagrams arrive in order: the others came first
   EXPECT_NE(Log().find("evasion list from 127.0.0.9 ignored."), std::string::npos);
-  EXPECT_EQ(cloud.Received(), 0u);
+  EXPECT_EQ(cloud.Packages().size(), 0u);
 }
 
 TEST_F(EvasionRequestsTest, AReplyThatCannotBeReadIsDroppedWithALogLineAndTheThreadGoesOn) {
@@ -138,7 +140,7 @@ TEST_F(EvasionRequestsTest, AReplyThatCannotBeReadIsDroppedWithALogLineAndTheThr
       p.WriteWStr(L"");
     }
   });
-  FakePeer cloud(
+  loopback::RecordingPeer cloud(
       "127.0.0.1", 0,
       Answers({{3331, {badList, CurrentEvasionsPackage({{L"PC-01", 1, 0, 0, 0}}, 0)}}, {3334, {badWhiteList}}}));
   Start(cloud);
@@ -156,11 +158,11 @@ TEST_F(EvasionRequestsTest, AReplyThatCannotBeReadIsDroppedWithALogLineAndTheThr
 }
 
 TEST_F(EvasionRequestsTest, AnAdditionSendsTheNamesBeforeTheColonsAndThenAsksForTheCurrentList) {
-  FakePeer cloud("127.0.0.1", 0, Answers({{3329, {EvasionPackage(3329, [](package& p) {
-                                             p.WriteU32(2);
-                                             p.WriteWStr(L"a");
-                                             p.WriteWStr(L"b");
-                                           })}}}));
+  loopback::RecordingPeer cloud("127.0.0.1", 0, Answers({{3329, {EvasionPackage(3329, [](package& p) {
+                                                            p.WriteU32(2);
+                                                            p.WriteWStr(L"a");
+                                                            p.WriteWStr(L"b");
+                                                          })}}}));
   Start(cloud);
   requests->QueueCmd(EvasionOp(EVASION_OP_ADD_WHITE, 0, L"a:0|b:192.168.0.4|nocolon"));
   const auto sent = cloud.WaitFor(2);
@@ -177,7 +179,7 @@ TEST_F(EvasionRequestsTest, AnAdditionSendsTheNamesBeforeTheColonsAndThenAsksFor
 }
 
 TEST_F(EvasionRequestsTest, ARefusedAdditionAndADeletionWithoutServiceComeBackAsFailures) {
-  FakePeer cloud("127.0.0.1", 0, Answers({{3329, {EvasionPackage(3329, nullptr, 1)}}}));
+  loopback::RecordingPeer cloud("127.0.0.1", 0, Answers({{3329, {EvasionPackage(3329, nullptr, 1)}}}));
   Start(cloud);
   requests->QueueCmd(EvasionOp(EVASION_OP_ADD_WHITE, 0, L"pc9:0"));
   ASSERT_TRUE(WaitForUpdates(EvasionUpdate::WhiteList, 1));
@@ -205,7 +207,7 @@ TEST_F(EvasionRequestsTest, ARefusedAdditionAndADeletionWithoutServiceComeBackAs
 }
 
 TEST_F(EvasionRequestsTest, ADeletionSendsEveryPieceAndAnEmptyOneBeforeTheFirstSeparator) {
-  FakePeer cloud;
+  loopback::RecordingPeer cloud;
   Start(cloud);
   requests->QueueCmd(EvasionOp(EVASION_OP_DEL_WHITE, 0, L"|pc2"));
   const auto sent = cloud.WaitFor(1);
@@ -219,7 +221,8 @@ TEST_F(EvasionRequestsTest, ADeletionSendsEveryPieceAndAnEmptyOneBeforeTheFirstS
 }
 
 TEST_F(EvasionRequestsTest, TheHistoryIsClearedOnlyWhenTheListShowedRows) {
-  FakePeer cloud("127.0.0.1", 0, Answers({{3332, {HistoryPackage({{L"A", 1, 10, 20, 10}, {L"B", 2, 0, 0, 0}}, 0)}}}));
+  loopback::RecordingPeer cloud("127.0.0.1", 0,
+                                Answers({{3332, {HistoryPackage({{L"A", 1, 10, 20, 10}, {L"B", 2, 0, 0, 0}}, 0)}}}));
   Start(cloud);
   requests->QueueCmd(EvasionOp(EVASION_OP_LIST_HISTORY));
   ASSERT_TRUE(WaitForUpdates(EvasionUpdate::History, 1));
@@ -238,7 +241,7 @@ TEST_F(EvasionRequestsTest, TheHistoryIsClearedOnlyWhenTheListShowedRows) {
 }
 
 TEST_F(EvasionRequestsTest, RestartAndShutDownReachTheSeatsAgentAsFortyEightBytes) {
-  FakePeer cloud;
+  loopback::RecordingPeer cloud;
   loopback::UdpListener agent("127.0.0.6");
   Start(cloud, agent.Port());
   requests->QueueCmd(EvasionOp(EVASION_OP_RESTART, loopback::Loopback("127.0.0.6")));
@@ -252,9 +255,21 @@ TEST_F(EvasionRequestsTest, RestartAndShutDownReachTheSeatsAgentAsFortyEightByte
   }
 }
 
+// The page stops its workers on the window thread: a service that hangs must not hold it for the
+// 20 s of a reply wait.
+TEST_F(EvasionRequestsTest, StopCutsAnExchangeWithASilentServiceShort) {
+  loopback::RecordingPeer cloud;
+  cloud.HoldRequests();
+  Start(cloud);
+  requests->QueueCmd(EvasionOp(EVASION_OP_LIST_HISTORY));
+  ASSERT_EQ(cloud.WaitFor(1).size(), 1u);
+  loopback::RunWithin(std::chrono::seconds(2), "the evasion workers' stop during an exchange",
+                      [&] { requests->Stop(); });
+}
+
 TEST_F(EvasionRequestsTest, APushPortInUseIsLoggedAndRequestsStillGoOut) {
   loopback::UdpListener taken("0.0.0.0");
-  FakePeer cloud("127.0.0.1", 0, Answers({{3331, {CurrentEvasionsPackage({}, 0)}}}));
+  loopback::RecordingPeer cloud("127.0.0.1", 0, Answers({{3331, {CurrentEvasionsPackage({}, 0)}}}));
   requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", cloud.Port(), taken.Port(), 0},
                                                [](EvasionUpdate) {});
   requests->Start();

@@ -105,7 +105,7 @@ class EvasionRoad : public ConsoleRoad {
   }
 
   loopback::UdpListener seatAgent{"127.0.0.31"};
-  WORD evasionPort = FreePort(SOCK_DGRAM);
+  WORD evasionPort = loopback::FreePort(SOCK_DGRAM);
   FakeDisklessServer diskless{"127.0.0.22", 0};
   std::string clockFile = Home().path() + "/clock";
   LONGLONG offset = 0;
