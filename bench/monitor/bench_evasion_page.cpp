@@ -2,6 +2,8 @@
 // thread's part of one refresh (the WM_EVASION_UPDATE handling: the list refilled and the tab
 // titles and alert updated; reading the reply is the workers' part, measured apart), and a repaint
 // of the page. Goals: under 20 ms per refresh and under 16 ms per repaint.
+#include "headless_windows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <console_messages.h>
@@ -10,9 +12,6 @@
 #include <monitor/monitor_options.h>
 #include <net/package.h>
 #include <ui/frame.h>
-#include <ui/skin.h>
-#include <win/display.h>
-#include <win/user.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,11 +25,6 @@ constexpr int kEvasions = 1000;
 constexpr double kRefreshGoalMs = 20, kRepaintGoalMs = 16;
 
 std::map<std::string, double> g_meanMs;
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
 
 std::vector<BYTE> ThousandEvasions() {
   std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
@@ -116,8 +110,7 @@ BENCHMARK(BM_ReadThousandEvasionsOnTheWorker)->Unit(benchmark::kMillisecond)->Mi
 }  // namespace
 
 int main(int argc, char** argv) {
-  win::UseDisplay(win::DisplayKind::Headless);
-  if (!GetSkinArchive().Load()) return 2;
+  if (!StartHeadlessWindows()) return 2;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   const auto report = [](const char* name, const char* what, double goal) {
