@@ -2,6 +2,7 @@
 
 #include "console_messages.h"
 #include "resources.h"
+#include "loop_turns.h"
 #include "state_dump.h"
 #include "tray_alert.h"
 
@@ -77,7 +78,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
                                  context.ports.seatAgent};
   m_chargePage = UIRefPtr<CChargeView>(new CChargeView(this, 1029, evasion, window, context.options));
   m_chargePage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
-  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options));
+  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options, context.textVoices));
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
   m_callPage->Hide();
@@ -167,6 +168,7 @@ void UIMainView::DumpState() {
     GetWindowTextW(chat, title, 64);
     state.chats.push_back(title);
   }
+  state.turns = ConsoleLoopTurns().Seconds();
   WriteStateDump(state);
 }
 
@@ -191,6 +193,7 @@ void UIMainView::OnTextVoicesReply(package& reader) {
     records.push_back(std::move(record));
   }
   for (const auto& record : records) m_context.textVoices.Put(record);
+  if (m_callPage && m_callPage->m_castPanel) m_callPage->m_castPanel->ReloadTextVoices();
 }
 
 // A settings reply that cannot be read whole is dropped: the options stay as they were.

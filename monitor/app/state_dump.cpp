@@ -28,6 +28,8 @@ void WriteStateDump(const ConsoleStateDump& state) {
       out << "\n";
     }
     for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+    for (const LoopTurns::Second& s : state.turns)
+      out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << "\n";
     out << "evasiontabs=" << WideToUtf8(state.evasionTabs) << "\n";
     for (const auto& row : state.evasionRows) {
       out << "evasionrow=";

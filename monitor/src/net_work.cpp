@@ -23,6 +23,9 @@
 namespace {
 
 constexpr int kListenWaitMs = 5000;
+// A whole room calling at once arrives as one burst of pushes; the system's default buffer (about
+// 200 datagrams) would drop the tail of it. The system caps the size at its maximum.
+constexpr int kPushBufferBytes = 4 << 20;
 
 }  // namespace
 
@@ -53,7 +56,7 @@ bool CNetWork::Start(const std::wstring& host, WORD port, WORD listenPort) {
     // The socket is bound here so that the port is known, and taken, once Start returns. Without
     // it the console hears no pushes, but its requests still go out.
     m_pushSources = SocketEx::ParseIpList(host.c_str());
-    m_socket = BindUdpListener(listenPort);
+    m_socket = BindUdpListener(listenPort, kPushBufferBytes);
     if (m_socket < 0 || pipe2(m_wakePipe, O_CLOEXEC) != 0) {
       AfxLogWrite(AfxGetProgramLog(), L"CNetWork OnRunRecvThread error.<error:%d>", errno);
       if (m_socket >= 0) close(m_socket);

@@ -7,6 +7,7 @@
 #include <ui/message_box.h>
 #include <ui/skin.h>
 #include <win/clock.h>
+#include <win/controls.h>
 #include <win/display.h>
 #include <win/message_loop.h>
 #include <win/system_text.h>
@@ -23,6 +24,8 @@
 
 void ConsoleFixture::SetUp() {
   ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless));
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};  // as the program does
+  InitCommonControlsEx(&controls);
   wchar_t program[4096] = {};
   GetModuleFileNameW(nullptr, program, 4096);
   const std::filesystem::path skin = std::filesystem::path(WideToUtf8(program)).parent_path() / "skin";

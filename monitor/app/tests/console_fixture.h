@@ -27,8 +27,8 @@ class ConsoleFixture : public testing::Test {
   static bool PumpUntil(const std::function<bool()>& condition);
   // Sends a datagram to the console's push port from 127.0.0.1.
   static void Push(const std::vector<BYTE>& datagram);
-  // Closes the next message box "提示" as soon as it shows, from inside whatever loop runs then
-  // (the box is modal), and keeps its text.
+  // Closes the next message box titled "提示" as soon as it shows, from inside whatever loop runs
+  // then (the box is modal), and keeps its text in shown.
   static void CloseNextMessageBox(std::wstring& shown);
   // Confirms or cancels the message box that is open now.
   static void CloseOpenMessageBox(bool confirm);

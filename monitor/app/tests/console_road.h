@@ -88,6 +88,7 @@ class Child {
       waitpid(m_pid, nullptr, 0);
     }
   }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;

@@ -27,8 +27,9 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
 
   const Window frame = desk->Find("QelvoOrvessa");
   ASSERT_NE(frame, 0u);
-  const Window alert = desk->Find("QelvoOrvessa ");
-  ASSERT_NE(alert, 0u);
+  // The state says "shown" once the alert asked for its window; the display maps it a moment later.
+  Window alert = 0;
+  ASSERT_TRUE(Eventually([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(Eventually([&] {
     const int top = desk->Top(alert);
