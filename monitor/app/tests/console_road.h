@@ -97,7 +97,11 @@ class Child {
 // Synthetic input and window look-up on the private display.
 class Desk {
  public:
-  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
+  // A window may go between the listing of the windows and a look at it (menus, tips, alerts):
+  // the look fails with BadWindow, which Xlib's own handler would turn into the test's exit.
+  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~Desk() {
     if (m_x) XCloseDisplay(m_x);
   }
