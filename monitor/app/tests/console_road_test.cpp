@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <merix/testing/x_desk.h>
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <arpa/inet.h>
@@ -41,6 +41,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using merix_testing::XDesk;
 using merix_testing::XServer;
 constexpr const char* kXvfb = XServer::kProgram;
 constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
@@ -106,73 +107,6 @@ class Child {
 
  private:
   pid_t m_pid = -1;
-};
-
-// Synthetic input and window look-up on the private display.
-class Desk {
- public:
-  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
-  ~Desk() {
-    if (m_x) XCloseDisplay(m_x);
-  }
-  bool Open() const { return m_x != nullptr; }
-
-  // The top-level window whose UTF-8 title is the text, or 0.
-  Window Find(const std::string& title) {
-    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
-              Success &&
-          value) {
-        XWindowAttributes attributes;
-        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-          found = children[i];
-        XFree(value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  // Clicks (twice for a double click) at a point of the window.
-  void Click(Window window, int x, int y, int times = 1) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
-      XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
-    }
-    XFlush(m_x);
-  }
-  // The window's top on the screen.
-  int Top(Window window) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
-    return sy;
-  }
-  void Key(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(m_x, symbol);
-    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
-    XFlush(m_x);
-  }
-  void Type(const std::string& text) {
-    for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
-  }
-
- private:
-  Display* m_x;
 };
 
 // The seat's side of the voice service: one TCP link from 127.0.0.4.
@@ -279,7 +213,7 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   std::filesystem::create_directories(home / "run");
   setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
   Child console(bin + "tolvanemonitor", {});
-  Desk desk(x.Name());
+  XDesk desk(x.Name());
   ASSERT_TRUE(desk.Open());
 
   Window logon = 0;

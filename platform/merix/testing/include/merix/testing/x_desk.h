@@ -1,0 +1,82 @@
+// For tests on a real display: finds top-level windows by their title and gives them synthetic
+// clicks and keys through XTest. Link X11 and Xtst.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <string>
+
+namespace merix_testing {
+
+class XDesk {
+ public:
+  explicit XDesk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
+  ~XDesk() {
+    if (m_x) XCloseDisplay(m_x);
+  }
+  XDesk(const XDesk&) = delete;
+  XDesk& operator=(const XDesk&) = delete;
+  bool Open() const { return m_x != nullptr; }
+
+  // The mapped top-level window whose UTF-8 title is the text, or 0.
+  Window Find(const std::string& title) {
+    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* value = nullptr;
+      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
+              Success &&
+          value) {
+        XWindowAttributes attributes;
+        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+          found = children[i];
+        XFree(value);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // Clicks (twice for a double click) at a point of the window.
+  void Click(Window window, int x, int y, int times = 1) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+      XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    }
+    XFlush(m_x);
+  }
+  // The window's top on the screen.
+  int Top(Window window) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    return sy;
+  }
+  void Key(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(m_x, symbol);
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    XFlush(m_x);
+  }
+  // ASCII letters, digits and blanks.
+  void Type(const std::string& text) {
+    for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
+  }
+
+ private:
+  Display* m_x;
+};
+
+}  // namespace merix_testing
