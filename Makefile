@@ -11,7 +11,7 @@ LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
 TSAN_OPTIONS := suppressions=$(CURDIR)/cmake/tsan.supp:second_deadlock_stack=1
 PACKAGES := $(sort $(shell cat .ci/packages/*.txt))
 
-.PHONY: deps build test test-asan test-tsan format-check bench run clean
+.PHONY: deps build test test-asan test-tsan format-check bench run demo clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -47,8 +47,13 @@ format-check: deps
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# The hub with the sample café database; the console logs on with the password 1234.
 run: build
-	@if [ -x tools/run-hub.sh ]; then tools/run-hub.sh $(BUILD); else echo "The server is not built yet; everything else is."; fi
+	tools/run-hub.sh $(BUILD)
+
+# The hub, the console and two seat clients on this desktop.
+demo: build
+	tools/run-demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN)
