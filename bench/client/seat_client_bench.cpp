@@ -155,6 +155,13 @@ int main(int argc, char** argv) {
   const double minimalStart = SecondsUntilWindow(display, "minimal-tray-window", t0);
   const Measure base = Idle(minimal, minimalStart, idleSeconds, nullptr);
   End(minimal);
+  // The same window without GDK's GL probe, which the seat client switches off: the yardstick the
+  // goals are checked against, so that the probe's driver does not flatter the seat client.
+  t0 = Clock::now();
+  const pid_t lean = Spawn({Beside("seat_bench_minimal_window")}, {"DISPLAY=" + display, "GDK_GL=disable"});
+  const double leanStart = SecondsUntilWindow(display, "minimal-tray-window", t0);
+  const Measure leanBase = Idle(lean, leanStart, 3, nullptr);
+  End(lean);
 
   // The seat client, linked to the stand-in service.
   Listener service;
@@ -184,10 +191,15 @@ int main(int argc, char** argv) {
 
   std::printf("minimal GTK window: start %.3f s, idle CPU %.3f %%, RSS %ld kB\n", base.startSeconds, base.cpuPercent,
               base.rssKb);
+  std::printf("  without GL probe: start %.3f s, RSS %ld kB\n", leanBase.startSeconds, leanBase.rssKb);
   std::printf("seat client:        start %.3f s, idle CPU %.3f %%, RSS %ld kB (linked: %s)\n", client.startSeconds,
               client.cpuPercent, client.rssKb, linked ? "yes" : "no");
-  std::printf("start ratio %.2f (goal <= 1.5), RSS above minimal %ld kB (goal <= 30720), idle CPU goal < 0.5 %%\n",
-              base.startSeconds > 0 ? client.startSeconds / base.startSeconds : 0.0, client.rssKb - base.rssKb);
+  std::printf("start ratio %.2f (%.2f against the window with its GL probe; goal <= 1.5)\n",
+              leanBase.startSeconds > 0 ? client.startSeconds / leanBase.startSeconds : 0.0,
+              base.startSeconds > 0 ? client.startSeconds / base.startSeconds : 0.0);
+  std::printf("RSS above minimal %ld kB (%ld kB against the window with its GL probe; goal <= 30720)\n",
+              client.rssKb - leanBase.rssKb, client.rssKb - base.rssKb);
+  std::printf("idle CPU goal < 0.5 %%\n");
   std::printf("linked again after the service ended the link: %s in %.2f s (goal <= 3 s)\n", relinked ? "yes" : "no",
               relinkSeconds);
   return linked && relinked ? 0 : 1;
