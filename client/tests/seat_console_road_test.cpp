@@ -25,6 +25,7 @@
 #include <merix/testing/temp_home.h>
 #include <merix/testing/x_desk.h>
 #include <merix/testing/x_server.h>
+#include <net/testing/sockets.h>
 #include <net/testing/tcp_peer.h>
 
 #include "hub_process.h"
@@ -35,18 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 using road::Child;
 using road::WaitUntil;
-
-WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -71,19 +60,19 @@ class SeatConsoleRoadTest : public ::testing::Test {
     std::filesystem::create_directories(m_home / "run");
 
     // The hub and the console share the test's program folder and its ports.
-    m_voicePort = FreePort(SOCK_STREAM);
-    const WORD cloudPort = FreePort(SOCK_STREAM);
+    m_voicePort = loopback::FreePort(SOCK_STREAM);
+    const WORD cloudPort = loopback::FreePort(SOCK_STREAM);
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
     AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_voicePort).c_str());
-    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
-    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::FreePort(SOCK_DGRAM)).c_str());
+    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(loopback::FreePort(SOCK_STREAM)).c_str());
     AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
     m_cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(AfxPasswordNumber(0, u"1234", 8))));
     ASSERT_TRUE(m_dbModule.Start());
     setenv("TOLVANE_DB_PORT", std::to_string(m_dbModule.Port()).c_str(), 1);
     setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
-    setenv("TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM)).c_str(), 1);
+    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(loopback::FreePort(SOCK_DGRAM)).c_str(), 1);
+    setenv("TOLVANE_DISKLESS_PORT", std::to_string(loopback::FreePort(SOCK_STREAM)).c_str(), 1);
     m_hub = std::make_unique<HubProcess>();
     ASSERT_TRUE(m_hub->started());
     ASSERT_TRUE(WaitUntil([&] { return loopback::TcpPeer("127.0.0.1", m_voicePort).connected(); }, 30s))
@@ -182,8 +171,8 @@ TEST_F(SeatConsoleRoadTest, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSetting
   ASSERT_TRUE(SeatShows("call=hidden"));
 
   // The desk answers in its chat window.
-  const Window alert = m_desk->Find("QelvoOrvessa ");
-  ASSERT_NE(0u, alert);
+  Window alert = 0;  // the display maps it a little after the console shows it
+  ASSERT_TRUE(WaitUntil([&] { return (alert = m_desk->Find("QelvoOrvessa ")) != 0; }, 10s));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(WaitUntil([&] { return std::exchange(lastTop, m_desk->Top(alert)) == lastTop; }, 10s));
   m_desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page

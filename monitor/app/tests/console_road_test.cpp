@@ -12,6 +12,7 @@
 #include <merix/testing/temp_home.h>
 #include <merix/testing/x_server.h>
 #include <net/package.h>
+#include <net/testing/sockets.h>
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
 
@@ -53,18 +54,6 @@ bool Eventually(const std::function<bool()>& check, int seconds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
-}
-
-WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
 }
 
 // A child process in a group of its own, ended with the test.
@@ -180,11 +169,11 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   const std::string bin = HubProcess::ProgramBesideTest("");
   std::filesystem::copy(bin + "skin", home / "skin", std::filesystem::copy_options::recursive);
 
-  const WORD cloudPort = FreePort(SOCK_STREAM), voicePort = FreePort(SOCK_STREAM);
+  const WORD cloudPort = loopback::FreePort(SOCK_STREAM), voicePort = loopback::FreePort(SOCK_STREAM);
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
-  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(loopback::FreePort(SOCK_STREAM)).c_str());
   AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
   CafeDatabase cafe((home / "cafe.db").string());
   const std::wstring password = L"1234";
@@ -194,8 +183,8 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
   ASSERT_TRUE(module.Start());
   setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
   setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
-  setenv("TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM)).c_str(), 1);
+  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(loopback::FreePort(SOCK_DGRAM)).c_str(), 1);
+  setenv("TOLVANE_DISKLESS_PORT", std::to_string(loopback::FreePort(SOCK_STREAM)).c_str(), 1);
 
   HubProcess hub;
   ASSERT_TRUE(hub.started());
@@ -242,8 +231,8 @@ TEST(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) 
 
   const Window frame = desk.Find("QelvoOrvessa");
   ASSERT_NE(frame, 0u);
-  const Window alert = desk.Find("QelvoOrvessa ");
-  ASSERT_NE(alert, 0u);
+  Window alert = 0;  // the display maps it a little after the console shows it
+  ASSERT_TRUE(Eventually([&] { return (alert = desk.Find("QelvoOrvessa ")) != 0; }));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(Eventually([&] {
     const int top = desk.Top(alert);
