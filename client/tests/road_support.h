@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <net/json/json_body.h>
 #include <net/protocol/monitor_options.h>
 #include <net/protocol/voice_commands.h>
 #include <net/testing/packages.h>
@@ -85,9 +86,13 @@ bool WaitUntil(P condition, std::chrono::seconds limit) {
   return condition();
 }
 
-// Saves the seat settings through the voice service as the console does; true when accepted.
+// Changes the seat settings through the voice service as the console's settings page does: the
+// service's other settings are read and saved again unchanged. True when the save is accepted.
 inline bool SaveSettings(loopback::TcpPeer& console, bool chat, int interval) {
-  MonitorOptions options;
+  const loopback::Bytes current = console.Exchange(loopback::Request(CMD_QUERY_SYSSET));
+  // The reply holds a count (1 when the service has its settings) and the settings JSON.
+  if (current.size() <= 44 || loopback::U32At(current, 20) != 0 || loopback::U32At(current, 40) != 1) return false;
+  MonitorOptions options = ParseSettingsJson(ParseJsonBody(loopback::NarrowAt(current, 44)));
   options.arrowtalk = chat;
   options.callinterval = interval;
   std::string json;

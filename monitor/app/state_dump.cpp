@@ -1,6 +1,7 @@
 #include "state_dump.h"
 
 #include <merix/state_file.h>
+#include <net/text_conv.h>
 #include <win/unicode.h>
 
 #include <sstream>
@@ -20,5 +21,8 @@ void WriteStateDump(const ConsoleStateDump& state) {
     out << "\n";
   }
   for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+  std::wstring options;
+  AnsiToWide(state.options.c_str(), options);
+  out << "options=" << WideToUtf8(options);  // the JSON text ends with its own line break
   WriteStateFile(out.str());
 }
