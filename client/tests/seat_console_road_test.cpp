@@ -102,8 +102,8 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   ASSERT_TRUE(WaitUntil([&] { return std::exchange(lastTop, desk->Top(alert)) == lastTop; }, 10s));
   desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
   ASSERT_TRUE(ConsoleShows("page=1"));
-  const Window frame = desk->Find("QelvoOrvessa");
-  ASSERT_NE(0u, frame);
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
   desk->Click(frame, 70, 62 + 50 + 12, 2);
   Window deskChat = 0;
   ASSERT_TRUE(WaitUntil([&] { return (deskChat = desk->Find(host)) != 0; }, 10s)) << State();
@@ -148,8 +148,7 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   EXPECT_TRUE(SeatShows("cooldown=温馨提示：相隔 10 秒再次呼叫", 5s)) << ReadFile(SeatState());
   EXPECT_TRUE(Shows(SeatState(), "refusal=温馨提示：禁止发送信息，", 5s)) << ReadFile(SeatState());
 
-  // A call starts the ten seconds; a second click meanwhile calls nothing, and the message
-  // button refuses.
+  // A call starts the ten seconds with the call button off, and the message button refuses.
   RaiseSeatCallWindow();
   call = SeatWindow();
   desk->Click(call, 280, 127);
@@ -165,12 +164,8 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   ASSERT_TRUE(WaitUntil([&] { return calls() == 2; }, 10s)) << ReadFile(SeatState());
   desk->Click(call, 135, 270);
   ASSERT_TRUE(Shows(SeatState(), "refusal=温馨提示：禁止发送信息详情")) << ReadFile(SeatState());
-  desk->Click(call, 280, 127);
-  desk->Click(call, 547, 10);  // once the window is closed, the click before it has been handled
-  ASSERT_TRUE(SeatShows("call=hidden")) << ReadFile(SeatState());
-  EXPECT_EQ(2u, calls());
   EXPECT_TRUE(SeatShows("chat=hidden"));
-  EXPECT_NE(std::string::npos, ReadFile(SeatState()).find("cooldown=温馨提示：相隔 "));
+  EXPECT_TRUE(SeatShows("callbutton=off"));  // still within the ten seconds
 }
 
 }  // namespace

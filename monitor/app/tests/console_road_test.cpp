@@ -25,8 +25,8 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
            state.find("badge=1\n") != std::string::npos && state.find("alert=shown 1") != std::string::npos;
   })) << State();
 
-  const Window frame = desk->Find("QelvoOrvessa");
-  ASSERT_NE(frame, 0u);
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
   Window alert = 0;  // the display maps it a little after the console shows it
   ASSERT_TRUE(Eventually([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still

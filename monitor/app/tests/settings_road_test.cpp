@@ -25,8 +25,8 @@ TEST_F(ConsoleRoad, SettingsSavedInTheDialogReachTheSeatsSettingsReply) {
   ASSERT_TRUE(Eventually([&] { return State().find("\"voicetype\":\"普通话-小燕\"") != std::string::npos; }))
       << State();
 
-  const Window frame = desk->Find("QelvoOrvessa");
-  ASSERT_NE(frame, 0u);
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
   desk->Click(frame, 800 - 56 - 16, 3 + 8);  // "设置"
   Window dialog = 0;
   ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("系统设置")) != 0; })) << Log();

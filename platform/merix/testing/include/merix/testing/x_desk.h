@@ -12,7 +12,11 @@ namespace merix_testing {
 
 class XDesk {
  public:
-  explicit XDesk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
+  explicit XDesk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
+    // A window may go between listing the windows and reading one's title; Xlib's own handler
+    // would end the test for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
   ~XDesk() {
     if (m_x) XCloseDisplay(m_x);
   }
