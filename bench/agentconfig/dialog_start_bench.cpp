@@ -112,7 +112,7 @@ void BM_DialogStart(benchmark::State& state) {
                                                 {"TOLVANE_DISCOVERY_PORT", "0"}};
   double gtkTotal = 0, toolTotal = 0, closeMax = 0;
   for (auto _ : state) {
-    const Shown minimal = StartAndClose(x, ChildProcess::Beside("bench_minimal_gtk_dialog"), "minimal-gtk-dialog", gtk);
+    const Shown minimal = StartAndClose(x, ChildProcess::Beside("reference_gtk_dialog"), "minimal-gtk-dialog", gtk);
     const Shown dialog = StartAndClose(x, ChildProcess::Beside("tolvaneconfig"), "计费代理配置程序", tool);
     if (!minimal.startSeconds || !dialog.closeSeconds) {
       state.SkipWithError("a window did not show");

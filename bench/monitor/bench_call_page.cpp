@@ -6,6 +6,7 @@
 #include <call_admin_view.h>
 
 #include <monitor/monitor_options.h>
+#include <monitor/text_voice_table.h>
 #include <net/package.h>
 #include <net/protocol/voice_commands.h>
 #include <ui/frame.h>
@@ -39,7 +40,7 @@ std::vector<BYTE> Call(int seat) {
 
 struct Page {
   Page() : frame(new UIFrame()) {
-    view = UIRefPtr<CallAdminView>(new CallAdminView(frame, 1030, options));
+    view = UIRefPtr<CallAdminView>(new CallAdminView(frame, 1030, options, textVoices));
     view->SetAnchors(0, 0, -1, -1, 800, 473);
     frame->Create(0, 0, 800, 473, L"bench", WS_POPUP | WS_VISIBLE, 0);
     Pump();
@@ -55,6 +56,7 @@ struct Page {
   }
 
   SharedMonitorOptions options;
+  TextVoiceTable textVoices;
   UIRefPtr<UIFrame> frame;
   UIRefPtr<CallAdminView> view;
 };

@@ -22,7 +22,8 @@ constexpr int kChatWidth = 560, kChatHeight = 480;
 
 }  // namespace
 
-CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options)
+CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options,
+                             TextVoiceTable& textVoices)
     : UIView(parent, id), m_options(options) {
   m_list = UIRefPtr<UIListExForCallAdmin>(new UIListExForCallAdmin(this, 1034, 0, 0, 800, 370));
   m_list->SetAnchors(10, 0, 10, -1, 785, 370);
@@ -34,8 +35,9 @@ CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonit
   m_list->m_headerClick = UIDelegate<int>(this, &CallAdminView::OnHeaderClick);
   m_list->m_rowButton = UIDelegate<int, std::wstring, std::wstring>(this, &CallAdminView::OnCallAgain);
   m_list->m_doubleClick = UIDelegate<int, std::wstring>(this, &CallAdminView::NotifyChatWnd);
-  // The text-play panel below the list (id 1600) waits for the toolkit's combo box; until then
-  // the page keeps its room empty.
+  m_castPanel = UIRefPtr<CastBottomPanel>(new CastBottomPanel(this, 1600, textVoices));
+  m_castPanel->SetAnchors(0, -1, 0, 0, -1, CastBottomPanel::kHeight);
+  m_castPanel->m_request = Request(this, &CallAdminView::OnPanelRequest);
 }
 
 void CallAdminView::OnNetMsg(package& reader, DWORD command) {
@@ -153,6 +155,7 @@ void CallAdminView::Destroy() {
   m_closing = true;
   for (HWND chat : m_records.ChatWindows()) PostMessageW(chat, WM_CLOSE, 0, 0);
   m_list = nullptr;
+  m_castPanel = nullptr;
   UIView::Destroy();
 }
 

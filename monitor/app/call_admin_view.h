@@ -4,6 +4,7 @@
 #pragma once
 
 #include "call_admin_list.h"
+#include "cast_bottom_panel.h"
 
 #include <monitor/call_records.h>
 #include <net/package.h>
@@ -13,12 +14,13 @@
 #include <string>
 
 class SharedMonitorOptions;
+class TextVoiceTable;
 
 class CallAdminView : public UIView {
  public:
   using Request = UIDelegate<int, std::wstring, std::wstring, std::wstring>;
 
-  CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options);
+  CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options, TextVoiceTable& textVoices);
 
   // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
   // RebuildIfChanged, so that a burst of pushes rebuilds the list once.
@@ -41,6 +43,7 @@ class CallAdminView : public UIView {
 
   Request m_notify;  // to the main view
   UIRefPtr<UIListExForCallAdmin> m_list;
+  UIRefPtr<CastBottomPanel> m_castPanel;
   CallRecords m_records;
 
  private:

@@ -36,12 +36,14 @@ CallNetAdminDlgEx::CallNetAdminDlgEx(const std::wstring& host, CallAdminView* pa
   m_sendButton->SetAnchors(kWidth - 100, y0, -1, -1, 85, 35);
   m_sendButton->SetHandCursor(true);
   m_sendButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnSend));
-  m_input = UIRefPtr<UIEditEx>(new UIEditEx(this, 1235, 0, 0, 433, 34));
+  m_input = UIRefPtr<UIEditEx2>(new UIEditEx2(this, 1235, 0, 0, 433, 34));
   m_input->SetDefaultFont();
   m_input->SetAnchors(18, y0 + 2, -1, -1, 430, 30);
   m_input->SetBorder(true);
   m_input->SetBorderColor(0xFFFFFFFF);
   m_input->SetLimit(100);
+  m_input->SetHoverTip(true);
+  m_input->SetAlwaysOnCaret(true);
   m_input->SetText(kStandardReply);
   m_bubbles = UIRefPtr<UIListExForTalk>(new UIListExForTalk(this, 1236, 0, 0, kWidth, kListHeight));
   m_bubbles->SetAnchors(0, kTitleHeight - 1, -1, -1, kWidth, kListHeight + 1);

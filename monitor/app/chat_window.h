@@ -9,7 +9,7 @@
 
 class CallAdminView;
 class UIButton3;
-class UIEditEx;
+class UIEditEx2;
 class UIListExForTalk;
 
 class CallNetAdminDlgEx : public UIFrame {
@@ -28,9 +28,7 @@ class CallNetAdminDlgEx : public UIFrame {
   UIDelegate<int, std::wstring, std::wstring, std::wstring> m_request;
   UIRefPtr<UIButton3> m_closeButton;
   UIRefPtr<UIButton3> m_sendButton;
-  // The input of the design is UIEditEx2, which the toolkit does not have yet; the dialog edit
-  // serves until then.
-  UIRefPtr<UIEditEx> m_input;
+  UIRefPtr<UIEditEx2> m_input;
   UIRefPtr<UIListExForTalk> m_bubbles;
 
  protected:

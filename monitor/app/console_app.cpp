@@ -2,6 +2,7 @@
 
 #include "frame_size.h"
 #include "logon_dlg.h"
+#include "loop_turns.h"
 #include "main_frame.h"
 #include "registered_messages.h"
 #include "resources.h"
@@ -15,6 +16,7 @@
 #include <ui/lang_table.h>
 #include <ui/skin.h>
 #include <win/clock.h>
+#include <win/controls.h>
 #include <win/error.h>
 #include <win/mapping.h>
 #include <win/raise_window.h>
@@ -49,6 +51,8 @@ BOOL Ctolvanemonitor915App::InitInstance() {
       return FALSE;
     }
   }
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
   CWinApp::InitInstance();
   SetRegistryKey(L"应用程序向导生成的本地应用程序");
   MiniDumper::Install();
@@ -90,6 +94,20 @@ bool Ctolvanemonitor915App::DoLogon() {
   }
   if (dialog->m_hWnd) DestroyWindow(dialog->m_hWnd);
   return accepted;
+}
+
+BOOL Ctolvanemonitor915App::PreTranslateMessage(MSG* msg) {
+  ConsoleLoopTurns().Began();
+  return CWinApp::PreTranslateMessage(msg);
+}
+
+int Ctolvanemonitor915App::Run() {
+  while (PumpMessage()) {
+    ConsoleLoopTurns().Ended(m_msgCur.message);
+    MSG next;
+    if (!::PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) AfxDeleteTempMap();
+  }
+  return ExitInstance();
 }
 
 int Ctolvanemonitor915App::ExitInstance() {

@@ -16,6 +16,9 @@ class Ctolvanemonitor915App : public CWinApp {
 
   BOOL InitInstance() override;
   int ExitInstance() override;
+  // The framework's loop, timing each message (LoopTurns).
+  int Run() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   bool DoLogon();
 
   std::wstring GetServerIp() const { return m_context.serverIp; }

@@ -1,4 +1,3 @@
-#include <memory>
 #include "logon_dlg.h"
 
 #include "check_boxes.h"
@@ -11,6 +10,7 @@
 #include <ui/edit.h>
 #include <ui/fonts.h>
 #include <ui/image_button.h>
+#include <ui/ip_address.h>
 #include <ui/label.h>
 #include <ui/lang_table.h>
 #include <ui/message_box.h>
@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cwctype>
+#include <memory>
 
 namespace {
 
@@ -64,8 +65,8 @@ LogonDlg::LogonDlg(ConsoleContext& context, WORD cloudPort) : m_context(context)
   m_addressLabel->SetText(LangTable::GetText(L"主服务器:"));
   m_addressLabel->SetFontSize(12);
   m_addressLabel->SetAnchors(55, h - 140, 10, -1, 76, 20);
-  m_address = MakeEdit(this, 1);
-  m_address->SetLimit(15);
+  m_address = UIRefPtr<UIIPAdressCtrl>(new UIIPAdressCtrl(this, 1, 0, 0, 250, 24));
+  m_address->SetBorderColor(0xFFA3CEE9);
   m_address->SetAnchors(125, h - 140, 42, -1, 250, 24);
   m_passwordLabel = UIRefPtr<UILable>(new UILable(this, 1016, 0, 0, 76, 20));
   m_passwordLabel->SetText(LangTable::GetText(L"密码:"));
@@ -107,7 +108,7 @@ bool LogonDlg::LoadConfig() {
   ReadConfigValue(L"pwd", L"", m_storedPassword);
   m_passwordText = m_storedPassword;
   m_expectedNumber = PasswordTextNumber(m_storedPassword);
-  m_address->SetText(m_serverIp);
+  m_address->SetAddress(m_serverIp);
   m_password->SetText(m_passwordText);
   return true;
 }
@@ -124,7 +125,7 @@ void LogonDlg::Tell(const wchar_t* text) {
 
 void LogonDlg::OnOK() {
   if (m_attempt != 0) return;  // a check is on its way
-  m_serverIp = m_address->GetText();
+  m_serverIp = m_address->GetAddress();
   if (m_serverIp.empty() || SameTextIgnoringCase(m_serverIp, L"...")) {
     Tell(L"请输入服务器IP地址!");
     m_address->SetFocus();
@@ -179,7 +180,7 @@ void LogonDlg::OnVerdict(DWORD attempt) {
 
 void LogonDlg::OnRemember() {
   if (m_remember->IsChecked()) {
-    m_serverIp = m_address->GetText();
+    m_serverIp = m_address->GetAddress();
     m_passwordText = m_password->GetText();
     SaveConfig();
   } else {

@@ -13,6 +13,7 @@
 class UIButton3;
 class UICheck2;
 class UIEdit;
+class UIIPAdressCtrl;
 class UILable;
 
 class LogonDlg : public UIFrame {
@@ -38,9 +39,7 @@ class LogonDlg : public UIFrame {
   std::wstring m_serverIp;
   UIRefPtr<UIButton3> m_closeButton;
   UIRefPtr<UIButton3> m_loginButton;
-  // The address belongs in the toolkit's IP-address control, which does not exist yet; a plain
-  // edit takes the dotted text until then.
-  UIRefPtr<UIEdit> m_address;
+  UIRefPtr<UIIPAdressCtrl> m_address;
   UIRefPtr<UIEdit> m_password;
   UIRefPtr<UILable> m_addressLabel;
   UIRefPtr<UILable> m_passwordLabel;

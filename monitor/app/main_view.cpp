@@ -2,6 +2,7 @@
 
 #include "console_messages.h"
 #include "resources.h"
+#include "loop_turns.h"
 #include "state_dump.h"
 #include "tray_alert.h"
 
@@ -74,7 +75,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_settingsButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnSettingsClick));
 
   m_chargePage = EmptyPage(this, 1029);
-  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options));
+  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options, context.textVoices));
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
   m_callPage->Hide();
@@ -163,6 +164,7 @@ void UIMainView::DumpState() {
     GetWindowTextW(chat, title, 64);
     state.chats.push_back(title);
   }
+  state.turns = ConsoleLoopTurns().Seconds();
   WriteStateDump(state);
 }
 
@@ -187,6 +189,7 @@ void UIMainView::OnTextVoicesReply(package& reader) {
     records.push_back(std::move(record));
   }
   for (const auto& record : records) m_context.textVoices.Put(record);
+  if (m_callPage && m_callPage->m_castPanel) m_callPage->m_castPanel->ReloadTextVoices();
 }
 
 // A settings reply that cannot be read whole is dropped: the options stay as they were.

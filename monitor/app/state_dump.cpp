@@ -21,6 +21,8 @@ void WriteStateDump(const ConsoleStateDump& state) {
     out << "\n";
   }
   for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+  for (const LoopTurns::Second& s : state.turns)
+    out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << "\n";
   std::wstring options;
   AnsiToWide(state.options.c_str(), options);
   out << "options=" << WideToUtf8(options);  // the JSON text ends with its own line break

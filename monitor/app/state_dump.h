@@ -1,8 +1,13 @@
 // For tests of the running program: when the environment names a file (TOLVANE_STATE_FILE), the
 // main view keeps in it what its windows show: the call tab's badge, the seat-call alert and the
-// rows of the call list, one "key=value" line each, UTF-8, replaced whole at every change.
+// rows of the call list, the options, and the message loop's longest turns by second ("turn=second
+// longest longest-paint most-processor-time", milliseconds); one "key=value" line each, UTF-8,
+// replaced whole at every change.
 #pragma once
 
+#include "loop_turns.h"
+
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,8 @@ struct ConsoleStateDump {
   std::wstring alertCount;
   std::vector<std::vector<std::wstring>> rows;
   std::vector<std::wstring> chats;  // hosts with an open chat window
-  std::string options;              // the console's options as the settings JSON (ANSI code page)
+  std::deque<LoopTurns::Second> turns;
+  std::string options;  // the console's options as the settings JSON (ANSI code page)
 };
 
 // The file named by the environment, or empty when there is none.

@@ -10,6 +10,7 @@
 #include <win/message_loop.h>
 #include <win/paint.h>
 #include <win/system.h>
+#include <win/tooltips.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr wchar_t kProperty[] = L"ZeltaClassPtr";
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr wchar_t kLinkTip[] = L"点击查看详情";
 
 bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -85,8 +87,9 @@ bool TrayAlertWnd::Create() {
   SetWindowRgn(m_hwnd, CreateRoundRectRgn(0, 0, kWidth + 1, kHeight + 1, 5, 5), FALSE);
   ShowWindow(m_hwnd, SW_HIDE);
   m_hidden = true;
-  m_tooltip = CreateWindowExW(WS_EX_TOPMOST, L"tooltips_class32", nullptr, WS_POPUP, 0, 0, 0, 0, m_hwnd, nullptr,
-                              nullptr, nullptr);
+  m_tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0,
+                              0, m_hwnd, nullptr, nullptr, nullptr);
+  if (m_tooltip) SetWindowPos(m_tooltip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (m_kind == TrayAlertKind::Evasion) {
     m_items[2].text = L"当前有1人在逃费";
     Redraw();
@@ -256,8 +259,24 @@ void TrayAlertWnd::OnMouseMove(int x, int y) {
     Redraw();
     SetCursor(LoadCursorW(nullptr, hover == 0 || hover == 4 ? IDC_HAND : IDC_ARROW));
   }
+  if (hover == 4) ShowLinkTip();
   m_pointerSeen = true;
   KillTimer(m_hwnd, kSlideOutDelayTimer);
+}
+
+// One tool (id 1) over the link's row, given again at every move over the link: adding it
+// again replaces it.
+void TrayAlertWnd::ShowLinkTip() {
+  if (!m_tooltip) return;
+  if (m_items[4].text.empty()) {
+    SendMessageW(m_tooltip, TTM_ACTIVATE, FALSE, 0);
+    return;
+  }
+  SendMessageW(m_tooltip, TTM_ACTIVATE, TRUE, 0);
+  TOOLINFOW tool{sizeof tool, 0, m_hwnd, 1, RECT{36, 80, kWidth, kHeight}, nullptr, const_cast<wchar_t*>(kLinkTip), 0};
+  SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(m_tooltip, TTM_SETTIPTEXTCOLOR, RGB(148, 191, 224), 0);
+  SendMessageW(m_tooltip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, 300);
 }
 
 void TrayAlertWnd::OnLButtonDown(int x, int y) {
@@ -271,7 +290,17 @@ void TrayAlertWnd::OnLButtonDown(int x, int y) {
   }
 }
 
+// The tooltip sees the pointer after the alert handled it, so a move that gave it its tool counts.
 LRESULT TrayAlertWnd::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = HandleOwn(msg, wParam, lParam);
+  if (m_tooltip && ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_MOUSELEAVE)) {
+    MSG relayed{m_hwnd, msg, wParam, lParam, 0, {}};
+    SendMessageW(m_tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+  }
+  return result;
+}
+
+LRESULT TrayAlertWnd::HandleOwn(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -38,6 +38,7 @@ class TrayAlertWnd {
   void Dismiss();
 
   HWND Window() const { return m_hwnd; }
+  HWND ToolTip() const { return m_tooltip; }
   bool IsHidden() const { return m_hidden; }
   bool IsDismissed() const { return m_dismissed; }
   void ClearDismissed() { m_dismissed = false; }
@@ -51,12 +52,14 @@ class TrayAlertWnd {
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleOwn(UINT msg, WPARAM wParam, LPARAM lParam);
   void LayOut();
   void Render();
   void Present();
   void OnTimer(UINT_PTR id);
   void OnMouseMove(int x, int y);
   void OnLButtonDown(int x, int y);
+  void ShowLinkTip();
   void StartSlideIn();
   void HideNow();
   int ItemAt(int x, int y) const;
@@ -64,7 +67,7 @@ class TrayAlertWnd {
   TrayAlertKind m_kind;
   HWND m_hwnd = nullptr;
   HWND m_owner = nullptr;
-  HWND m_tooltip = nullptr;
+  HWND m_tooltip = nullptr;  // owned by the alert's window: destroyed with it
   HBITMAP m_skin = nullptr;
   HDC m_skinDc = nullptr;
   HICON m_titleIcon = nullptr;

@@ -22,11 +22,16 @@
 namespace {
 
 constexpr int kListenWaitMs = 5000;
+constexpr int kPushBufferBytes = 4 << 20;
 
 // Binds a UDP socket to any local address and the port; -1 on failure, errno kept.
 int BindUdp(WORD port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // A whole room calling at once arrives as one burst of pushes; the system's default buffer
+  // (about 200 datagrams) would drop the tail of it. The system caps the size at its maximum.
+  const int bufferBytes = kPushBufferBytes;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);

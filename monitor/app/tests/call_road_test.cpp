@@ -131,4 +131,16 @@ TEST_F(CallRoadTest, AnAlertClosedWithAltF4DoesNotEndTheConsole) {
   EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
+TEST_F(CallRoadTest, ThePointerRestingOnTheAlertsLinkShowsItsTip) {
+  const HWND tip = CallTrayAlert().ToolTip();
+  ASSERT_NE(tip, nullptr);
+  SendMessageW(CallTrayAlert().Window(), WM_MOUSEMOVE, 0, MAKELPARAM(120, 90));
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }));
+  wchar_t text[32] = {};
+  GetWindowTextW(tip, text, 32);
+  EXPECT_STREQ(text, L"点击查看详情");
+  SendMessageW(CallTrayAlert().Window(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 30));  // off the link
+  EXPECT_FALSE(IsWindowVisible(tip));
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <monitor/net_work.h>
 #include <net/package.h>
+#include <ui/message_box.h>
 #include <ui/skin.h>
 #include <win/clock.h>
+#include <win/controls.h>
 #include <win/display.h>
 #include <win/message_loop.h>
 #include <win/system_text.h>
@@ -22,20 +24,19 @@
 
 void ConsoleFixture::SetUp() {
   ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless));
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};  // as the program does
+  InitCommonControlsEx(&controls);
   wchar_t program[4096] = {};
   GetModuleFileNameW(nullptr, program, 4096);
   const std::filesystem::path skin = std::filesystem::path(WideToUtf8(program)).parent_path() / "skin";
   std::filesystem::copy(skin, home / "skin", std::filesystem::copy_options::recursive);
   ASSERT_TRUE(GetSkinArchive().Load());
-  voice = std::make_unique<FakePeer>();
+  voice = std::make_unique<loopback::RecordingPeer>();
   context = std::make_unique<ConsoleContext>(ClockNowSeconds());
   context->serverIp = L"127.0.0.1";
   context->ports.voice = voice->Port();
   context->ports.push = 0;  // a free one
-  {
-    FakePeer closed;
-    context->ports.cloud = closed.Port();
-  }
+  context->ports.cloud = cloud.Port();
   context->ports.voiceEnd = context->ports.cloud;
   MonitorOptions options;
   options.calladmintip = true;
@@ -60,6 +61,26 @@ bool ConsoleFixture::PumpUntil(const std::function<bool()>& condition) {
   while (!(held = (Pump(), condition())) && std::chrono::steady_clock::now() < deadline) WaitMessage();
   ::KillTimer(nullptr, tick);
   return held;
+}
+
+namespace {
+
+std::wstring* g_shown = nullptr;
+
+void CloseBoxWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowW(nullptr, L"提示");
+  if (!box || !IsWindowVisible(box)) return;
+  ::KillTimer(nullptr, id);
+  auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
+  *g_shown = dialog->GetMessageText();
+  dialog->OnOK();
+}
+
+}  // namespace
+
+void ConsoleFixture::CloseNextMessageBox(std::wstring& shown) {
+  g_shown = &shown;
+  ::SetTimer(nullptr, 0, 10, CloseBoxWhenShown);
 }
 
 void ConsoleFixture::Push(const std::vector<BYTE>& datagram) {

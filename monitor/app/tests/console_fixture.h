@@ -2,7 +2,6 @@
 // the skin, with a fake voice service on loopback.
 #pragma once
 
-#include "../../tests/fake_peer.h"
 #include "../../tests/package_bytes.h"
 #include "frame_fixture.h"  // During: a step inside the next modal loop
 
@@ -11,6 +10,8 @@
 #include <main_frame.h>
 
 #include <merix/testing/temp_home.h>
+#include <net/testing/recording_peer.h>
+#include <net/testing/sockets.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,9 +27,13 @@ class ConsoleFixture : public testing::Test {
   static bool PumpUntil(const std::function<bool()>& condition);
   // Sends a datagram to the console's push port from 127.0.0.1.
   static void Push(const std::vector<BYTE>& datagram);
+  // Closes the next message box titled "提示" as soon as it shows, from inside whatever loop runs
+  // then (the box is modal), and keeps its text in shown.
+  static void CloseNextMessageBox(std::wstring& shown);
 
   merix_testing::TempHome home;
-  std::unique_ptr<FakePeer> voice;
+  std::unique_ptr<loopback::RecordingPeer> voice;
+  loopback::RefusingPort cloud;  // the cloud service and the voice end are away
   std::unique_ptr<ConsoleContext> context;
 };
 

@@ -12,11 +12,11 @@
 #include <merix/testing/temp_home.h>
 #include <merix/testing/x_server.h>
 #include <net/package.h>
+#include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
 
 #include <merix/testing/x_desk.h>
-#include <net/testing/sockets.h>
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -87,6 +87,7 @@ class Child {
       waitpid(m_pid, nullptr, 0);
     }
   }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
@@ -94,7 +95,6 @@ class Child {
 
 // Synthetic input and window look-up on the private display.
 using Desk = merix_testing::XDesk;
-using loopback::FreePort;
 
 // The seat's side of the voice service: one TCP link from 127.0.0.4.
 class ScriptedSeat {

@@ -27,7 +27,8 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
 
   Window frame = 0;
   ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
-  Window alert = 0;  // the display maps it a little after the console shows it
+  // The state says "shown" once the alert asked for its window; the display maps it a moment later.
+  Window alert = 0;
   ASSERT_TRUE(Eventually([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(Eventually([&] {

@@ -6,7 +6,7 @@
 
 #include <merix/config.h>
 #include <ui/edit.h>
-#include <ui/message_box.h>
+#include <ui/ip_address.h>
 #include <win/clock.h>
 #include <win/message_loop.h>
 
@@ -14,28 +14,11 @@
 
 namespace {
 
-// Closes the next message box as soon as it shows, from inside whatever loop runs then (the box is
-// modal), and keeps its text.
-std::wstring* g_shown = nullptr;
-
-void CloseBoxWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
-  HWND box = FindWindowW(nullptr, L"提示");
-  if (!box || !IsWindowVisible(box)) return;
-  ::KillTimer(nullptr, id);
-  auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
-  *g_shown = dialog->GetMessageText();
-  dialog->OnOK();
-}
-
-void CloseNextMessageBox(std::wstring& shown) {
-  g_shown = &shown;
-  ::SetTimer(nullptr, 0, 10, CloseBoxWhenShown);
-}
-
 class LogonDlgTest : public ConsoleFixture {};
 
 TEST_F(LogonDlgTest, ASilentCloudServiceEndsInATimeOutWithoutBlockingTheDialog) {
-  FakePeer silent("127.0.0.1", 0, [](const std::vector<BYTE>&) { return std::vector<BYTE>(); });
+  loopback::RecordingPeer silent;
+  silent.HoldRequests();
   UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, silent.Port()));
   ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
   dialog->m_password->SetText(L"1234");
@@ -59,6 +42,40 @@ TEST_F(LogonDlgTest, AStoredValueOverThirtyOneCharactersIsRefusedWithAMessage) {
   EXPECT_EQ(shown, L"配置项“pwd”超过31个字符，已忽略。");
   EXPECT_EQ(dialog->m_password->GetText(), L"");  // never cut to 31 characters
   ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP, 0));
+  DestroyWindow(dialog->m_hWnd);
+}
+
+// The stored address fills the four fields of the address control; anything that is not four
+// parts leaves them empty, and an empty address is refused before any check is sent.
+TEST_F(LogonDlgTest, TheStoredAddressFillsTheAddressControl) {
+  const struct {
+    const wchar_t* stored;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"192.168.1.20", L"192.168.1.20"},
+      {L"10.0.0.1", L"10.0.0.1"},
+      {L"300.1.1.1", L"..."},
+      {L"server", L"..."},
+  };
+  for (const auto& c : cases) {
+    AfxSetConfigString(L"config", L"serverip", c.stored);
+    UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, context->ports.cloud));
+    EXPECT_EQ(dialog->m_address->GetAddress(), c.shown) << c.stored;
+    ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP, 0));
+    DestroyWindow(dialog->m_hWnd);
+  }
+}
+
+TEST_F(LogonDlgTest, AnEmptyAddressIsRefusedBeforeAnyCheck) {
+  AfxSetConfigString(L"config", L"serverip", L"");
+  UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, context->ports.cloud));
+  ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
+  dialog->m_password->SetText(L"1234");
+  std::wstring shown;
+  CloseNextMessageBox(shown);
+  dialog->OnOK();
+  EXPECT_EQ(shown, L"请输入服务器IP地址!");
+  EXPECT_TRUE(dialog->m_address->GetField(1)->IsFocused());
   DestroyWindow(dialog->m_hWnd);
 }
 

@@ -27,8 +27,8 @@ WORD BoundPort(int fd) {
 
 WORD FreePort(int type) {
   const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  const sockaddr_in at = Address("127.0.0.1", 0);
-  bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+  const sockaddr_in any = Address("127.0.0.1", 0);
+  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
   const WORD port = BoundPort(fd);
   close(fd);
   return port;

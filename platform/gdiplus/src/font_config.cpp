@@ -4,6 +4,10 @@
 
 #include <strings.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "utf8.h"
 
 // Generated at build time from fonts/tolvane-fonts.conf.
@@ -20,8 +24,9 @@ FcConfig* FontConfig() {
   return config;
 }
 
-bool FamilyIsInstalled(std::wstring_view name) {
-  if (name.empty()) return false;
+namespace {
+
+bool AskFontConfig(std::wstring_view name) {
   FcConfig* config = FontConfig();
   std::string utf8 = ToUtf8(name);
   FcPattern* pattern = FcPatternCreate();
@@ -41,6 +46,20 @@ bool FamilyIsInstalled(std::wstring_view name) {
   }
   FcPatternDestroy(pattern);
   return installed;
+}
+
+}  // namespace
+
+// Every font a window makes asks this (a list paints one per row): fontconfig's match costs about
+// a tenth of a millisecond, and the configuration never changes while the process runs.
+bool FamilyIsInstalled(std::wstring_view name) {
+  if (name.empty()) return false;
+  static std::mutex lock;
+  static std::map<std::wstring, bool, std::less<>> answers;
+  std::lock_guard hold(lock);
+  auto known = answers.find(name);
+  if (known == answers.end()) known = answers.emplace(std::wstring(name), AskFontConfig(name)).first;
+  return known->second;
 }
 
 }  // namespace Gdiplus::detail

@@ -1,0 +1,319 @@
+// The console under a crowd, through real processes: the real hub, the real console on a private
+// X server with the GTK display, and 1,000 scripted seats (each on its own 127.0.x.y address)
+// that announce themselves and call the front desk within a few seconds. Measured: every call
+// listed and the badge right, the console's longest message-loop turn and longest paint while
+// the calls arrive (its state dump reports them second by second), its memory with no rows and
+// with 1,000, and its start-up to the logon dialog against a minimal GTK 3 window, both in this
+// run. Goals: the calls within 10 s, no turn over 50 ms, a paint under 16 ms, at most 40 MB more
+// memory, start-up within 1.5 times the minimal window's.
+//   bench_console_load [seats, default 1000]
+// Needs Xvfb. Run from the build's bin folder (the hub, the console and the skin beside it).
+#include "console_road.h"
+
+#include <cafe_database.h>
+#include <fake_db_module.h>
+
+#include <merix/config.h>
+#include <merix/numbers.h>
+#include <merix/testing/temp_home.h>
+#include <merix/testing/x_server.h>
+#include <net/package.h>
+#include <net/text_conv.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kSeatThreads = 10;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+long RssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Seconds from the start of the program until its window with the title shows; -1 after 30 s.
+double StartUp(const std::string& program, const std::string& title, Desk& desk) {
+  const auto start = Clock::now();
+  Child child(program, {});
+  while (desk.Find(title) == 0) {
+    if (Clock::now() - start > std::chrono::seconds(30)) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // finer than the roads' polling
+  }
+  return Seconds(start, Clock::now());
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// The seat numbered n speaks from 127.0.(10 + n / 250).(1 + n % 250).
+in_addr_t SeatAddress(int n) {
+  return htonl((127u << 24) | static_cast<unsigned>((10 + n / 250) << 8) | static_cast<unsigned>(1 + n % 250));
+}
+
+std::string HostName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "P%04d", n);
+  return name;
+}
+
+// One seat's link to the voice service, kept open for the whole run: a seat that goes away is
+// taken off the console's list.
+class Seat {
+ public:
+  Seat(int n, WORD port) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = SeatAddress(n);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    m_linked = bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+               connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  }
+  ~Seat() { close(m_fd); }
+  bool Linked() const { return m_linked; }
+  Seat(const Seat&) = delete;
+  Seat& operator=(const Seat&) = delete;
+
+  // Announces the seat and calls the desk; true when the service answered both.
+  bool Call(int n) {
+    const std::string json =
+        "{\"create_time\":1,\"host_name\":\"" + HostName(n) + "\",\"txt\":\"" + Ansi(L"呼叫网管") + "\"}";
+    return m_linked && Ask(0xA013, HostName(n)) && Ask(0xA00D, json);
+  }
+
+ private:
+  bool Ask(DWORD command, const std::string& text) {
+    std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
+    package p;
+    p.Init(bytes.data(), command, 9);
+    p.WriteStr(text.c_str());
+    if (send(m_fd, bytes.data(), p.Length(), MSG_NOSIGNAL) != static_cast<ssize_t>(p.Length())) return false;
+    BYTE header[PACKAGE_HEADER_SIZE];
+    if (!Read(header, sizeof header)) return false;
+    DWORD length = 0;
+    std::memcpy(&length, header + 4, 4);
+    if (length < PACKAGE_HEADER_SIZE || length > PACKAGE_BUFFER_SIZE) return false;
+    std::vector<BYTE> rest(length - PACKAGE_HEADER_SIZE);
+    return Read(rest.data(), rest.size());
+  }
+  bool Read(BYTE* out, size_t count) {
+    while (count > 0) {
+      pollfd wait{m_fd, POLLIN, 0};
+      if (poll(&wait, 1, 10000) <= 0) return false;
+      const ssize_t n = recv(m_fd, out, count, 0);
+      if (n <= 0) return false;
+      out += n;
+      count -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  int m_fd;
+  bool m_linked = false;
+};
+
+struct ConsoleState {
+  int rows = 0;
+  int badge = -1;
+  int page = -1;
+  bool voiceLink = false;
+  struct Turns {
+    long long second;  // of the steady clock
+    double longestMs, longestPaintMs, longestCpuMs;
+  };
+  std::vector<Turns> turns;
+};
+
+ConsoleState ReadState(const std::string& path) {
+  ConsoleState state;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("row=", 0) == 0) ++state.rows;
+    if (line.rfind("badge=", 0) == 0) state.badge = std::atoi(line.c_str() + 6);
+    if (line.rfind("page=", 0) == 0) state.page = std::atoi(line.c_str() + 5);
+    if (line == "voicelink=up") state.voiceLink = true;
+    if (line.rfind("turn=", 0) == 0) {
+      ConsoleState::Turns t{};
+      if (std::sscanf(line.c_str() + 5, "%lld %lf %lf %lf", &t.second, &t.longestMs, &t.longestPaintMs,
+                      &t.longestCpuMs) == 4)
+        state.turns.push_back(t);
+    }
+  }
+  return state;
+}
+
+long long SteadySecond(Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+}
+
+double LoadAverage() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seats = argc > 1 ? std::max(2, std::atoi(argv[1])) : 1000;
+  if (access(merix_testing::XServer::kProgram, X_OK) != 0) {
+    std::fprintf(stderr, "needs Xvfb\n");
+    return 77;
+  }
+  merix_testing::TempHome home;
+  const std::string bin = HubProcess::ProgramBesideTest("");
+  std::filesystem::copy(bin + "skin", home / "skin", std::filesystem::copy_options::recursive);
+
+  const WORD cloudPort = loopback::FreePort(SOCK_STREAM), voicePort = loopback::FreePort(SOCK_STREAM);
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(loopback::FreePort(SOCK_STREAM)).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
+  CafeDatabase cafe((home / "cafe.db").string());
+  cafe.SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(AfxPasswordNumber(0, u"1234", 8))));
+  FakeDbModule module(cafe, "127.0.0.1", 0);
+  if (!module.Start()) return Fail("the database stand-in did not start");
+  setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
+  setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
+  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(loopback::FreePort(SOCK_DGRAM)).c_str(), 1);
+  setenv("TOLVANE_DISKLESS_PORT", std::to_string(loopback::FreePort(SOCK_STREAM)).c_str(), 1);
+  HubProcess hub;
+  if (!Eventually([&] { return Seat(0, voicePort).Linked(); }, 30)) return Fail("the hub's voice service did not open");
+
+  merix_testing::XServer x;
+  if (!x.Start("1920x1080x24")) return Fail("no X server");
+  setenv("DISPLAY", x.Name().c_str(), 1);
+  setenv("TOLVANE_DISPLAY", "gtk", 1);
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+  Desk desk(x.Name());
+  if (!desk.Open()) return Fail("no X display");
+
+  // Start-up: the yardstick and the console's logon dialog, three times each, alternating. Each
+  // console start has a runtime folder of its own, so no earlier one counts as running.
+  std::vector<double> minimalStarts, consoleStarts;
+  for (int round = 0; round < 3; ++round) {
+    minimalStarts.push_back(StartUp(bin + "reference_gtk_dialog", "minimal-gtk-dialog", desk));
+    const std::string runtime = home.path() + "/run" + std::to_string(round);
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    consoleStarts.push_back(StartUp(bin + "tolvanemonitor", "QelvoOrvessa登录", desk));
+  }
+
+  // The console that takes the load, logged on by keys.
+  const std::string stateFile = home.path() + "/console.state";
+  setenv("TOLVANE_STATE_FILE", stateFile.c_str(), 1);
+  std::filesystem::create_directories(home / "run");
+  setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+  Child console(bin + "tolvanemonitor", {});
+  Window logon = 0;
+  if (!Eventually([&] { return (logon = desk.Find("QelvoOrvessa登录")) != 0; }, 30)) return Fail("no logon dialog");
+  desk.Click(logon, 200, 270 - 110 + 12);  // the password field
+  desk.Type("1234");
+  desk.Key(XK_Return);
+  if (!Eventually([&] { return ReadState(stateFile).voiceLink; }, 30)) return Fail("the logon did not pass");
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // settled: no rows yet
+  const long emptyKb = RssKb(console.Pid());
+
+  // The first seat's call raises the alert, whose link shows the seat-call page: the rows that
+  // follow are painted.
+  std::vector<std::unique_ptr<Seat>> links;
+  links.push_back(std::make_unique<Seat>(0, voicePort));
+  if (!links[0]->Call(0)) return Fail("the first seat could not call");
+  Window alert = 0;
+  if (!Eventually([&] { return (alert = desk.Find("QelvoOrvessa ")) != 0; }, 20)) return Fail("no alert");
+  // The alert slides in (5 pixels each 20 ms); it is clicked once it stood still for 100 ms.
+  for (int top = -1; top != desk.Top(alert);) {
+    top = desk.Top(alert);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  desk.Click(alert, 120, 90);
+  if (!Eventually([&] { return ReadState(stateFile).page == 1; }, 10)) return Fail("the alert did not show the page");
+  // The console reports its turns by whole seconds: the page's first paint stays out of the load's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+  // The crowd: every other seat links, announces itself and calls, ten threads at once.
+  for (int n = 1; n < seats; ++n) links.push_back(std::make_unique<Seat>(n, voicePort));
+  std::atomic<int> answered{1};
+  const auto loadStart = Clock::now();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kSeatThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int n = 1 + t; n < seats; n += kSeatThreads)
+        if (links[static_cast<size_t>(n)]->Call(n)) ++answered;
+    });
+  for (std::thread& thread : threads) thread.join();
+  const auto callsDone = Clock::now();
+  const bool listed = Eventually(
+      [&] {
+        const ConsoleState state = ReadState(stateFile);
+        return state.rows == seats && state.badge == seats;
+      },
+      30);
+  const auto listedAt = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // the last dumps and paints
+  const long fullKb = RssKb(console.Pid());
+  const ConsoleState state = ReadState(stateFile);
+  double longestTurn = 0, longestPaint = 0, longestCpu = 0;
+  for (const ConsoleState::Turns& t : state.turns)
+    if (t.second >= SteadySecond(loadStart) && t.second <= SteadySecond(listedAt) + 1) {
+      longestTurn = std::max(longestTurn, t.longestMs);
+      longestPaint = std::max(longestPaint, t.longestPaintMs);
+      longestCpu = std::max(longestCpu, t.longestCpuMs);
+    }
+
+  const double minimal = Median(minimalStarts), started = Median(consoleStarts);
+  std::printf("seats %d: calls answered by the hub %d in %.2f s (goal: within 10 s)\n", seats, answered.load(),
+              Seconds(loadStart, callsDone));
+  std::printf("console: %d rows, badge %d, all listed %s %.2f s after the first call of the crowd\n", state.rows,
+              state.badge, listed ? "yes" : "NO", Seconds(loadStart, listedAt));
+  std::printf(
+      "console UI thread while the calls arrived: longest turn %.1f ms (goal < 50), longest paint %.1f ms "
+      "(goal < 16), most processor time in one turn %.1f ms; machine load %.1f\n",
+      longestTurn, longestPaint, longestCpu, LoadAverage());
+  std::printf("console memory: %ld kB with no rows, %ld kB with %d rows, %+ld kB (goal <= 40960)\n", emptyKb, fullKb,
+              state.rows, fullKb - emptyKb);
+  std::printf(
+      "start-up to the window on screen (median of 3): minimal GTK 3 window %.3f s, console logon dialog "
+      "%.3f s, ratio %.2f (goal <= 1.5)\n",
+      minimal, started, minimal > 0 ? started / minimal : 0.0);
+  for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
+                           "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR"})
+    unsetenv(name);
+  return listed && answered == seats ? 0 : 1;
+}
