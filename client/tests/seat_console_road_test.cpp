@@ -134,17 +134,8 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   // The desk turns chat off and sets ten seconds between calls in its settings dialog; the seat
   // has them within a heartbeat (3 s) of the save.
   ASSERT_TRUE(ConsoleHas("\"callinterval\":5")) << State();  // the dialog opens on what the console fetched
-  desk->Click(frame, 800 - 56 - 16, 3 + 8);                  // "设置"
-  Window dialog = 0;
-  ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("系统设置")) != 0; })) << Log();
-  desk->Click(dialog, 42, 62 + 20);            // "客户端设置": the seats page on top
-  desk->Click(dialog, 85 + 90 + 35, 22 + 92);  // the interval, at the end of its text
-  desk->Key(XK_End);
-  for (int i = 0; i < 4; ++i) desk->Key(XK_BackSpace);
-  desk->Type("10");
-  desk->Click(dialog, 85 + 20 + 8, 22 + 110 + 12);  // "允许客户主动与服务台发起对话" off
-  desk->Click(dialog, 140 + 36, 320 + 12);          // "保存"
-  ASSERT_TRUE(Eventually([&] { return desk->Find("系统设置") == 0; })) << Log();
+  SaveSeatSettingsInDialog(frame, "10");                     // chat off
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(SeatShows("cooldown=温馨提示：相隔 10 秒再次呼叫", 5s)) << ReadFile(SeatState());
   EXPECT_TRUE(Shows(SeatState(), "refusal=温馨提示：禁止发送信息，", 5s)) << ReadFile(SeatState());
 

@@ -170,6 +170,9 @@ class ConsoleRoad : public testing::Test {
 
   std::string State() const { return ReadFile(m_stateFile); }
   std::string Log() const { return ReadFile(m_home.path() + "/log/tolvanemonitor.log"); }
+  // In the frame's settings dialog: the seats' call interval typed anew, "允许客户主动与服务台发起对话"
+  // switched over, saved; fails the test unless the dialog opens and closes again.
+  void SaveSeatSettingsInDialog(Window frame, const std::string& interval);
 
   std::string bin;  // the folder of the programs, with its trailing separator
   WORD voicePort = 0;
