@@ -1,6 +1,7 @@
 #include <memory>
 #include "logon_dlg.h"
 
+#include "check_boxes.h"
 #include "console_messages.h"
 
 #include <merix/config.h>
@@ -36,17 +37,6 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (std::towlower(a[i]) != std::towlower(b[i])) return false;
   return true;
-}
-
-UIRefPtr<UICheck2> MakeCheck(UIView* parent, int id, const wchar_t* text) {
-  // The joined strip is a new image; the two pictures it was made of are ours to free.
-  const std::unique_ptr<Gdiplus::Image> unchecked(LoadSkinImage(L"logon/uncheck.png"));
-  const std::unique_ptr<Gdiplus::Image> checked(LoadSkinImage(L"logon/check.png"));
-  UIRefPtr<UICheck2> check(
-      new UICheck2(parent, id, JoinStateImages(unchecked.get(), checked.get(), nullptr, nullptr), 0, 0, 0, 0));
-  check->SetText(LangTable::GetText(text));
-  check->SetFontSize(12);
-  return check;
 }
 
 UIRefPtr<UIEdit> MakeEdit(UIView* parent, int id) {
@@ -85,10 +75,10 @@ LogonDlg::LogonDlg(ConsoleContext& context, WORD cloudPort) : m_context(context)
   m_password->SetPassword(true);
   m_password->SetLimit(20);
   m_password->SetAnchors(125, h - 110, 42, -1, 250, 24);
-  m_remember = MakeCheck(this, 1019, L"记住密码");
+  m_remember = MakeConsoleCheck(this, 1019, L"记住密码");
   m_remember->SetAnchors(125, h - 80, -1, -1, 76, 24);
   m_remember->SetClickDelegate(UIDelegate<>(this, &LogonDlg::OnRemember));
-  m_autoStart = MakeCheck(this, 1020, L"开机自动启动");
+  m_autoStart = MakeConsoleCheck(this, 1020, L"开机自动启动");
   m_autoStart->SetAnchors(215, h - 80, -1, -1, 120, 24);
   m_autoStart->SetClickDelegate(UIDelegate<>(this, &LogonDlg::SetAutoStart));
   m_cloud = LoadSkinImage(L"cloud.png");

@@ -69,7 +69,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_minimizeButton->SetAnchors(-1, 3, 29, -1, 16, 16);
   m_settingsButton = UIRefPtr<UIFlatButton>(new UIFlatButton(m_tabBar, 1117, L"设置"));
   m_settingsButton->SetAnchors(-1, 3, 56, -1, 32, 16);
-  // The settings dialog is built with the settings pages; the button waits for it.
+  m_settingsButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnSettingsClick));
 
   m_chargePage = EmptyPage(this, 1029);
   m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options));
@@ -154,6 +154,7 @@ void UIMainView::DumpState() {
   state.badge = m_tabBar->GetBadgeCount();
   state.alertShown = !CallTrayAlert().IsHidden();
   state.alertCount = CallTrayAlert().CountText();
+  BuildSettingsJson(m_context.options.Snapshot(), state.options);
   for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
   for (HWND chat : m_callPage->m_records.ChatWindows()) {
     wchar_t title[64] = {};
@@ -338,6 +339,7 @@ void UIMainView::OnPostPaint(UICanvas& canvas) {
 }
 
 void UIMainView::Destroy() {
+  CloseSettingsDialog();
   CNetWork::Instance().Stop();
   NetWorkForVoice::Instance().Stop();
   CNetWork::Instance().m_pUserData = nullptr;

@@ -8,6 +8,7 @@
 #include "console_context.h"
 #include "navibar.h"
 #include "package_inbox.h"
+#include "settings_dlg.h"
 
 #include <net/package.h>
 #include <ui/image_button.h>
@@ -41,6 +42,9 @@ class UIMainView : public UIView {
   void OnCastRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3);
   void SendChatToSeat(const std::wstring& ip, const std::wstring& host, const std::wstring& message);
   void OnCastBusy(int seconds);
+  // The "设置" button: runs the settings dialog unless one is open.
+  void OnSettingsClick();
+  void OnSaveSettings();
   void SetChargeAgentState(bool connected);
   void SetVoiceEndState(bool up, DWORD ipv4);
   void UpdateCallCount();
@@ -66,11 +70,14 @@ class UIMainView : public UIView {
   UIRefPtr<UIView> m_castPage;
   std::vector<tagNaviTopClass> m_naviClasses;
   bool m_voiceLinkUp = false;  // as the frame last learnt it
+  // The settings dialog while it runs.
+  UIRefPtr<SystemSetDlg> m_settingsDialog;
 
  private:
   void OnSettingsReply(package& reader);
   void OnTextVoicesReply(package& reader);
   bool Throttled();
+  void CloseSettingsDialog();
 
   ConsoleContext& m_context;
   HWND m_window;

@@ -1,5 +1,6 @@
 #include "state_dump.h"
 
+#include <net/text_conv.h>
 #include <win/unicode.h>
 
 #include <cstdio>
@@ -27,6 +28,9 @@ void WriteStateDump(const ConsoleStateDump& state) {
       out << "\n";
     }
     for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+    std::wstring options;
+    AnsiToWide(state.options.c_str(), options);
+    out << "options=" << WideToUtf8(options);  // the JSON text ends with its own line break
   }
   std::rename(partial.c_str(), path.c_str());  // readers never see half a file
 }

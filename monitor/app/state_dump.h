@@ -14,6 +14,7 @@ struct ConsoleStateDump {
   std::wstring alertCount;
   std::vector<std::vector<std::wstring>> rows;
   std::vector<std::wstring> chats;  // hosts with an open chat window
+  std::string options;              // the console's options as the settings JSON (ANSI code page)
 };
 
 // The file named by the environment, or empty when there is none.

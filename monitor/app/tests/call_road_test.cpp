@@ -27,21 +27,12 @@ std::string CallJson(const wchar_t* host) {
       (std::wstring(L"{\"create_time\":1700000000,\"host_name\":\"") + host + L"\",\"txt\":\"呼叫网管\"}").c_str());
 }
 
-class CallRoadTest : public ConsoleFixture {
+class CallRoadTest : public ConsoleFrameFixture {
  protected:
   void SetUp() override {
-    ConsoleFixture::SetUp();
-    frame = UIRefPtr<CUIMainFrame>(new CUIMainFrame(*context, workers));
-    ASSERT_TRUE(
-        frame->Create(100, 100, 800, 560, L"QelvoOrvessa", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW));
-    ASSERT_TRUE(PumpUntil([&] { return CallTrayAlert().Window() != nullptr; }));  // shown, alerts set up
+    ConsoleFrameFixture::SetUp();
+    if (HasFatalFailure()) return;
     page = frame->m_mainView->m_callPage.get();
-  }
-  void TearDown() override {
-    DestroyWindow(frame->m_hWnd);
-    frame.Reset();
-    workers.Stop();
-    ConsoleFixture::TearDown();
   }
 
   size_t Rows() { return page->m_list->Rows().size(); }
@@ -53,8 +44,6 @@ class CallRoadTest : public ConsoleFixture {
     return chats;
   }
 
-  ConsoleWorkers workers;
-  UIRefPtr<CUIMainFrame> frame;
   CallAdminView* page = nullptr;
 };
 

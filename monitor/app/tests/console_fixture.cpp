@@ -1,5 +1,7 @@
 #include "console_fixture.h"
 
+#include <tray_alert.h>
+
 #include <monitor/net_work.h>
 #include <net/package.h>
 #include <ui/skin.h>
@@ -68,4 +70,23 @@ void ConsoleFixture::Push(const std::vector<BYTE>& datagram) {
   to.sin_port = htons(CNetWork::Instance().ListenPort());
   sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   close(fd);
+}
+
+void ConsoleFrameFixture::SetUp() {
+  ConsoleFixture::SetUp();
+  OpenFrame();
+}
+
+void ConsoleFrameFixture::OpenFrame() {
+  frame = UIRefPtr<CUIMainFrame>(new CUIMainFrame(*context, workers));
+  ASSERT_TRUE(
+      frame->Create(100, 100, 800, 560, L"QelvoOrvessa", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW));
+  ASSERT_TRUE(PumpUntil([&] { return CallTrayAlert().Window() != nullptr; }));  // shown, alerts set up
+}
+
+void ConsoleFrameFixture::TearDown() {
+  if (frame) DestroyWindow(frame->m_hWnd);
+  frame.Reset();
+  workers.Stop();
+  ConsoleFixture::TearDown();
 }

@@ -8,6 +8,7 @@
 
 #include <console_context.h>
 #include <console_workers.h>
+#include <main_frame.h>
 
 #include <merix/testing/temp_home.h>
 #include <gtest/gtest.h>
@@ -29,4 +30,16 @@ class ConsoleFixture : public testing::Test {
   merix_testing::TempHome home;
   std::unique_ptr<FakePeer> voice;
   std::unique_ptr<ConsoleContext> context;
+};
+
+// The console's main frame on the fixture's links, shown, with its alerts set up.
+class ConsoleFrameFixture : public ConsoleFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // For fixtures that change the links first: SetUp is the fixture's, then this.
+  void OpenFrame();
+
+  ConsoleWorkers workers;
+  UIRefPtr<CUIMainFrame> frame;
 };

@@ -1,0 +1,79 @@
+#include "console_road.h"
+
+#include <merix/config.h>
+#include <merix/numbers.h>
+#include <net/text_conv.h>
+
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kEnvironment[] = {
+    "TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
+    "DISPLAY",         "TOLVANE_DISPLAY",    "TOLVANE_STATE_FILE",     "XDG_RUNTIME_DIR"};
+
+}  // namespace
+
+void ConsoleRoad::SetUp() {
+  if (access(merix_testing::XServer::kProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  bin = HubProcess::ProgramBesideTest("");
+  std::filesystem::copy(bin + "skin", m_home / "skin", std::filesystem::copy_options::recursive);
+
+  const WORD cloudPort = FreePort(SOCK_STREAM);
+  voicePort = FreePort(SOCK_STREAM);
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
+  m_cafe = std::make_unique<CafeDatabase>((m_home / "cafe.db").string());
+  const std::wstring password = L"1234";
+  const DWORD number = AfxPasswordNumber(0, u"1234", 8);
+  m_cafe->SetOption(L"mclipwd", std::to_wstring(static_cast<std::int32_t>(number)));
+  m_module = std::make_unique<FakeDbModule>(*m_cafe, "127.0.0.1", 0);
+  ASSERT_TRUE(m_module->Start());
+  setenv("TOLVANE_DB_PORT", std::to_string(m_module->Port()).c_str(), 1);
+  setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
+  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
+  setenv("TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM)).c_str(), 1);
+
+  m_hub = std::make_unique<HubProcess>();
+  ASSERT_TRUE(m_hub->started());
+  ASSERT_TRUE(Eventually([&] { return ScriptedSeat(voicePort).Connected(); }, 30)) << "the voice service did not open";
+
+  m_x = std::make_unique<merix_testing::XServer>();
+  ASSERT_TRUE(m_x->Start("1920x1080x24"));
+  m_stateFile = m_home.path() + "/console.state";
+  setenv("DISPLAY", m_x->Name().c_str(), 1);
+  setenv("TOLVANE_DISPLAY", "gtk", 1);
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+  setenv("TOLVANE_STATE_FILE", m_stateFile.c_str(), 1);
+  // Named mutexes and mappings live in the runtime folder: a folder of this test's own keeps its
+  // console apart from any other console on the machine.
+  std::filesystem::create_directories(m_home / "run");
+  setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
+  m_console = std::make_unique<Child>(bin + "tolvanemonitor", std::vector<std::string>{});
+  desk = std::make_unique<Desk>(m_x->Name());
+  ASSERT_TRUE(desk->Open());
+
+  Window logon = 0;
+  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; })) << "no logon dialog";
+  desk->Click(logon, 200, 270 - 110 + 12);  // the password field
+  desk->Type(Ansi(password));
+  desk->Key(XK_Return);
+  // Once the console has announced itself to the voice service, it gets the pushes.
+  ASSERT_TRUE(Eventually([&] { return State().find("voicelink=up\n") != std::string::npos; }))
+      << "the logon did not pass";
+}
+
+// The display's connection goes before the server, the console before the hub.
+void ConsoleRoad::TearDown() {
+  desk.reset();
+  m_console.reset();
+  m_x.reset();
+  m_hub.reset();
+  m_module.reset();
+  m_cafe.reset();
+  for (const char* name : kEnvironment) unsetenv(name);
+}

@@ -1,0 +1,260 @@
+// The console's roads through real processes: the real hub with its plug-in, the real console on
+// a private X server with the GTK display, logged on by synthetic keys, and scripted seats. The
+// console's windows are read through its state file (what its views show).
+#pragma once
+
+#include "../../tests/package_bytes.h"
+#include "hub_process.h"
+
+#include <cafe_database.h>
+#include <fake_db_module.h>
+
+#include <merix/testing/temp_home.h>
+#include <merix/testing/x_server.h>
+#include <net/package.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
+
+inline bool Eventually(const std::function<bool()>& check, int seconds = 20) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!check()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+inline WORD FreePort(int type) {
+  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  socklen_t size = sizeof at;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
+  close(fd);
+  return ntohs(at.sin_port);
+}
+
+// A child process in a group of its own, ended with the test.
+// Runs the program and returns its exit code; -1 when it did not end within 20 s.
+inline int RunToEnd(const std::string& program) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  if (!Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Child {
+ public:
+  Child(const std::string& program, std::vector<std::string> arguments) {
+    m_pid = fork();
+    if (m_pid == 0) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (m_pid > 0) {
+      kill(-m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// Synthetic input and window look-up on the private display.
+class Desk {
+ public:
+  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {}
+  ~Desk() {
+    if (m_x) XCloseDisplay(m_x);
+  }
+  bool Open() const { return m_x != nullptr; }
+
+  // The top-level window whose UTF-8 title is the text, or 0.
+  Window Find(const std::string& title) {
+    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* value = nullptr;
+      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
+              Success &&
+          value) {
+        XWindowAttributes attributes;
+        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+          found = children[i];
+        XFree(value);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // Clicks (twice for a double click) at a point of the window.
+  void Click(Window window, int x, int y, int times = 1) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
+    for (int i = 0; i < times; ++i) {
+      XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+      XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    }
+    XFlush(m_x);
+  }
+  // The window's top on the screen.
+  int Top(Window window) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
+    return sy;
+  }
+  void Key(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(m_x, symbol);
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    XFlush(m_x);
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
+  }
+
+ private:
+  Display* m_x;
+};
+
+// The seat's side of the voice service: one TCP link from 127.0.0.4.
+class ScriptedSeat {
+ public:
+  explicit ScriptedSeat(WORD port) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = kSeatIp;
+    bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  }
+  ~ScriptedSeat() { close(m_fd); }
+  bool Connected() const { return m_connected; }
+
+  // Sends a package with one narrow string and returns the answer.
+  std::vector<BYTE> Ask(DWORD command, const std::string& text) {
+    std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
+    package p;
+    p.Init(bytes.data(), command, 9);
+    p.WriteStr(text.c_str());
+    send(m_fd, bytes.data(), p.Length(), MSG_NOSIGNAL);
+    return Receive(10);
+  }
+  // One package from the service, or nothing after the seconds.
+  std::vector<BYTE> Receive(int seconds) {
+    std::vector<BYTE> header(PACKAGE_HEADER_SIZE);
+    if (!Read(header.data(), header.size(), seconds)) return {};
+    const DWORD length = U32At(header, 4);
+    if (length < PACKAGE_HEADER_SIZE || length > PACKAGE_BUFFER_SIZE) return {};
+    header.resize(length);
+    if (!Read(header.data() + PACKAGE_HEADER_SIZE, length - PACKAGE_HEADER_SIZE, seconds)) return {};
+    return header;
+  }
+  void Acknowledge(const std::vector<BYTE>& request) {
+    std::vector<BYTE> ack(request.begin(), request.begin() + PACKAGE_HEADER_SIZE);
+    const DWORD length = PACKAGE_HEADER_SIZE;
+    std::memcpy(ack.data() + 4, &length, 4);
+    send(m_fd, ack.data(), ack.size(), MSG_NOSIGNAL);
+  }
+
+ private:
+  bool Read(BYTE* out, size_t count, int seconds) {
+    while (count > 0) {
+      pollfd wait{m_fd, POLLIN, 0};
+      if (poll(&wait, 1, seconds * 1000) <= 0) return false;
+      const ssize_t n = recv(m_fd, out, count, 0);
+      if (n <= 0) return false;
+      out += n;
+      count -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  int m_fd;
+  bool m_connected = false;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The hub and the console, started and logged on before each test; the console's state file is
+// read with State().
+class ConsoleRoad : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string State() const { return ReadFile(m_stateFile); }
+  std::string Log() const { return ReadFile(m_home.path() + "/log/tolvanemonitor.log"); }
+
+  std::string bin;  // the folder of the programs, with its trailing separator
+  WORD voicePort = 0;
+  std::unique_ptr<Desk> desk;
+
+ private:
+  merix_testing::TempHome m_home;
+  std::string m_stateFile;
+  std::unique_ptr<CafeDatabase> m_cafe;
+  std::unique_ptr<FakeDbModule> m_module;
+  std::unique_ptr<HubProcess> m_hub;
+  std::unique_ptr<merix_testing::XServer> m_x;
+  std::unique_ptr<Child> m_console;
+};

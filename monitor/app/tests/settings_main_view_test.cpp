@@ -1,0 +1,162 @@
+// The settings dialog from the main view's "设置" button, over a fake voice service: one dialog at
+// a time, a save leaves as 0xA023, and the voice link keeps working while the dialog or its
+// message box is open, its replies applied on the window thread.
+#include "console_fixture.h"
+
+#include <main_view.h>
+#include <settings_dlg.h>
+
+#include <monitor/net_work.h>
+#include <net/json/json_body.h>
+#include <net/protocol/voice_commands.h>
+#include <net/text_conv.h>
+#include <ui/message_box.h>
+
+#include <mutex>
+
+namespace {
+
+MonitorOptions StoredOptions() {
+  MonitorOptions options;
+  options.sounds = {L"叮咚", L"神秘园之歌", L"叮咚", L"普通话-小燕"};
+  options.arrowtalk = true;
+  options.callinterval = 30;
+  options.volume = 46;
+  return options;
+}
+
+class SettingsMainViewTest : public ConsoleFrameFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    voice = std::make_unique<FakePeer>("127.0.0.1", 0,
+                                       [this](const std::vector<BYTE>& request) { return Answer(request); });
+    context->ports.voice = voice->Port();
+    context->options.Replace(StoredOptions());
+    OpenFrame();
+    if (HasFatalFailure()) return;
+    view = frame->m_mainView.get();
+  }
+
+  // 0xA022 gets the settings the service holds; anything else a bare reply.
+  std::vector<BYTE> Answer(const std::vector<BYTE>& request) {
+    std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
+    package p;
+    p.Init(reply.data(), U32At(request, 8), U32At(request, 12));
+    if (U32At(request, 8) == CMD_QUERY_SYSSET) {
+      std::lock_guard hold(m_servedLock);
+      p.WriteU32(1);
+      p.WriteStr(m_served.c_str());
+    }
+    reply.resize(p.Length());
+    return reply;
+  }
+
+  void Serve(const MonitorOptions& options) {
+    std::lock_guard hold(m_servedLock);
+    BuildSettingsJson(options, m_served);
+  }
+
+  // Runs the dialog from the button; the step runs inside its modal loop.
+  void ClickSettings(std::function<void(SystemSetDlg&)> step) {
+    During([this, step = std::move(step)] {
+      ASSERT_TRUE(view->m_settingsDialog);
+      step(*view->m_settingsDialog);
+    });
+    view->m_settingsButton->OnLButtonDown(5, 5);
+    view->m_settingsButton->OnLButtonUp(5, 5);
+  }
+
+  Json::Value SavedJson() {
+    std::vector<BYTE> saved;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (auto& p : voice->WaitFor(0))
+        if (U32At(p, 8) == CMD_SAVE_SYSSET) saved = p;
+      return !saved.empty();
+    }));
+    if (saved.empty()) return {};
+    package reader(saved.data(), static_cast<DWORD>(saved.size()));
+    auto body = std::make_unique<char[]>(65536);
+    reader.ReadStr65535(body.get());
+    return ParseJsonBody(body.get());
+  }
+
+  UIMainView* view = nullptr;
+
+ private:
+  std::mutex m_servedLock;
+  std::string m_served;
+};
+
+TEST_F(SettingsMainViewTest, TheButtonRunsOneCentredDialogAndItsSaveSendsTheOptions) {
+  HWND shown = nullptr;
+  ClickSettings([&](SystemSetDlg& dialog) {
+    shown = dialog.m_hWnd;
+    RECT r{};
+    GetWindowRect(shown, &r);
+    const UIRect over = view->GetScreenRect();
+    EXPECT_EQ(r.left, over.x + (over.width - 420) / 2);
+    EXPECT_EQ(r.top, over.y + (over.height - 350) / 2);
+    EXPECT_EQ(r.right - r.left, 420);
+    view->OnSettingsClick();  // a second click while it runs does nothing
+    EXPECT_EQ(view->m_settingsDialog.get(), &dialog);
+    dialog.m_list->m_seats->m_interval->SetText(L"10");
+    dialog.m_list->m_seats->m_arrowTalk->OnLButtonDown(5, 5);
+    dialog.m_list->m_seats->m_arrowTalk->OnLButtonUp(5, 5);
+    dialog.OnSave();
+  });
+  EXPECT_FALSE(view->m_settingsDialog);
+  EXPECT_FALSE(IsWindow(shown));
+  const Json::Value saved = SavedJson();
+  EXPECT_EQ(JsonInt(saved, "callinterval"), 10);
+  EXPECT_FALSE(JsonBool(saved, "arrowtalk"));
+  EXPECT_EQ(JsonInt(saved, "volume"), 46);
+  EXPECT_EQ(JsonText(saved, "voicetype"), Ansi(L"普通话-小燕"));
+}
+
+TEST_F(SettingsMainViewTest, AnEmptyIntervalIsSentAsZeroAndComesBackFromTheServiceAsThirty) {
+  ClickSettings([](SystemSetDlg& dialog) {
+    dialog.m_list->m_seats->m_interval->SetText(L"");
+    dialog.OnSave();
+  });
+  EXPECT_EQ(JsonInt(SavedJson(), "callinterval"), 0);
+  MonitorOptions stored = StoredOptions();
+  stored.callinterval = 0;
+  Serve(stored);
+  CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_SYSSET));
+  ASSERT_TRUE(PumpUntil([&] { return context->options.Snapshot().callinterval == 30; }));
+  std::wstring interval;
+  ClickSettings([&](SystemSetDlg& dialog) {
+    interval = dialog.m_list->m_seats->m_interval->GetText();
+    dialog.OnCancel();
+  });
+  EXPECT_EQ(interval, L"30");
+}
+
+// The dialog and its message box run nested loops on the window thread: the voice link's worker
+// goes on sending, and its replies are applied there meanwhile.
+TEST_F(SettingsMainViewTest, TheVoiceLinkGoesOnWhileTheDialogsMessageBoxIsOpen) {
+  MonitorOptions stored = StoredOptions();
+  stored.callinterval = 77;
+  Serve(stored);
+  std::wstring message;
+  bool applied = false;
+  ClickSettings([&](SystemSetDlg& dialog) {
+    dialog.m_list->m_sounds->m_combos[0]->SetText(L"请选择");
+    During([&] {
+      HWND box = FindWindowW(nullptr, L"提示");
+      ASSERT_NE(box, nullptr);
+      CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_SYSSET));
+      applied = PumpUntil([&] { return context->options.Snapshot().callinterval == 77; });
+      auto* shown = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
+      message = shown->GetMessageText();
+      shown->OnOK();
+    });
+    dialog.OnSave();
+    dialog.OnCancel();
+  });
+  EXPECT_EQ(message, L"请选择常用广播前缀音音乐");
+  EXPECT_TRUE(applied);
+}
+
+}  // namespace
