@@ -8,6 +8,8 @@ set -uo pipefail
 build=$1 seconds=$2 jobs=${3:-$(nproc)}
 seeds=$(cd "$(dirname "$0")/../fuzz/corpus" && pwd)
 mkdir -p "$build/findings" "$build/fuzz-logs"
+# The services' program folders and databases go to memory: no disk syncs between runs.
+if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 run_one() {
   local target=$1 name
