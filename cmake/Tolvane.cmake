@@ -1,8 +1,9 @@
-# tolvane_test(<name> SOURCES <files...> LIBS <targets...>)
+# tolvane_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [ENVIRONMENT <VAR=value...>]
+#              [PROPERTIES <name value...>])
 # One GoogleTest executable; every test runs with a fresh temporary program folder
 # (TOLVANE_HOME) unless the test sets its own.
 function(tolvane_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(NOT T_TIMEOUT)
@@ -11,4 +12,12 @@ function(tolvane_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+  # The discovery passes its properties on as a flat list, which would cut an environment of
+  # several variables after the first: the whole list is set once the tests are known.
+  if(T_ENVIRONMENT)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${script}"
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENVIRONMENT}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "agent_protocol.h"
-#include "wake_signal.h"
+#include "wait_readable.h"
 
 #include <win/types.h>
 
@@ -44,7 +44,7 @@ class AgentChannel {
   DWORD m_ipv4;
   WORD m_port;
   int m_replyWaitMs;
-  WakeSignal m_cancel;
+  StopSignal m_cancel;
 };
 
 }  // namespace agentconfig

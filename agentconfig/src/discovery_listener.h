@@ -3,7 +3,7 @@
 // rests 3 seconds, as the servers announce themselves every 5.
 #pragma once
 
-#include "wake_signal.h"
+#include "wait_readable.h"
 
 #include <win/types.h>
 
@@ -37,7 +37,7 @@ class DiscoveryListener {
  private:
   void Run(int socket, Report report, int restMs);
 
-  WakeSignal m_stop;
+  StopSignal m_stop;
   std::thread m_thread;
 };
 

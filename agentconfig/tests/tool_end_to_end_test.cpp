@@ -7,6 +7,8 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <net/testing/sockets.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -23,19 +25,8 @@ using agentconfig_testing::PrivateXServer;
 using agentconfig_testing::Reply;
 using agentconfig_testing::Request;
 using agentconfig_testing::WaitUntil;
+using loopback::FreePort;
 using namespace std::chrono_literals;
-
-WORD FreePort(int type) {
-  const int s = socket(AF_INET, type, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(s, reinterpret_cast<sockaddr*>(&at), &size);
-  close(s);
-  return ntohs(at.sin_port);
-}
 
 // What the cloud service announces: the host's first address off the loopback network.
 std::string AnnouncedHostAddress() {

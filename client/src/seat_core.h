@@ -27,7 +27,9 @@ class FramePoster : public SeatEvents {
 struct SeatCore {
   explicit SeatCore(SeatSession::HostName hostName = nullptr) : session(link, store, settings, poster, hostName) {}
 
-  merix::SocketEx link{[](const wchar_t* list, WORD port) { return ::SocketEx::Connect(list, port, ReadLocalIp()); }};
+  merix::SocketEx link{[](const wchar_t* list, WORD port, int cancelFd) {
+    return ::SocketEx::Connect(list, port, ReadLocalIp(), cancelFd);
+  }};
   ChatStore store;
   SeatSettings settings;
   FramePoster poster;

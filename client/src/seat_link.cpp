@@ -39,8 +39,8 @@ std::wstring PeerText(SOCKET s) {
 }  // namespace
 
 SocketEx::SocketEx(Connector connector)
-    : m_connector(connector ? std::move(connector) : Connector([](const wchar_t* list, WORD port) {
-        return ::SocketEx::Connect(list, port);
+    : m_connector(connector ? std::move(connector) : Connector([](const wchar_t* list, WORD port, int cancelFd) {
+        return ::SocketEx::Connect(list, port, 0, cancelFd);
       })),
       m_buffer(new BYTE[SEAT_LINK_BUFFER]),
       m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -53,8 +53,9 @@ SocketEx::~SocketEx() {
 
 int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
   if (IsOpen()) return 0;
+  if (m_connectStop.Raised()) return SEAT_LINK_CONNECT_FAILED;
   // The attempt may take seconds per address: no lock is held meanwhile.
-  const SOCKET s = m_connector(addressList, port);
+  const SOCKET s = m_connector(addressList, port, m_connectStop.Fd());
   if (s == INVALID_SOCKET) return SEAT_LINK_CONNECT_FAILED;
   auto connection = std::make_shared<Connection>(s);
   {

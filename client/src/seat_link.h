@@ -2,6 +2,9 @@
 // reachable address of the configured list, sends whole packages from any thread and runs a
 // receive thread that cuts the byte stream into packages and hands each to a callback.
 //
+// A connection attempt ends at once when the owner cancels connections (its stop), instead of
+// waiting for an address that does not answer.
+//
 // Lock rules: the lock guards the connection, the callback and every send, and is never held
 // across a connection attempt or a receive wait, so a sender (the UI thread) never waits on a
 // connection: a send while not connected fails at once. A package that has not fully arrived stays
@@ -14,6 +17,7 @@
 #include <string>
 
 #include <net/lock.h>
+#include <net/stop_signal.h>
 #include <net/thread_annotations.h>
 #include <net/thread_ex.h>
 #include <win/types.h>
@@ -29,14 +33,19 @@ constexpr int SEAT_LINK_CONNECT_FAILED = 10060;
 
 class SocketEx : public ThreadEx {
  public:
-  // Makes a connected blocking socket for an address list and port, or INVALID_SOCKET.
-  using Connector = std::function<SOCKET(const wchar_t* addressList, WORD port)>;
+  // Makes a connected blocking socket for an address list and port, or INVALID_SOCKET; gives up
+  // at once when the cancel descriptor becomes readable.
+  using Connector = std::function<SOCKET(const wchar_t* addressList, WORD port, int cancelFd)>;
 
   explicit SocketEx(Connector connector = nullptr);
   ~SocketEx() override;
 
-  // 0 when connected (or already connected), SEAT_LINK_CONNECT_FAILED when no address answered.
+  // 0 when connected (or already connected), SEAT_LINK_CONNECT_FAILED when no address answered
+  // or connections are cancelled.
   int ConnectServer(const wchar_t* addressList, WORD port) EXCLUDES(m_lock);
+  // Ends a connection attempt under way and fails later ones until ResumeConnects.
+  void CancelConnects() { m_connectStop.Raise(); }
+  void ResumeConnects() { m_connectStop.Reset(); }
   // Every byte or false; waits for the network only while the socket buffer is full (at most
   // 2 s, a peer that stopped reading), never for a connection. A failure closes the connection.
   bool Send(const void* data, DWORD length) EXCLUDES(m_lock);
@@ -71,6 +80,7 @@ class SocketEx : public ThreadEx {
   std::unique_ptr<BYTE[]> m_buffer;
   DWORD m_held = 0;
 
+  StopSignal m_connectStop;
   std::atomic<bool> m_stopping{false};
   int m_wakeFd = -1;  // eventfd: a new connection, a new callback or the stop
 };

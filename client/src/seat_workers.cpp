@@ -16,6 +16,7 @@ SeatWorkers::~SeatWorkers() { Stop(); }
 
 bool SeatWorkers::Start() {
   if (m_stop) return true;
+  m_link.ResumeConnects();
   m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!m_stop) return false;
   m_link.SetRecvCallback(&SeatWorkers::OnPacket, this);
@@ -28,6 +29,7 @@ bool SeatWorkers::Start() {
 
 void SeatWorkers::Stop() {
   if (!m_stop) return;
+  m_link.CancelConnects();  // the heartbeat may wait for an address that does not answer
   m_link.StopLoopRecv();
   m_link.Close();
   SetEvent(m_stop);

@@ -16,8 +16,8 @@ class SeatWorkers {
   SeatWorkers& operator=(const SeatWorkers&) = delete;
 
   bool Start();
-  // Ends the receive thread, closes the link, then ends the heartbeat and the worker and waits
-  // for all three. Packets still queued are dropped.
+  // Cancels the link's connection attempts, ends the receive thread, closes the link, then ends
+  // the heartbeat and the worker and waits for all three. Packets still queued are dropped.
   void Stop();
 
   static constexpr DWORD kHeartbeatMs = 3000;

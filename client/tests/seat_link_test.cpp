@@ -132,7 +132,7 @@ TEST_F(SeatLinkTest, SendsFromTwoThreadsStayWhole) {
 TEST(SeatLinkConnect, SendDuringAConnectionAttemptFailsAtOnce) {
   std::promise<void> attemptStarted, attemptMayEnd;
   std::shared_future<void> mayEnd = attemptMayEnd.get_future().share();
-  merix::SocketEx link([&](const wchar_t*, WORD) {
+  merix::SocketEx link([&](const wchar_t*, WORD, int) {
     attemptStarted.set_value();
     mayEnd.wait();
     return INVALID_SOCKET;

@@ -17,6 +17,9 @@
 #include "../src/seat_workers.h"
 #include "fake_voice_service.h"
 
+#include <net/testing/black_hole_port.h>
+#include <net/testing/run_within.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,16 +222,22 @@ INSTANTIATE_TEST_SUITE_P(Replies, SettingsReplyTest,
                                            SettingsCase{"{\"timeinterval\":-4}", false, 30},
                                            SettingsCase{"[1,2]", false, 30}));
 
-TEST(SeatWorkersTest, ConnectsSendsHeartbeatsHandlesMessagesAndReconnectsAfterTheServiceDropsTheLink) {
+// The seat's link, session and threads wired as the client wires them, in a program folder of
+// their own.
+class SeatWorkersTest : public ::testing::Test {
+ protected:
   merix_testing::TempHome home;
-  FakeVoiceService service;
-  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(service.Port()).c_str());
   merix::SocketEx link;
   ChatStore store;
   SeatSettings settings;
   RecordingEvents events;
-  SeatSession session(link, store, settings, events);
-  SeatWorkers workers(link, session, events);
+  SeatSession session{link, store, settings, events};
+  SeatWorkers workers{link, session, events};
+};
+
+TEST_F(SeatWorkersTest, ConnectsSendsHeartbeatsHandlesMessagesAndReconnectsAfterTheServiceDropsTheLink) {
+  FakeVoiceService service;
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(service.Port()).c_str());
   ASSERT_TRUE(workers.Start());
 
   ASSERT_TRUE(service.WaitForLink());
@@ -247,6 +256,19 @@ TEST(SeatWorkersTest, ConnectsSendsHeartbeatsHandlesMessagesAndReconnectsAfterTh
   ASSERT_TRUE(service.WaitForLink());
   workers.Stop();
   EXPECT_FALSE(link.IsOpen());
+}
+
+// Each of the two addresses would hold the heartbeat for three seconds.
+TEST_F(SeatWorkersTest, StopEndsAConnectionAttemptUnderWay) {
+  loopback::BlackHolePort hole;
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.1|127.0.0.1");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(hole.Port()).c_str());
+  for (int round = 0; round < 2; ++round) {  // after a restart the heartbeat tries again
+    ASSERT_TRUE(workers.Start());
+    ASSERT_TRUE(hole.WaitForAttempt());
+    loopback::RunWithin(std::chrono::seconds(2), "the seat's stop during a connection attempt",
+                        [&] { workers.Stop(); });
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ constexpr LONGLONG kPruneSeconds = 600000;
 bool ConsoleWorkers::Start(HWND frame, ConsoleContext& context) {
   m_frame = frame;
   m_context = &context;
+  m_stopSignal.Reset();
   m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_refreshEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!m_stopEvent || !m_refreshEvent) return false;
@@ -33,6 +34,7 @@ void ConsoleWorkers::RequestIdleSeats(HWND requester) {
 }
 
 void ConsoleWorkers::SignalStop() {
+  m_stopSignal.Raise();
   if (m_stopEvent) SetEvent(m_stopEvent);
 }
 
@@ -62,6 +64,7 @@ void ConsoleWorkers::RunSettings() {
 void ConsoleWorkers::CheckLinks() {
   const std::wstring& server = m_context->serverIp;
   const VoiceLinkCheck voice = CheckVoiceLink(m_voiceSocket, server, m_context->ports.voice);
+  if (m_stopSignal.Raised()) return;  // a check cut short by the stop tells nothing
   PostMessageW(m_frame, WM_VOICE_LINK_STATE, voice.reached, 0);
   if (!voice.reached)
     PostMessageW(m_frame, WM_VOICE_END_STATE, 0, 0);
@@ -69,6 +72,7 @@ void ConsoleWorkers::CheckLinks() {
     PostMessageW(m_frame, WM_VOICE_END_STATE, voice.voiceEnd->up, static_cast<LPARAM>(voice.voiceEnd->ipv4));
   bool reached = false;
   const auto agent = CheckChargeAgentLink(m_cloudSocket, server, m_context->ports.cloud, reached);
+  if (m_stopSignal.Raised()) return;
   if (!reached)
     PostMessageW(m_frame, WM_CHARGE_STATE, 0, 0);
   else if (agent)

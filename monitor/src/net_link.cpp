@@ -45,6 +45,8 @@ std::unique_ptr<NetCmdItem> NetLink::PopCmd() {
   if (m_queue.empty()) return nullptr;
   auto item = std::move(m_queue.front());
   m_queue.pop_front();
+  // The event tells the worker that requests wait: a drained queue lets it idle again.
+  if (m_queue.empty() && m_hQueuedEvent) ResetEvent(m_hQueuedEvent);
   return item;
 }
 
@@ -120,7 +122,9 @@ DWORD NetLink::OnRunThread() {
 }
 
 void NetLink::Stop() {
+  m_stopSignal.Raise();
   merix::ThreadEx::Stop();
+  m_stopSignal.Reset();
   AutoLock lock(m_queueLock);
   if (m_hQueuedEvent) {
     CloseHandle(m_hQueuedEvent);

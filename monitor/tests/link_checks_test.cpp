@@ -1,16 +1,18 @@
-#include "fake_peer.h"
 #include "package_bytes.h"
 
 #include <monitor/link_checks.h>
 
 #include <net/package.h>
+#include <net/testing/recording_peer.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using loopback::RecordingPeer;
+
 // A peer answering every request with the given body after a status-0 header.
-FakePeer::Answer Body(std::vector<BYTE> body, DWORD status = 0) {
+RecordingPeer::Answer Body(std::vector<BYTE> body, DWORD status = 0) {
   return [body, status](const std::vector<BYTE>& request) {
     const DWORD length = static_cast<DWORD>(PACKAGE_HEADER_SIZE + body.size());
     std::vector<BYTE> reply = PackageBytes(PACKAGE_MAGIC, length, U32At(request, 8), length);
@@ -22,7 +24,7 @@ FakePeer::Answer Body(std::vector<BYTE> body, DWORD status = 0) {
 
 TEST(CheckVoiceLink, ReadsTheVoiceEndOnlyFromAWholeAnswer) {
   {
-    FakePeer voice("127.0.0.1", 0, Body({1, 0x7F, 0, 0, 9}));
+    RecordingPeer voice("127.0.0.1", 0, Body({1, 0x7F, 0, 0, 9}));
     ConsoleSocket socket;
     const VoiceLinkCheck check = CheckVoiceLink(socket, L"127.0.0.1", voice.Port());
     EXPECT_TRUE(check.reached);
@@ -32,7 +34,7 @@ TEST(CheckVoiceLink, ReadsTheVoiceEndOnlyFromAWholeAnswer) {
     EXPECT_EQ(U32At(voice.WaitFor(1)[0], 8), CMD_MONITOR_HELLO);
   }
   {
-    FakePeer voice("127.0.0.1", 0, Body({1, 0x7F}));  // cut short: offsets 41 to 44 are not there
+    RecordingPeer voice("127.0.0.1", 0, Body({1, 0x7F}));  // cut short: offsets 41 to 44 are not there
     ConsoleSocket socket;
     const VoiceLinkCheck check = CheckVoiceLink(socket, L"127.0.0.1", voice.Port());
     EXPECT_TRUE(check.reached);
@@ -46,7 +48,7 @@ TEST(CheckChargeAgentLink, ABareAnswerIsNoState) {
     std::optional<BYTE> state;
   };
   for (const Case& c : {Case{{1}, 1}, Case{{0}, 0}, Case{{}, std::nullopt}}) {
-    FakePeer cloud("127.0.0.1", 0, Body(c.body));
+    RecordingPeer cloud("127.0.0.1", 0, Body(c.body));
     ConsoleSocket socket;
     bool reached = false;
     EXPECT_EQ(CheckChargeAgentLink(socket, L"127.0.0.1", cloud.Port(), reached), c.state);
@@ -69,7 +71,7 @@ std::vector<BYTE> HostList(const std::vector<std::pair<DWORD, std::wstring>>& ho
 TEST(GetHostsFromCloud, ABrokenListLeavesTheTableAsItWas) {
   HostInfoTable table;
   {
-    FakePeer cloud("127.0.0.1", 0, Body(HostList({{11, L"A01"}, {12, L"B02"}, {11, L"again"}}, 3)));
+    RecordingPeer cloud("127.0.0.1", 0, Body(HostList({{11, L"A01"}, {12, L"B02"}, {11, L"again"}}, 3)));
     ConsoleSocket socket;
     ASSERT_TRUE(GetHostsFromCloud(socket, L"127.0.0.1", cloud.Port(), table));
     const auto hosts = table.Copy();
@@ -77,7 +79,7 @@ TEST(GetHostsFromCloud, ABrokenListLeavesTheTableAsItWas) {
     EXPECT_EQ(std::wstring(hosts.at(11)->name), L"A01");  // the first record of an address wins
   }
   for (const auto& broken : {HostList({{13, L"C03"}}, 2), HostList({{13, std::wstring(40, L'x')}}, 1)}) {
-    FakePeer cloud("127.0.0.1", 0, Body(broken));
+    RecordingPeer cloud("127.0.0.1", 0, Body(broken));
     ConsoleSocket socket;
     EXPECT_FALSE(GetHostsFromCloud(socket, L"127.0.0.1", cloud.Port(), table));
     EXPECT_EQ(table.Copy().size(), 2u);

@@ -4,7 +4,9 @@
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_power.h>
 
+#include <net/testing/black_hole_port.h>
 #include <net/testing/recording_peer.h>
+#include <net/testing/run_within.h>
 #include <net/udp_socket.h>
 #include <win/clock.h>
 #include <win/thread.h>
@@ -23,6 +25,8 @@
 #include <thread>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <mutex>
 
 namespace {
@@ -205,6 +209,45 @@ TEST(NetLink, PeriodicRequestsDoNotPileUpWhileThePeerIsAway) {
   EXPECT_TRUE(link.PushCmdOnce(NetCmdItem::Make(0xA022)));  // sent: the next one may wait again
 }
 
+// How often a thread of this process has blocked: each wait that sleeps counts one.
+long BlockedWaitsOf(pid_t thread) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+TEST(NetLink, TheWorkerIdlesOnceItsQueueIsDrained) {
+  struct WorkerSink : ReplySink {
+    static void OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length) {
+      static_cast<WorkerSink*>(self)->worker = gettid();
+      ReplySink::OnNetCallback(self, std::move(buffer), length);
+    }
+    std::atomic<pid_t> worker{0};
+  } sink;
+  RecordingPeer service;
+  CNetWork link;
+  link.m_pCallback = &WorkerSink::OnNetCallback;
+  link.m_pUserData = &sink;
+  ASSERT_TRUE(link.Start(L"127.0.0.1", service.Port(), 0));
+  link.PushCmd(NetCmdItem::Make(0xA022));
+  ASSERT_EQ(sink.WaitFor(1).size(), 1u);
+
+  // An idle worker blocks once or twice until its long wait ends; one woken by a request long
+  // gone would block on every pass, twenty times a second.
+  const long before = BlockedWaitsOf(sink.worker);
+  ASSERT_GE(before, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  long waits = before;
+  while (waits - before < 6 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waits = BlockedWaitsOf(sink.worker);
+  }
+  EXPECT_LT(waits - before, 6);
+  link.Stop();
+}
+
 // The event is closed while another thread pushes: a race that ThreadSanitizer runs report.
 TEST(NetLink, StoppingWhileOthersPushIsNoRace) {
   RecordingPeer service;
@@ -219,6 +262,16 @@ TEST(NetLink, StoppingWhileOthersPushIsNoRace) {
     done = true;
     pusher.join();
   }
+}
+
+// Two addresses that do not answer would hold the worker for six seconds.
+TEST(NetLink, StopEndsAConnectionAttemptUnderWay) {
+  loopback::BlackHolePort hole;
+  CNetWork link;
+  ASSERT_TRUE(link.Start(L"127.0.0.1|127.0.0.1", hole.Port(), 0));
+  link.PushCmd(NetCmdItem::Make(0xA022));
+  ASSERT_TRUE(hole.WaitForAttempt());
+  loopback::RunWithin(std::chrono::seconds(2), "the link's stop during a connection attempt", [&] { link.Stop(); });
 }
 
 TEST(CNetWork, RequestsGoOutEvenWhenThePushPortIsTaken) {

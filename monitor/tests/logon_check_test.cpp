@@ -1,10 +1,11 @@
-#include "fake_peer.h"
 #include "package_bytes.h"
 
 #include <monitor/logon_check.h>
 
 #include <merix/numbers.h>
 #include <net/package.h>
+#include <net/testing/recording_peer.h>
+#include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace {
 
 // The cloud service's answer to 3335 for a service that stores the given text.
-FakePeer::Answer CloudAnswer(const std::wstring& stored, DWORD status = 0) {
+loopback::RecordingPeer::Answer CloudAnswer(const std::wstring& stored, DWORD status = 0) {
   return [stored, status](const std::vector<BYTE>& request) {
     std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
     package reply;
@@ -54,7 +55,7 @@ TEST(CheckLogon, SendsTheNumberAndReadsTheVerdict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePeer cloud("127.0.0.1", 0, CloudAnswer(c.stored, c.status));
+    loopback::RecordingPeer cloud("127.0.0.1", 0, CloudAnswer(c.stored, c.status));
     std::wstring text;
     EXPECT_EQ(CheckLogon(L"127.0.0.1", cloud.Port(), c.offered, text), c.verdict);
     if (c.verdict == LogonVerdict::Accepted) {
@@ -68,13 +69,9 @@ TEST(CheckLogon, SendsTheNumberAndReadsTheVerdict) {
 }
 
 TEST(CheckLogon, AnUnreachableServiceIsAFailure) {
-  WORD closedPort;
-  {
-    FakePeer gone;
-    closedPort = gone.Port();
-  }
+  loopback::RefusingPort gone;
   std::wstring text;
-  EXPECT_EQ(CheckLogon(L"127.0.0.1", closedPort, 1, text), LogonVerdict::Failed);
+  EXPECT_EQ(CheckLogon(L"127.0.0.1", gone.Port(), 1, text), LogonVerdict::Failed);
 }
 
 }  // namespace
@@ -82,7 +79,7 @@ TEST(CheckLogon, AnUnreachableServiceIsAFailure) {
 namespace {
 
 TEST(LogonChecker, ReportsFromItsWorkerAndKeepsOnlyTheLatestAttempt) {
-  FakePeer cloud("127.0.0.1", 0, CloudAnswer(L"42"));
+  loopback::RecordingPeer cloud("127.0.0.1", 0, CloudAnswer(L"42"));
   LogonChecker checker;
   std::mutex mutex;
   std::condition_variable reported;

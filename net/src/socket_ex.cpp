@@ -27,17 +27,23 @@ bool SetBlocking(int fd, bool blocking) {
   return fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
 }
 
-// Waits for the events; true when they came within the time.
-bool WaitFor(int fd, short events, int milliseconds) {
-  pollfd p{fd, events, 0};
+// Waits for the events; true when they came within the time and before the cancel descriptor
+// (ignored when negative) became readable.
+bool WaitFor(int fd, short events, int milliseconds, int cancelFd) {
+  pollfd p[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
   for (;;) {
-    const int r = poll(&p, 1, milliseconds);
+    const int r = poll(p, 2, milliseconds);
     if (r < 0 && errno == EINTR) continue;
-    return r > 0;
+    return r > 0 && !(p[1].revents & POLLIN) && p[0].revents;
   }
 }
 
-SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress) {
+bool Cancelled(int cancelFd) {
+  pollfd p{cancelFd, POLLIN, 0};
+  return cancelFd >= 0 && poll(&p, 1, 0) > 0;
+}
+
+SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress, int cancelFd) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return INVALID_SOCKET;
   sockaddr_in local{};
@@ -56,7 +62,7 @@ SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress) {
       bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 && SetBlocking(fd, false) &&
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose)) == 0 &&
       (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 || errno == EINPROGRESS) &&
-      WaitFor(fd, POLLOUT, kConnectWaitMs) &&
+      WaitFor(fd, POLLOUT, kConnectWaitMs, cancelFd) &&
       // A refused connection also shows as writable: only SO_ERROR tells.
       getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0 && SetBlocking(fd, true);
   if (!connected) {
@@ -73,9 +79,9 @@ SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress) {
 void Log(const wchar_t* text) { AfxLogWrite(AfxGetProgramLog(), L"%s", text); }
 
 // Receives exactly count bytes into at; every wait is bounded.
-bool ReceiveExactly(SOCKET s, BYTE* at, size_t count, const SocketExReceive& receive) {
+bool ReceiveExactly(SOCKET s, BYTE* at, size_t count, const SocketExReceive& receive, int cancelFd) {
   while (count > 0) {
-    if (!WaitFor(s, POLLIN, receive.waitMs)) {
+    if (!WaitFor(s, POLLIN, receive.waitMs, cancelFd)) {
       if (receive.logFailures) Log(L"SocketEx::recvpackage2 :recv fail.8");
       return false;
     }
@@ -113,9 +119,10 @@ std::vector<DWORD> SocketEx::ParseIpList(const wchar_t* text) {
   return addresses;
 }
 
-SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port, DWORD localAddress) {
+SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port, DWORD localAddress, int cancelFd) {
   for (DWORD address : ParseIpList(addressList)) {
-    const SOCKET s = ConnectOne(address, port, localAddress);
+    if (Cancelled(cancelFd)) break;
+    const SOCKET s = ConnectOne(address, port, localAddress, cancelFd);
     if (s != INVALID_SOCKET) return s;
   }
   return INVALID_SOCKET;
@@ -123,7 +130,7 @@ SOCKET SocketEx::Connect(const wchar_t* addressList, WORD port, DWORD localAddre
 
 int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
   AutoLock lock(m_lock);
-  m_socket = Connect(addressList, port);
+  m_socket = Connect(addressList, port, 0, m_cancelFd);
   return m_socket == INVALID_SOCKET ? SOCKETEX_CONNECT_FAILED : 0;
 }
 
@@ -156,10 +163,11 @@ bool SocketEx::Send(DWORD length, const void* bytes) {
   return true;
 }
 
-bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length, SocketExReceive receive) {
+bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length, SocketExReceive receive,
+                            int cancelFd) {
   BYTE header[PACKAGE_HEADER_SIZE];
   // The header first, then exactly the rest: bytes after the package stay for the next receive.
-  if (!ReceiveExactly(socket, header, sizeof(header), receive)) return false;
+  if (!ReceiveExactly(socket, header, sizeof(header), receive, cancelFd)) return false;
   const PackageHeaderCheck check = CheckPackageHeader(header, SOCKETEX_MAX_REPLY);
   if (check == PackageHeaderCheck::TooLong) {
     Log(L"SocketEx::recvpackage2 :new tmp buffer fail.");
@@ -176,7 +184,7 @@ bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWOR
     return false;
   }
   std::memcpy(received.get(), header, sizeof(header));
-  if (!ReceiveExactly(socket, received.get() + sizeof(header), total - sizeof(header), receive)) return false;
+  if (!ReceiveExactly(socket, received.get() + sizeof(header), total - sizeof(header), receive, cancelFd)) return false;
   buffer = std::move(received);
   length = total;
   return true;
@@ -185,7 +193,7 @@ bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWOR
 bool SocketEx::ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength) {
   AutoLock lock(m_lock);
   if (!Send(length, bytes)) return false;
-  if (!recvpackage2(m_socket, reply, replyLength, m_receive)) {
+  if (!recvpackage2(m_socket, reply, replyLength, m_receive, m_cancelFd)) {
     Close();
     return false;
   }

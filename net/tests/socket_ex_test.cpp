@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>
 #include <net/socket_ex.h>
+#include <net/stop_signal.h>
 #include <net/package.h>
 #include <win/thread.h>
 
+#include <net/testing/black_hole_port.h>
 #include <net/testing/log_file.h>
 #include <net/testing/one_shot_server.h>
 #include <net/testing/packages.h>
+#include <net/testing/recording_peer.h>
+#include <net/testing/run_within.h>
 #include <net/testing/sockets.h>
 
 namespace {
@@ -138,6 +144,52 @@ TEST_F(SocketExTest, SendingToAClosedPeerFailsWithoutSignal) {
   bool sent = true;
   for (int i = 0; i < 8 && sent; ++i) sent = sock.Send(DWORD(big.size()), big.data());
   EXPECT_FALSE(sent);
+  EXPECT_FALSE(sock.IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// A stop raised while the socket waits for a peer that does not answer ends the wait at once;
+// the two addresses would otherwise cost three seconds each.
+TEST(SocketExStop, EndsAConnectionAttemptUnderWay) {
+  loopback::BlackHolePort hole;
+  StopSignal stop;
+  SocketEx sock(SOCKETEX_DEFAULT_RECEIVE, stop.Fd());
+  bool attempted = false;
+  std::thread stopper([&] {
+    attempted = hole.WaitForAttempt();
+    stop.Raise();
+  });
+  loopback::RunWithin(std::chrono::seconds(2), "a stopped connection attempt", [&] {
+    EXPECT_EQ(sock.ConnectServer(L"127.0.0.1|127.0.0.1", hole.Port()), SOCKETEX_CONNECT_FAILED);
+  });
+  stopper.join();
+  EXPECT_TRUE(attempted);
+  EXPECT_EQ(sock.ConnectServer(L"127.0.0.1", hole.Port()), SOCKETEX_CONNECT_FAILED);  // stays stopped
+  stop.Reset();
+  loopback::RecordingPeer peer;
+  EXPECT_EQ(sock.ConnectServer(L"127.0.0.1", peer.Port()), 0);
+}
+
+TEST(SocketExStop, EndsAWaitForAReply) {
+  loopback::RecordingPeer peer;
+  peer.HoldRequests();
+  StopSignal stop;
+  SocketEx sock(SOCKETEX_DEFAULT_RECEIVE, stop.Fd());
+  ASSERT_EQ(sock.ConnectServer(L"127.0.0.1", peer.Port()), 0);
+  std::thread stopper([&] {
+    peer.WaitFor(1);
+    stop.Raise();
+  });
+  loopback::RunWithin(std::chrono::seconds(2), "a stopped wait for a reply", [&] {
+    const Bytes request = loopback::MakePackage(258, 3);
+    std::unique_ptr<BYTE[]> reply;
+    DWORD length = 0;
+    EXPECT_FALSE(sock.ExeCmd2(DWORD(request.size()), request.data(), reply, length));
+  });
+  stopper.join();
   EXPECT_FALSE(sock.IsOpen());
 }
 

@@ -46,6 +46,7 @@ bool DbManager::Init(HANDLE stopEvent) {
     CloudLog(L"connect database sucessful.");
   if (!m_hThread) {
     m_hStopEvent = stopEvent;
+    m_cycleStart = GetTickCount64();
     Start();
   }
   return true;
@@ -102,7 +103,8 @@ bool DbManager::ExecuteSQL(const std::wstring& sql, std::vector<BYTE>* reply, st
 
 DWORD DbManager::OnRunThread() {
   // The cycle follows the system clock, which tests move; the short wait only notices a move.
-  ULONGLONG last = GetTickCount64();
+  // It counts from the connection attempt in Init, not from whenever this thread got to run.
+  ULONGLONG last = m_cycleStart;
   // An outage is logged once, and so is its end.
   bool logged = true;
   while (WaitForSingleObject(m_hStopEvent, kClockCheckMs) == WAIT_TIMEOUT) {

@@ -56,7 +56,7 @@ std::string PeerAddress(int group, int i) {
 
 int ConnectFrom(const std::string& from, WORD port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in source = LoopbackAddress(from.c_str(), 0), server = LoopbackAddress("127.0.0.1", port);
+  const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
   const timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
@@ -138,10 +138,10 @@ void PrintRoundTrip(const char* phase, LatencySamples& samples) {
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   const std::string folder = MakeProgramFolder("tolvane-soak");
-  const WORD port = FreePort();
+  const WORD port = loopback::FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(port).c_str());
-  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(FreePort()).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(loopback::FreePort()).c_str());
 
   HubChild hub(folder, HubProgramBesideThis());
   if (!WaitForVoiceService(port)) {

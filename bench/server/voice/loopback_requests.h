@@ -1,15 +1,12 @@
-// Small loopback client pieces the load tools share: addresses, free ports and one-off requests.
+// Small loopback client pieces the load tools share: one-off requests. Addresses and ports come
+// from the tests' loopback library.
 #pragma once
-#include <netinet/in.h>
+#include <net/testing/sockets.h>
 
 #include <string>
 
 #include <win/types.h>
 
-sockaddr_in LoopbackAddress(const char* ip, WORD port);
-WORD BoundPort(int fd);
-// A TCP port free on 127.0.0.1 right now.
-WORD FreePort();
 // One request on a fresh link from the given address; true when answered.
 bool AskOnce(const char* from, WORD port, DWORD command, const std::string* body);
 // Asks the voice service as the console on 127.0.0.2 (which registers it) until it answers, for

@@ -120,13 +120,13 @@ int main(int argc, char** argv) {
   const std::string folder = MakeProgramFolder("tolvane-load");
 
   const int console = socket(AF_INET, SOCK_DGRAM, 0);
-  const sockaddr_in consoleAddress = LoopbackAddress("127.0.0.2", 0);
+  const sockaddr_in consoleAddress = loopback::Address("127.0.0.2", 0);
   bind(console, reinterpret_cast<const sockaddr*>(&consoleAddress), sizeof consoleAddress);
   SwarmConfig swarm = options.swarm;
-  swarm.port = FreePort();
+  swarm.port = loopback::FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(BoundPort(console)).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::BoundPort(console)).c_str());
   AfxSetConfigString(L"config", L"maxconnections", std::to_wstring(swarm.seats + 100).c_str());
 
   auto hub = std::make_unique<HubChild>(folder, HubProgramBesideThis());

@@ -27,15 +27,12 @@ void ConsoleFixture::SetUp() {
   const std::filesystem::path skin = std::filesystem::path(WideToUtf8(program)).parent_path() / "skin";
   std::filesystem::copy(skin, home / "skin", std::filesystem::copy_options::recursive);
   ASSERT_TRUE(GetSkinArchive().Load());
-  voice = std::make_unique<FakePeer>();
+  voice = std::make_unique<loopback::RecordingPeer>();
   context = std::make_unique<ConsoleContext>(ClockNowSeconds());
   context->serverIp = L"127.0.0.1";
   context->ports.voice = voice->Port();
   context->ports.push = 0;  // a free one
-  {
-    FakePeer closed;
-    context->ports.cloud = closed.Port();
-  }
+  context->ports.cloud = cloud.Port();
   context->ports.voiceEnd = context->ports.cloud;
   MonitorOptions options;
   options.calladmintip = true;

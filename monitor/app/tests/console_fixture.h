@@ -2,7 +2,6 @@
 // the skin, with a fake voice service on loopback.
 #pragma once
 
-#include "../../tests/fake_peer.h"
 #include "../../tests/package_bytes.h"
 #include "frame_fixture.h"  // During: a step inside the next modal loop
 
@@ -11,6 +10,8 @@
 #include <main_frame.h>
 
 #include <merix/testing/temp_home.h>
+#include <net/testing/recording_peer.h>
+#include <net/testing/sockets.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,7 +29,8 @@ class ConsoleFixture : public testing::Test {
   static void Push(const std::vector<BYTE>& datagram);
 
   merix_testing::TempHome home;
-  std::unique_ptr<FakePeer> voice;
+  std::unique_ptr<loopback::RecordingPeer> voice;
+  loopback::RefusingPort cloud;  // the cloud service and the voice end are away
   std::unique_ptr<ConsoleContext> context;
 };
 

@@ -20,12 +20,12 @@ void ConsoleRoad::SetUp() {
   bin = HubProcess::ProgramBesideTest("");
   std::filesystem::copy(bin + "skin", m_home / "skin", std::filesystem::copy_options::recursive);
 
-  const WORD cloudPort = FreePort(SOCK_STREAM);
-  voicePort = FreePort(SOCK_STREAM);
+  const WORD cloudPort = loopback::FreePort(SOCK_STREAM);
+  voicePort = loopback::FreePort(SOCK_STREAM);
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(FreePort(SOCK_DGRAM)).c_str());
-  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(FreePort(SOCK_STREAM)).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(loopback::FreePort(SOCK_STREAM)).c_str());
   AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
   m_cafe = std::make_unique<CafeDatabase>((m_home / "cafe.db").string());
   const std::wstring password = L"1234";
@@ -35,8 +35,8 @@ void ConsoleRoad::SetUp() {
   ASSERT_TRUE(m_module->Start());
   setenv("TOLVANE_DB_PORT", std::to_string(m_module->Port()).c_str(), 1);
   setenv("TOLVANE_CLOUD_PORT", std::to_string(cloudPort).c_str(), 1);
-  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(FreePort(SOCK_DGRAM)).c_str(), 1);
-  setenv("TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM)).c_str(), 1);
+  setenv("TOLVANE_DISCOVERY_PORT", std::to_string(loopback::FreePort(SOCK_DGRAM)).c_str(), 1);
+  setenv("TOLVANE_DISKLESS_PORT", std::to_string(loopback::FreePort(SOCK_STREAM)).c_str(), 1);
 
   m_hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(m_hub->started());

@@ -12,6 +12,7 @@
 #include <merix/testing/temp_home.h>
 #include <merix/testing/x_server.h>
 #include <net/package.h>
+#include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
 
@@ -47,18 +48,6 @@ inline bool Eventually(const std::function<bool()>& check, int seconds = 20) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
-}
-
-inline WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t size = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size);
-  close(fd);
-  return ntohs(at.sin_port);
 }
 
 // A child process in a group of its own, ended with the test.

@@ -35,7 +35,8 @@ void CloseNextMessageBox(std::wstring& shown) {
 class LogonDlgTest : public ConsoleFixture {};
 
 TEST_F(LogonDlgTest, ASilentCloudServiceEndsInATimeOutWithoutBlockingTheDialog) {
-  FakePeer silent("127.0.0.1", 0, [](const std::vector<BYTE>&) { return std::vector<BYTE>(); });
+  loopback::RecordingPeer silent;
+  silent.HoldRequests();
   UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, silent.Port()));
   ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
   dialog->m_password->SetText(L"1234");

@@ -29,8 +29,8 @@ class SettingsMainViewTest : public ConsoleFrameFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    voice = std::make_unique<FakePeer>("127.0.0.1", 0,
-                                       [this](const std::vector<BYTE>& request) { return Answer(request); });
+    voice = std::make_unique<loopback::RecordingPeer>(
+        "127.0.0.1", 0, [this](const loopback::Bytes& request) { return Answer(request); });
     context->ports.voice = voice->Port();
     context->options.Replace(StoredOptions());
     OpenFrame();

@@ -9,5 +9,6 @@ constexpr SocketExReceive kConsoleReceive{20000, false};
 
 class ConsoleSocket : public SocketEx {
  public:
-  ConsoleSocket() : SocketEx(kConsoleReceive) {}
+  // A readable cancel descriptor ends its connection attempts and waits at once (see StopSignal).
+  explicit ConsoleSocket(int cancelFd = -1) : SocketEx(kConsoleReceive, cancelFd) {}
 };

@@ -8,6 +8,7 @@
 #include <monitor/net_cmd_item.h>
 #include <net/lock.h>
 #include <monitor/console_socket.h>
+#include <net/stop_signal.h>
 #include <net/thread_ex.h>
 
 #include <deque>
@@ -33,7 +34,8 @@ class NetLink : public merix::ThreadEx {
   // One pass: send the front request, if any, and hand its reply on. A request that cannot be
   // sent is dropped; a reply whose handling throws is dropped with a log line.
   void SendOne();
-  // Ends the worker and frees every request still queued.
+  // Ends the worker, cutting its connection attempt or wait for a reply short, and frees every
+  // request still queued.
   void Stop() override;
 
   void SetHost(const std::wstring& host);
@@ -52,8 +54,10 @@ class NetLink : public merix::ThreadEx {
   CriticalSectionEx m_hostLock;
   std::wstring m_host GUARDED_BY(m_hostLock);
   WORD m_port GUARDED_BY(m_hostLock);
-  ConsoleSocket m_socket;
+  StopSignal m_stopSignal;  // the stop as the socket sees it
+  ConsoleSocket m_socket{m_stopSignal.Fd()};
   CriticalSectionEx m_queueLock;
   std::deque<std::unique_ptr<NetCmdItem>> m_queue GUARDED_BY(m_queueLock);
-  HANDLE m_hQueuedEvent GUARDED_BY(m_queueLock) = nullptr;  // pushes may race a stop
+  // Set while requests wait, reset when the queue drains; pushes may race a stop.
+  HANDLE m_hQueuedEvent GUARDED_BY(m_queueLock) = nullptr;
 };

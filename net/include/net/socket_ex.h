@@ -1,6 +1,9 @@
 // The TCP client that asks a server one question at a time: connect to the first reachable
 // address of a list, send one package, receive exactly one whole reply package, and close the
 // link on any failure so that the next use connects again.
+//
+// A cancel descriptor (see StopSignal) ends connection attempts and receive waits at once while
+// it is readable, so an owner that stops never waits for a peer that does not answer.
 #pragma once
 
 #include <memory>
@@ -22,7 +25,8 @@ constexpr SocketExReceive SOCKETEX_DEFAULT_RECEIVE{10000, true};
 
 class SocketEx {
  public:
-  explicit SocketEx(SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE) : m_receive(receive) {}
+  explicit SocketEx(SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE, int cancelFd = -1)
+      : m_receive(receive), m_cancelFd(cancelFd) {}
   ~SocketEx();
   SocketEx(const SocketEx&) = delete;
   SocketEx& operator=(const SocketEx&) = delete;
@@ -31,8 +35,9 @@ class SocketEx {
   // empty pieces are left out, a piece that is no address stays as 255.255.255.255.
   static std::vector<DWORD> ParseIpList(const wchar_t* text);
   // The first address of the list that connects within 3 seconds, as a blocking socket; -1 when none.
-  // The local address (network byte order) is the link's own end; any by default.
-  static SOCKET Connect(const wchar_t* addressList, WORD port, DWORD localAddress = 0);
+  // The local address (network byte order) is the link's own end; any by default. A readable
+  // cancel descriptor ends the attempt, and the list, at once.
+  static SOCKET Connect(const wchar_t* addressList, WORD port, DWORD localAddress = 0, int cancelFd = -1);
 
   // 0, or SOCKETEX_CONNECT_FAILED (the socket stays closed).
   int ConnectServer(const wchar_t* addressList, WORD port);
@@ -42,7 +47,7 @@ class SocketEx {
   bool Send(DWORD length, const void* bytes);
   // One whole package from the socket, each wait at most 10 seconds unless told otherwise.
   static bool recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length,
-                           SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE);
+                           SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE, int cancelFd = -1);
   // Send, then receive the reply, under the lock; any failure closes the socket.
   bool ExeCmd2(DWORD length, const void* bytes, std::unique_ptr<BYTE[]>& reply, DWORD& replyLength);
 
@@ -54,4 +59,5 @@ class SocketEx {
   CriticalSectionEx m_lock;
   SOCKET m_socket GUARDED_BY(m_lock) = INVALID_SOCKET;
   const SocketExReceive m_receive;
+  const int m_cancelFd;
 };

@@ -25,6 +25,15 @@ WORD BoundPort(int fd) {
   return ntohs(bound.sin_port);
 }
 
+WORD FreePort(int type) {
+  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  const sockaddr_in any = Address("127.0.0.1", 0);
+  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+  const WORD port = BoundPort(fd);
+  close(fd);
+  return port;
+}
+
 bool ReceiveExactly(int fd, BYTE* out, size_t count) {
   size_t have = 0;
   while (have < count) {

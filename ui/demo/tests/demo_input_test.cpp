@@ -10,6 +10,8 @@
 #include "demo_views.h"
 #include "x_session.h"
 
+#include <merix/testing/x_server.h>
+
 // Last: Xlib's macros (Status, None...) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,13 +21,14 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
+constexpr char kScreen[] = "1280x800x24";
 
 class DemoInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(access(demo::kXvfb, X_OK), 0) << "Xvfb is part of the build's packages";
-    display = demo::StartXServer(server);
-    ASSERT_FALSE(display.empty()) << "the private X server did not start";
+    ASSERT_EQ(access(merix_testing::XServer::kProgram, X_OK), 0) << "Xvfb is part of the build's packages";
+    ASSERT_TRUE(server.Start(kScreen)) << "the private X server did not start";
+    display = server.Name();
     x = XOpenDisplay(display.c_str());
     ASSERT_NE(x, nullptr);
     int event, error, major, minor;
@@ -98,7 +101,8 @@ class DemoInput : public ::testing::Test {
     }
   }
 
-  demo::Child server, program;
+  merix_testing::XServer server;
+  demo::Child program;
   std::string display;
   Display* x = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "demo_views.h"
 #include "x_session.h"
 
+#include <merix/testing/x_server.h>
+
 // Last: Xlib's macros (Status, None...) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,10 +50,10 @@ void SaveScreen(const Screen& screen, const std::string& path) {
 }
 
 TEST(DemoOnScreen, TheXDisplayShowsWhatTheFramePresentedHeadless) {
-  ASSERT_EQ(access(demo::kXvfb, X_OK), 0) << "Xvfb is part of the build's packages";
-  demo::Child server;
-  const std::string name = demo::StartXServer(server);
-  ASSERT_FALSE(name.empty()) << "the private X server did not start";
+  ASSERT_EQ(access(merix_testing::XServer::kProgram, X_OK), 0) << "Xvfb is part of the build's packages";
+  merix_testing::XServer server;
+  ASSERT_TRUE(server.Start("1280x800x24")) << "the private X server did not start";
+  const std::string& name = server.Name();
 
   demo::Child program;
   ASSERT_TRUE(program.Start({DEMO_PROGRAM, "--seconds", "60"}, {"DISPLAY=" + name, "TOLVANE_DISPLAY=gtk"}));

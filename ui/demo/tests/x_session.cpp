@@ -81,19 +81,4 @@ bool Child::WaitForLine(const std::string& text, int milliseconds) {
   }
 }
 
-std::string StartXServer(Child& server) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {kXvfb, "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
-  // The write end must stay open in the child: Start keeps every descriptor but the pipe's.
-  const bool started = server.Start(args, {});
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (started && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? "" : ":" + number;
-}
-
 }  // namespace demo

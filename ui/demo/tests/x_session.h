@@ -1,14 +1,12 @@
 #pragma once
-// Programs on a private X server for the display tests: Xvfb picks its own display number
-// (-displayfd), and every child is started in a way that ends it with the test.
+// Programs for the display tests, started in a way that ends them with the test; their private
+// X server is merix_testing::XServer.
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
 namespace demo {
-
-constexpr char kXvfb[] = "/usr/bin/Xvfb";
 
 // A child process that gets SIGTERM when the test process dies and is stopped and reaped with
 // its owner. It inherits the environment, with the given variables in place of any of the same
@@ -33,9 +31,5 @@ class Child {
   int m_out = -1;
   std::string m_output;
 };
-
-// Starts Xvfb with a 1280 x 800 screen, 24-bit colour, no window manager; the display name
-// (":N") it chose, or "" when it could not start.
-std::string StartXServer(Child& server);
 
 }  // namespace demo

@@ -38,6 +38,7 @@ class DbManager : public ThreadEx, public IRemoteDb {
  private:
   SocketEx m_sock;
   WORD m_port;
+  ULONGLONG m_cycleStart = 0;  // set before the thread starts, read by it only
 };
 
 }  // namespace merix

@@ -4,6 +4,7 @@
 #include <win/types.h>
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <net/testing/packages.h>
 
@@ -13,6 +14,9 @@ namespace loopback {
 DWORD Loopback(const char* dotted = "127.0.0.1");
 sockaddr_in Address(const char* ip, WORD port);
 WORD BoundPort(int fd);
+// A port free on 127.0.0.1 right now (SOCK_STREAM or SOCK_DGRAM), for a program that must be told
+// its ports before it starts; someone else may take it meanwhile.
+WORD FreePort(int type = SOCK_STREAM);
 
 // Exactly count bytes; false when the peer closed or the receive limit passed first.
 bool ReceiveExactly(int fd, BYTE* out, size_t count);

@@ -1,0 +1,30 @@
+// A loopback port where connection attempts hang, as with a host that does not answer: it listens
+// with a queue that one unaccepted link fills, so the kernel drops every later attempt's first
+// packet and the attempt waits until its caller gives up.
+#pragma once
+
+#include <win/types.h>
+
+#include <chrono>
+
+namespace loopback {
+
+class BlackHolePort {
+ public:
+  explicit BlackHolePort(const char* ip = "127.0.0.1");
+  ~BlackHolePort();
+  BlackHolePort(const BlackHolePort&) = delete;
+  BlackHolePort& operator=(const BlackHolePort&) = delete;
+
+  WORD Port() const { return m_port; }
+  // True once an attempt to reach the port is under way (within the limit), so a test can act
+  // while it waits.
+  bool WaitForAttempt(std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+
+ private:
+  int m_listener;
+  int m_filler;
+  WORD m_port = 0;
+};
+
+}  // namespace loopback
