@@ -49,7 +49,7 @@ fuzz: deps
 	cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
 	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
-	tools/run_fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
+	tools/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
 
 format-check: deps
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror

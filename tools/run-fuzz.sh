@@ -3,7 +3,7 @@
 # from the seeds in fuzz/corpus/<target>. New inputs go to <build>/corpus/<target>, findings to
 # <build>/findings/. Prints each target's executions and coverage; fails when one found something.
 #
-#   tools/run_fuzz.sh BUILD SECONDS [JOBS]
+#   tools/run-fuzz.sh BUILD SECONDS [JOBS]
 set -uo pipefail
 build=$1 seconds=$2 jobs=${3:-$(nproc)}
 seeds=$(cd "$(dirname "$0")/../fuzz/corpus" && pwd)
