@@ -22,8 +22,6 @@
 #include <win/clock.h>
 #include <win/message_loop.h>
 
-#include <json/reader.h>
-
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -202,8 +200,7 @@ void UIMainView::OnSettingsReply(package& reader) {
   auto text = std::make_unique<char[]>(65536);
   reader.ReadStr65535(text.get());
   Json::Value json;
-  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
-  if (!parser->parse(text.get(), text.get() + std::strlen(text.get()), &json, nullptr) || !json.isObject()) {
+  if (!ParseJsonObject(text.get(), text.get() + std::strlen(text.get()), json)) {
     AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->settings reply dropped: not JSON.");
     return;
   }

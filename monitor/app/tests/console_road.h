@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <merix/testing/x_desk.h>
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <arpa/inet.h>
@@ -95,103 +95,7 @@ class Child {
 };
 
 // Synthetic input and window look-up on the private display.
-class Desk {
- public:
-  // A window may go between the listing of the windows and a look at it (menus, tips, alerts):
-  // the look fails with BadWindow, which Xlib's own handler would turn into the test's exit.
-  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  }
-  ~Desk() {
-    if (m_x) XCloseDisplay(m_x);
-  }
-  bool Open() const { return m_x != nullptr; }
-
-  // The top-level window whose UTF-8 title is the text, or 0.
-  Window Find(const std::string& title) {
-    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
-              Success &&
-          value) {
-        XWindowAttributes attributes;
-        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-          found = children[i];
-        XFree(value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  // Clicks (twice for a double click) at a point of the window.
-  void Click(Window window, int x, int y, int times = 1) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
-      XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
-    }
-    XFlush(m_x);
-  }
-  void RightClick(Window window, int x, int y) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    XTestFakeButtonEvent(m_x, 3, True, CurrentTime);
-    XTestFakeButtonEvent(m_x, 3, False, CurrentTime);
-    XFlush(m_x);
-  }
-  // Width and height of the window.
-  std::pair<int, int> Size(Window window) {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(m_x, window, &attributes);
-    return {attributes.width, attributes.height};
-  }
-  // How many top-level windows are shown: a pop-up menu has no title to be found by.
-  int ViewableCount() {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    int viewable = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(m_x, children[i], &attributes) && attributes.map_state == IsViewable) ++viewable;
-    }
-    if (children) XFree(children);
-    return viewable;
-  }
-  // The window's top on the screen.
-  int Top(Window window) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
-    return sy;
-  }
-  void Key(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(m_x, symbol);
-    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
-    XFlush(m_x);
-  }
-  void Type(const std::string& text) {
-    for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
-  }
-
- private:
-  Display* m_x;
-};
+using Desk = merix_testing::XDesk;
 
 // The seat's side of the voice service: one TCP link from 127.0.0.4.
 class ScriptedSeat {
@@ -272,6 +176,9 @@ class ConsoleRoad : public testing::Test {
 
   std::string State() const { return ReadFile(m_stateFile); }
   std::string Log() const { return ReadFile(m_home.path() + "/log/tolvanemonitor.log"); }
+  // In the frame's settings dialog: the seats' call interval typed anew, "允许客户主动与服务台发起对话"
+  // switched over, saved; fails the test unless the dialog opens and closes again.
+  void SaveSeatSettingsInDialog(Window frame, const std::string& interval);
   const merix_testing::TempHome& Home() const { return m_home; }
 
   std::string bin;  // the folder of the programs, with its trailing separator
