@@ -350,8 +350,9 @@ bool EvasionRequests::ClearHis(bool listShowsRows) {
 }
 
 void EvasionRequests::SendSeatPower(DWORD ipv4, bool restart) {
-  // The agent's answer, or its silence, changes nothing.
-  RequestSeatPower(ipv4, restart ? SeatPowerAction::Restart : SeatPowerAction::ShutDown, m_endpoints.seatPort);
+  // The agent's answer, or its silence, changes nothing; a stop ends the wait for it.
+  RequestSeatPower(ipv4, restart ? SeatPowerAction::Restart : SeatPowerAction::ShutDown, m_endpoints.seatPort,
+                   m_stopSignal.Fd());
 }
 
 void EvasionRequests::OnPushDatagram(const BYTE* data, DWORD length, DWORD sender) {
