@@ -3,6 +3,8 @@ JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
+FUZZ   ?= build-fuzz
+FUZZ_SECONDS ?= 600
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Build tools and tests run under the leak checker with one list of third-party suppressions.
@@ -11,7 +13,7 @@ LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
 TSAN_OPTIONS := suppressions=$(CURDIR)/cmake/tsan.supp:second_deadlock_stack=1
 PACKAGES := $(sort $(shell cat .ci/packages/*.txt))
 
-.PHONY: deps build test test-asan test-tsan format-check bench run clean
+.PHONY: deps build test test-asan test-tsan fuzz format-check bench run demo clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -41,14 +43,27 @@ test-tsan: deps
 	TSAN_OPTIONS=$(TSAN_OPTIONS) cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest $(CTEST_FLAGS)
 
+# The libFuzzer targets under fuzz/ (Clang, ASan and UBSan), only they and their libraries built;
+# each runs FUZZ_SECONDS from its seeds, JOBS of them at once.
+fuzz: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
+	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
+	tools/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
+
 format-check: deps
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# The hub with the sample café database; the console logs on with the password 1234.
 run: build
-	@if [ -x tools/run-hub.sh ]; then tools/run-hub.sh $(BUILD); else echo "The server is not built yet; everything else is."; fi
+	tools/run-hub.sh $(BUILD)
+
+# The hub, the console and two seat clients on this desktop.
+demo: build
+	tools/run-demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)

@@ -3,6 +3,7 @@
 # TOLVANE_HOME), so it reads the same serverip and ports, with the skin beside it.
 set -e
 build=${1:-build}
+[ $# -gt 0 ] && shift  # the rest goes to the console
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 mkdir -p "$home/config"

@@ -1,7 +1,11 @@
 // The yardstick of the dialog start-up bench: the least a GTK 3 program does to show a dialog.
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
+  // Our window layer turns GTK's GL off (everything is drawn with Cairo); the yardstick does too.
+  setenv("GDK_GL", "disable", 0);
   gtk_init(&argc, &argv);
   GtkWidget* dialog = gtk_dialog_new();
   gtk_window_set_title(GTK_WINDOW(dialog), "minimal-gtk-dialog");

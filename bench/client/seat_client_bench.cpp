@@ -1,5 +1,5 @@
 // The seat client's costs, measured against a minimal GTK 3 window with a status icon in the same
-// run on a private X display: start-up until the window shows, CPU and memory while connected
+// run on a private X display: start-up until the window shows (median of five starts), CPU and memory while connected
 // and idle, and the time to link again after the voice service ended the link.
 //   bench_seat_client [idle seconds, default 60]
 // Needs Xvfb and xdotool. Prints one line per figure.
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +116,21 @@ struct Listener {
   }
 };
 
+// The median over a few starts of the seconds until the program's window shows; each run ends.
+double MedianStart(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& display, const std::string& window) {
+  constexpr int kRuns = 5;
+  std::vector<double> seconds;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto t0 = Clock::now();
+    const pid_t pid = Spawn(argv, env);
+    seconds.push_back(SecondsUntilWindow(display, window, t0));
+    End(pid);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[kRuns / 2];
+}
+
 struct Measure {
   double startSeconds;
   double cpuPercent;
@@ -149,25 +165,37 @@ int main(int argc, char** argv) {
     return 77;
   }
 
-  // The yardstick.
-  auto t0 = Clock::now();
-  const pid_t minimal = Spawn({Beside("seat_bench_minimal_window")}, {"DISPLAY=" + display});
-  const double minimalStart = SecondsUntilWindow(display, "minimal-tray-window", t0);
+  // The yardstick, and the same window without GDK's GL probe, which the seat client switches
+  // off: the goals are checked against the latter, so that the probe's driver does not flatter
+  // the seat client.
+  const std::vector<std::string> minimalProgram{Beside("seat_bench_minimal_window")};
+  const std::vector<std::string> minimalEnv{"DISPLAY=" + display}, leanEnv{"DISPLAY=" + display, "GDK_GL=disable"};
+  const double minimalStart = MedianStart(minimalProgram, minimalEnv, display, "minimal-tray-window");
+  const double leanStart = MedianStart(minimalProgram, leanEnv, display, "minimal-tray-window");
+  const pid_t minimal = Spawn(minimalProgram, minimalEnv);
+  SecondsUntilWindow(display, "minimal-tray-window", Clock::now());
   const Measure base = Idle(minimal, minimalStart, idleSeconds, nullptr);
   End(minimal);
+  const pid_t lean = Spawn(minimalProgram, leanEnv);
+  SecondsUntilWindow(display, "minimal-tray-window", Clock::now());
+  const Measure leanBase = Idle(lean, leanStart, 3, nullptr);
+  End(lean);
 
-  // The seat client, linked to the stand-in service.
+  // The seat client: its start-up while no service answers, then linked to the stand-in service.
   Listener service;
   if (!service.Open(0)) return 1;
   const std::string home = std::filesystem::temp_directory_path() / ("seat-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(home + "/config");
   std::filesystem::create_directories(home + "/run");
-  std::ofstream(home + "/config/settings.ini") << "[config]\nserverip=127.0.0.1\nvoiceport=" << service.port << "\n";
   std::filesystem::create_directory_symlink(Beside("skin"), home + "/skin");
-  t0 = Clock::now();
-  const pid_t seat = Spawn({Beside("tolvaneclient")}, {"DISPLAY=" + display, "TOLVANE_DISPLAY=gtk",
-                                                       "TOLVANE_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "/run"});
-  const double seatStart = SecondsUntilWindow(display, "QelvoOrvessa", t0);
+  const std::vector<std::string> seatProgram{Beside("tolvaneclient")};
+  const std::vector<std::string> seatEnv{"DISPLAY=" + display, "TOLVANE_DISPLAY=gtk", "TOLVANE_HOME=" + home,
+                                         "XDG_RUNTIME_DIR=" + home + "/run"};
+  std::ofstream(home + "/config/settings.ini") << "[config]\nserverip=127.0.0.1\nvoiceport=1\n";
+  const double seatStart = MedianStart(seatProgram, seatEnv, display, "QelvoOrvessa");
+  std::ofstream(home + "/config/settings.ini") << "[config]\nserverip=127.0.0.1\nvoiceport=" << service.port << "\n";
+  const pid_t seat = Spawn(seatProgram, seatEnv);
+  SecondsUntilWindow(display, "QelvoOrvessa", Clock::now());
   const bool linked = service.Accept(10000);
   const Measure client = Idle(seat, seatStart, idleSeconds, &service);
 
@@ -184,10 +212,15 @@ int main(int argc, char** argv) {
 
   std::printf("minimal GTK window: start %.3f s, idle CPU %.3f %%, RSS %ld kB\n", base.startSeconds, base.cpuPercent,
               base.rssKb);
+  std::printf("  without GL probe: start %.3f s, RSS %ld kB\n", leanBase.startSeconds, leanBase.rssKb);
   std::printf("seat client:        start %.3f s, idle CPU %.3f %%, RSS %ld kB (linked: %s)\n", client.startSeconds,
               client.cpuPercent, client.rssKb, linked ? "yes" : "no");
-  std::printf("start ratio %.2f (goal <= 1.5), RSS above minimal %ld kB (goal <= 30720), idle CPU goal < 0.5 %%\n",
-              base.startSeconds > 0 ? client.startSeconds / base.startSeconds : 0.0, client.rssKb - base.rssKb);
+  std::printf("start ratio %.2f (%.2f against the window with its GL probe; goal <= 1.5)\n",
+              leanBase.startSeconds > 0 ? client.startSeconds / leanBase.startSeconds : 0.0,
+              base.startSeconds > 0 ? client.startSeconds / base.startSeconds : 0.0);
+  std::printf("RSS above minimal %ld kB (%ld kB against the window with its GL probe; goal <= 30720)\n",
+              client.rssKb - leanBase.rssKb, client.rssKb - base.rssKb);
+  std::printf("idle CPU goal < 0.5 %%\n");
   std::printf("linked again after the service ended the link: %s in %.2f s (goal <= 3 s)\n", relinked ? "yes" : "no",
               relinkSeconds);
   return linked && relinked ? 0 : 1;

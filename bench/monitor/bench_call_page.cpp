@@ -1,6 +1,8 @@
 // The seat-call page under load, on the headless display: 1,000 seats' calls handled as one
 // burst (the list is rebuilt once per burst, as the main view's inbox does), one call more on a
 // page of 1,000 rows, and a repaint of that page. Goal: each well under 16 ms.
+#include "headless_windows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <call_admin_view.h>
@@ -10,9 +12,6 @@
 #include <net/package.h>
 #include <net/protocol/voice_commands.h>
 #include <ui/frame.h>
-#include <ui/skin.h>
-#include <win/display.h>
-#include <win/user.h>
 
 #include <string>
 #include <vector>
@@ -20,11 +19,6 @@
 namespace {
 
 constexpr int kSeats = 1000;
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
 
 std::vector<BYTE> Call(int seat) {
   std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
@@ -95,8 +89,7 @@ BENCHMARK(BM_RepaintThousandRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  win::UseDisplay(win::DisplayKind::Headless);
-  if (!GetSkinArchive().Load()) return 2;
+  if (!StartHeadlessWindows()) return 2;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

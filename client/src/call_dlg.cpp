@@ -126,7 +126,11 @@ void CallNetAdminDlg::ShowCallNotSent() {
 }
 
 void CallNetAdminDlg::ApplySettings() {
-  SetLabelText(m_refusalLabel.get(), m_settings.chatAllowed ? L"" : kRefusalText);
+  // The refusal a click on the message button showed stays until chat is allowed again.
+  if (m_settings.chatAllowed)
+    SetLabelText(m_refusalLabel.get(), L"");
+  else if (m_refusalLabel && m_refusalLabel->GetText().empty())
+    m_refusalLabel->SetText(kRefusalText);
   if (m_callButton && m_callButton->IsEnabledWithParents()) SetCooldownText(m_settings.callInterval);
 }
 

@@ -83,10 +83,9 @@ void CallNetAdminDlgEx::OnCreate() {
   m_sendButton->SetAnchors(kWidth - 100, sendTop, -1, -1, 85, 35);
   m_sendButton->SetClickDelegate(UIDelegate<>(this, &CallNetAdminDlgEx::OnSend));
 
-  m_edit = new UIEditEx(this, kEditId, 0, 0, 433, 34);
+  m_edit = new UIEditEx2(this, kEditId, 0, 0, 433, 34);
   m_edit->SetAnchors(18, sendTop + 2, -1, -1, 430, 30);
   m_edit->SetDefaultFont(12);
-  m_edit->SetDefaultFont();
   m_edit->SetBorder(true);
   m_edit->SetCornerSize(2.0f);
   m_edit->SetBorderColor(0xffffffff);
@@ -105,12 +104,14 @@ void CallNetAdminDlgEx::OnCreate() {
 }
 
 void CallNetAdminDlgEx::StartCaret() {
-  if (m_edit) m_edit->SetFocus();
+  if (!m_edit) return;
+  m_edit->SetFocus();
+  m_edit->SetAlwaysOnCaret(true);
 }
 
 void CallNetAdminDlgEx::StopCaret() {
   // A hidden window's caret would wake the UI thread twice a second for nothing.
-  if (m_edit) m_edit->SetCaretRunning(false);
+  if (m_edit) m_edit->SetAlwaysOnCaret(false);
 }
 
 void CallNetAdminDlgEx::AddRow(bool otherSide, int time, const std::wstring& text) {

@@ -10,7 +10,7 @@
 
 class ChatStore;
 class UIButton3;
-class UIEditEx;
+class UIEditEx2;
 struct SeatSettings;
 namespace seat {
 class UIButton4;
@@ -47,7 +47,7 @@ class CallNetAdminDlgEx : public UIFrame {
   UIRefPtr<UIButton3> m_closeButton;
   UIRefPtr<seat::UIButton4> m_callButton;
   UIRefPtr<UIButton3> m_sendButton;
-  UIRefPtr<UIEditEx> m_edit;
+  UIRefPtr<UIEditEx2> m_edit;
   UIRefPtr<seat::UIListExForTalk> m_list;
   bool m_ctrlHeld = false;
 

@@ -4,6 +4,7 @@
 
 #include <merix/config.h>
 #include <merix/log.h>
+#include <merix/state_file.h>
 #include <ui/lang_table.h>
 #include <ui/menu.h>
 #include <ui/skin.h>
@@ -18,6 +19,7 @@
 
 #include "client_messages.h"
 #include "seat_core.h"
+#include "seat_state_dump.h"
 #include "window_icon.h"
 
 const wchar_t kShareFileName[] = L"_tolvaneclient_mapfile";
@@ -90,6 +92,7 @@ int CUIMainFrame::OnCreateFrame() {
   if (!m_core.workers.Start()) return -1;
   SetLargeIcon(m_hWnd, false);
   ::PostMessageW(m_hWnd, WM_SEAT_AFTER_CREATE, 0, 0);
+  if (!StateFilePath().empty()) UIFrame::SetTimer(this, kStateTimer, kStatePeriodMs);
   if (!WriteShareFile()) AfxLogWrite(AfxGetProgramLog(), L"write sharefile fail!");
   return 0;
 }
@@ -161,6 +164,10 @@ void CUIMainFrame::StopBlinking() {
 }
 
 bool CUIMainFrame::OnTimer(UINT_PTR id) {
+  if (id == kStateTimer) {
+    WriteStateFile(SeatStateText(*this));
+    return true;
+  }
   if (id != kBlinkTimer) return UIView::OnTimer(id);
   // Each tick turns the icon on or off: half a second each, and the UI thread never waits.
   m_blinkShown = !m_blinkShown;

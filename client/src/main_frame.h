@@ -16,6 +16,9 @@ class CUIMainFrame : public UIFrame {
  public:
   static constexpr UINT_PTR kBlinkTimer = 1000;
   static constexpr UINT kBlinkHalfPeriodMs = 500;
+  // Only while a state file is named (tests of the running program).
+  static constexpr UINT_PTR kStateTimer = 1002;
+  static constexpr UINT kStatePeriodMs = 300;
   static constexpr UINT kTrayId = 1;
   static constexpr int kMenuOpen = 1000, kMenuChat = 1031, kMenuExit = 1011;
 

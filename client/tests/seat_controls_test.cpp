@@ -6,8 +6,10 @@
 
 #include <gdiplus/graphics.h>
 #include <gdiplus/image.h>
+#include <gdiplus/text_measurer.h>
 #include <merix/testing/temp_home.h>
 #include <ui/canvas.h>
+#include <ui/fonts.h>
 #include <win/clock.h>
 #include <win/display.h>
 #include <win/input.h>
@@ -139,6 +141,34 @@ TEST_F(SeatControlsTest, TalkListHasItsLightStripAlongTheRightEdgeEvenWhenEmpty)
   EXPECT_EQ(550, list->GetScroll()->GetAnchors().left);
   EXPECT_EQ(0, list->GetScroll()->GetAnchors().top);
   list->Destroy();  // a view without a parent breaks its children's back references itself
+}
+
+TEST_F(SeatControlsTest, TalkListBubblesHoldALineFewerWhenWholeLinesFillTheRow) {
+  // Lines 12 high with a 12-pixel font: a line and its gap take exactly 24 pixels.
+  Gdiplus::FixedTextMeasurer metrics{6, 12, 12};
+  Gdiplus::ScopedTextMeasurer scope{metrics};
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
+  UICanvas canvas(10, 10);
+  UIRefPtr<seat::UIListExForTalk> seatList(new seat::UIListExForTalk(nullptr, 1036, 0, 0, 560, 286));
+  UIRefPtr<::UIListExForTalk> toolkitList(new ::UIListExForTalk(nullptr, 1, 0, 0, 560, 286));
+  const std::wstring text(200, L'a');  // far more lines than any row holds
+  struct Case {
+    int rowHeight;
+    size_t seatLines, toolkitLines;
+  } cases[] = {
+      {96, 3, 4},   // 96 / 24 = 4 whole lines
+      {100, 4, 4},  // 4.17
+      {120, 4, 5},  // 5 whole lines
+      {20, 1, 1},   // one line is always cut
+  };
+  for (const Case& k : cases) {
+    seatList->SetRowHeight(k.rowHeight);
+    toolkitList->SetRowHeight(k.rowHeight);
+    EXPECT_EQ(k.seatLines, seatList->WrapText(canvas, font.get(), 100, text).size()) << k.rowHeight;
+    EXPECT_EQ(k.toolkitLines, toolkitList->WrapText(canvas, font.get(), 100, text).size()) << k.rowHeight;
+  }
+  seatList->Destroy();
+  toolkitList->Destroy();
 }
 
 // Runs the step from inside the next modal loop.

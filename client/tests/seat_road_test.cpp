@@ -28,6 +28,7 @@
 #include <net/protocol/voice_commands.h>
 
 #include "hub_process.h"
+#include "road_support.h"
 #include <arpa/inet.h>
 
 #include <net/testing/packages.h>
@@ -39,60 +40,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using loopback::Bytes;
-
-// A child process with extra environment; killed at the end unless it ended.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
-    std::vector<char*> a, e;
-    for (std::string& s : argv) a.push_back(s.data());
-    for (std::string& s : env) e.push_back(s.data());
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (posix_spawnp(&m_pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (m_pid > 0 && !m_ended) {
-      kill(m_pid, SIGTERM);
-      if (Wait(5) < 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-      }
-    }
-  }
-  bool started() const { return m_pid > 0; }
-  // The exit code, or -1 when it did not end within the time.
-  int Wait(int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      int status = 0;
-      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_ended = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-  bool m_ended = false;
-};
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
+using road::Child;
+using road::Shell;
+using road::WaitUntil;
 
 // True when an established link from 127.0.0.4 to the port is listed by the kernel.
 bool SeatLinked(WORD port) {
@@ -104,15 +54,6 @@ bool SeatLinked(WORD port) {
         line.find(" 01 ") != std::string::npos)
       return true;
   return false;
-}
-
-template <class P>
-bool WaitUntil(P condition, std::chrono::seconds limit) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
 }
 
 std::string Ansi(const wchar_t* text) {
@@ -191,16 +132,6 @@ class SeatRoadTest : public ::testing::Test {
     if (!shot || shot->GetPixel(x, y, &c) != Gdiplus::Ok) return 0;
     return c.GetValue() & 0xffffff;
   }
-  bool SaveSettings(loopback::TcpPeer& console, bool chat, int interval) {
-    MonitorOptions options;
-    options.arrowtalk = chat;
-    options.callinterval = interval;
-    std::string json;
-    BuildSettingsJson(options, json);
-    const Bytes reply = console.Exchange(loopback::JsonRequest(CMD_SAVE_SYSSET, json));
-    return reply.size() >= 40 && loopback::U32At(reply, 20) == 0;
-  }
-
   merix_testing::TempHome m_home;
   loopback::UdpListener m_console{"127.0.0.2"};
   // Peers of the hub that are not there, on ports nobody else can take meanwhile.
@@ -225,7 +156,7 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
   loopback::TcpPeer console("127.0.0.2", m_voicePort);
   ASSERT_TRUE(console.connected());
   ASSERT_EQ(CMD_MONITOR_HELLO, loopback::U32At(console.Exchange(loopback::Request(CMD_MONITOR_HELLO)), 8));
-  ASSERT_TRUE(SaveSettings(console, true, 30));
+  ASSERT_TRUE(road::SaveSettings(console, true, 30));
 
   ClickInWindow(window, 280, 127);  // the call button
   Bytes push;
@@ -248,7 +179,7 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
   EXPECT_TRUE(WaitUntil([&] { return PixelOf(window, 40, 248) == 0xd9534f; }, 10s)) << "no badge on the seat";
 
   // Chat off: within a heartbeat the refusal shows in red.
-  ASSERT_TRUE(SaveSettings(console, false, 10));
+  ASSERT_TRUE(road::SaveSettings(console, false, 10));
   EXPECT_TRUE(WaitUntil(
       [&] {
         for (int x = 352; x < 420; ++x)

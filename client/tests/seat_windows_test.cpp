@@ -182,6 +182,8 @@ TEST_F(SeatWindowsTest, RefusalShowsOnlyWhileChatIsNotAllowed) {
   Call().OnSendMsgClick();  // the window stays, the refusal says why
   EXPECT_TRUE(::IsWindowVisible(Call().m_hWnd));
   EXPECT_NE(std::wstring::npos, Call().m_refusalLabel->GetText().find(std::wstring(20, L' ')));
+  Settings(false, 30);  // the next heartbeat's same settings keep what the click said
+  EXPECT_NE(std::wstring::npos, Call().m_refusalLabel->GetText().find(std::wstring(20, L' ')));
   Settings(true, 30);
   EXPECT_EQ(L"", Call().m_refusalLabel->GetText());
 }
@@ -239,6 +241,21 @@ TEST_F(SeatWindowsTest, EnterAndCtrlSSendTheTextAndClearTheEdit) {
   ::SendMessageW(Chat().m_hWnd, WM_KEYUP, VK_CONTROL, 0);
   EXPECT_EQ(2u, m_service->WaitForCommand(CMD_SENDMSG2MONITOR, 2).size());
   EXPECT_EQ(2u, m_core.store.Records().size());
+}
+
+TEST_F(SeatWindowsTest, ChatInputTakesAHundredCharactersAndBlinksOnlyWhileTheWindowShows) {
+  Open();
+  Settings(true, 30);
+  EXPECT_FALSE(Chat().m_edit->IsAlwaysOnCaret());  // hidden at start
+  m_view->OpenWindow(true, UIMainView::kOpenChatWindow);
+  ASSERT_TRUE(::IsWindowVisible(Chat().m_hWnd));
+  EXPECT_TRUE(Chat().m_edit->IsAlwaysOnCaret());
+  EXPECT_EQ(CallNetAdminDlgEx::kMaxChars, Chat().m_edit->GetLimit());
+  Chat().m_edit->OnChar(std::wstring(CallNetAdminDlgEx::kMaxChars, L'水'));
+  Chat().m_edit->OnChar(L"多");
+  EXPECT_EQ(std::wstring(CallNetAdminDlgEx::kMaxChars, L'水'), Chat().m_edit->GetText());
+  Chat().OnCloseClick();
+  EXPECT_FALSE(Chat().m_edit->IsAlwaysOnCaret());
 }
 
 }  // namespace

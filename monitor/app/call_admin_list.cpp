@@ -1,13 +1,11 @@
 #include "call_admin_list.h"
 
-#include "list_mechanics.h"
+#include "list_support.h"
 
 #include <ui/canvas.h>
 #include <ui/fonts.h>
 #include <ui/skin.h>
 #include <win/input.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -54,13 +52,14 @@ void UIListExForCallAdmin::RemoveAll() {
 }
 
 void UIListExForCallAdmin::UpdateScrollRange() {
-  if (m_scroll)
-    UpdateListScrollRange(*m_scroll, static_cast<int>(m_rows.size()), m_rowHeight, GetHeight(), m_headerHeight);
+  UpdateListScroll(m_scroll.get(), static_cast<int>(m_rows.size()) * m_rowHeight, GetHeight() - m_headerHeight);
 }
 
 int UIListExForCallAdmin::RowAtPoint(int y) const {
-  return ListRowAt(y, m_scroll ? m_scroll->GetPosition() : 0, static_cast<int>(m_rows.size()), m_rowHeight,
-                   m_headerHeight);
+  const int offset = (m_scroll ? m_scroll->GetPosition() : 0) + y - m_headerHeight;
+  if (offset < 0) return -1;
+  const int row = offset / m_rowHeight;
+  return row < static_cast<int>(m_rows.size()) ? row : -1;
 }
 
 int UIListExForCallAdmin::ListHitColumn(int x, int y) {

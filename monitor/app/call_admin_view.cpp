@@ -76,23 +76,7 @@ void CallAdminView::RebuildRows() {
 
 void CallAdminView::UpdateTrayAlert(int count, HWND mainWindow) {
   if (!m_options.Snapshot().calladmintip) return;
-  TrayAlertWnd& alert = CallTrayAlert();
-  alert.SetLevel(EvasionTrayAlert().IsHidden() ? 1 : 2);
-  const std::wstring text = std::to_wstring(count);
-  const bool shown = mainWindow && (IsWindowVisible(mainWindow) || IsIconic(mainWindow));
-  if (count > 0 && shown) {
-    if (count != alert.LastCount()) {
-      alert.ClearDismissed();
-      alert.SetLastCount(count);
-      alert.SetText(text);
-    } else if (!alert.IsDismissed()) {
-      alert.SetText(text);
-    }
-  } else if (count != alert.LastCount()) {
-    alert.ClearDismissed();
-    alert.SetLastCount(count);
-  }
-  alert.UpdateText(text);
+  ShowCountInAlert(CallTrayAlert(), EvasionTrayAlert(), count, mainWindow);
 }
 
 void CallAdminView::SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon) {

@@ -1,6 +1,6 @@
 #include "cast_lists.h"
 
-#include "list_mechanics.h"
+#include "list_support.h"
 
 #include <ui/canvas.h>
 #include <ui/fonts.h>
@@ -68,8 +68,7 @@ void CastListBase::RemoveRowsByTag(int key) {
 }
 
 void CastListBase::UpdateScrollRange() {
-  if (m_scroll)
-    UpdateListScrollRange(*m_scroll, static_cast<int>(m_rows.size()), m_rowHeight, GetHeight(), m_headerHeight);
+  UpdateListScroll(m_scroll.get(), static_cast<int>(m_rows.size()) * m_rowHeight, GetHeight() - m_headerHeight);
 }
 
 void CastListBase::ScrollTo(int position) {

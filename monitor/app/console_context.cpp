@@ -8,5 +8,7 @@ ConsolePorts ReadConsolePorts() {
   ports.voice = ConfiguredPort(ServicePort::Voice);
   ports.push = ConfiguredPort(ServicePort::MonitorPush);
   ports.voiceEnd = ConfiguredPort(ServicePort::VoiceEnd);
+  ports.evasionPush = ConfiguredPort(ServicePort::EvasionPush);
+  ports.seatAgent = ConfiguredPort(ServicePort::SeatAgent);
   return ports;
 }

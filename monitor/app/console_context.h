@@ -17,6 +17,8 @@ struct ConsolePorts {
   WORD voice = 6999;
   WORD push = 7777;
   WORD voiceEnd = 7779;
+  WORD evasionPush = 5598;
+  WORD seatAgent = 5767;
 };
 
 struct ConsoleContext {

@@ -87,6 +87,7 @@ void CUIMainFrame::OnShowMainWindow() {
   m_alertIcon = LoadResourceIcon(IDI_LINK_UP, 16);
   m_alertSkin = LoadBitmapResource(IDB_ALERT_SKIN);
   if (m_mainView->m_callPage) m_mainView->m_callPage->SetupTrayAlert(m_hWnd, m_alertSkin, m_alertIcon);
+  if (m_mainView->m_chargePage) m_mainView->m_chargePage->SetupTrayAlert(m_hWnd, m_alertSkin, m_alertIcon);
 }
 
 void CUIMainFrame::AddTrayIcon() {
@@ -181,6 +182,10 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CHARGE_STATE:
       if (m_mainView) m_mainView->SetChargeAgentState(wParam != 0);
+      return 0;
+    case WM_EVASION_UPDATE:
+      if (m_mainView && m_mainView->m_chargePage)
+        m_mainView->m_chargePage->OnEvasionUpdate(static_cast<EvasionUpdate>(lParam));
       return 0;
     case WM_PRUNE_CALLS:
       if (m_mainView && m_mainView->m_callPage) m_mainView->m_callPage->PruneRecords(ClockNowSeconds());

@@ -22,8 +22,6 @@
 #include <win/clock.h>
 #include <win/message_loop.h>
 
-#include <json/reader.h>
-
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -33,19 +31,6 @@ namespace {
 constexpr unsigned kBorderColor = 0xff4791d2;
 
 int LeadingNumber(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
-
-// A page whose content is built elsewhere: white until then.
-class BlankPage : public UIView {
- public:
-  using UIView::UIView;
-  void OnPaint(UICanvas& canvas) override { canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight()); }
-};
-
-UIRefPtr<UIView> EmptyPage(UIView* parent, int id) {
-  UIRefPtr<UIView> page(new BlankPage(parent, id));
-  page->SetAnchors(0, UIMainView::kTabBarHeight, -1, -1, UIMainView::kPageWidth, UIMainView::kPageHeight);
-  return page;
-}
 
 }  // namespace
 
@@ -74,7 +59,10 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_settingsButton->SetAnchors(-1, 3, 56, -1, 32, 16);
   m_settingsButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnSettingsClick));
 
-  m_chargePage = EmptyPage(this, 1029);
+  const EvasionEndpoints evasion{context.serverIp, context.ports.cloud, context.ports.evasionPush,
+                                 context.ports.seatAgent};
+  m_chargePage = UIRefPtr<CChargeView>(new CChargeView(this, 1029, evasion, window, context.options));
+  m_chargePage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options, context.textVoices));
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
@@ -163,6 +151,7 @@ void UIMainView::DumpState() {
   state.alertCount = CallTrayAlert().CountText();
   BuildSettingsJson(m_context.options.Snapshot(), state.options);
   for (const auto& row : m_callPage->m_list->Rows()) state.rows.push_back(row.cells);
+  if (m_chargePage) m_chargePage->AddToStateDump(state);
   if (m_castPage) {
     for (const auto& row : m_castPage->m_nomalList->Rows()) state.commonRows.push_back(row.cells);
     for (const auto& row : m_castPage->m_timeList->Rows()) state.timedRows.push_back(row.cells);
@@ -215,8 +204,7 @@ void UIMainView::OnSettingsReply(package& reader) {
   auto text = std::make_unique<char[]>(65536);
   reader.ReadStr65535(text.get());
   Json::Value json;
-  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
-  if (!parser->parse(text.get(), text.get() + std::strlen(text.get()), &json, nullptr) || !json.isObject()) {
+  if (!ParseJsonObject(text.get(), text.get() + std::strlen(text.get()), json)) {
     AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->settings reply dropped: not JSON.");
     return;
   }
@@ -288,6 +276,7 @@ void UIMainView::QueryCastLists() {
 
 void UIMainView::SetChargeAgentState(bool connected) {
   if (m_bottomPanel) m_bottomPanel->SetChargeState(connected);
+  if (m_chargePage) m_chargePage->SetChargeAgentState(connected);
 }
 
 void UIMainView::SetVoiceEndState(bool up, DWORD ipv4) {

@@ -6,6 +6,7 @@
 #include "bottom_panel.h"
 #include "call_admin_view.h"
 #include "cast_page.h"
+#include "evasion_page.h"
 #include "console_context.h"
 #include "navibar.h"
 #include "package_inbox.h"
@@ -64,8 +65,7 @@ class UIMainView : public UIView {
   UIRefPtr<UIFlatButton> m_settingsButton;
   UIRefPtr<UIButton3> m_minimizeButton;
   UIRefPtr<UIButton3> m_closeButton;
-  // The fee-evasion page is built elsewhere; until then its tab shows an empty page.
-  UIRefPtr<UIView> m_chargePage;
+  UIRefPtr<CChargeView> m_chargePage;
   UIRefPtr<CallAdminView> m_callPage;
   UIRefPtr<BroadCastView> m_castPage;
   std::vector<tagNaviTopClass> m_naviClasses;

@@ -1,42 +1,49 @@
 #include "state_dump.h"
 
+#include <merix/state_file.h>
 #include <net/text_conv.h>
 #include <win/unicode.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <sstream>
 
-const std::string& StateDumpPath() {
-  static const std::string path = std::getenv("TOLVANE_STATE_FILE") ? std::getenv("TOLVANE_STATE_FILE") : "";
-  return path;
-}
+const std::string& StateDumpPath() { return StateFilePath(); }
 
 void WriteStateDump(const ConsoleStateDump& state) {
-  const std::string& path = StateDumpPath();
-  if (path.empty()) return;
-  const std::string partial = path + ".part";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    out << "page=" << state.page << "\n";
-    out << "voicelink=" << (state.voiceLink ? "up" : "down") << "\n";
-    out << "badge=" << state.badge << "\n";
-    out << "alert=" << (state.alertShown ? "shown" : "hidden") << " " << WideToUtf8(state.alertCount) << "\n";
-    for (const auto& [key, rows] : {std::pair{"row=", &state.rows}, std::pair{"common=", &state.commonRows},
-                                    std::pair{"timed=", &state.timedRows}, std::pair{"theme=", &state.themes}})
-      for (const auto& row : *rows) {
-        out << key;
-        for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
-        out << "\n";
-      }
-    for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
-    out << "hint=" << WideToUtf8(state.hint) << "\n";
-    out << "box=" << WideToUtf8(state.box) << "\n";
-    for (const LoopTurns::Second& s : state.turns)
-      out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << "\n";
-    std::wstring options;
-    AnsiToWide(state.options.c_str(), options);
-    out << "options=" << WideToUtf8(options);  // the JSON text ends with its own line break
+  if (StateFilePath().empty()) return;
+  std::ostringstream out;
+  out << "page=" << state.page << "\n";
+  out << "voicelink=" << (state.voiceLink ? "up" : "down") << "\n";
+  out << "badge=" << state.badge << "\n";
+  out << "alert=" << (state.alertShown ? "shown" : "hidden") << " " << WideToUtf8(state.alertCount) << "\n";
+  for (const auto& row : state.rows) {
+    out << "row=";
+    for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
+    out << "\n";
   }
-  std::rename(partial.c_str(), path.c_str());  // readers never see half a file
+  for (const auto& [key, rows] : {std::pair{"common=", &state.commonRows}, std::pair{"timed=", &state.timedRows},
+                                  std::pair{"theme=", &state.themes}})
+    for (const auto& row : *rows) {
+      out << key;
+      for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
+      out << "\n";
+    }
+  out << "hint=" << WideToUtf8(state.hint) << "\n";
+  out << "box=" << WideToUtf8(state.box) << "\n";
+  for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
+  for (const LoopTurns::Second& s : state.turns)
+    out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << "\n";
+  out << "evasiontabs=" << WideToUtf8(state.evasionTabs) << "\n";
+  for (const auto& row : state.evasionRows) {
+    out << "evasionrow=";
+    for (size_t i = 0; i < row.size(); ++i) out << (i ? "|" : "") << WideToUtf8(row[i]);
+    out << "\n";
+  }
+  out << "evasionalert=" << (state.evasionAlertShown ? "shown" : "hidden") << " " << WideToUtf8(state.evasionAlertCount)
+      << "\n";
+  out << "whitedialog=" << (state.whiteDialogOpen ? "open" : "closed") << "\n";
+  for (const std::wstring& name : state.whiteRows) out << "white=" << WideToUtf8(name) << "\n";
+  std::wstring options;
+  AnsiToWide(state.options.c_str(), options);
+  out << "options=" << WideToUtf8(options);  // the JSON text ends with its own line break
+  WriteStateFile(out.str());
 }

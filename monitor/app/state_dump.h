@@ -27,6 +27,13 @@ struct ConsoleStateDump {
   std::wstring box;  // the text of the message box on screen
   std::deque<LoopTurns::Second> turns;
   std::string options;  // the console's options as the settings JSON (ANSI code page)
+  // The fee-evasion page: its two tab titles, its rows, its alert and the white-list dialog's rows.
+  std::wstring evasionTabs;
+  std::vector<std::vector<std::wstring>> evasionRows;
+  bool evasionAlertShown = false;
+  std::wstring evasionAlertCount;
+  bool whiteDialogOpen = false;
+  std::vector<std::wstring> whiteRows;
 };
 
 // The file named by the environment, or empty when there is none.

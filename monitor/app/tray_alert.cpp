@@ -347,3 +347,22 @@ LRESULT TrayAlertWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
   return self->Handle(msg, wParam, lParam);
 }
+
+void ShowCountInAlert(TrayAlertWnd& alert, const TrayAlertWnd& other, int count, HWND mainWindow) {
+  alert.SetLevel(other.IsHidden() ? 1 : 2);
+  const std::wstring text = std::to_wstring(count);
+  const bool shown = mainWindow && (IsWindowVisible(mainWindow) || IsIconic(mainWindow));
+  if (count > 0 && shown) {
+    if (count != alert.LastCount()) {
+      alert.ClearDismissed();
+      alert.SetLastCount(count);
+      alert.SetText(text);
+    } else if (!alert.IsDismissed()) {
+      alert.SetText(text);
+    }
+  } else if (count != alert.LastCount()) {
+    alert.ClearDismissed();
+    alert.SetLastCount(count);
+  }
+  alert.UpdateText(text);
+}

@@ -88,3 +88,8 @@ class TrayAlertWnd {
 // The two alerts of the console, alive for the whole run.
 TrayAlertWnd& CallTrayAlert();
 TrayAlertWnd& EvasionTrayAlert();
+
+// A page's count in its alert: above the other alert while that one is on screen; slid in when
+// the count changed, or unchanged and not dismissed, while the main window is shown or minimised;
+// otherwise only remembered. The text is updated in place in every case.
+void ShowCountInAlert(TrayAlertWnd& alert, const TrayAlertWnd& other, int count, HWND mainWindow);

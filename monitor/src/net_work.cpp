@@ -2,6 +2,7 @@
 
 #include <merix/log.h>
 #include <merix/package_header.h>
+#include <monitor/udp_listen_socket.h>
 #include <net/protocol/voice_commands.h>
 #include <win/error.h>
 #include <win/sync.h>
@@ -22,35 +23,9 @@
 namespace {
 
 constexpr int kListenWaitMs = 5000;
+// A whole room calling at once arrives as one burst of pushes; the system's default buffer (about
+// 200 datagrams) would drop the tail of it. The system caps the size at its maximum.
 constexpr int kPushBufferBytes = 4 << 20;
-
-// Binds a UDP socket to any local address and the port; -1 on failure, errno kept.
-int BindUdp(WORD port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  // A whole room calling at once arrives as one burst of pushes; the system's default buffer
-  // (about 200 datagrams) would drop the tail of it. The system caps the size at its maximum.
-  const int bufferBytes = kPushBufferBytes;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-WORD LocalPort(int fd) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
 
 }  // namespace
 
@@ -81,13 +56,13 @@ bool CNetWork::Start(const std::wstring& host, WORD port, WORD listenPort) {
     // The socket is bound here so that the port is known, and taken, once Start returns. Without
     // it the console hears no pushes, but its requests still go out.
     m_pushSources = SocketEx::ParseIpList(host.c_str());
-    m_socket = BindUdp(listenPort);
+    m_socket = BindUdpListener(listenPort, kPushBufferBytes);
     if (m_socket < 0 || pipe2(m_wakePipe, O_CLOEXEC) != 0) {
       AfxLogWrite(AfxGetProgramLog(), L"CNetWork OnRunRecvThread error.<error:%d>", errno);
       if (m_socket >= 0) close(m_socket);
       m_socket = -1;
     } else {
-      m_listenPort = LocalPort(m_socket);
+      m_listenPort = BoundUdpPort(m_socket);
       m_hRecvThread = CreateThread(nullptr, 0, &CNetWork::OnRunRecvThread, this, 0, nullptr);
       if (!m_hRecvThread) {
         AfxLogWrite(AfxGetProgramLog(), L"CNetWork::Start->::_beginthreadex() fail.err_code=%d.", GetLastError());

@@ -12,9 +12,9 @@ std::array<BYTE, 48> BuildSeatPowerPackage(SeatPowerAction action) {
   return bytes;
 }
 
-bool RequestSeatPower(DWORD ipv4, SeatPowerAction action, WORD port) {
+bool RequestSeatPower(DWORD ipv4, SeatPowerAction action, WORD port, int cancelFd) {
   const auto bytes = BuildSeatPowerPackage(action);
   CUDPSocket socket(port);
   std::unique_ptr<BYTE[]> answer;
-  return socket.Request(static_cast<DWORD>(bytes.size()), ipv4, bytes.data(), answer);
+  return socket.Request(static_cast<DWORD>(bytes.size()), ipv4, bytes.data(), answer, cancelFd);
 }

@@ -4,8 +4,6 @@
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
 
-#include <json/reader.h>
-
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -37,9 +35,7 @@ std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command) {
     return std::nullopt;
   }
   Json::Value json;
-  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
-  const char* begin = body.get();
-  if (!parser->parse(begin, begin + std::strlen(begin), &json, nullptr) || !json.isObject()) {
+  if (!ParseJsonObject(body.get(), body.get() + std::strlen(body.get()), json)) {
     LogDropped(command, "JSON does not parse");
     return std::nullopt;
   }

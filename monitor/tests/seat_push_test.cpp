@@ -48,6 +48,7 @@ TEST(ReadSeatMessage, PushesThatCannotBeReadAreDroppedNotRowed) {
       {"host of the wrong type", "{\"host_name\":[1],\"txt\":\"x\",\"create_time\":1}"},
       {"time of the wrong type", "{\"host_name\":\"A01\",\"txt\":\"x\",\"create_time\":\"soon\"}"},
       {"not an object", "[\"A01\"]"},
+      {"nested deeper than the reader goes", std::string(5000, '[')},
   };
   for (const Case& c : cases) EXPECT_FALSE(Read(SeatPush(CMD_CALLADMIN, 1, c.json), CMD_CALLADMIN)) << c.what;
 

@@ -58,7 +58,7 @@ bool CUDPSocket::RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length) {
   return true;
 }
 
-bool CUDPSocket::Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer) {
+bool CUDPSocket::Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer, int cancelFd) {
   AutoLock lock(m_lock);
   if (!SendUdpNotify(length, ipv4, bytes)) return false;
   // Anyone can send to this socket: a datagram from elsewhere is dropped, within the same wait.
@@ -66,8 +66,8 @@ bool CUDPSocket::Request(DWORD length, DWORD ipv4, const void* bytes, std::uniqu
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd p{m_socket, POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    pollfd p[] = {{m_socket, POLLIN, 0}, {cancelFd, POLLIN, 0}};  // a negative descriptor is skipped
+    if (left <= 0 || poll(p, 2, static_cast<int>(left)) <= 0 || p[1].revents) return false;
     std::unique_ptr<BYTE[]> received(new BYTE[UDP_PIECE_BYTES]());
     sockaddr_in from{};
     socklen_t size = sizeof(from);

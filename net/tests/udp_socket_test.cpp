@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <net/protocol/ports.h>
+#include <net/stop_signal.h>
 #include <net/udp_socket.h>
 
 #include <net/testing/packages.h>
+#include <net/testing/run_within.h>
 #include <net/testing/sockets.h>
 #include <net/testing/udp_listener.h>
 
@@ -77,6 +79,21 @@ TEST(CUDPSocket, RequestTakesOnlyTheAnswerOfTheAddressAndPortAsked) {
   ASSERT_TRUE(udp.Request(1, loopback::Loopback(), request.data(), answer));
   answering.join();
   EXPECT_EQ(Bytes(answer.get(), answer.get() + 2), (Bytes{4, 2}));
+}
+
+TEST(CUDPSocket, AStopEndsTheWaitForASilentAgent) {
+  UdpListener silentAgent("127.0.0.1");
+  CUDPSocket udp(silentAgent.Port());
+  StopSignal stop;
+  std::thread stopper([&] {
+    silentAgent.Receive(3000);  // the request is out: the wait has begun
+    stop.Raise();
+  });
+  const Bytes request = {1};
+  std::unique_ptr<BYTE[]> answer;
+  loopback::RunWithin(std::chrono::milliseconds(1000), "the request's wait",
+                      [&] { EXPECT_FALSE(udp.Request(1, loopback::Loopback(), request.data(), answer, stop.Fd())); });
+  stopper.join();
 }
 
 }  // namespace

@@ -107,20 +107,9 @@ bool OnlineRefresh::RefleshClientOnLineInfo(bool logFailures, DWORD now) {
   return true;
 }
 
-bool OnlineRefresh::GetOnlineClientIPListEx(std::vector<DWORD>& list, bool logFailures) {
-  std::vector<BYTE> reply;
-  std::wstring error;
-  if (!m_remoteDb.ExecuteSQL(kSelectDisklessServers, &reply, &error)) {
-    if (logFailures) LogQueryFailure(L"GetOnlineClientIPListEx", error, kSelectDisklessServers);
-    return false;
-  }
-  struct Server {
-    std::wstring name;
-    DWORD ip;
-  };
-  std::vector<Server> servers;
+bool ReadDisklessServers(const std::vector<BYTE>& reply, std::vector<DisklessServer>& servers, bool logFailures) {
   try {
-    package pkg(reply.data(), static_cast<DWORD>(reply.size()));
+    package pkg(const_cast<BYTE*>(reply.data()), static_cast<DWORD>(reply.size()));
     ResultSetShape shape = ReadResultSetShape(pkg);
     if (shape.cols != 2 || shape.rows == 0) {
       if (logFailures)
@@ -134,13 +123,33 @@ bool OnlineRefresh::GetOnlineClientIPListEx(std::vector<DWORD>& list, bool logFa
       DWORD ip = pkg.ReadU32();
       servers.push_back({name, ip});
     }
+    return true;
   } catch (...) {
     CloudLog(L"CCloudSev::GetOnlineClientIPListEx->catch(...).");
     return false;
   }
+}
+
+void ReadOnlineIps(const BYTE* reply, DWORD length, DWORD& found, std::vector<DWORD>& list) {
+  found = length >= kOnlineEntriesOffset ? ReadU32At(reply, kOnlineCountOffset) : 0;
+  // Entries beyond the received reply are not read.
+  DWORD readable = (length - std::min(length, kOnlineEntriesOffset)) / kOnlineEntrySize;
+  for (DWORD i = 0; i < std::min(found, readable); ++i)
+    list.push_back(ReadU32At(reply, kOnlineEntriesOffset + i * kOnlineEntrySize + kOnlineEntryIpOffset));
+}
+
+bool OnlineRefresh::GetOnlineClientIPListEx(std::vector<DWORD>& list, bool logFailures) {
+  std::vector<BYTE> reply;
+  std::wstring error;
+  if (!m_remoteDb.ExecuteSQL(kSelectDisklessServers, &reply, &error)) {
+    if (logFailures) LogQueryFailure(L"GetOnlineClientIPListEx", error, kSelectDisklessServers);
+    return false;
+  }
+  std::vector<DisklessServer> servers;
+  if (!ReadDisklessServers(reply, servers, logFailures)) return false;
   std::wstring previous;
   DWORD found = 0;
-  for (const Server& server : servers) {
+  for (const DisklessServer& server : servers) {
     if (found != 0 && EqualsIgnoringCase(server.name.substr(0, kServerNameCompared), previous))
       continue;  // a further address of a server that has answered
     GetOnlineClientIPList(found, IpText(server.ip), list, logFailures);
@@ -174,12 +183,7 @@ bool OnlineRefresh::GetOnlineClientIPList(DWORD& found, const std::wstring& addr
       sock.Close();
       return false;
     }
-    DWORD count = length >= kOnlineEntriesOffset ? ReadU32At(reply.get(), kOnlineCountOffset) : 0;
-    found = count;
-    // Entries beyond the received reply are not read.
-    DWORD readable = (length - std::min(length, kOnlineEntriesOffset)) / kOnlineEntrySize;
-    for (DWORD i = 0; i < std::min(count, readable); ++i)
-      list.push_back(ReadU32At(reply.get(), kOnlineEntriesOffset + i * kOnlineEntrySize + kOnlineEntryIpOffset));
+    ReadOnlineIps(reply.get(), length, found, list);
     sock.Close();
     return true;
   } catch (...) {

@@ -120,6 +120,21 @@ TEST_F(VoiceSevTest, ReplyToUnknownOrGoneSeatIsDropped) {
   EXPECT_NE(Log().find("CVoiceSev::doTransferClient catch(...)"), std::string::npos);
 }
 
+TEST_F(VoiceSevTest, ClosingASeatsOldLinkSparesItsNewOne) {
+  const std::string toSeat = "{\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) + "\",\"msg_txt\":\"x\"}";
+  CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
+  CallJson(kSeatAgain, CMD_CLIENT_HELLO, "PC-01");
+  sev->OnClose(&module, kSeat);
+  CallJson(kConsole, CMD_SENDMSG2CLIENT, toSeat);
+  ASSERT_EQ(module.sent.size(), 1u);
+  EXPECT_EQ(module.sent[0].first, kSeatAgain);
+  // A link the module no longer knows is still found by its connection.
+  module.peerOf.erase(kSeatAgain);
+  sev->OnClose(&module, kSeatAgain);
+  CallJson(kConsole, CMD_SENDMSG2CLIENT, toSeat);
+  EXPECT_EQ(module.sent.size(), 1u);
+}
+
 TEST_F(VoiceSevTest, SeatsSilentForMoreThanThirtySecondsAreListedAsGone) {
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
   loopback::Bytes none = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);

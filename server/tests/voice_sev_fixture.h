@@ -2,6 +2,8 @@
 // requests by hand, a console listening for pushes and a voice end taking jobs.
 #pragma once
 
+#include "fake_net_module.h"
+
 #include <net/testing/log_file.h>
 #include <net/testing/packages.h>
 #include <net/testing/recording_peer.h>
@@ -22,35 +24,6 @@
 #include <map>
 #include <memory>
 #include <string>
-
-class FakeModule : public merix::INetModule {
- public:
-  void Release() override {}
-  int Start(WORD, DWORD) override { return 0; }
-  void Stop() override {}
-  void SetCallback(merix::INetCallback*) override {}
-  bool GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) override {
-    const auto it = peerOf.find(connection);
-    if (it == peerOf.end()) return false;
-    *socket = connection;
-    *ipv4 = it->second;
-    return true;
-  }
-  bool Send(SOCKET connection, const void* bytes, DWORD length) override {
-    const BYTE* begin = static_cast<const BYTE*>(bytes);
-    sent.push_back({connection, loopback::Bytes(begin, begin + length)});
-    return true;
-  }
-  bool Close(SOCKET connection) override {
-    closed.push_back(connection);
-    return true;
-  }
-  WORD GetListenPort() override { return 0; }
-
-  std::map<SOCKET, DWORD> peerOf;
-  std::vector<std::pair<SOCKET, loopback::Bytes>> sent;
-  std::vector<SOCKET> closed;
-};
 
 // Connections of the fake module and the addresses behind them.
 constexpr SOCKET kSeat = 101;

@@ -168,8 +168,10 @@ void VoiceRegistry::OnClose(INetModule* module, SOCKET connection) {
   }
   {
     AutoLock lock(m_clientLock);
-    tagClientInfo* client = FindClientBySocket(connection);
-    if (!client) return;
+    // A seat is registered under its connection's address: one look-up, not a walk over every seat
+    // under the lock, while thousands of seats leave at once.
+    tagClientInfo* client = known ? FindClient(ip) : FindClientBySocket(connection);
+    if (!client || client->socket != connection) return;
     client->connected = 0;
     client->socket = INVALID_SOCKET;
   }

@@ -287,10 +287,8 @@ std::vector<Picture> Catalogue() {
   });
   out.push_back({"callclient/time.png", 60, 16, [](cairo_t* cr, int w, int h) { Pill(cr, w, h, Hex(0xdfe5ec)); }});
 
-  out.push_back({"chargeview/icon/btn-restart-n.png", 60, 20,
-                 [](cairo_t* cr, int w, int h) { FlatButton("重启", kAccent, 12, 3)(cr, w, h, State::Normal); }});
-  out.push_back({"chargeview/icon/btn-shutdown-n.png", 60, 20,
-                 [](cairo_t* cr, int w, int h) { FlatButton("关机", kDanger, 12, 3)(cr, w, h, State::Normal); }});
+  AddStates(out, "chargeview/icon/btn-restart", kDash, 60, 20, FlatButton("重启", kAccent, 12, 3));
+  AddStates(out, "chargeview/icon/btn-shutdown", kDash, 60, 20, FlatButton("关机", kDanger, 12, 3));
   for (const char* prefix : {"", "logon/"}) {
     out.push_back({std::string(prefix) + "check.png", 16, 16, [](cairo_t* cr, int w, int h) { Box(cr, w, h, true); }});
     out.push_back(

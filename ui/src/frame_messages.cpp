@@ -113,6 +113,11 @@ void UIFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
 void UIFrame::OnShowWindow(BOOL show, UINT) {
   Default();
   if (m_shadow && m_shadow->m_hWnd) ::ShowWindow(m_shadow->m_hWnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+  if (show) {
+    // Nothing was presented while hidden; the whole window is painted once it is visible.
+    m_dirty = {0, 0, GetWidth(), GetHeight()};
+    ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+  }
 }
 
 void UIFrame::OnPaint() {

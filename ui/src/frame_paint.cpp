@@ -30,7 +30,9 @@ void UIFrame::InvalidateView(UIView* view) {
 }
 
 void UIFrame::Redraw() {
-  if (!m_canvas || !m_hWnd) return;
+  // A hidden window is painted when it shows: presenting it would only fill the window layer's
+  // and the display's copies of pixels nobody sees.
+  if (!m_canvas || !m_hWnd || !::IsWindowVisible(m_hWnd)) return;
   RECT window{};
   ::GetWindowRect(m_hWnd, &window);
   const int ww = window.right - window.left, wh = window.bottom - window.top;

@@ -18,6 +18,7 @@ void UIFrameShadow::Destroy() {
 BEGIN_MESSAGE_MAP(UIFrameShadow, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
+ON_WM_SHOWWINDOW()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_UI_REDRAW, &UIFrameShadow::OnRedrawMessage)
@@ -33,6 +34,11 @@ void UIFrameShadow::OnSize(UINT, int width, int height) {
   Paint();
 }
 
+void UIFrameShadow::OnShowWindow(BOOL show, UINT) {
+  m_shown = show != FALSE;
+  Paint();
+}
+
 LRESULT UIFrameShadow::OnRedrawMessage(WPARAM, LPARAM) {
   Paint();
   return 0;
@@ -42,6 +48,8 @@ LRESULT UIFrameShadow::OnRedrawMessage(WPARAM, LPARAM) {
 // the frame shows through where it lies.
 void UIFrameShadow::Paint() {
   ::ValidateRect(m_hWnd, nullptr);
+  // A hidden frame's shadow (a tray program's never-shown main frame) costs no picture until it shows.
+  if (!m_shown) return;
   RECT rc{};
   if (!::GetWindowRect(m_hWnd, &rc)) return;
   const int W = rc.right - rc.left, H = rc.bottom - rc.top;

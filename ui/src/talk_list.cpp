@@ -202,14 +202,14 @@ std::vector<TalkLinePiece> UIListExForTalk::WrapText(UICanvas& canvas, const Gdi
   const float firstW = text.empty() ? 13.0f : canvas.MeasureCharWidth(text.front(), font);
   const float fh = canvas.GetFontHeight(font);
   const float lineH = GetFontLineHeight(font);
-  const int maxLines = lineH + fh > 0 ? static_cast<int>(static_cast<float>(m_rowHeight) / (lineH + fh)) : 1;
+  const float maxLines = lineH + fh > 0 ? BubbleLineLimit(static_cast<float>(m_rowHeight) / (lineH + fh)) : 1;
   const int width = static_cast<int>(static_cast<float>(maxWidth) - firstW);
   std::vector<TalkLinePiece> pieces;
   TalkLinePiece piece;
   do {
     if (!CutLine(canvas, font, width, text, piece)) break;
     pieces.push_back(std::move(piece));
-  } while (static_cast<int>(pieces.size()) < maxLines);
+  } while (static_cast<float>(pieces.size()) < maxLines);
   return pieces;
 }
 

@@ -40,8 +40,8 @@ HubChild::~HubChild() {
   if (m_pid > 0) Stop();
 }
 
-double HubChild::CpuSeconds() const {
-  std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
   std::istringstream fields(text.substr(text.rfind(')') + 2));
@@ -50,6 +50,8 @@ double HubChild::CpuSeconds() const {
   if (values.size() < 13) return 0;
   return (std::stod(values[11]) + std::stod(values[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
+
+double HubChild::CpuSeconds() const { return ProcessCpuSeconds(m_pid); }
 
 long HubChild::ResidentKib() const {
   std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");

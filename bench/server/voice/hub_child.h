@@ -9,6 +9,9 @@ std::string MakeProgramFolder(const char* prefix);
 // The hub program in the folder of the running tool.
 std::string HubProgramBesideThis();
 
+// CPU seconds (user and system) a process has used so far.
+double ProcessCpuSeconds(pid_t pid);
+
 // The real hub as a child process in its own program folder.
 class HubChild {
  public:

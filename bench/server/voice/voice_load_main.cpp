@@ -1,8 +1,10 @@
 // Load tool: N seats (hello and settings request every 3 s, each seat on its own
-// 127.0.x.y address) and one console against the real hub. Prints the seats'
-// round trip, the call-to-console relay time and the hub's CPU use.
+// 127.0.x.y address) and one console against the real hub, then the same swarm against a minimal
+// epoll echo server. Prints both round trips (p50, p99, p99.9), the call-to-console relay time,
+// each server's CPU use and the ratio of the p99s.
 //
 //   bench_voice_load [--seats N] [--seconds S] [--threads T] [--calls PER_SECOND]
+#include "echo_child.h"
 #include "hub_child.h"
 #include "loopback_requests.h"
 #include "latency.h"
@@ -24,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -65,10 +69,54 @@ void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std
   }
 }
 
+struct SwarmRun {
+  int connected = 0;
+  long sent = 0;
+  long answered = 0;
+  double seconds = 0;    // measured, after the warm-up
+  double serverCpu = 0;  // percent of one core over the measured time
+};
+
+// Connects the seats and runs them; one interval of warm-up registers every seat before anything
+// is measured.
+SwarmRun runSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundTrips, CallLedger& calls,
+                  const std::function<double()>& serverCpuSeconds) {
+  SwarmRun run;
+  SeatSwarm seats(config, roundTrips, calls);
+  run.connected = seats.Connect();
+  const int64_t start = MonotonicMicros() + config.helloIntervalMs * 1000LL;
+  std::thread load([&] { seats.Run(start, start + seconds * 1000000LL); });
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                std::chrono::microseconds(start - MonotonicMicros()));
+  const double cpuBefore = serverCpuSeconds();
+  load.join();
+  run.seconds = (MonotonicMicros() - start) / 1e6;
+  run.serverCpu = (serverCpuSeconds() - cpuBefore) / run.seconds * 100;
+  run.sent = seats.Sent();
+  run.answered = seats.Answered();
+  return run;
+}
+
+void printRun(const char* server, const SwarmRun& run, LatencySamples& roundTrips, int helloIntervalMs) {
+  std::printf("%-6s seats %d connected, %ld requests sent, %ld answered (%.0f per second), server cpu %.1f %%\n",
+              server, run.connected, run.sent, run.answered, run.answered / (run.seconds + helloIntervalMs / 1000.0),
+              run.serverCpu);
+  std::printf("%-6s round trip  p50 %.3f ms  p99 %.3f ms  p99.9 %.3f ms  (%zu samples)\n", server,
+              roundTrips.PercentileMs(0.50), roundTrips.PercentileMs(0.99), roundTrips.PercentileMs(0.999),
+              roundTrips.Count());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
+  const long descriptors = RaiseDescriptorLimit();
+  EchoChild echo;  // forks: before any thread
+  if (descriptors < options.swarm.seats + 100 || echo.Port() == 0) {
+    std::fprintf(stderr, "%ld descriptors allowed for %d seats, echo server port %u\n", descriptors,
+                 options.swarm.seats, echo.Port());
+    return 1;
+  }
   const std::string folder = MakeProgramFolder("tolvane-load");
 
   const int console = socket(AF_INET, SOCK_DGRAM, 0);
@@ -79,8 +127,9 @@ int main(int argc, char** argv) {
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
   AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::BoundPort(console)).c_str());
+  AfxSetConfigString(L"config", L"maxconnections", std::to_wstring(swarm.seats + 100).c_str());
 
-  HubChild hub(folder, HubProgramBesideThis());
+  auto hub = std::make_unique<HubChild>(folder, HubProgramBesideThis());
   if (!WaitForVoiceService(swarm.port)) {
     std::fprintf(stderr, "the hub did not come up\n");
     return 1;
@@ -89,37 +138,34 @@ int main(int argc, char** argv) {
   const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
   AskOnce("127.0.0.2", swarm.port, CMD_SAVE_SYSSET, &settings);
 
-  LatencySamples roundTrips, relay;
-  CallLedger calls(static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2);
+  const size_t callCapacity = static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2;
+  LatencySamples hubTrips, relay;
+  CallLedger calls(callCapacity);
   std::atomic<bool> done{false};
   std::thread pushes(listenForPushes, console, std::cref(calls), std::ref(relay), std::ref(done));
-
-  SeatSwarm seats(swarm, roundTrips, calls);
-  const int connected = seats.Connect();
-  // One interval of warm-up registers every seat before anything is measured.
-  const int64_t start = MonotonicMicros() + swarm.helloIntervalMs * 1000LL;
-  std::thread load([&] { seats.Run(start, start + options.seconds * 1000000LL); });
-  std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                std::chrono::microseconds(start - MonotonicMicros()));
-  const double cpuBefore = hub.CpuSeconds();
-  load.join();
-  const double elapsed = (MonotonicMicros() - start) / 1e6;
-  const double cpu = (hub.CpuSeconds() - cpuBefore) / elapsed * 100;
+  const SwarmRun hubRun = runSwarm(swarm, options.seconds, hubTrips, calls, [&] { return hub->CpuSeconds(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   done = true;
   pushes.join();
   close(console);
-  hub.Stop();
+  hub.reset();
   std::filesystem::remove_all(folder);
 
-  std::printf("seats connected      %d of %d (%d threads, %d s)\n", connected, swarm.seats, swarm.threads,
-              options.seconds);
-  std::printf("requests             %ld sent, %ld answered (%.0f per second over the run)\n", seats.Sent(),
-              seats.Answered(), seats.Answered() / (elapsed + swarm.helloIntervalMs / 1000.0));
-  std::printf("round trip           p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", roundTrips.PercentileMs(0.50),
-              roundTrips.PercentileMs(0.99), roundTrips.Count());
-  std::printf("call to console      p50 %.3f ms  p99 %.3f ms  (%zu of %ld calls)\n", relay.PercentileMs(0.50),
+  // The same swarm against the echo server: every request comes back as its own reply.
+  SwarmConfig echoSwarm = swarm;
+  echoSwarm.port = echo.Port();
+  LatencySamples echoTrips;
+  CallLedger echoCalls(callCapacity);
+  const SwarmRun echoRun =
+      runSwarm(echoSwarm, options.seconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); });
+
+  std::printf("%d seats, %d threads, %d s measured after %d ms of warm-up\n", swarm.seats, swarm.threads,
+              options.seconds, swarm.helloIntervalMs);
+  printRun("hub", hubRun, hubTrips, swarm.helloIntervalMs);
+  std::printf("hub    call to console  p50 %.3f ms  p99 %.3f ms  (%zu of %ld calls)\n", relay.PercentileMs(0.50),
               relay.PercentileMs(0.99), relay.Count(), calls.Sent());
-  std::printf("server cpu           %.1f %% of one core\n", cpu);
+  printRun("echo", echoRun, echoTrips, swarm.helloIntervalMs);
+  std::printf("hub p99 / echo p99  %.2f (goal at most 2)\n",
+              hubTrips.PercentileMs(0.99) / echoTrips.PercentileMs(0.99));
   return 0;
 }

@@ -37,6 +37,7 @@ void ConsoleFixture::SetUp() {
   context->ports.voice = voice->Port();
   context->ports.push = 0;  // a free one
   context->ports.cloud = cloud.Port();
+  context->ports.evasionPush = 0;
   context->ports.voiceEnd = context->ports.cloud;
   MonitorOptions options;
   options.calladmintip = true;
@@ -81,6 +82,16 @@ void CloseBoxWhenShown(HWND, UINT, UINT_PTR id, DWORD) {
 void ConsoleFixture::CloseNextMessageBox(std::wstring& shown) {
   g_shown = &shown;
   ::SetTimer(nullptr, 0, 10, CloseBoxWhenShown);
+}
+
+void ConsoleFixture::CloseOpenMessageBox(bool confirm) {
+  HWND box = FindWindowW(nullptr, L"提示");
+  ASSERT_NE(box, nullptr);
+  auto* dialog = static_cast<CMessageBoxDlg*>(CWnd::FromHandle(box));
+  if (confirm)
+    dialog->OnOK();
+  else
+    dialog->OnCancel();
 }
 
 void ConsoleFixture::Push(const std::vector<BYTE>& datagram) {

@@ -30,6 +30,8 @@ class ConsoleFixture : public testing::Test {
   // Closes the next message box titled "提示" as soon as it shows, from inside whatever loop runs
   // then (the box is modal), and keeps its text in shown.
   static void CloseNextMessageBox(std::wstring& shown);
+  // Confirms or cancels the message box that is open now.
+  static void CloseOpenMessageBox(bool confirm);
 
   merix_testing::TempHome home;
   std::unique_ptr<loopback::RecordingPeer> voice;

@@ -19,7 +19,7 @@ void ConsoleRoad::SetUp() {
   bin = HubProcess::ProgramBesideTest("");
   std::filesystem::copy(bin + "skin", m_home / "skin", std::filesystem::copy_options::recursive);
 
-  const WORD cloudPort = loopback::FreePort(SOCK_STREAM);
+  cloudPort = loopback::FreePort(SOCK_STREAM);
   voicePort = loopback::FreePort(SOCK_STREAM);
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
@@ -37,9 +37,12 @@ void ConsoleRoad::SetUp() {
   setenv("TOLVANE_DISCOVERY_PORT", std::to_string(loopback::FreePort(SOCK_DGRAM)).c_str(), 1);
   setenv("TOLVANE_DISKLESS_PORT", std::to_string(loopback::FreePort(SOCK_STREAM)).c_str(), 1);
 
+  BeforeHub(*m_cafe);
+  if (HasFatalFailure()) return;
   m_hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(m_hub->started());
   ASSERT_TRUE(Eventually([&] { return ScriptedSeat(voicePort).Connected(); }, 30)) << "the voice service did not open";
+  AfterHub();
 
   m_x = std::make_unique<merix_testing::XServer>();
   ASSERT_TRUE(m_x->Start("1920x1080x24"));
@@ -86,4 +89,18 @@ void ConsoleRoad::TearDown() {
   m_module.reset();
   m_cafe.reset();
   for (const char* name : kEnvironment) unsetenv(name);
+}
+
+void ConsoleRoad::SaveSeatSettingsInDialog(Window frame, const std::string& interval) {
+  desk->Click(frame, 800 - 56 - 16, 3 + 8);  // "设置"
+  Window dialog = 0;
+  ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("系统设置")) != 0; })) << Log();
+  desk->Click(dialog, 42, 62 + 20);            // "客户端设置": the seats page on top
+  desk->Click(dialog, 85 + 90 + 35, 22 + 92);  // the interval, at the end of its text
+  desk->Key(XK_End);
+  for (int i = 0; i < 4; ++i) desk->Key(XK_BackSpace);
+  desk->Type(interval);
+  desk->Click(dialog, 85 + 20 + 8, 22 + 110 + 12);  // "允许客户主动与服务台发起对话"
+  desk->Click(dialog, 140 + 36, 320 + 12);          // "保存"
+  ASSERT_TRUE(Eventually([&] { return desk->Find("系统设置") == 0; })) << Log();
 }

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <merix/testing/x_desk.h>
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <arpa/inet.h>
@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -94,85 +95,12 @@ class Child {
 };
 
 // Synthetic input and window look-up on the private display.
-class Desk {
- public:
-  // A window that goes while it is being looked at is no error of the test: the console opens and
-  // closes windows of its own meanwhile.
-  explicit Desk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  }
-  ~Desk() {
-    if (m_x) XCloseDisplay(m_x);
-  }
-  bool Open() const { return m_x != nullptr; }
+using Desk = merix_testing::XDesk;
 
-  // The top-level window whose UTF-8 title is the text (and whose height is the given one, when
-  // one is given), or 0.
-  Window Find(const std::string& title, int height = -1) {
-    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
-              Success &&
-          value) {
-        XWindowAttributes attributes;
-        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
-            attributes.map_state == IsViewable && (height < 0 || attributes.height == height))
-          found = children[i];
-        XFree(value);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  // Clicks (twice for a double click) at a point of the window.
-  void Click(Window window, int x, int y, int times = 1) { PressButton(window, x, y, 1, times); }
-  // Turns the wheel towards the user (down a list) over a point of the window.
-  void Wheel(Window window, int x, int y, int notches) { PressButton(window, x, y, 5, notches); }
-  // The window's top on the screen.
-  int Top(Window window) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
-    return sy;
-  }
-  void Key(KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(m_x, symbol);
-    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
-    XFlush(m_x);
-  }
-  void Type(const std::string& text) {
-    for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
-  }
-
- private:
-  void PressButton(Window window, int x, int y, unsigned button, int times) {
-    int sx = 0, sy = 0;
-    Window child;
-    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(m_x, button, True, CurrentTime);
-      XTestFakeButtonEvent(m_x, button, False, CurrentTime);
-    }
-    XFlush(m_x);
-  }
-
-  Display* m_x;
-};
-
-// The seat's side of the voice service (or another peer's, such as the voice end's): one TCP link
-// from its own loopback address, 127.0.0.4 unless told.
+// The seat's side of the voice service: one TCP link from 127.0.0.4.
 class ScriptedSeat {
  public:
+  // fromIp: the peer's own loopback address (a voice end registers from one of its own too).
   explicit ScriptedSeat(WORD port, DWORD fromIp = kSeatIp) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
@@ -242,14 +170,24 @@ class ConsoleRoad : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Roads that need more of the café set it up here, in the program folder, before the hub starts,
+  // and go on once it serves.
+  virtual void BeforeHub(CafeDatabase& cafe) {}
+  virtual void AfterHub() {}
+
   std::string State() const { return ReadFile(m_stateFile); }
   std::string Log() const { return ReadFile(m_home.path() + "/log/tolvanemonitor.log"); }
+  // In the frame's settings dialog: the seats' call interval typed anew, "允许客户主动与服务台发起对话"
+  // switched over, saved; fails the test unless the dialog opens and closes again.
+  void SaveSeatSettingsInDialog(Window frame, const std::string& interval);
   // Ends the console, or starts it again and logs on; the hub and its stores stay.
   void StopConsole();
   void StartConsole();
+  const merix_testing::TempHome& Home() const { return m_home; }
 
   std::string bin;  // the folder of the programs, with its trailing separator
   WORD voicePort = 0;
+  WORD cloudPort = 0;
   WORD voiceEndPort = 0;
   std::unique_ptr<Desk> desk;
 

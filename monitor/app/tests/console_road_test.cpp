@@ -25,8 +25,8 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
            state.find("badge=1\n") != std::string::npos && state.find("alert=shown 1") != std::string::npos;
   })) << State();
 
-  const Window frame = desk->Find("QelvoOrvessa");
-  ASSERT_NE(frame, 0u);
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
   // The state says "shown" once the alert asked for its window; the display maps it a moment later.
   Window alert = 0;
   ASSERT_TRUE(Eventually([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }));

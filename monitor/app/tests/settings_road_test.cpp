@@ -25,19 +25,10 @@ TEST_F(ConsoleRoad, SettingsSavedInTheDialogReachTheSeatsSettingsReply) {
   ASSERT_TRUE(Eventually([&] { return State().find("\"voicetype\":\"普通话-小燕\"") != std::string::npos; }))
       << State();
 
-  const Window frame = desk->Find("QelvoOrvessa");
-  ASSERT_NE(frame, 0u);
-  desk->Click(frame, 800 - 56 - 16, 3 + 8);  // "设置"
-  Window dialog = 0;
-  ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("系统设置")) != 0; })) << Log();
-  desk->Click(dialog, 42, 62 + 20);            // "客户端设置": the seats page on top
-  desk->Click(dialog, 85 + 90 + 35, 22 + 92);  // the interval, at the end of its text
-  desk->Key(XK_End);
-  for (int i = 0; i < 4; ++i) desk->Key(XK_BackSpace);
-  desk->Type("10");
-  desk->Click(dialog, 85 + 20 + 8, 22 + 110 + 12);  // "允许客户主动与服务台发起对话" off
-  desk->Click(dialog, 140 + 36, 320 + 12);          // "保存"
-  ASSERT_TRUE(Eventually([&] { return desk->Find("系统设置") == 0; })) << Log();
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  SaveSeatSettingsInDialog(frame, "10");  // chat off
+  ASSERT_FALSE(HasFatalFailure());
 
   // The save travels the console's queue to the service: until it is stored a seat sees the old
   // values, never anything else.

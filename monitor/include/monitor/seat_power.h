@@ -10,4 +10,4 @@ enum class SeatPowerAction : DWORD { ShutDown = 0, Restart = 1 };
 
 std::array<BYTE, 48> BuildSeatPowerPackage(SeatPowerAction action);
 // Sends the request and waits up to 2 s for the agent's answer, whose content is not read.
-bool RequestSeatPower(DWORD ipv4, SeatPowerAction action, WORD port = kSeatAgentPort);
+bool RequestSeatPower(DWORD ipv4, SeatPowerAction action, WORD port = kSeatAgentPort, int cancelFd = -1);

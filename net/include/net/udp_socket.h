@@ -21,8 +21,9 @@ class CUDPSocket {
   bool SendUdpNotify(DWORD length, DWORD ipv4, const void* bytes);
   // One datagram within 2 seconds into a zero-filled 65536-byte buffer.
   bool RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length = nullptr);
-  // Send, then wait for one answering datagram from that address and port, under the lock.
-  bool Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer);
+  // Send, then wait for one answering datagram from that address and port, under the lock. A
+  // readable cancel descriptor (see StopSignal) ends the wait at once, as a failure.
+  bool Request(DWORD length, DWORD ipv4, const void* bytes, std::unique_ptr<BYTE[]>& answer, int cancelFd = -1);
 
   // The socket is made once by the constructor and only read afterwards.
   bool IsOpen() const { return m_socket != INVALID_SOCKET; }

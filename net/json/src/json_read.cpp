@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -34,6 +35,15 @@ Json::Value ParseJsonBody(const std::string& text) {
     return Json::Value();  // nested too deep for the reader: nothing of it is trusted
   }
   return root;
+}
+
+bool ParseJsonObject(const char* begin, const char* end, Json::Value& object) {
+  const std::unique_ptr<Json::CharReader> parser(Json::CharReaderBuilder().newCharReader());
+  try {
+    return parser->parse(begin, end, &object, nullptr) && object.isObject();
+  } catch (const Json::Exception&) {
+    return false;
+  }
 }
 
 int JsonInt(const Json::Value& body, const char* key) {

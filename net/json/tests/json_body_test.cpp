@@ -80,6 +80,27 @@ TEST(JsonBody, DeepNestingReadsAsEmptyWithoutThrowing) {
   }
 }
 
+TEST(JsonBody, StrictObjectParseRefusesAllButOneWholeObject) {
+  const struct {
+    std::string text;
+    bool object;
+  } cases[] = {
+      {"{\"host_name\":\"A01\"}", true},
+      {"{\"host_name\":\"A01\"", false},
+      {"[1]", false},
+      {"host_name=A01", false},
+      {"", false},
+      {std::string(5000, '['), false},
+      {"{\"a\":" + std::string(5000, '{'), false},
+  };
+  for (const auto& c : cases) {
+    Json::Value object;
+    bool parsed = false;
+    ASSERT_NO_THROW(parsed = ParseJsonObject(c.text.data(), c.text.data() + c.text.size(), object));
+    EXPECT_EQ(parsed, c.object) << c.text.substr(0, 40);
+  }
+}
+
 TEST(JsonBody, MissingKeysReadAsEmpty) {
   const Json::Value body = ParseJsonBody("{}");
   EXPECT_EQ(JsonInt(body, "x"), 0);

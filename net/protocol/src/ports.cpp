@@ -27,6 +27,8 @@ constexpr PortEntry kPorts[] = {
     {ServicePort::RemoteDb, L"dbport", kRemoteDbPort, "TOLVANE_DB_PORT"},
     {ServicePort::Diskless, L"disklessport", kDisklessPort, "TOLVANE_DISKLESS_PORT"},
     {ServicePort::Discovery, L"discoveryport", kDiscoveryPort, "TOLVANE_DISCOVERY_PORT"},
+    {ServicePort::EvasionPush, L"evasionport", kEvasionPushPort, nullptr},
+    {ServicePort::SeatAgent, L"seatagentport", kSeatAgentPort, nullptr},
 };
 
 // A decimal port from 1 to 65535 in the variable; false when it is unset or anything else.

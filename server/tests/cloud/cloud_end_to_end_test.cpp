@@ -11,6 +11,7 @@
 #include <net/testing/log_file.h>
 #include "hub_process.h"
 #include "package_builder.h"
+#include "fakes/fake_cafe_agents.h"
 #include "fakes/fake_db_module.h"
 #include "fakes/fake_diskless_server.h"
 
@@ -30,12 +31,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -46,90 +45,7 @@ const DWORD kEvader = Ipv4(192, 168, 7, 31);
 const DWORD kWhite = Ipv4(192, 168, 7, 32);
 const DWORD kLocked = Ipv4(192, 168, 7, 33);
 
-// One TCP link to the cloud service, one exchange at a time.
-class CloudLink {
- public:
-  explicit CloudLink(WORD port) : m_port(port) {}
-
-  // The reply, or an empty vector when the exchange failed.
-  std::vector<BYTE> Exchange(PackageBuilder& request) {
-    if (!m_sock.IsOpen() && m_sock.ConnectServer(L"127.0.0.1", m_port) != 0) return {};
-    std::vector<BYTE> bytes = request.Bytes();
-    std::unique_ptr<BYTE[]> reply;
-    DWORD length = 0;
-    if (!m_sock.ExeCmd2(static_cast<DWORD>(bytes.size()), bytes.data(), reply, length)) return {};
-    return std::vector<BYTE>(reply.get(), reply.get() + length);
-  }
-  std::vector<BYTE> Exchange(DWORD command) {
-    PackageBuilder request(command);
-    return Exchange(request);
-  }
-
- private:
-  WORD m_port;
-  SocketEx m_sock;
-};
-
 package View(std::vector<BYTE>& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
-
-// The billing agent and the screen-lock agent: they report every 100 ms while they run.
-class Agents {
- public:
-  ~Agents() { Stop(); }
-
-  void Start(WORD port) {
-    m_port = port;
-    m_stop = false;
-    m_thread = std::thread([this] { Run(); });
-  }
-  void Stop() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-  }
-  void Bill(std::vector<std::wstring> names) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_billed = std::move(names);
-  }
-  // A report that has gone through after the call (waits at most about 10 s).
-  void WaitForReport() {
-    int seen = m_reports;
-    for (int i = 0; i < 1000 && m_reports < seen + 2 && !m_stop; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-
- private:
-  void Run() {
-    CloudLink billing(m_port);
-    CloudLink screen(m_port);
-    while (!m_stop) {
-      PackageBuilder status(CMD_ASSIST_STATUS);
-      status->WriteU32(Ipv4(127, 0, 0, 23));
-      status->WriteByte(1);
-      billing.Exchange(status);
-      PackageBuilder upload(CMD_ASSIST_UPLOAD);
-      upload->WriteU32(6);
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        upload->WriteU32(static_cast<DWORD>(m_billed.size()));
-        for (const std::wstring& name : m_billed) upload->WriteWStr(name.c_str());
-      }
-      billing.Exchange(upload);
-      PackageBuilder locked(CMD_NOTIFY_CLIENTLOCK);
-      locked->WriteU32(kLocked);
-      locked->WriteByte(1);
-      screen.Exchange(locked);
-      ++m_reports;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-
-  WORD m_port = 0;
-  std::atomic<bool> m_stop{true};
-  std::atomic<int> m_reports{0};
-  std::mutex m_mutex;
-  std::vector<std::wstring> m_billed{L"NOBODY"};
-  std::thread m_thread;
-};
 
 // A UDP listener on every address at a free port: the discovery broadcast reaches it.
 class DiscoveryListener {
@@ -280,7 +196,7 @@ class CloudEndToEnd : public testing::Test {
   CafeDatabase cafe{(home / "cafe.db").string()};
   FakeDbModule module{cafe, "127.0.0.21", 0};
   FakeDisklessServer diskless{"127.0.0.22", 0};
-  Agents agents;
+  FakeCafeAgents agents{kLocked};
 };
 
 TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {

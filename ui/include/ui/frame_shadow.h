@@ -21,6 +21,7 @@ class UIFrameShadow : public CFrameWnd, public UIView {
   void PostNcDestroy() override {}
   afx_msg int OnCreate(LPCREATESTRUCT create);
   afx_msg void OnSize(UINT kind, int width, int height);
+  afx_msg void OnShowWindow(BOOL show, UINT status);
   afx_msg void OnPaint() { Paint(); }
   afx_msg BOOL OnEraseBkgnd(CDC* dc) { return TRUE; }
   afx_msg LRESULT OnRedrawMessage(WPARAM, LPARAM);
@@ -31,6 +32,7 @@ class UIFrameShadow : public CFrameWnd, public UIView {
  private:
   std::unique_ptr<UICanvas> m_canvas;
   Gdiplus::Image* m_image = nullptr;
+  bool m_shown = false;
 };
 
 // The shadow's rectangle around a frame's: 9 pixels further left and up, 15 further right and down.

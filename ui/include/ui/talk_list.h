@@ -75,6 +75,11 @@ class UIListExForTalk : public UIView {
   void SetTimeImage(Gdiplus::Image* background);
   void SetBubbleImages(bool left, Gdiplus::Image* const (&pieces)[10]);
 
+ protected:
+  // Lines are cut while their count is below the limit, one at least; `fit` is the row height
+  // over one line's height.
+  virtual float BubbleLineLimit(float fit) const { return static_cast<float>(static_cast<int>(fit)); }
+
  private:
   void DeleteImages();
   void DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row, const std::wstring& text, int x, int y,

@@ -1,6 +1,5 @@
 #include "net_connection.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <boost/asio/post.hpp>
@@ -17,9 +16,6 @@ namespace {
 
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
-// A connection starts with this much room for received bytes and gets back to it once a larger
-// package has gone through; thousands of idle connections then cost little.
-constexpr size_t kInitialInBytes = 1024;
 
 const wchar_t* CheckText(PackageHeaderCheck check) {
   switch (check) {
@@ -41,7 +37,6 @@ NetConnection::NetConnection(NetServer& server, boost::asio::ip::tcp::socket soc
       m_socket(std::move(socket)),
       m_id(id),
       m_ipv4(ipv4),
-      m_in(kInitialInBytes),
       m_incompleteTimer(m_socket.get_executor()) {}
 
 void NetConnection::Begin() {
@@ -80,21 +75,11 @@ void NetConnection::CloseSocket() {
 }
 
 void NetConnection::ReadMore() {
-  if (m_inEnd == m_in.size()) MakeRoom();
-  m_socket.async_read_some(boost::asio::buffer(m_in.data() + m_inEnd, m_in.size() - m_inEnd),
+  const std::span<BYTE> room = m_framer.Room();
+  m_socket.async_read_some(boost::asio::buffer(room.data(), room.size()),
                            [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
                              self->OnRead(error, count);
                            });
-}
-
-// Only called on a full buffer, which then holds one package being received (DeliverWholePackages
-// has checked its header): its bytes move to the front, and when it fills the buffer alone the
-// buffer doubles, up to the package's length.
-void NetConnection::MakeRoom() {
-  std::memmove(m_in.data(), m_in.data() + m_inBegin, m_inEnd - m_inBegin);
-  m_inEnd -= m_inBegin;
-  m_inBegin = 0;
-  if (m_inEnd == m_in.size()) m_in.resize(std::min<size_t>(m_in.size() * 2, PackageLength(m_in.data())));
 }
 
 void NetConnection::OnRead(const boost::system::error_code& error, size_t count) {
@@ -102,16 +87,16 @@ void NetConnection::OnRead(const boost::system::error_code& error, size_t count)
     Finish();
     return;
   }
-  m_inEnd += count;
-  const size_t begunBefore = m_inBegin;
+  m_framer.Received(count);
   const bool wasIncomplete = m_incompleteSince != std::chrono::steady_clock::time_point{};
-  if (!DeliverWholePackages()) {
+  bool delivered = false;
+  if (!DeliverWholePackages(delivered)) {
     Finish();
     return;
   }
-  if (m_inEnd == m_inBegin) {
+  if (m_framer.Buffered() == 0) {
     m_incompleteSince = {};
-  } else if (!wasIncomplete || m_inBegin != begunBefore) {
+  } else if (!wasIncomplete || delivered) {
     m_incompleteSince = std::chrono::steady_clock::now();  // a new package has begun
   }
   WatchIncomplete();
@@ -119,33 +104,27 @@ void NetConnection::OnRead(const boost::system::error_code& error, size_t count)
   ReadMore();
 }
 
-bool NetConnection::DeliverWholePackages() {
-  while (m_inEnd - m_inBegin >= PACKAGE_HEADER_SIZE) {
-    BYTE* package = m_in.data() + m_inBegin;
-    const PackageHeaderCheck check = CheckPackageHeader(package);
-    if (check != PackageHeaderCheck::Ok) {
-      wchar_t ip[20];
-      DWORD magic;
-      std::memcpy(&magic, package, 4);
-      AfxLogWrite(AfxGetProgramLog(),
-                  L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
-                  CheckText(check), AfxIpToText(m_ipv4, ip, 20), magic, PackageLength(package));
-      return false;
-    }
-    const size_t length = PackageLength(package);
-    if (m_inEnd - m_inBegin < length) return true;  // not whole yet: ReadMore makes room as bytes come
-    Deliver(package);
-    m_inBegin += length;
-    if (m_finished) return false;
-  }
-  if (m_inBegin == m_inEnd) {
-    m_inBegin = m_inEnd = 0;
-    if (m_in.size() > kInitialInBytes) {
-      m_in.resize(kInitialInBytes);
-      m_in.shrink_to_fit();
+bool NetConnection::DeliverWholePackages(bool& delivered) {
+  for (;;) {
+    switch (m_framer.Next()) {
+      case PackageFramer::Cut::Partial:
+        return true;  // ReadMore makes room as bytes come
+      case PackageFramer::Cut::Bad: {
+        wchar_t ip[20];
+        DWORD magic;
+        std::memcpy(&magic, m_framer.Front(), 4);
+        AfxLogWrite(AfxGetProgramLog(),
+                    L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
+                    CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
+        return false;
+      }
+      case PackageFramer::Cut::Whole:
+        Deliver(m_framer.Front());
+        m_framer.PopFront();
+        delivered = true;
+        if (m_finished) return false;
     }
   }
-  return true;
 }
 
 void NetConnection::WatchIncomplete() {
@@ -165,12 +144,11 @@ void NetConnection::OnIncompleteTimer() {
     return;
   }
   wchar_t ip[20];
-  const size_t have = m_inEnd - m_inBegin;
+  const size_t have = m_framer.Buffered();
   AfxLogWrite(AfxGetProgramLog(),
               L"INetModule::OnRead->package incomplete for %d s, connection closed.(ip=%s,have=%u,length=%u)",
               static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_server.IncompleteTimeout()).count()),
-              AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(have),
-              have >= PACKAGE_HEADER_SIZE ? PackageLength(m_in.data() + m_inBegin) : 0u);
+              AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(have), m_framer.AnnouncedLength());
   CloseSocket();
 }
 

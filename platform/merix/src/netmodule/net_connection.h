@@ -12,6 +12,8 @@
 
 #include <win/types.h>
 
+#include "package_framer.h"
+
 namespace merix_internal {
 
 class NetServer;
@@ -34,7 +36,8 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
  private:
   void ReadMore();
   void OnRead(const boost::system::error_code& error, size_t count);
-  bool DeliverWholePackages();
+  // False when the connection is to end; delivered tells whether a package went through.
+  bool DeliverWholePackages(bool& delivered);
   void Deliver(BYTE* request);
   bool Append(const BYTE* bytes, size_t count);
   void WriteMore();
@@ -43,18 +46,13 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
   // A package begun and not finished within the server's time closes the connection.
   void WatchIncomplete();
   void OnIncompleteTimer();
-  void MakeRoom();
 
   NetServer& m_server;
   boost::asio::ip::tcp::socket m_socket;
   const SOCKET m_id;
   const DWORD m_ipv4;
 
-  // Received bytes [m_inBegin, m_inEnd). It grows with the bytes that arrive, never ahead of them
-  // to a length a header merely announces.
-  std::vector<BYTE> m_in;
-  size_t m_inBegin = 0;
-  size_t m_inEnd = 0;
+  PackageFramer m_framer;
   boost::asio::steady_timer m_incompleteTimer;
   bool m_incompleteTimerArmed = false;
   std::chrono::steady_clock::time_point m_incompleteSince;

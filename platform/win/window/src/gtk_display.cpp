@@ -150,6 +150,9 @@ void Send(RawKind kind, HWND hwnd, const std::function<void(RawInput&)>& fill = 
 class GtkDisplay : public Display {
  public:
   bool Start() {
+    // Cairo draws every window. Without this GDK probes GL visuals when it opens the display and
+    // so loads the GL driver, tens of megabytes with a software renderer, for nothing.
+    setenv("GDK_GL", "disable", 0);
     std::promise<bool> started;
     auto ready = started.get_future();
     m_thread = std::thread([this, &started] { Run(started); });

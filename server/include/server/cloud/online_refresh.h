@@ -11,6 +11,17 @@ namespace merix {
 class EvasionWatch;
 class IRemoteDb;
 
+struct DisklessServer {
+  std::wstring name;
+  DWORD ip = 0;
+};
+// The enabled diskless-boot servers from the reply to their statement; false when the reply has
+// another shape or cannot be read whole.
+bool ReadDisklessServers(const std::vector<BYTE>& reply, std::vector<DisklessServer>& servers, bool logFailures);
+// A diskless-boot server's list of running seats: found becomes the count it announces, list gets
+// the addresses of the entries the reply holds whole.
+void ReadOnlineIps(const BYTE* reply, DWORD length, DWORD& found, std::vector<DWORD>& list);
+
 // Keeps the seat table in step with the café: which seats exist (the remote seat table) and
 // which of them run (the diskless-boot servers' lists).
 class OnlineRefresh {

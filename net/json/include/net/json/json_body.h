@@ -14,6 +14,10 @@ std::string WriteJsonBody(const Json::Value& value);
 // deeper than the reader goes reads as empty; it never throws.
 Json::Value ParseJsonBody(const std::string& text);
 
+// A strict parse of a whole text that must be one JSON object; false for anything else, a text
+// nested deeper than the reader goes included. It never throws.
+bool ParseJsonObject(const char* begin, const char* end, Json::Value& object);
+
 // Reading a key by the type the command expects. A missing key reads as
 // 0, "" or false; a value of the wrong kind throws JsonTypeError (bool never throws).
 struct JsonTypeError : std::runtime_error {

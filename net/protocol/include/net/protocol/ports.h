@@ -12,11 +12,13 @@ constexpr WORD kRemoteDbPort = 5762;      // the remote database module, TCP
 constexpr WORD kDisklessPort = 5765;      // the diskless-boot servers, TCP
 constexpr WORD kDiscoveryPort = 5560;     // the server's announcement, UDP broadcast
 constexpr WORD kSeatAgentPort = 5767;     // a seat's agent: power requests, UDP
+constexpr WORD kEvasionPushPort = 5598;   // the consoles' evasion-list listener, UDP
 
-enum class ServicePort { Voice, MonitorPush, VoiceEnd, Cloud, RemoteDb, Diskless, Discovery };
+enum class ServicePort { Voice, MonitorPush, VoiceEnd, Cloud, RemoteDb, Diskless, Discovery, EvasionPush, SeatAgent };
 
 // The port as configured: the key of the section "config" ("voiceport", "monitorport",
-// "voiceendport", "cloudport", "dbport", "disklessport", "discoveryport"), else the default. The
+// "voiceendport", "cloudport", "dbport", "disklessport", "discoveryport", "evasionport",
+// "seatagentport"), else the default. The
 // cloud ports can also be moved by an environment variable (TOLVANE_CLOUD_PORT, TOLVANE_DB_PORT,
 // TOLVANE_DISKLESS_PORT, TOLVANE_DISCOVERY_PORT), which wins, so that tests run beside one another.
 WORD ConfiguredPort(ServicePort port);

@@ -1,4 +1,4 @@
-#include "list_mechanics.h"
+#include "list_support.h"
 
 #include <ui/canvas.h>
 #include <ui/scroll_bar.h>
@@ -6,22 +6,22 @@
 #include <algorithm>
 
 void DrawDashDotDotLine(UICanvas& canvas, unsigned color, int x1, int x2, int y) {
+  // A dash of 3, then two dots, each followed by a gap of 1.
   constexpr int kPattern[][2] = {{0, 3}, {4, 1}, {6, 1}};
   for (int start = x1; start < x2; start += 8)
     for (const auto& [offset, length] : kPattern)
       if (start + offset < x2) canvas.FillRect(color, start + offset, y, std::min(length, x2 - start - offset), 1);
 }
 
-void UpdateListScrollRange(UIVScroll& scroll, int rows, int rowHeight, int listHeight, int headerHeight) {
-  const int content = rows * rowHeight;
-  const int viewport = listHeight - headerHeight;
-  if (content == scroll.GetContentHeight() && viewport == scroll.GetPageHeight()) return;
-  scroll.SetRange(std::max(content, 1), viewport);
-  if (content - viewport < scroll.GetPosition()) {
-    scroll.SetPosition(std::max(content - viewport, 0));
-    scroll.Invalidate();
+void UpdateListScroll(UIVScroll* scroll, int content, int viewport) {
+  if (!scroll) return;
+  if (content == scroll->GetContentHeight() && viewport == scroll->GetPageHeight()) return;
+  scroll->SetRange(std::max(content, 1), viewport);
+  if (content - viewport < scroll->GetPosition()) {
+    scroll->SetPosition(std::max(content - viewport, 0));
+    scroll->Invalidate();
   }
-  scroll.UpdateThumb();
+  scroll->UpdateThumb();
 }
 
 int ListRowAt(int y, int position, int rows, int rowHeight, int headerHeight) {

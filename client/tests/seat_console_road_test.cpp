@@ -1,0 +1,162 @@
+// The whole call road between real programs on one private X display: the real hub with its
+// plug-in and the stand-in of the café's remote database, the real console logged on by synthetic
+// keys (the console roads' fixture), and the real seat client on 127.0.0.4. Both programs keep
+// what their windows show in a state file; synthetic clicks drive them.
+#include "console_road.h"
+#include "road_support.h"
+
+#include <merix/testing/x_desk.h>
+#include <net/testing/tcp_peer.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+using road::WaitUntil;
+
+std::string HostName() {
+  char host[128] = {};
+  gethostname(host, sizeof host - 1);
+  return host;
+}
+
+class SeatConsoleRoad : public ConsoleRoad {
+ protected:
+  void SetUp() override {
+    ConsoleRoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_seatHome = std::string(std::getenv("TOLVANE_HOME")) + "/seat";
+    std::filesystem::create_directories(m_seatHome + "/config");
+    std::filesystem::create_directories(m_seatHome + "/run");
+    std::ofstream(m_seatHome + "/config/settings.ini")
+        << "[config]\nserverip=127.0.0.1\nlocalip=127.0.0.4\nvoiceport=" << voicePort << "\n";
+    std::filesystem::create_directory_symlink(bin + "skin", m_seatHome + "/skin");
+  }
+  void TearDown() override {
+    m_seat.reset();
+    ConsoleRoad::TearDown();
+  }
+
+  // The display's variables come from the console's fixture; the seat's own come first.
+  std::vector<std::string> SeatEnvironment() const {
+    return {"TOLVANE_HOME=" + m_seatHome, "XDG_RUNTIME_DIR=" + m_seatHome + "/run",
+            "TOLVANE_STATE_FILE=" + SeatState()};
+  }
+  std::string SeatState() const { return m_seatHome + "/seat.state"; }
+  // Waits for a whole line, or for a piece of one, of a state file.
+  static bool Shows(const std::string& file, const std::string& text, std::chrono::seconds limit = 20s) {
+    return WaitUntil([&] { return ReadFile(file).find(text) != std::string::npos; }, limit);
+  }
+  bool ConsoleHas(const std::string& text) {
+    return WaitUntil([&] { return State().find(text) != std::string::npos; }, 20s);
+  }
+  bool ConsoleShows(const std::string& line) { return ConsoleHas(line + "\n"); }
+  bool SeatShows(const std::string& line, std::chrono::seconds limit = 20s) {
+    return Shows(SeatState(), line + "\n", limit);
+  }
+  // A second start of the seat client raises the first one's call window and ends.
+  void RaiseSeatCallWindow() {
+    road::Child second({bin + "tolvaneclient"}, SeatEnvironment());
+    EXPECT_EQ(0, second.Wait(10));
+    ASSERT_TRUE(SeatShows("call=shown"));
+  }
+  Window SeatWindow() {
+    Window window = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (window = desk->Find("QelvoOrvessa-客户端")) != 0; }, 10s));
+    return window;
+  }
+
+  std::unique_ptr<road::Child> m_seat;
+  std::string m_seatHome;
+};
+
+TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsReachTheSeat) {
+  ASSERT_TRUE(ConsoleShows("badge=0"));
+  // A short wait between calls, so that the first call's wait is over before the settings change.
+  loopback::TcpPeer settings("127.0.0.2", voicePort);
+  ASSERT_TRUE(road::SaveSettings(settings, true, 5));
+
+  m_seat = std::make_unique<road::Child>(std::vector<std::string>{bin + "tolvaneclient"}, SeatEnvironment());
+  ASSERT_TRUE(SeatShows("link=up")) << ReadFile(SeatState());
+  ASSERT_TRUE(SeatShows("cooldown=温馨提示：相隔 05 秒再次呼叫")) << ReadFile(SeatState());
+  Window call = SeatWindow();
+  ASSERT_NE(0u, call);
+
+  // The seat calls: the console lists it and its call tab counts one seat.
+  desk->Click(call, 280, 127);
+  const std::string host = HostName();
+  ASSERT_TRUE(ConsoleHas("row=" + host + "号机|1|")) << State();
+  ASSERT_TRUE(ConsoleShows("badge=1")) << State();
+  desk->Click(call, 547, 10);  // the customer closes the call window
+  ASSERT_TRUE(SeatShows("call=hidden"));
+
+  // The desk answers in its chat window.
+  Window alert = 0;  // the display maps it a little after the console shows it
+  ASSERT_TRUE(WaitUntil([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }, 10s));
+  int lastTop = -1;  // the alert slides in; it is clicked once it stands still
+  ASSERT_TRUE(WaitUntil([&] { return std::exchange(lastTop, desk->Top(alert)) == lastTop; }, 10s));
+  desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
+  ASSERT_TRUE(ConsoleShows("page=1"));
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  desk->Click(frame, 70, 62 + 50 + 12, 2);
+  Window deskChat = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (deskChat = desk->Find(host)) != 0; }, 10s)) << State();
+  desk->Click(deskChat, 400, 438 + 15);  // the input, at the end of the standard reply
+  desk->Key(XK_End);
+  desk->Type(" ok");
+  desk->Key(XK_Return);
+  ASSERT_TRUE(ConsoleShows("badge=0")) << State();
+
+  // The reply makes the seat's tray blink and counts one unread message.
+  ASSERT_TRUE(SeatShows("blinking=1")) << ReadFile(SeatState());
+  ASSERT_TRUE(SeatShows("unread=1")) << ReadFile(SeatState());
+  // Without a notification area the customer starts the program again for the call window, whose
+  // message button opens the chat with the desk's bubble.
+  RaiseSeatCallWindow();
+  call = SeatWindow();
+  desk->Click(call, 135, 270);
+  ASSERT_TRUE(SeatShows("chat=shown")) << ReadFile(SeatState());
+  const std::string reply = "bubble=desk|您的请求服务台已经收到，网管马上过去将竭诚为你服务！ ok";
+  ASSERT_TRUE(SeatShows(reply)) << ReadFile(SeatState());
+  EXPECT_NE(std::string::npos, ReadFile(SeatState()).find("bubble=seat|呼叫网管\n"));
+  const Window chat = SeatWindow();
+  desk->Click(chat, 547, 10);  // its close button
+  ASSERT_TRUE(SeatShows("chat=hidden"));
+  EXPECT_TRUE(SeatShows("blinking=0"));
+  EXPECT_TRUE(SeatShows("unread=0"));
+
+  // The desk turns chat off and sets ten seconds between calls in its settings dialog; the seat
+  // has them within a heartbeat (3 s) of the save.
+  ASSERT_TRUE(ConsoleHas("\"callinterval\":5")) << State();  // the dialog opens on what the console fetched
+  SaveSeatSettingsInDialog(frame, "10");                     // chat off
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(SeatShows("cooldown=温馨提示：相隔 10 秒再次呼叫", 5s)) << ReadFile(SeatState());
+  EXPECT_TRUE(Shows(SeatState(), "refusal=温馨提示：禁止发送信息，", 5s)) << ReadFile(SeatState());
+
+  // A call starts the ten seconds with the call button off, and the message button refuses.
+  RaiseSeatCallWindow();
+  call = SeatWindow();
+  desk->Click(call, 280, 127);
+  ASSERT_TRUE(SeatShows("callbutton=off")) << ReadFile(SeatState());
+  const auto calls = [&] {
+    const std::string state = ReadFile(SeatState());
+    size_t n = 0;
+    for (size_t at = state.find("bubble=seat|呼叫网管\n"); at != std::string::npos;
+         at = state.find("bubble=seat|呼叫网管\n", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return calls() == 2; }, 10s)) << ReadFile(SeatState());
+  desk->Click(call, 135, 270);
+  ASSERT_TRUE(Shows(SeatState(), "refusal=温馨提示：禁止发送信息详情")) << ReadFile(SeatState());
+  EXPECT_TRUE(SeatShows("chat=hidden"));
+  EXPECT_TRUE(SeatShows("callbutton=off"));  // still within the ten seconds
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Reading the cloud service's evasion lists, sorting the history and the texts of a row.
+#include "evasion_packages.h"
+
+#include <evasion_rows.h>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+DWORD Ip(const char* dotted) { return inet_addr(dotted); }
+
+package Reader(std::vector<BYTE>& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
+
+TEST(EvasionRows, ACurrentListIsReadWholeWithItsHistoryCount) {
+  auto bytes =
+      CurrentEvasionsPackage({{L"PC-01", Ip("192.168.7.31"), 100, 250, 150}, {L"PC-02", Ip("10.0.0.2"), 1, 2, 1}}, 7);
+  package reader = Reader(bytes);
+  const CurrentEvasions list = ReadCurrentEvasions(reader);
+  ASSERT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.rows[0].name, L"PC-01");
+  EXPECT_EQ(list.rows[0].ipv4, Ip("192.168.7.31"));
+  EXPECT_EQ(list.rows[0].begin, 100);
+  EXPECT_EQ(list.rows[0].end, 250);
+  EXPECT_EQ(list.rows[0].duration, 150u);
+  EXPECT_EQ(list.historyCount, 7u);
+}
+
+TEST(EvasionRows, ANameOfTwentyCharactersOrACountPastTheDataThrows) {
+  auto longName = CurrentEvasionsPackage({{std::wstring(20, L'N'), 1, 0, 0, 0}}, 0);
+  package reader = Reader(longName);
+  EXPECT_THROW(ReadCurrentEvasions(reader), std::out_of_range);
+  auto shortOfRows = EvasionPackage(3331, [](package& p) { p.WriteU32(3); });
+  package cut = Reader(shortOfRows);
+  EXPECT_THROW(ReadCurrentEvasions(cut), std::out_of_range);
+}
+
+TEST(EvasionRows, AHistoryKeepsTheEntriesWithADurationAndCountsThemAll) {
+  auto bytes = HistoryPackage({{L"A", 1, 10, 20, 10}, {L"B", 2, 30, 30, 0}, {L"C", 3, 40, 70, 30}}, 2);
+  package reader = Reader(bytes);
+  const EvasionHistory history = ReadEvasionHistory(reader);
+  ASSERT_EQ(history.rows.size(), 2u);
+  EXPECT_EQ(history.rows[1].name, L"C");
+  EXPECT_EQ(history.count, 3u);
+  EXPECT_EQ(history.currentCount, 2u);
+}
+
+TEST(EvasionRows, AddressesSortInHostOrder) {
+  std::vector<EvasionRow> rows{{L"b", Ip("192.168.0.1")}, {L"a", Ip("10.0.0.2")}, {L"c", Ip("10.0.0.1")}};
+  SortEvasionRows(rows, 1, false);
+  EXPECT_EQ(DottedAddress(rows[0].ipv4), L"10.0.0.1");
+  EXPECT_EQ(DottedAddress(rows[1].ipv4), L"10.0.0.2");
+  EXPECT_EQ(DottedAddress(rows[2].ipv4), L"192.168.0.1");
+  SortEvasionRows(rows, 1, true);
+  EXPECT_EQ(DottedAddress(rows[0].ipv4), L"192.168.0.1");
+}
+
+TEST(EvasionRows, EachColumnSortsByItsKeyAndTheOperationColumnKeepsTheOrder) {
+  const std::vector<EvasionRow> rows{{L"pc-B", 1, -5, 9, 30}, {L"PC-a", 2, 7, 3, 10}, {L"pc-c", 3, 1, 5, 20}};
+  const struct {
+    int column;
+    std::vector<std::wstring> ascending;
+  } cases[] = {{0, {L"PC-a", L"pc-B", L"pc-c"}},
+               {2, {L"pc-B", L"pc-c", L"PC-a"}},
+               {3, {L"PC-a", L"pc-c", L"pc-B"}},
+               {4, {L"PC-a", L"pc-c", L"pc-B"}},
+               {5, {L"pc-B", L"PC-a", L"pc-c"}}};
+  for (const auto& c : cases) {
+    for (bool descending : {false, true}) {
+      std::vector<EvasionRow> sorted = rows;
+      SortEvasionRows(sorted, c.column, descending);
+      std::vector<std::wstring> names;
+      for (const EvasionRow& row : sorted) names.push_back(row.name);
+      std::vector<std::wstring> expected = c.ascending;
+      if (descending && c.column < 5) std::reverse(expected.begin(), expected.end());
+      EXPECT_EQ(names, expected) << "column " << c.column << (descending ? " descending" : " ascending");
+    }
+  }
+}
+
+TEST(EvasionRows, ACurrentRowShowsDashesAsItsEndAndAHistoryRowItsEndAndNoButtons) {
+  const EvasionRow row{L"PC-01", Ip("192.168.7.31"), 0, 3725, 3725};
+  const auto current = EvasionRowTexts(row, false);
+  ASSERT_EQ(current.size(), 5u);
+  EXPECT_EQ(current[1], L"192.168.7.31");
+  EXPECT_EQ(current[3], L"------");
+  EXPECT_EQ(current[4], L"1小时2分5秒");
+  const auto history = EvasionRowTexts(row, true);
+  ASSERT_EQ(history.size(), 6u);
+  EXPECT_NE(history[3], L"------");
+  EXPECT_EQ(history[5], L"                无");
+  EXPECT_EQ(EvasionRowTexts({L"x", 0, 0, 0, 59}, false)[4], L"0小时0分59秒");
+}
+
+TEST(EvasionRows, AddressesConvertBothWays) {
+  EXPECT_EQ(ParseDottedAddress(L"192.168.7.31"), Ip("192.168.7.31"));
+  EXPECT_EQ(ParseDottedAddress(L"no address"), 0u);
+  EXPECT_EQ(DottedAddress(Ip("127.0.0.4")), L"127.0.0.4");
+}
+
+TEST(EvasionRows, OnlyEntriesWithAColonGiveANameToAdd) {
+  const struct {
+    std::vector<std::wstring> entries;
+    std::vector<std::wstring> names;
+  } cases[] = {{{L"pc1:0"}, {L"pc1"}}, {{L"a:0", L"b:1"}, {L"a", L"b"}}, {{L"nocolon", L"c:x:y"}, {L"c"}}};
+  for (const auto& c : cases) EXPECT_EQ(WhiteNamesOfEntries(c.entries), c.names);
+}
+
+TEST(EvasionRows, AWhiteNameMustBeShortAndFreeOfTheSeparators) {
+  const struct {
+    std::wstring name;
+    bool refused;
+  } cases[] = {{L"", true},    {L"PC-01", false}, {std::wstring(19, L'x'), false}, {std::wstring(20, L'x'), true},
+               {L"a|b", true}, {L"a:b", true}};
+  for (const auto& c : cases) EXPECT_EQ(!WhiteNameProblem(c.name).empty(), c.refused) << c.name.size();
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#!/bin/sh
+# The whole call road on this desktop with one command: the hub with the sample café database
+# (program folder ./run), the front-desk console (password 1234) and two seat clients on
+# 127.0.0.4 and 127.0.0.5 (folders run-seat-<address>/). Ctrl-C stops them all.
+#   tools/run-demo.sh [build]
+set -e
+build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+home=${TOLVANE_HOME:-$here/run}
+export TOLVANE_HOME="$home"
+mkdir -p "$home"
+rm -f "$home/VoiceSev.port"
+pids=
+trap 'kill $pids 2>/dev/null; wait' EXIT
+trap 'exit 130' INT TERM
+"$here/tools/run-hub.sh" "$build" &
+pids="$pids $!"
+tries=0
+until [ -s "$home/VoiceSev.port" ]; do  # the voice service writes its port once it listens
+  tries=$((tries + 1))
+  [ $tries -le 300 ] || { echo "the hub did not start: see $home/log" >&2; exit 1; }
+  sleep 0.1
+done
+"$here/tools/run-console.sh" "$build" &
+pids="$pids $!"
+for seat in 4 5; do
+  env -u TOLVANE_HOME "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
+  pids="$pids $!"
+done
+echo "console password: 1234. Seats A01 (127.0.0.4) and A02 (127.0.0.5). Ctrl-C stops everything."
+wait
