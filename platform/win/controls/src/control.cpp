@@ -2,6 +2,7 @@
 
 #include <win/window.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -76,11 +77,19 @@ void Control::Mirror(HWND hwnd) {
   native.enabled = IsWindowEnabled(hwnd);
   native.focused = GetFocus() == hwnd;
   native.text = WindowText(hwnd);
+  native.editsSeen = m_editsSeen;
   Describe(hwnd, native);
   if (m_mirrored && native == m_shown) return;
   m_mirrored = true;
   m_shown = native;
   ShowNativeControl(hwnd, native);
+}
+
+void Control::TakeInput(HWND hwnd) {
+  while (auto input = TakeNativeInput(hwnd)) {
+    m_editsSeen = std::max(m_editsSeen, input->edit);
+    OnNativeInput(hwnd, *input);
+  }
 }
 
 Control* FindControl(HWND hwnd) {
@@ -112,7 +121,7 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
   if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
   LRESULT result = 0;
   if (msg == NativeInputMessage()) {
-    while (auto input = TakeNativeInput(hwnd)) control->OnNativeInput(hwnd, *input);
+    control->TakeInput(hwnd);
   } else if (!control->Handle(hwnd, msg, wParam, lParam, &result)) {
     result = DefWindowProcW(hwnd, msg, wParam, lParam);
   }

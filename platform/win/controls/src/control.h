@@ -20,11 +20,14 @@ class Control {
   // Input the user gave the native widget.
   virtual void OnNativeInput(HWND hwnd, const NativeInput& input) {}
 
+  // Takes in the input waiting in the control's mailbox.
+  void TakeInput(HWND hwnd);
   // Shows the control's current state on the display when it changed.
   void Mirror(HWND hwnd);
 
  private:
   bool m_mirrored = false;
+  unsigned m_editsSeen = 0;
   NativeControl m_shown;
 };
 

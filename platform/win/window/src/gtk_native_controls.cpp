@@ -129,6 +129,7 @@ void GtkNativeControls::Connect(Native& n) {
                          if (self->applying) return;
                          NativeInput in = Input(NativeInput::Kind::Text);
                          in.text = Utf8ToWide(gtk_entry_get_text(GTK_ENTRY(e)));
+                         in.edit = ++self->edits;
                          self->shown.text = in.text;
                          win::PostNativeInput(self->hwnd, std::move(in));
                        }),
@@ -144,6 +145,7 @@ void GtkNativeControls::Connect(Native& n) {
                          in.selection = active;
                          if (GtkEntry* entry = EntryOf(GTK_WIDGET(box), self->shown.kind))
                            in.text = Utf8ToWide(gtk_entry_get_text(entry));
+                         in.edit = ++self->edits;
                          self->shown.selection = active;
                          self->shown.text = in.text;
                          win::PostNativeInput(self->hwnd, std::move(in));
@@ -157,6 +159,8 @@ void GtkNativeControls::Connect(Native& n) {
 
 void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh) {
   GtkWidget* w = n.widget;
+  // A state older than the user's latest edit keeps the widget's text and selection.
+  const bool current = fresh || s.editsSeen >= n.edits;
   n.applying = true;
   if (fresh || !win::NativeControl::SameRect(s.rect, n.shown.rect)) {
     gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(w)), w, s.rect.left, s.rect.top);
@@ -175,7 +179,7 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
     case NativeKind::Edit:
     case NativeKind::PasswordEdit:
       gtk_entry_set_max_length(GTK_ENTRY(w), s.textLimit);
-      if (fresh || s.text != n.shown.text) gtk_entry_set_text(GTK_ENTRY(w), Utf8(s.text).c_str());
+      if (current && (fresh || s.text != n.shown.text)) gtk_entry_set_text(GTK_ENTRY(w), Utf8(s.text).c_str());
       break;
     case NativeKind::DropDownList:
     case NativeKind::DropDownCombo:
@@ -184,10 +188,10 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
         for (const std::wstring& item : s.items)
           gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), Utf8(item).c_str());
       }
-      gtk_combo_box_set_active(GTK_COMBO_BOX(w), s.selection);
+      if (current) gtk_combo_box_set_active(GTK_COMBO_BOX(w), s.selection);
       if (GtkEntry* entry = EntryOf(w, s.kind)) {
         gtk_entry_set_max_length(entry, s.textLimit);
-        if (Utf8ToWide(gtk_entry_get_text(entry)) != s.text) gtk_entry_set_text(entry, Utf8(s.text).c_str());
+        if (current && Utf8ToWide(gtk_entry_get_text(entry)) != s.text) gtk_entry_set_text(entry, Utf8(s.text).c_str());
       }
       break;
   }
@@ -196,7 +200,12 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
   if (s.focused && !n.shown.focused && s.visible && s.enabled) gtk_widget_grab_focus(w);
   ApplyBalloon(n, s);
   n.applying = false;
+  const win::NativeControl widgetShows = n.shown;
   n.shown = s;
+  if (!current) {
+    n.shown.text = widgetShows.text;
+    n.shown.selection = widgetShows.selection;
+  }
 }
 
 void GtkNativeControls::ApplyBalloon(Native& n, const win::NativeControl& s) {

@@ -25,6 +25,7 @@ class GtkNativeControls {
     GtkWidget* balloonText = nullptr;
     win::NativeControl shown;
     bool applying = false;  // signals raised by our own changes are not the user's
+    unsigned edits = 0;     // the user's edits of the text or selection posted to the control
   };
 
   Native* Make(HWND control, GtkWindow* topLevel, const win::NativeControl& state);

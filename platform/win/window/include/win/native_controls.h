@@ -30,12 +30,16 @@ struct NativeControl {
   bool balloonShown = false;
   std::wstring balloonTitle;
   std::wstring balloonText;
+  // The last of the widget's edits the control has taken in. The widget's thread may have more
+  // edits on their way; until the control has them, its text and selection are older than the
+  // widget's and are not shown (they would undo the user's typing and put the caret at the start).
+  unsigned editsSeen = 0;
 
   bool operator==(const NativeControl& o) const {
     return kind == o.kind && topLevel == o.topLevel && SameRect(rect, o.rect) && text == o.text && items == o.items &&
            selection == o.selection && textLimit == o.textLimit && visible == o.visible && enabled == o.enabled &&
            focused == o.focused && balloonShown == o.balloonShown && balloonTitle == o.balloonTitle &&
-           balloonText == o.balloonText;
+           balloonText == o.balloonText && editsSeen == o.editsSeen;
   }
   static bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -47,7 +51,8 @@ struct NativeInput {
   Kind kind = Kind::Click;
   std::wstring text;
   int selection = -1;
-  int result = 0;  // DialogResult: IDOK or IDCANCEL
+  int result = 0;     // DialogResult: IDOK or IDCANCEL
+  unsigned edit = 0;  // Text and Selection: the widget's count of the user's edits, this one included
 };
 
 // Modal dialogs of the desktop: a message box, or the chooser of a file to open.
