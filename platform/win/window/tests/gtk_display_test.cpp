@@ -2,6 +2,8 @@
 #include "dib_canvas.h"
 #include "recorder.h"
 
+#include <win/native_controls.h>
+
 #include <merix/testing/x_server.h>
 
 #include <X11/Xlib.h>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -67,6 +70,15 @@ class GtkDisplay : public ::testing::Test {
       usleep(20 * 1000);
     }
     return false;
+  }
+
+  // The top-level X window under the pointer, None over the bare desktop.
+  Window WindowUnderPointer() {
+    Window root, child;
+    int rootX, rootY, x, y;
+    unsigned mask;
+    XQueryPointer(m_x, DefaultRootWindow(m_x), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return child;
   }
 
   void Fake(auto&& act) {
@@ -144,6 +156,50 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
 
   DestroyWindow(plain);
   DestroyWindow(layered);
+}
+
+// The window's thread mirrors a control's state some time after the user's edits reach it; a state
+// that has not taken in the latest edit leaves the entry's text and caret as the user left them.
+TEST_F(GtkDisplay, AnEntryKeepsTypingItsWindowHasNotSeenYet) {
+  HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 60);
+  HWND edit = rec.Create(0, WS_CHILD | WS_VISIBLE, 10, 10, 150, 30, top);
+  win::NativeControl state;
+  state.kind = win::NativeKind::Edit;
+  state.topLevel = top;
+  state.rect = {10, 10, 160, 40};
+  state.text = L"old";
+  state.focused = true;
+  win::ShowNativeControl(edit, state);
+  auto type = [&](KeySym key) {
+    const KeyCode code = XKeysymToKeycode(m_x, key);
+    Fake([&] { XTestFakeKeyEvent(m_x, code, True, CurrentTime); });
+    Fake([&] { XTestFakeKeyEvent(m_x, code, False, CurrentTime); });
+  };
+  auto edited = [&] {
+    std::optional<win::NativeInput> input;
+    EXPECT_TRUE(PumpUntil([&] { return (input = win::TakeNativeInput(edit)).has_value(); }));
+    return input.value_or(win::NativeInput{});
+  };
+  Fake([&] { XTestFakeMotionEvent(m_x, -1, 100 + 80, 100 + 25, CurrentTime); });
+  ASSERT_TRUE(PumpUntil([&] { return WindowUnderPointer() != None; }));
+  Fake([&] { XTestFakeButtonEvent(m_x, 1, True, CurrentTime); });
+  Fake([&] { XTestFakeButtonEvent(m_x, 1, False, CurrentTime); });
+  type(XK_End);
+  type(XK_x);
+  const win::NativeInput first = edited();
+  EXPECT_EQ(first.text, L"oldx");
+  type(XK_y);
+  EXPECT_EQ(edited().text, L"oldxy");
+
+  // The window took in "oldx" only when it mirrors its state again.
+  state.text = first.text;
+  state.editsSeen = first.edit;
+  win::ShowNativeControl(edit, state);
+  type(XK_z);
+  EXPECT_EQ(edited().text, L"oldxyz");
+
+  win::DropNativeControl(edit);
+  DestroyWindow(top);
 }
 
 TEST_F(GtkDisplay, ClipboardTextGoesThroughTheDesktop) {
