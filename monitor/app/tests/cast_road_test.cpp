@@ -171,4 +171,48 @@ TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
   EXPECT_EQ(Lines(State(), "theme=lunch").size(), 1u);
 }
 
+// The combos' lists are untitled pop-up windows below their combo, 26 px a line.
+TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
+  desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
+  const Window timed = WaitFor("添加定时广播", 370);
+  ASSERT_NE(timed, 0u);
+  desk->Click(timed, 360, 50);  // 管理主题
+  const Window manager = WaitFor("管理主题");
+  ASSERT_NE(manager, 0u);
+  desk->Click(manager, 60, 332);  // 新增主题
+  const Window editor = WaitFor("添加定时广播", 350);
+  ASSERT_NE(editor, 0u);
+  TypeInto(editor, 200, 52, "lunch");
+  TypeInto(editor, 200, 150, "eat now");
+  desk->Click(editor, 210, 330);  // 确定
+  ASSERT_TRUE(Shows("theme=lunch|eat now")) << State();
+  ASSERT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 350) == 0; }));
+  desk->Click(manager, 210, 332);  // 确定
+  ASSERT_TRUE(Eventually([&] { return desk->Find("管理主题") == 0; }));
+
+  // Opens the combo at (x, y) of the dialog, turns its list notches down (5 px each, up to the
+  // list's end) and clicks the list at that height.
+  const auto choose = [&](int x, int y, int notches, int listY) {
+    const int before = desk->ViewableCount();
+    desk->Click(timed, x + 10, y + 10);
+    ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() > before; })) << "no list";
+    if (notches) desk->Wheel(timed, x + 10, y + 20 + 40, notches);
+    desk->Click(timed, x + 10, y + 20 + listY);
+    ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() == before; })) << "the list stays";
+  };
+  const auto line = [](int index, int notches) { return index * 26 + 13 - notches * 5; };
+  choose(100, 40, 40, 7 * 26 + 13);  // "lunch": the last of eight lines once the list is at its end
+  choose(100, 185, 20, line(8, 20));
+  desk->Click(timed, 260 + 20, 185 + 10);  // 新增
+  choose(100, 185 + 24, 40, line(12, 40));
+  choose(165, 185 + 24, 140, line(30, 140));
+  desk->Click(timed, 210 - 40 + 40, 370 - 30 + 10);  // 确定
+  // Each time is its own request and comes back as its own row, beside the service's stock rows.
+  ASSERT_TRUE(Shows("timed=08:00|lunch")) << State();
+  ASSERT_TRUE(Shows("timed=12:30|lunch")) << State();
+  const auto rows = Lines(State(), "timed=");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("|lunch"); }), 2);
+  EXPECT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 370) == 0; }));
+}
+
 }  // namespace
