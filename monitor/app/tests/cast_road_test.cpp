@@ -4,7 +4,11 @@
 // file; the voice end's side is read from what it receives.
 #include "console_road.h"
 
+#include <fake_cafe_agents.h>
+#include <fake_diskless_server.h>
+
 #include <net/json/json_body.h>
+#include <net/protocol/cloud_commands.h>
 #include <net/protocol/voice_commands.h>
 #include <net/testing/recording_peer.h>
 
@@ -213,6 +217,50 @@ TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
   const auto rows = Lines(State(), "timed=");
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("|lunch"); }), 2);
   EXPECT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 370) == 0; }));
+}
+
+// A café with one seat running on the diskless-boot server without the seat assistant: the hub
+// counts it idle.
+class IdleSeatRoad : public CastRoad {
+ protected:
+  void BeforeHub(CafeDatabase& cafe) override {
+    cafe.AddSeat(L"PC-01", kIdleSeat, L"00-1A-2B-3C-4D-01");
+    cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 22));
+    diskless.SetOnline({kIdleSeat});
+    ASSERT_TRUE(diskless.Start());
+    setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
+  }
+  void AfterHub() override { unsetenv("TOLVANE_DISKLESS_PORT"); }
+  bool HubListsTheIdleSeat() {
+    const std::vector<BYTE> reply = CloudLink(cloudPort).Exchange(merix::CMD_QUERY_SUSPECTS);
+    return reply.size() >= PACKAGE_HEADER_SIZE + 4 && U32At(reply, PACKAGE_HEADER_SIZE) == 1;
+  }
+
+  const DWORD kIdleSeat = Ipv4(127, 0, 0, 31);
+  FakeDisklessServer diskless{"127.0.0.22", 0};
+};
+
+TEST_F(IdleSeatRoad, TheMarkedIdleSeatsAreAnnouncedByTheVoiceEnd) {
+  ASSERT_TRUE(Eventually([&] { return HubListsTheIdleSeat(); }, 60)) << "the hub lists no idle seat";
+  desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);  // "空机播报"
+  const Window dialog = WaitFor("空机播报");
+  ASSERT_NE(dialog, 0u);
+  desk->Click(dialog, 10 + 8, 322 + 12);    // 全选: marks the rows on screen and those a fetch brings
+  desk->Click(dialog, 148 + 36, 322 + 10);  // 刷新
+  // Until the fetched rows are in, 播报 has no names and sends a stop; then it sends the announcement.
+  Json::Value job;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const size_t before = voiceEnd->Packages().size();
+        desk->Click(dialog, 238 + 36, 322 + 10);  // 播报
+        if (!Eventually([&] { return voiceEnd->Packages().size() > before; }, 5)) return false;
+        const auto sent = Jobs(before + 1)[before];
+        job = ParseJsonBody(JobJson(sent));
+        return U32At(sent, 8) == CMD_NULLHOST_CAST && JsonBool(job, "bPlay");
+      },
+      40))
+      << State();
+  EXPECT_EQ(JsonText(job, "voice_host"), "PC-01");
 }
 
 }  // namespace
