@@ -4,7 +4,11 @@
 // file; the voice end's side is read from what it receives.
 #include "console_road.h"
 
+#include <fake_cafe_agents.h>
+#include <fake_diskless_server.h>
+
 #include <net/json/json_body.h>
+#include <net/protocol/cloud_commands.h>
 #include <net/protocol/voice_commands.h>
 #include <net/testing/recording_peer.h>
 
@@ -169,6 +173,94 @@ TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
     EXPECT_NE(desk->Find("添加定时广播", 350), 0u);  // the editor stays, with its input
   }
   EXPECT_EQ(Lines(State(), "theme=lunch").size(), 1u);
+}
+
+// The combos' lists are untitled pop-up windows below their combo, 26 px a line.
+TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
+  desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
+  const Window timed = WaitFor("添加定时广播", 370);
+  ASSERT_NE(timed, 0u);
+  desk->Click(timed, 360, 50);  // 管理主题
+  const Window manager = WaitFor("管理主题");
+  ASSERT_NE(manager, 0u);
+  desk->Click(manager, 60, 332);  // 新增主题
+  const Window editor = WaitFor("添加定时广播", 350);
+  ASSERT_NE(editor, 0u);
+  TypeInto(editor, 200, 52, "lunch");
+  TypeInto(editor, 200, 150, "eat now");
+  desk->Click(editor, 210, 330);  // 确定
+  ASSERT_TRUE(Shows("theme=lunch|eat now")) << State();
+  ASSERT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 350) == 0; }));
+  desk->Click(manager, 210, 332);  // 确定
+  ASSERT_TRUE(Eventually([&] { return desk->Find("管理主题") == 0; }));
+
+  // Opens the combo at (x, y) of the dialog, turns its list notches down (5 px each, up to the
+  // list's end) and clicks the list at that height.
+  const auto choose = [&](int x, int y, int notches, int listY) {
+    const int before = desk->ViewableCount();
+    desk->Click(timed, x + 10, y + 10);
+    ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() > before; })) << "no list";
+    if (notches) desk->Wheel(timed, x + 10, y + 20 + 40, notches);
+    desk->Click(timed, x + 10, y + 20 + listY);
+    ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() == before; })) << "the list stays";
+  };
+  const auto line = [](int index, int notches) { return index * 26 + 13 - notches * 5; };
+  choose(100, 40, 40, 7 * 26 + 13);  // "lunch": the last of eight lines once the list is at its end
+  choose(100, 185, 20, line(8, 20));
+  desk->Click(timed, 260 + 20, 185 + 10);  // 新增
+  choose(100, 185 + 24, 40, line(12, 40));
+  choose(165, 185 + 24, 140, line(30, 140));
+  desk->Click(timed, 210 - 40 + 40, 370 - 30 + 10);  // 确定
+  // Each time is its own request and comes back as its own row, beside the service's stock rows.
+  ASSERT_TRUE(Shows("timed=08:00|lunch")) << State();
+  ASSERT_TRUE(Shows("timed=12:30|lunch")) << State();
+  const auto rows = Lines(State(), "timed=");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("|lunch"); }), 2);
+  EXPECT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 370) == 0; }));
+}
+
+// A café with one seat running on the diskless-boot server without the seat assistant: the hub
+// counts it idle.
+class IdleSeatRoad : public CastRoad {
+ protected:
+  void BeforeHub(CafeDatabase& cafe) override {
+    cafe.AddSeat(L"PC-01", kIdleSeat, L"00-1A-2B-3C-4D-01");
+    cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 22));
+    diskless.SetOnline({kIdleSeat});
+    ASSERT_TRUE(diskless.Start());
+    setenv("TOLVANE_DISKLESS_PORT", std::to_string(diskless.Port()).c_str(), 1);
+  }
+  void AfterHub() override { unsetenv("TOLVANE_DISKLESS_PORT"); }
+  bool HubListsTheIdleSeat() {
+    const std::vector<BYTE> reply = CloudLink(cloudPort).Exchange(merix::CMD_QUERY_SUSPECTS);
+    return reply.size() >= PACKAGE_HEADER_SIZE + 4 && U32At(reply, PACKAGE_HEADER_SIZE) == 1;
+  }
+
+  const DWORD kIdleSeat = Ipv4(127, 0, 0, 31);
+  FakeDisklessServer diskless{"127.0.0.22", 0};
+};
+
+TEST_F(IdleSeatRoad, TheMarkedIdleSeatsAreAnnouncedByTheVoiceEnd) {
+  ASSERT_TRUE(Eventually([&] { return HubListsTheIdleSeat(); }, 60)) << "the hub lists no idle seat";
+  desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);  // "空机播报"
+  const Window dialog = WaitFor("空机播报");
+  ASSERT_NE(dialog, 0u);
+  desk->Click(dialog, 10 + 8, 322 + 12);    // 全选: marks the rows on screen and those a fetch brings
+  desk->Click(dialog, 148 + 36, 322 + 10);  // 刷新
+  // Until the fetched rows are in, 播报 has no names and sends a stop; then it sends the announcement.
+  Json::Value job;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const size_t before = voiceEnd->Packages().size();
+        desk->Click(dialog, 238 + 36, 322 + 10);  // 播报
+        if (!Eventually([&] { return voiceEnd->Packages().size() > before; }, 5)) return false;
+        const auto sent = Jobs(before + 1)[before];
+        job = ParseJsonBody(JobJson(sent));
+        return U32At(sent, 8) == CMD_NULLHOST_CAST && JsonBool(job, "bPlay");
+      },
+      40))
+      << State();
+  EXPECT_EQ(JsonText(job, "voice_host"), "PC-01");
 }
 
 }  // namespace

@@ -30,10 +30,13 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
   // The state says "shown" once the alert asked for its window; the display maps it a moment later.
   Window alert = 0;
   ASSERT_TRUE(Eventually([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }));
-  int lastTop = -1;  // the alert slides in; it is clicked once it stands still
+  // The alert slides up from below the screen's edge, 5 px at a time; a point below the edge lands
+  // on the edge, above the link, and a busy console can hold a step long enough to pass for a stop.
+  // So it is clicked once all of it is on the screen and it stands still.
+  int lastTop = -1;
   ASSERT_TRUE(Eventually([&] {
     const int top = desk->Top(alert);
-    return std::exchange(lastTop, top) == top;
+    return top + desk->Size(alert).second <= desk->ScreenHeight() && std::exchange(lastTop, top) == top;
   }));
   desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
   ASSERT_TRUE(Eventually([&] { return State().find("page=1\n") != std::string::npos; }));

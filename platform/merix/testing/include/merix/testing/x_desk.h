@@ -83,6 +83,7 @@ class XDesk {
     if (children) XFree(children);
     return viewable;
   }
+  int ScreenHeight() { return DisplayHeight(m_x, DefaultScreen(m_x)); }
   // The window's top on the screen.
   int Top(Window window) {
     int sx = 0, sy = 0;
