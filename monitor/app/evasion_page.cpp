@@ -111,9 +111,12 @@ void CChargeView::OnEvasionUpdate(EvasionUpdate update) {
 
 void CChargeView::FillList(bool history) {
   if (!m_list) return;
+  // The 5-s refresh keeps what the staff selected: a menu command or a restart may be on its way.
+  const std::set<std::wstring> selected = m_list->SelectedSeats();
   m_list->RemoveAll();
   for (const EvasionRow& row : history ? m_requests->HistoryRows() : m_requests->CurrentRows())
     m_list->AddRow(m_rowTag++, false, EvasionRowTexts(row, history));
+  m_list->SelectSeats(selected);
   m_list->UpdateScrollRange();
   if (!history) UpdateTrayAlert(static_cast<int>(m_requests->CurrentCount()));
   UpdateTabs();

@@ -92,6 +92,25 @@ std::wstring UIListEx::GetSecondCell(int row) const {
   return m_rows[row].cells[1];
 }
 
+namespace {
+
+std::wstring SeatKey(const UIListEx::Row& row) {
+  return row.cells.size() < 2 ? std::wstring() : row.cells[0] + L'\t' + row.cells[1];
+}
+
+}  // namespace
+
+std::set<std::wstring> UIListEx::SelectedSeats() const {
+  std::set<std::wstring> seats;
+  for (const Row& row : m_rows)
+    if (row.selected && !SeatKey(row).empty()) seats.insert(SeatKey(row));
+  return seats;
+}
+
+void UIListEx::SelectSeats(const std::set<std::wstring>& seats) {
+  for (Row& row : m_rows) row.selected = seats.count(SeatKey(row)) > 0;
+}
+
 int UIListEx::CountSelected() const {
   int count = 0;
   for (const Row& row : m_rows) count += row.selected ? 1 : 0;

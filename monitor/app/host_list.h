@@ -9,6 +9,7 @@
 #include <ui/scroll_bar.h>
 #include <ui/view.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class UIListEx : public UIView {
   int ClearSelection();
   int GetSelectedHosts(std::wstring& out) const;
   int JoinSelectedColumn(size_t column, std::wstring& out) const;
+  // A refill keeps the selection of the seats still listed, told apart by name and address.
+  std::set<std::wstring> SelectedSeats() const;
+  void SelectSeats(const std::set<std::wstring>& seats);
 
   // -1 in the header and below the rows.
   int RowAtPoint(int y) const;

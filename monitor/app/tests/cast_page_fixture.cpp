@@ -33,6 +33,13 @@ std::string JsonOf(const std::vector<BYTE>& request) {
   return text.get();
 }
 
+// The fake service answers through m_bodies from its own thread: it stops before they go.
+void CastPageTest::TearDown() {
+  ConsoleFrameFixture::TearDown();
+  voice.reset();
+  voiceEnd.reset();
+}
+
 void CastPageTest::SetUp() {
   ConsoleFixture::SetUp();
   voice = std::make_unique<loopback::RecordingPeer>("127.0.0.1", 0,

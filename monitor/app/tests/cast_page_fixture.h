@@ -20,6 +20,7 @@ class CastPageTest : public ConsoleFrameFixture {
   using Body = std::function<void(package&)>;
 
   void SetUp() override;
+  void TearDown() override;
   // Answers the service gives from the console's first request on.
   virtual void Script() {}
 

@@ -142,8 +142,8 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
   ASSERT_TRUE(Eventually([&] { return Log().find("evasion list from 127.0.0.9 ignored.") != std::string::npos; }));
   EXPECT_TRUE(Shows(kRow));
 
-  // "添加为白名单" from the row's menu; a refresh between the clicks may drop the selection, so
-  // the menu is tried again until the hub holds the name.
+  // "添加为白名单" from the row's menu, tried again while the untitled menu window was not seen,
+  // until the hub holds the name.
   for (int attempt = 0; attempt < 5 && WhiteNames().empty(); ++attempt) {
     const int shown = desk->ViewableCount();
     desk->Click(frame, 60, kFirstRowY);

@@ -84,6 +84,23 @@ TEST_F(HostListTest, SelectionQueriesSeeOnlySelectedRowsInRowOrder) {
   EXPECT_EQ(list->CountSelected(), 0);
 }
 
+TEST_F(HostListTest, ARefillKeepsTheSelectedSeatsThatAreStillListed) {
+  ClickRow(1);
+  ClickRow(3, true);
+  ClickRow(2, true);  // a row with one cell has no seat to keep
+  const std::set<std::wstring> selected = list->SelectedSeats();
+  list->RemoveAll();
+  list->AddRow(4, false, {L"PC-04", L"10.0.0.4", L""});
+  list->AddRow(5, false, {L"PC-03"});
+  list->AddRow(6, false, {L"PC-02", L"10.0.0.9", L""});  // same name, another address
+  list->AddRow(7, false, {L"PC-01", L"10.0.0.1", L""});
+  list->SelectSeats(selected);
+  std::wstring hosts;
+  EXPECT_EQ(list->GetSelectedHosts(hosts), 1);
+  EXPECT_EQ(hosts, L"PC-04:10.0.0.4");
+  EXPECT_EQ(list->CountSelected(), 1);
+}
+
 TEST_F(HostListTest, AScrolledListHitsTheRowDrawnUnderThePointerAndQueriesAreBounded) {
   for (int i = 0; i < 20; ++i) list->AddRow(10 + i, false, {L"PC-X" + std::to_wstring(i), L"10.0.1.1", L""});
   list->UpdateScrollRange();

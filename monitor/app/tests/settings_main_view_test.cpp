@@ -37,6 +37,11 @@ class SettingsMainViewTest : public ConsoleFrameFixture {
     if (HasFatalFailure()) return;
     view = frame->m_mainView.get();
   }
+  // The fake service answers from its own thread with this fixture's members: it stops first.
+  void TearDown() override {
+    ConsoleFrameFixture::TearDown();
+    voice.reset();
+  }
 
   // 0xA022 gets the settings the service holds; anything else a bare reply.
   std::vector<BYTE> Answer(const std::vector<BYTE>& request) {
