@@ -1,9 +1,11 @@
 // Soak: what hostile peers on the café network can make the real hub hold. Silent peers each
 // announce a 1 MiB package and send nothing more, while a storm of connects and disconnects
 // runs; an honest seat measures its round trip before and during the attack. Prints the hub's
-// resident memory and open descriptors against the idle hub, and the seat's round trips.
+// resident memory and open descriptors against the idle hub, and the seat's round trips beside
+// those of the same seat and attack against a minimal epoll echo server.
 //
 //   bench_hub_soak [--silent N] [--churn N] [--samples N]
+#include "echo_child.h"
 #include "hub_child.h"
 #include "latency.h"
 #include "loopback_requests.h"
@@ -34,7 +36,7 @@ namespace {
 struct Options {
   int silent = 2000;
   int churn = 10000;
-  int samples = 3000;  // honest round trips per phase
+  int samples = 30000;  // honest round trips per phase: enough for a steady 99th percentile
 };
 
 Options parse(int argc, char** argv) {
@@ -128,15 +130,70 @@ class PeakWatch {
   std::thread m_thread;
 };
 
-void PrintRoundTrip(const char* phase, LatencySamples& samples) {
-  std::printf("honest seat %-14s round trip p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", phase,
+void PrintRoundTrip(const char* server, const char* phase, LatencySamples& samples) {
+  std::printf("%-4s seat %-16s round trip p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", server, phase,
               samples.PercentileMs(0.50), samples.PercentileMs(0.99), samples.Count());
+}
+
+double Ratio(LatencySamples& attacked, LatencySamples& quiet) {
+  const double base = quiet.PercentileMs(0.99);
+  return base > 0 ? attacked.PercentileMs(0.99) / base : 0;
+}
+
+// The attack on one server: silent peers, then a storm of connects and disconnects that goes on
+// (at least `churn` of them) for as long as the honest seat measures its round trips.
+struct Attack {
+  std::vector<int> silent;
+  int churned = 0;
+  double churnSeconds = 0;
+};
+
+Attack RunAttack(WORD port, const Options& options, HonestSeat& seat, LatencySamples& attacked) {
+  Attack attack;
+  // Silent peers: a header announcing the largest package, then nothing.
+  std::vector<BYTE> header(PACKAGE_HEADER_SIZE, 0);
+  std::memcpy(header.data(), &PACKAGE_MAGIC, 4);
+  std::memcpy(header.data() + 4, &PACKAGE_MAX_LENGTH, 4);
+  for (int i = 0; i < options.silent; ++i) {
+    const int fd = ConnectFrom(PeerAddress(0, i), port);
+    if (fd < 0) continue;
+    send(fd, header.data(), header.size(), MSG_NOSIGNAL);
+    attack.silent.push_back(fd);
+  }
+  std::atomic<bool> measured{false};
+  std::atomic<int> churned{0};
+  const int64_t churnStart = MonotonicMicros();
+  std::thread storm([&] {
+    for (int i = 0; i < options.churn || !measured; ++i) {
+      const int fd = ConnectFrom(PeerAddress(1, i % 50000), port);
+      if (fd < 0) continue;
+      close(fd);
+      ++churned;
+    }
+  });
+  seat.Measure(options.samples, attacked);
+  measured = true;
+  storm.join();
+  attack.churned = churned;
+  attack.churnSeconds = (MonotonicMicros() - churnStart) / 1e6;
+  return attack;
+}
+
+void CloseAll(const std::vector<int>& fds) {
+  for (int fd : fds) close(fd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
+  const long descriptors = RaiseDescriptorLimit();
+  EchoChild echo;  // forks: before any thread
+  if (descriptors < options.silent + 200 || echo.Port() == 0) {
+    std::fprintf(stderr, "%ld descriptors allowed for %d silent peers, echo server port %u\n", descriptors,
+                 options.silent, echo.Port());
+    return 1;
+  }
   const std::string folder = MakeProgramFolder("tolvane-soak");
   const WORD port = loopback::FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
@@ -149,6 +206,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The yardstick first: the same seat and the same attack against the minimal epoll echo server.
+  LatencySamples echoQuiet, echoAttacked;
+  {
+    HonestSeat seat(echo.Port());
+    seat.Measure(options.samples, echoQuiet);
+    const Attack attack = RunAttack(echo.Port(), options, seat, echoAttacked);
+    CloseAll(attack.silent);
+  }
+
   HonestSeat seat(port);
   LatencySamples quiet, attacked;
   seat.Measure(options.samples, quiet);
@@ -156,33 +222,9 @@ int main(int argc, char** argv) {
   const int idleFds = hub.OpenDescriptors();
 
   PeakWatch peak(hub);
-  // Silent peers: a header announcing the largest package, then nothing.
-  std::vector<BYTE> header(PACKAGE_HEADER_SIZE, 0);
-  std::memcpy(header.data(), &PACKAGE_MAGIC, 4);
-  std::memcpy(header.data() + 4, &PACKAGE_MAX_LENGTH, 4);
-  std::vector<int> silent;
-  for (int i = 0; i < options.silent; ++i) {
-    const int fd = ConnectFrom(PeerAddress(0, i), port);
-    if (fd < 0) continue;
-    send(fd, header.data(), header.size(), MSG_NOSIGNAL);
-    silent.push_back(fd);
-  }
-  // The storm of connects and disconnects, while the honest seat goes on.
-  std::atomic<int> churned{0};
-  const int64_t churnStart = MonotonicMicros();
-  std::thread storm([&] {
-    for (int i = 0; i < options.churn; ++i) {
-      const int fd = ConnectFrom(PeerAddress(1, i), port);
-      if (fd < 0) continue;
-      close(fd);
-      ++churned;
-    }
-  });
-  seat.Measure(options.samples, attacked);
-  storm.join();
-  const double churnSeconds = (MonotonicMicros() - churnStart) / 1e6;
+  const Attack attack = RunAttack(port, options, seat, attacked);
   const long attackRss = hub.ResidentKib();
-  for (int fd : silent) close(fd);
+  CloseAll(attack.silent);
   // Bounded wait for the hub to let go of every connection.
   const int64_t closedAt = MonotonicMicros();
   int afterFds = hub.OpenDescriptors();
@@ -196,19 +238,21 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
 
   std::printf("idle hub                   resident %.1f MiB, %d descriptors\n", idleRss / 1024.0, idleFds);
-  std::printf("silent peers               %zu of %d connected, each announcing %u bytes\n", silent.size(),
+  std::printf("silent peers               %zu of %d connected, each announcing %u bytes\n", attack.silent.size(),
               options.silent, static_cast<unsigned>(PACKAGE_MAX_LENGTH));
-  std::printf("connect storm              %d of %d connects and disconnects in %.1f s\n", churned.load(), options.churn,
-              churnSeconds);
+  std::printf("connect storm              %d connects and disconnects in %.1f s\n", attack.churned,
+              attack.churnSeconds);
   std::printf(
       "hub under attack           resident %.1f MiB at the end, peak %.1f MiB (+%.1f MiB over idle), "
       "peak %d descriptors\n",
       attackRss / 1024.0, peak.rss() / 1024.0, (peak.rss() - idleRss) / 1024.0, peak.fds());
   std::printf("after the attack           %d descriptors (idle %d) %.1f s after the peers closed\n", afterFds, idleFds,
               settleSeconds);
-  PrintRoundTrip("idle", quiet);
-  PrintRoundTrip("under attack", attacked);
-  const double ratio = quiet.PercentileMs(0.99) > 0 ? attacked.PercentileMs(0.99) / quiet.PercentileMs(0.99) : 0;
-  std::printf("honest seat p99 ratio      %.2f (attack / idle)\n", ratio);
+  PrintRoundTrip("hub", "idle", quiet);
+  PrintRoundTrip("hub", "under attack", attacked);
+  PrintRoundTrip("echo", "idle", echoQuiet);
+  PrintRoundTrip("echo", "under attack", echoAttacked);
+  std::printf("honest seat p99 ratio      hub %.2f, echo %.2f (attack / idle)\n", Ratio(attacked, quiet),
+              Ratio(echoAttacked, echoQuiet));
   return 0;
 }
