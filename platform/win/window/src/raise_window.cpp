@@ -28,6 +28,16 @@ bool AddressOf(LPCWSTR name, sockaddr_un& address) {
   return true;
 }
 
+// Whether a live listener holds the doorbell, without ringing it: a datagram socket connects only
+// to a bound one.
+bool SomeoneListens(const sockaddr_un& address) {
+  const int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  const bool listening = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(s);
+  return listening;
+}
+
 }  // namespace
 
 struct WindowRaiser::Listener {
@@ -81,7 +91,7 @@ bool WindowRaiser::Start(LPCWSTR name, HWND hwnd) {
   listener->socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (listener->socket < 0 || pipe2(listener->stop, O_CLOEXEC) != 0) return false;
   // A doorbell left by a process that died is taken over; a live listener keeps its own.
-  if (RequestRaise(name)) {
+  if (SomeoneListens(address)) {
     close(listener->socket);
     listener->socket = -1;
     return false;

@@ -71,4 +71,16 @@ TEST_F(RaiseWindowTest, NobodyListensAfterStopAndASecondListenerIsRefused) {
   EXPECT_TRUE(second.Start(m_name, m_window));
 }
 
+TEST_F(RaiseWindowTest, ARefusedSecondListenerLeavesTheFirstWindowAlone) {
+  win::WindowRaiser first, second;
+  ASSERT_TRUE(first.Start(m_name, m_window));
+  EXPECT_FALSE(second.Start(m_name, m_window));
+  // A ring would reach the window within microseconds; a fifth of a second shows there was none.
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(IsWindowVisible(m_window));
+}
+
 }  // namespace
