@@ -12,6 +12,11 @@
 namespace {
 
 std::atomic<LONGLONG> g_offset{0};
+std::atomic<void (*)()> g_moveListener{nullptr};
+
+void Moved() {
+  if (auto listener = g_moveListener.load()) listener();
+}
 
 // The clock file is read again when its identity, size or modification time changes, and while
 // it is fresh: a rewrite within the file system's timestamp granularity changes none of them.
@@ -89,8 +94,19 @@ LONGLONG FloorDiv(LONGLONG a, LONGLONG b) { return a / b - ((a % b != 0) && ((a 
 
 }  // namespace
 
-void ClockSetOffset(LONGLONG milliseconds) { g_offset.store(milliseconds); }
-void ClockAdvance(LONGLONG milliseconds) { g_offset.fetch_add(milliseconds); }
+void ClockSetOffset(LONGLONG milliseconds) {
+  g_offset.store(milliseconds);
+  Moved();
+}
+void ClockAdvance(LONGLONG milliseconds) {
+  g_offset.fetch_add(milliseconds);
+  Moved();
+}
+void ClockSetMoveListener(void (*listener)()) { g_moveListener.store(listener); }
+bool ClockFollowsFile() {
+  const char* path = std::getenv("TOLVANE_CLOCK_FILE");
+  return path && *path;
+}
 LONGLONG ClockGetOffset() { return Offset(); }
 
 ULONGLONG GetTickCount64() { return static_cast<ULONGLONG>(Milliseconds(CLOCK_MONOTONIC) + Offset()); }

@@ -20,6 +20,11 @@ void GetSystemTimeAsFileTime(LPFILETIME time);
 void ClockSetOffset(LONGLONG milliseconds);
 void ClockAdvance(LONGLONG milliseconds);
 LONGLONG ClockGetOffset();
+// Called after this process moves its clock (ClockSetOffset, ClockAdvance), so that waits for a
+// time on it end at once; one listener per process.
+void ClockSetMoveListener(void (*listener)());
+// True when the clock follows the clock file: its moves are only seen by reading the clock.
+bool ClockFollowsFile();
 
 // Wall clock: seconds and milliseconds since 1970-01-01 UTC.
 LONGLONG ClockNowSeconds();

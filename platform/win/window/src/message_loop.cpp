@@ -13,7 +13,8 @@ using namespace win::detail;
 
 namespace {
 
-// Waiting threads look at the clock at least this often, so a moved clock makes timers due.
+// A clock that follows the clock file is only seen to move by reading it: waiting threads then
+// look at it this often. A clock moved in-process wakes them itself.
 constexpr ULONGLONG kClockPollMs = 20;
 constexpr UINT kMinimumTimerMs = 10;
 
@@ -126,7 +127,8 @@ void WaitForWork(ThreadQueue& q) {
   for (const Timer& t : q.timers) due = std::min(due, t.due);
   const ULONGLONG now = GetTickCount64();
   if (due <= now) return;
-  q.wake.wait_for(hold, std::chrono::milliseconds(std::min(due - now, kClockPollMs)));
+  const ULONGLONG wait = ClockFollowsFile() ? std::min(due - now, kClockPollMs) : due - now;
+  q.wake.wait_for(hold, std::chrono::milliseconds(wait));
 }
 
 bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {

@@ -1,8 +1,11 @@
 #include "window_state.h"
 
+#include <win/clock.h>
 #include <win/thread.h>
 
 #include <cwctype>
+#include <mutex>
+#include <vector>
 
 namespace win::detail {
 namespace {
@@ -28,6 +31,22 @@ struct QueueHolder {
 
 thread_local QueueHolder t_queue;
 
+// A moved clock may make a waiting thread's timer due: each waiter looks again. The queue's lock
+// is held while waking, so a waiter between reading the clock and waiting is not missed.
+void WakeEveryQueue() {
+  std::vector<std::shared_ptr<ThreadQueue>> queues;
+  {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    for (auto& [id, weak] : s.queues)
+      if (auto q = weak.lock()) queues.push_back(std::move(q));
+  }
+  for (auto& q : queues) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    Wake(*q);
+  }
+}
+
 }  // namespace
 
 State& S() {
@@ -44,6 +63,8 @@ std::shared_ptr<Window> LookupWindow(HWND hwnd) {
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (!t_queue.queue) {
+    static std::once_flag listening;
+    std::call_once(listening, [] { ClockSetMoveListener(WakeEveryQueue); });
     auto q = std::make_shared<ThreadQueue>();
     q->threadId = GetCurrentThreadId();
     State& s = S();
