@@ -25,8 +25,6 @@ struct SocketEx::Connection {
 
 namespace {
 
-constexpr int kSendRoomWaitMs = 2000;
-
 std::wstring PeerText(SOCKET s) {
   sockaddr_in peer{};
   socklen_t size = sizeof(peer);
@@ -63,6 +61,7 @@ int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
     if (m_connection) return 0;  // another thread connected meanwhile; ours closes here
     m_connection = connection;
     m_peer = PeerText(s);
+    m_unsent.clear();
   }
   Wake();
   return 0;
@@ -71,29 +70,49 @@ int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
 bool SocketEx::Send(const void* data, DWORD length) {
   if (length == 0) return true;
   std::shared_ptr<Connection> broken;
+  bool waiting = false;
   {
     AutoLock lock(m_lock);  // one whole package at a time on the wire
     if (!m_connection) return false;
-    const auto* at = static_cast<const BYTE*>(data);
-    while (length > 0) {
-      const ssize_t n = send(m_connection->fd, at, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno == EINTR) continue;
-      // A full socket buffer gets a short bounded wait; longer means a peer that stopped reading.
-      if (n < 0 && errno == EAGAIN) {
-        pollfd room{m_connection->fd, POLLOUT, 0};
-        if (poll(&room, 1, kSendRoomWaitMs) > 0) continue;
-      }
-      if (n <= 0) {
-        broken = m_connection;
-        break;
-      }
-      at += n;
-      length -= static_cast<DWORD>(n);
+    const auto* bytes = static_cast<const BYTE*>(data);
+    m_unsent.insert(m_unsent.end(), bytes, bytes + length);
+    if (!WriteUnsent()) {
+      broken = m_connection;
+    } else if (m_unsent.size() > SEAT_LINK_MAX_UNSENT) {
+      AfxLogWrite(AfxGetProgramLog(), L"SocketEx::Send->the service reads nothing, link given up.(unsent=%u)",
+                  static_cast<unsigned>(m_unsent.size()));
+      broken = m_connection;
     }
+    waiting = !m_unsent.empty();
   }
-  if (!broken) return true;
+  if (!broken) {
+    if (waiting) Wake();  // the receive thread writes the rest when the socket takes it
+    return true;
+  }
   CloseIfCurrent(broken);
   return false;
+}
+
+bool SocketEx::WriteUnsent() {
+  size_t sent = 0;
+  while (sent < m_unsent.size()) {
+    const ssize_t n =
+        send(m_connection->fd, m_unsent.data() + sent, m_unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;
+  }
+  m_unsent.erase(m_unsent.begin(), m_unsent.begin() + static_cast<std::ptrdiff_t>(sent));
+  return true;
+}
+
+size_t SocketEx::UnsentBytes() {
+  AutoLock lock(m_lock);
+  return m_unsent.size();
 }
 
 void SocketEx::Close() {
@@ -102,6 +121,7 @@ void SocketEx::Close() {
     AutoLock lock(m_lock);
     closing.swap(m_connection);
     m_peer.clear();
+    m_unsent.clear();
   }
   // The receive thread may still hold it: the shutdown wakes it, the last holder closes it.
   if (closing) shutdown(closing->fd, SHUT_RDWR);
@@ -165,28 +185,40 @@ DWORD SocketEx::OnRunThread() {
     std::shared_ptr<Connection> connection;
     RecvCallback callback;
     void* user;
+    bool unsent;
     {
       AutoLock lock(m_lock);
       connection = m_connection;
       callback = m_callback;
       user = m_user;
+      unsent = !m_unsent.empty();
     }
     if (connection != current) {
       m_held = 0;  // bytes of an ended connection never join a new one
       current = connection;
     }
-    pollfd waits[2] = {{m_wakeFd, POLLIN, 0}, {connection && callback ? connection->fd : -1, POLLIN, 0}};
+    const short events = static_cast<short>((callback ? POLLIN : 0) | (unsent ? POLLOUT : 0));
+    pollfd waits[2] = {{m_wakeFd, POLLIN, 0}, {connection && events ? connection->fd : -1, events, 0}};
     if (poll(waits, 2, -1) < 0) continue;
     if (waits[0].revents & POLLIN) {
       uint64_t drained;
       [[maybe_unused]] const ssize_t n = read(m_wakeFd, &drained, sizeof(drained));
     }
-    if (waits[1].revents && !Receive(*connection, callback, user)) {
+    const short got = waits[1].revents;
+    bool fine = true;
+    if (got && unsent) fine = WriteUnsentOf(connection);
+    if (fine && (got & ~POLLOUT) && callback) fine = Receive(*connection, callback, user);
+    if (!fine) {
       m_held = 0;
       CloseIfCurrent(connection);
     }
   }
   return 0;
+}
+
+bool SocketEx::WriteUnsentOf(const std::shared_ptr<Connection>& connection) {
+  AutoLock lock(m_lock);
+  return m_connection != connection || WriteUnsent();
 }
 
 bool SocketEx::Receive(const Connection& connection, RecvCallback callback, void* user) {

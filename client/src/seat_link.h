@@ -5,16 +5,19 @@
 // A connection attempt ends at once when the owner cancels connections (its stop), instead of
 // waiting for an address that does not answer.
 //
-// Lock rules: the lock guards the connection, the callback and every send, and is never held
-// across a connection attempt or a receive wait, so a sender (the UI thread) never waits on a
-// connection: a send while not connected fails at once. A package that has not fully arrived stays
-// buffered across receive waits; the held bytes go only when the connection ends.
+// Lock rules: the lock guards the connection, the callback, the bytes not yet sent and every send,
+// and is never held across a connection attempt or any wait for the network, so a sender (the UI
+// thread) never waits: a send while not connected fails at once, and what a full socket buffer
+// does not take waits in the link for the receive thread to write it. A package that has not
+// fully arrived stays buffered across receive waits; the held bytes go only when the connection
+// ends.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <net/lock.h>
 #include <net/stop_signal.h>
@@ -30,6 +33,8 @@ typedef int (*RecvCallback)(void* user, BYTE* package, DWORD length);
 // The largest package the receive buffer can hold; a header announcing more breaks the link.
 constexpr DWORD SEAT_LINK_BUFFER = 0x40000;
 constexpr int SEAT_LINK_CONNECT_FAILED = 10060;
+// Bytes a peer may leave unread beyond its socket buffers before the link is given up.
+constexpr size_t SEAT_LINK_MAX_UNSENT = 1 << 20;
 
 class SocketEx : public ThreadEx {
  public:
@@ -46,9 +51,12 @@ class SocketEx : public ThreadEx {
   // Ends a connection attempt under way and fails later ones until ResumeConnects.
   void CancelConnects() { m_connectStop.Raise(); }
   void ResumeConnects() { m_connectStop.Reset(); }
-  // Every byte or false; waits for the network only while the socket buffer is full (at most
-  // 2 s, a peer that stopped reading), never for a connection. A failure closes the connection.
+  // True when every byte went out or waits in the link behind the earlier ones; never waits.
+  // False without a connection, or when the connection failed or its peer left more than
+  // SEAT_LINK_MAX_UNSENT bytes unread: the connection is then closed.
   bool Send(const void* data, DWORD length) EXCLUDES(m_lock);
+  // Bytes accepted by Send that the socket has not taken yet.
+  size_t UnsentBytes() EXCLUDES(m_lock);
   void Close() EXCLUDES(m_lock);
   bool IsOpen() EXCLUDES(m_lock);
   std::wstring PeerAddress() EXCLUDES(m_lock);
@@ -66,12 +74,16 @@ class SocketEx : public ThreadEx {
   // Takes in what the connection has; false when the connection ended or broke its framing.
   bool Receive(const Connection& connection, RecvCallback callback, void* user);
   void CloseIfCurrent(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
+  // Writes what the socket takes now; false when the connection failed.
+  bool WriteUnsent() REQUIRES(m_lock);
+  bool WriteUnsentOf(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
   void Wake();
 
   const Connector m_connector;
   CriticalSectionEx m_lock;
   std::shared_ptr<Connection> m_connection GUARDED_BY(m_lock);
   std::wstring m_peer GUARDED_BY(m_lock);
+  std::vector<BYTE> m_unsent GUARDED_BY(m_lock);  // of m_connection, in order
   RecvCallback m_callback GUARDED_BY(m_lock) = nullptr;
   void* m_user GUARDED_BY(m_lock) = nullptr;
   bool m_started GUARDED_BY(m_lock) = false;

@@ -45,11 +45,15 @@ void FakeVoiceService::Serve() {
     int link;
     {
       std::lock_guard lock(m_mutex);
-      link = m_link;
+      link = m_reading ? m_link : -1;
     }
     pollfd waits[3] = {{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}, {link, POLLIN, 0}};
     if (poll(waits, 3, -1) < 0) continue;
-    if (waits[0].revents) return;
+    if (waits[0].revents) {
+      char why = 0;
+      if (read(m_wake[0], &why, 1) != 1 || why == 'x') return;
+      continue;  // reading resumed
+    }
     if (waits[1].revents) {
       const int accepted = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
       std::lock_guard lock(m_mutex);
@@ -110,6 +114,14 @@ std::vector<Bytes> FakeVoiceService::WaitForCommand(DWORD command, size_t count)
 bool FakeVoiceService::Write(const Bytes& bytes) {
   std::lock_guard lock(m_mutex);
   return m_link >= 0 && send(m_link, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+void FakeVoiceService::SetReading(bool reading) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_reading = reading;
+  }
+  [[maybe_unused]] ssize_t n = write(m_wake[1], "r", 1);
 }
 
 void FakeVoiceService::DropLink() {

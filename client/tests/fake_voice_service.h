@@ -25,6 +25,8 @@ class FakeVoiceService {
   std::vector<Bytes> WaitForCommand(DWORD command, size_t count = 1);
   // Writes the bytes to the current link in one call; false without a link.
   bool Write(const Bytes& bytes);
+  // Stops or resumes reading the current link: a service that stopped reading fills the socket.
+  void SetReading(bool reading);
   // Ends the current link from the service's side.
   void DropLink();
   // Waits up to 10 s until the seat has closed the current link.
@@ -40,6 +42,7 @@ class FakeVoiceService {
   std::condition_variable m_changed;
   int m_link = -1;
   bool m_seatClosed = false;
+  bool m_reading = true;
   std::vector<Bytes> m_packages;
   std::thread m_thread;
 };

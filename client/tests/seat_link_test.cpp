@@ -129,6 +129,44 @@ TEST_F(SeatLinkTest, SendsFromTwoThreadsStayWhole) {
   for (const Bytes& p : got) EXPECT_TRUE(p == a || p == b);
 }
 
+// A service that stops reading fills the socket: what it does not take waits in the link, in
+// order, and the receive thread writes it once the service reads again. No send waits for it.
+TEST_F(SeatLinkTest, WhatAFullSocketDoesNotTakeFollowsOnceTheServiceReads) {
+  m_service.SetReading(false);
+  std::vector<Bytes> sent;
+  for (DWORD i = 0; i < 1000 && m_link.UnsentBytes() == 0; ++i) {
+    sent.push_back(MakePackage(0xA012, i, std::string(30000, static_cast<char>('a' + i % 26)).c_str()));
+    ASSERT_TRUE(m_link.Send(sent.back().data(), static_cast<DWORD>(sent.back().size())));
+  }
+  ASSERT_GT(m_link.UnsentBytes(), 0u) << "the socket buffers never filled";
+  for (DWORD i = 0; i < 3; ++i) {
+    sent.push_back(MakePackage(0xA00D, i));
+    ASSERT_TRUE(m_link.Send(sent.back().data(), static_cast<DWORD>(sent.back().size())));
+  }
+  m_service.SetReading(true);
+  EXPECT_EQ(sent, m_service.WaitFor(sent.size()));
+  EXPECT_EQ(0u, m_link.UnsentBytes());
+  EXPECT_TRUE(m_link.IsOpen());
+}
+
+// A sender (the UI thread) never waits on a service that reads nothing: past the bytes the link
+// may hold, the link is given up and the send refused.
+TEST_F(SeatLinkTest, AServiceThatReadsNothingIsGivenUpWithoutWaiting) {
+  m_service.SetReading(false);
+  const Bytes big = MakePackage(0xA012, 0, std::string(30000, 'z').c_str());
+  const auto started = std::chrono::steady_clock::now();
+  int accepted = 0;
+  while (accepted < 2000 && m_link.Send(big.data(), static_cast<DWORD>(big.size()))) ++accepted;
+  const auto spent = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(accepted, 2000) << "never refused";
+  EXPECT_FALSE(m_link.IsOpen());
+  EXPECT_EQ(0u, m_link.UnsentBytes());
+  // A send used to wait 2 s for room before giving up.
+  EXPECT_LT(spent, 1500ms);
+  m_service.SetReading(true);
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+}
+
 TEST(SeatLinkConnect, SendDuringAConnectionAttemptFailsAtOnce) {
   std::promise<void> attemptStarted, attemptMayEnd;
   std::shared_future<void> mayEnd = attemptMayEnd.get_future().share();
