@@ -8,6 +8,10 @@ set -uo pipefail
 build=$1 seconds=$2 jobs=${3:-$(nproc)}
 seeds=$(cd "$(dirname "$0")/../fuzz/corpus" && pwd)
 mkdir -p "$build/findings" "$build/fuzz-logs"
+# Allocation stacks cut short: the sanitizer keeps every distinct stack it sees, and the deeply
+# recursive readers make new ones without end (the JSON target grew past 2 GB in 15 minutes). A
+# finding's input, run again alone, shows its whole stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=3}
 # The services' program folders and databases go to memory: no disk syncs between runs.
 if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
