@@ -210,6 +210,7 @@ void UIMainView::OnSettingsReply(package& reader) {
   }
   try {
     MonitorOptions options = ParseSettingsJson(json);
+    if (!TakesSettingsReply(options)) return;
     if (options.callinterval == 0) options.callinterval = 30;
     m_context.options.Replace(options);
   } catch (const JsonTypeError& error) {

@@ -19,6 +19,7 @@
 #include <ui/view.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ class UIMainView : public UIView {
 
  private:
   void OnSettingsReply(package& reader);
+  // False for a reply that still shows the options from before the last save.
+  bool TakesSettingsReply(const MonitorOptions& served);
   void OnTextVoicesReply(package& reader);
   bool Throttled();
   void CloseSettingsDialog();
@@ -82,4 +85,11 @@ class UIMainView : public UIView {
   ConsoleContext& m_context;
   HWND m_window;
   PackageInbox m_inbox;
+  // Options saved that no settings reply has shown back yet, and until when (tick count) a reply
+  // that differs is taken for the answer to a query sent before the save and left unapplied.
+  struct PendingSave {
+    std::string json;
+    ULONGLONG until = 0;
+  };
+  std::optional<PendingSave> m_pendingSave;
 };

@@ -6,6 +6,12 @@
 #include <monitor/net_work.h>
 #include <net/protocol/monitor_options.h>
 #include <net/protocol/voice_commands.h>
+#include <win/clock.h>
+
+namespace {
+// Several polls of the settings: long enough for the save to be answered on a slow link.
+constexpr ULONGLONG kSaveEchoWaitMs = 10000;
+}  // namespace
 
 void UIMainView::OnSettingsClick() {
   if (m_settingsDialog) return;
@@ -26,7 +32,18 @@ void UIMainView::OnSettingsClick() {
 void UIMainView::OnSaveSettings() {
   std::string json;
   BuildSettingsJson(m_context.options.Snapshot(), json);
-  if (!json.empty()) CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_SAVE_SYSSET, json));
+  if (json.empty()) return;
+  m_pendingSave = PendingSave{json, GetTickCount64() + kSaveEchoWaitMs};
+  CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_SAVE_SYSSET, json));
+}
+
+bool UIMainView::TakesSettingsReply(const MonitorOptions& served) {
+  if (!m_pendingSave) return true;
+  std::string json;
+  BuildSettingsJson(served, json);
+  if (json != m_pendingSave->json && GetTickCount64() < m_pendingSave->until) return false;
+  m_pendingSave.reset();  // shown back, or the save never arrived: the service's options count
+  return true;
 }
 
 // Ends the dialog's modal loop; the click that opened it deletes it.

@@ -138,6 +138,53 @@ TEST_F(SettingsMainViewTest, AnEmptyIntervalIsSentAsZeroAndComesBackFromTheServi
   EXPECT_EQ(interval, L"30");
 }
 
+// A settings poll sent just before a save is answered with the old options after it: they do not
+// come back over what was saved. Once the service shows the save, its replies count again; a save
+// the service never shows stops counting after ten seconds.
+TEST_F(SettingsMainViewTest, AReplyFromBeforeASaveDoesNotPutTheOldOptionsBack) {
+  Serve(StoredOptions());  // the service has not taken the save yet
+  ClickSettings([](SystemSetDlg& dialog) {
+    dialog.m_list->m_seats->m_interval->SetText(L"10");
+    dialog.OnSave();
+  });
+  ASSERT_EQ(JsonInt(SavedJson(), "callinterval"), 10);
+  // One poll, then the interval the console holds once its reply was handled: the link sends one
+  // request at a time, so the reply reached the window thread before the next request left.
+  auto pollAndWait = [&](int interval) {
+    const size_t before = voice->WaitFor(0).size();
+    CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_SYSSET));
+    CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_TEXTVOICE));
+    EXPECT_TRUE(PumpUntil([&] { return voice->WaitFor(0).size() >= before + 2; }));
+    Pump();
+    return context->options.Snapshot().callinterval == interval;
+  };
+  EXPECT_TRUE(pollAndWait(10)) << "the old options came back";
+
+  MonitorOptions saved = StoredOptions();
+  saved.callinterval = 10;
+  Serve(saved);
+  EXPECT_TRUE(pollAndWait(10));
+  MonitorOptions elsewhere = StoredOptions();
+  elsewhere.callinterval = 55;  // another console saved since
+  Serve(elsewhere);
+  ASSERT_TRUE(PumpUntil([&] {
+    CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_SYSSET));
+    return context->options.Snapshot().callinterval == 55;
+  }));
+
+  ClickSettings([](SystemSetDlg& dialog) {
+    dialog.m_list->m_seats->m_interval->SetText(L"20");
+    dialog.OnSave();
+  });
+  EXPECT_TRUE(pollAndWait(20));
+  ClockAdvance(10000);
+  ASSERT_TRUE(PumpUntil([&] {
+    CNetWork::Instance().PushCmd(NetCmdItem::Make(CMD_QUERY_SYSSET));
+    return context->options.Snapshot().callinterval == 55;
+  })) << "a save the service never showed is given up";
+  ClockAdvance(-10000);
+}
+
 // The dialog and its message box run nested loops on the window thread: the voice link's worker
 // goes on sending, and its replies are applied there meanwhile.
 TEST_F(SettingsMainViewTest, TheVoiceLinkGoesOnWhileTheDialogsMessageBoxIsOpen) {
