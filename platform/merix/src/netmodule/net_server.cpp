@@ -12,8 +12,10 @@
 namespace merix_internal {
 namespace {
 
-// Few threads: each added one costs wake-ups on every round trip, and a café's load is small.
-size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 2, 4); }
+// A thread per two cores, two to four: each thread also carries its share of connections that
+// only open and close, so more of them keep an honest seat's wait short while peers churn
+// (bench_hub_soak, bench_voice_load); a café's load needs no more.
+size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
 
 // Room for a large café's seats and consoles on one service, with descriptors to spare for the rest.
 constexpr int kDefaultMaxConnections = 12000;
