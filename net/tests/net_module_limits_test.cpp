@@ -141,4 +141,12 @@ TEST_F(NetModuleLimitsTest, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
   EXPECT_EQ(RepliedLength(next, loopback::MakePackage(1, 9)), PACKAGE_HEADER_SIZE);
 }
 
+TEST_F(NetModuleLimitsTest, ConnectionsThatHaveNotSpokenYetCountTowardsTheLimit) {
+  StartWith(L"2", L"30");
+  loopback::TcpPeer first("127.0.0.1", port), second("127.0.0.1", port);
+  loopback::TcpPeer refused("127.0.0.1", port);
+  EXPECT_TRUE(refused.PeerClosed());
+  EXPECT_EQ(RepliedLength(first, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
+}
+
 }  // namespace

@@ -281,6 +281,27 @@ TEST_F(NetModuleTest, StopWaitsForRunningCallbacksAndClosesEveryConnection) {
   EXPECT_FALSE(late.connected());
 }
 
+// Peers that only open and close (a storm of them is cheap to make) cost the service nothing; one
+// that speaks after a pause is served as any other.
+TEST_F(NetModuleTest, PeersThatLeaveWithoutSayingAnythingNeverReachTheService) {
+  for (int i = 0; i < 20; ++i) loopback::TcpPeer("127.0.0.1", port);
+  loopback::TcpPeer late("127.0.0.1", port);
+  Sleep(50);
+  ASSERT_TRUE(late.Send(loopback::MakePackage(1, 7)));
+  EXPECT_EQ(late.Receive().size(), 40u);
+  std::lock_guard lock(service.mutex);
+  EXPECT_EQ(service.accepted.size(), 1u);
+  EXPECT_TRUE(service.closed.empty());
+}
+
+TEST_F(NetModuleTest, StopEndsConnectionsThatHaveNotSpokenYet) {
+  loopback::TcpPeer silent("127.0.0.1", port);
+  Sleep(50);
+  module->Stop();
+  EXPECT_TRUE(silent.PeerClosed());
+  EXPECT_EQ(service.ClosedCount(), 0u);
+}
+
 TEST_F(NetModuleTest, StartsAgainAfterStopWithFreshIds) {
   loopback::TcpPeer first("127.0.0.1", port);
   first.Send(loopback::MakePackage(1, 1));

@@ -1,5 +1,7 @@
 #include "net_server.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -34,7 +36,12 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   std::lock_guard control(m_control);
   if (!m_contexts.empty() || !m_callback) return EINVAL;
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
-  for (size_t i = ThreadCount(); i > 0; --i) contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+  for (size_t i = ThreadCount(); i > 0; --i) {
+    contexts.push_back(std::make_unique<boost::asio::io_context>(1));
+    // A socket object makes its thread's reactor (epoll, eventfd, timer descriptors) now rather than
+    // with the first connection: the module's own descriptors stay the same from start to stop.
+    Socket{*contexts.back()};
+  }
   auto listening = std::make_unique<boost::asio::io_context>(1);
   auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*listening);
   boost::asio::ip::address_v4::bytes_type bytes;
@@ -80,6 +87,7 @@ void NetServer::Stop() {
     boost::system::error_code ignored;
     m_acceptor->close(ignored);
     m_retry->cancel();
+    CloseDoorway();
   });
   for (auto& connection : live) connection->Abort();
   live.clear();
@@ -95,13 +103,12 @@ void NetServer::Stop() {
 }
 
 void NetServer::AcceptNext() {
-  boost::asio::io_context& home = *m_contexts[m_nextContext++ % m_contexts.size()];
-  m_acceptor->async_accept(home, [this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+  m_acceptor->async_accept(*m_listening, [this](const boost::system::error_code& error, Socket socket) {
     OnAccepted(error, std::move(socket));
   });
 }
 
-void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
+void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket) {
   if (error == boost::asio::error::operation_aborted || !m_acceptor->is_open()) return;
   if (error) {
     // Out of descriptors or a connection that died in the backlog: try again shortly.
@@ -112,38 +119,83 @@ void NetServer::OnAccepted(const boost::system::error_code& error, boost::asio::
     });
     return;
   }
-  boost::system::error_code ignored;
-  socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-  const auto remote = socket.remote_endpoint(ignored);
-  DWORD ipv4 = 0;
-  if (remote.address().is_v4()) std::memcpy(&ipv4, remote.address().to_v4().to_bytes().data(), 4);
-  auto connection = std::make_shared<NetConnection>(*this, std::move(socket), m_nextId++, ipv4);
-  bool accepted = false;
   bool limitReached = false;
+  bool room = false;
   {
     std::lock_guard lock(m_connectionsMutex);
-    if (m_connections.size() >= m_maxConnections) {
+    if (m_connections.size() + m_doorway.size() >= m_maxConnections) {
       limitReached = !m_atLimit;
       m_atLimit = true;
-    } else if (!m_stopping) {
-      m_connections.emplace(connection->Id(), connection);
-      accepted = true;
+    } else {
+      room = !m_stopping;
     }
   }
   if (limitReached) {
+    boost::system::error_code ignored;
+    const auto remote = socket.remote_endpoint(ignored);
     wchar_t ip[20];
     AfxLogWrite(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
-                static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));
+                static_cast<int>(m_maxConnections), AfxIpToText(Ipv4Of(remote), ip, 20));
   }
-  if (accepted) connection->Begin();
+  if (room) WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)));
   AcceptNext();
+}
+
+void NetServer::WaitForFirstBytes(const std::shared_ptr<Socket>& socket) {
+  m_doorway.insert(socket);
+  // A receive that only peeks, not a bare wait: it also sees what arrived before it was asked.
+  socket->async_receive(
+      boost::asio::buffer(&m_peekByte, 1), Socket::message_peek,
+      [this, socket](const boost::system::error_code& error, size_t count) { OnFirstBytes(socket, error, count); });
+}
+
+void NetServer::OnFirstBytes(const std::shared_ptr<Socket>& socket, const boost::system::error_code& error,
+                             size_t count) {
+  if (error == boost::asio::error::operation_aborted) return;  // the module stops
+  m_doorway.erase(socket);
+  boost::system::error_code ignored;
+  if (error || count == 0) {
+    socket->close(ignored);  // closed before it said anything: the service never hears of it
+    return;
+  }
+  socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+  const DWORD ipv4 = Ipv4Of(socket->remote_endpoint(ignored));
+  // From here on the connection lives on a thread of the pool.
+  boost::asio::io_context& home = *m_contexts[m_nextContext++ % m_contexts.size()];
+  const int fd = socket->release(ignored);
+  if (fd < 0) return;
+  Socket moved(home);
+  moved.assign(boost::asio::ip::tcp::v4(), fd, ignored);
+  if (ignored) {
+    ::close(fd);
+    return;
+  }
+  auto connection = std::make_shared<NetConnection>(*this, std::move(moved), m_nextId++, ipv4);
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    if (m_stopping) return;
+    m_connections.emplace(connection->Id(), connection);
+  }
+  connection->Begin();
+}
+
+void NetServer::CloseDoorway() {
+  boost::system::error_code ignored;
+  for (const auto& socket : m_doorway) socket->close(ignored);
+  m_doorway.clear();
 }
 
 std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
   std::lock_guard lock(m_connectionsMutex);
   auto it = m_connections.find(id);
   return it == m_connections.end() ? nullptr : it->second;
+}
+
+DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
+  DWORD ipv4 = 0;
+  if (remote.address().is_v4()) std::memcpy(&ipv4, remote.address().to_v4().to_bytes().data(), 4);
+  return ipv4;
 }
 
 void NetServer::Forget(SOCKET id) {

@@ -1,7 +1,9 @@
 // The server module behind merix::INetModule: a listener, a pool of threads each running its own
-// io_context, and the table of live connections. A connection lives on one thread for good: its
-// callbacks keep their order and its bytes never hop between threads, which keeps round trips
-// as cheap as a plain epoll loop's.
+// io_context, and the table of live connections. A new connection waits on the listener's thread
+// until its first bytes come; one that closes before saying anything ends there, unseen by the
+// service, so peers that only open and close never cost the pool's threads. From its first bytes
+// on, a connection lives on one thread of the pool for good: its callbacks keep their order and
+// its bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's.
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -43,8 +46,16 @@ class NetServer : public merix::INetModule {
   std::chrono::seconds IncompleteTimeout() const { return m_incompleteTimeout; }
 
  private:
+  using Socket = boost::asio::ip::tcp::socket;
+
+  // The listener's thread only.
   void AcceptNext();
-  void OnAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket socket);
+  void OnAccepted(const boost::system::error_code& error, Socket socket);
+  void WaitForFirstBytes(const std::shared_ptr<Socket>& socket);
+  void OnFirstBytes(const std::shared_ptr<Socket>& socket, const boost::system::error_code& error, size_t count);
+  void CloseDoorway();
+
+  static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
   std::shared_ptr<NetConnection> Find(SOCKET id);
 
   merix::INetCallback* m_callback = nullptr;
@@ -56,6 +67,10 @@ class NetServer : public merix::INetModule {
   std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;
   std::vector<WorkGuard> m_work;
   size_t m_nextContext = 0;  // round robin over m_contexts for new connections
+  // Accepted connections that have not sent anything yet (the listener's thread only); they count
+  // towards the limit.
+  std::unordered_set<std::shared_ptr<Socket>> m_doorway;
+  char m_peekByte = 0;  // where their first byte is peeked at; never read
   std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
   std::unique_ptr<boost::asio::steady_timer> m_retry;
   std::vector<std::thread> m_threads;
