@@ -85,6 +85,15 @@ class CastRoad : public ConsoleRoad {
     desk->Click(window, x, y);
     desk->Type(text);
   }
+  // The timed-broadcast dialog from the right "添加", then its theme manager.
+  void OpenThemeManager(Window& timed, Window& manager) {
+    desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
+    timed = WaitFor("添加定时广播", 370);
+    ASSERT_NE(timed, 0u);
+    desk->Click(timed, 360, 50);  // 管理主题
+    manager = WaitFor("管理主题");
+    ASSERT_NE(manager, 0u);
+  }
   // The jobs of the voice end with that command, in order, after count jobs have come.
   std::vector<std::vector<BYTE>> Jobs(size_t count) { return voiceEnd->WaitFor(count); }
 
@@ -151,12 +160,8 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
 }
 
 TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
-  desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
-  const Window timed = WaitFor("添加定时广播", 370);
-  ASSERT_NE(timed, 0u);
-  desk->Click(timed, 360, 50);  // 管理主题
-  const Window manager = WaitFor("管理主题");
-  ASSERT_NE(manager, 0u);
+  Window timed = 0, manager = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenThemeManager(timed, manager));
   for (const char* content : {"eat now", "eat later"}) {
     desk->Click(manager, 60, 332);  // 新增主题
     const Window editor = WaitFor("添加定时广播", 350);
@@ -177,12 +182,8 @@ TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
 
 // The combos' lists are untitled pop-up windows below their combo, 26 px a line.
 TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
-  desk->Click(frame, 740 + 25, kPageTop + 10 + 10);  // the right "添加"
-  const Window timed = WaitFor("添加定时广播", 370);
-  ASSERT_NE(timed, 0u);
-  desk->Click(timed, 360, 50);  // 管理主题
-  const Window manager = WaitFor("管理主题");
-  ASSERT_NE(manager, 0u);
+  Window timed = 0, manager = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenThemeManager(timed, manager));
   desk->Click(manager, 60, 332);  // 新增主题
   const Window editor = WaitFor("添加定时广播", 350);
   ASSERT_NE(editor, 0u);
