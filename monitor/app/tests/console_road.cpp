@@ -70,7 +70,9 @@ void ConsoleRoad::StartConsole() {
   desk->Key(XK_Return);
   // Once the console has announced itself to the voice service, it gets the pushes.
   ASSERT_TRUE(Eventually([&] { return State().find("voicelink=up\n") != std::string::npos; }))
-      << "the logon did not pass";
+      << "the logon did not pass" << (desk->Find("提示") ? " (a message box is open)" : "") << "; the console's log:\n"
+      << Log() << "\nthe hub's log:\n"
+      << ReadFile(m_home.path() + "/log/tolvanesev.log");
   // The main window is mapped a moment after its views are made.
   ASSERT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") != 0; })) << "no main window";
 }
