@@ -84,6 +84,30 @@ TEST_F(VoiceSevTest, ChatCarriesTheSeatAddressAsDecimalText) {
   EXPECT_TRUE(voiceEnd.Packages().empty());
 }
 
+TEST_F(VoiceSevTest, ASeatIsTheAddressOfItsConnectionWhateverItClaims) {
+  CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
+  CallBare(kConsole, CMD_MONITOR_HELLO);
+  const std::string other = std::to_string(inet_addr("127.0.0.9"));
+  CallJson(kSeat, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"A07\",\"msg_ip\":\"" + other + "\",\"msg_txt\":\"hi\"}");
+  const loopback::Bytes chat = console.Receive();
+  EXPECT_EQ(loopback::U32At(chat, 40), inet_addr("127.0.0.4"));
+  EXPECT_NE(loopback::NarrowAt(chat, 44).find("\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) + "\""),
+            std::string::npos);
+
+  // A connection the module cannot name is answered and relayed nowhere.
+  constexpr SOCKET kUnknown = 199;
+  EXPECT_EQ(CallJson(kUnknown, CMD_CALLADMIN, seatCall()).size(), 44u);
+  EXPECT_EQ(CallJson(kUnknown, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"A07\",\"msg_txt\":\"x\"}").size(), 44u);
+  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"PC-02\",\"txt\":\"x\",\"create_time\":6}");
+  const loopback::Bytes next = console.Receive();
+  EXPECT_NE(loopback::NarrowAt(next, 44).find("PC-02"), std::string::npos);
+  EXPECT_EQ(loopback::U32At(next, 40), inet_addr("127.0.0.4"));
+  // The voice end answers each job before the call is answered: only the last call's is there.
+  const auto jobs = voiceEnd.WaitFor(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NE(loopback::NarrowAt(jobs[0], 40).find("PC-02"), std::string::npos);
+}
+
 TEST_F(VoiceSevTest, ConsoleReplyGoesOutOnTheSeatsLatestLink) {
   module.peerOf[kSeatAgain] = inet_addr("192.168.1.200");  // above 2147483647 as a number
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");

@@ -38,7 +38,13 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
     const Json::Value body = ReadJsonRequest(request);
     SOCKET socket = INVALID_SOCKET;
     DWORD ip = 0;
-    module->GetConnInfo(connection, &socket, &ip);
+    // A seat is the address its connection comes from, whatever name it gives: the consoles key
+    // their rows and address their replies by it, so nothing goes out without one.
+    if (!module->GetConnInfo(connection, &socket, &ip) || ip == 0) {
+      AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
+                  static_cast<unsigned>(connection));
+      return;
+    }
     const DWORD now = NowSeconds();
     const bool isCall = request.Command() == CMD_CALLADMIN;
     std::string json;
