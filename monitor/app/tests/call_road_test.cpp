@@ -28,6 +28,14 @@ std::string CallJson(const wchar_t* host) {
       (std::wstring(L"{\"create_time\":1700000000,\"host_name\":\"") + host + L"\",\"txt\":\"呼叫网管\"}").c_str());
 }
 
+// The JSON text a request to the service or the voice end carries.
+Json::Value BodyJson(const std::vector<BYTE>& request) {
+  package reader(const_cast<BYTE*>(request.data()), static_cast<DWORD>(request.size()));
+  auto body = std::make_unique<char[]>(65536);
+  reader.ReadStr65535(body.get());
+  return ParseJsonBody(body.get());
+}
+
 class CallRoadTest : public ConsoleFrameFixture {
  protected:
   void SetUp() override {
@@ -91,11 +99,7 @@ TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
   page->m_list->OnLButtonDblClk(20, 55);  // runs the chat window until it is hidden
   EXPECT_EQ(bubbles, 1u);
   ASSERT_TRUE(PumpUntil([&] { return SentChats().size() == 1; }));
-  const auto chat = SentChats()[0];
-  package reader(const_cast<BYTE*>(chat.data()), static_cast<DWORD>(chat.size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  const Json::Value json = ParseJsonBody(body.get());
+  const Json::Value json = BodyJson(SentChats()[0]);
   EXPECT_EQ(JsonText(json, "msg_host"), "A01");
   EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeat));
   EXPECT_EQ(JsonText(json, "msg_txt"), Ansi(L"您的请求服务台已经收到，网管马上过去将竭诚为你服务！"));
@@ -121,11 +125,7 @@ TEST_F(CallRoadTest, TheReplyFromASeatsRowGoesToItsAddressWhicheverSeatTookItsNa
   });
   page->m_list->OnLButtonDblClk(20, RowY(seatRow));
   ASSERT_TRUE(PumpUntil([&] { return SentChats().size() == 1; }));
-  const auto chat = SentChats()[0];
-  package reader(const_cast<BYTE*>(chat.data()), static_cast<DWORD>(chat.size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  const Json::Value json = ParseJsonBody(body.get());
+  const Json::Value json = BodyJson(SentChats()[0]);
   EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeat));
   EXPECT_EQ(JsonText(json, "msg_host"), "A07");
   EXPECT_TRUE(page->m_records.FindSeat(kSeat)->replied);
@@ -147,10 +147,7 @@ TEST_F(CallRoadTest, ARowsChatAndCallAgainActOnItsOwnSeatWhenItsNameHoldsTheRowM
   const auto jobs = voiceEnd->WaitFor(1);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(U32At(jobs[0], 8), CMD_CALLADMIN_VOICE);
-  package reader(const_cast<BYTE*>(jobs[0].data()), static_cast<DWORD>(jobs[0].size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  const Json::Value json = ParseJsonBody(body.get());
+  const Json::Value json = BodyJson(jobs[0]);
   EXPECT_EQ(JsonText(json, "voice_host"), Ansi(L"A号机B"));
   EXPECT_EQ(JsonText(json, "voice_txt"), Ansi(L"呼叫网管"));
 

@@ -10,6 +10,18 @@
 
 namespace {
 
+// The desk's chat reply as the seat gets it, acknowledged as the seat does.
+void TakeChatReply(ScriptedSeat& seat, Json::Value& json) {
+  std::vector<BYTE> reply = seat.Receive(15);
+  ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
+  EXPECT_EQ(U32At(reply, 8), 0xA011u);
+  seat.Acknowledge(reply);
+  package reader(reply.data(), static_cast<DWORD>(reply.size()));
+  auto body = std::make_unique<char[]>(65536);
+  reader.ReadStr65535(body.get());
+  json = ParseJsonBody(body.get());
+}
+
 TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) {
   ScriptedSeat seat(voicePort);
   ASSERT_TRUE(seat.Connected());
@@ -49,14 +61,8 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
   desk->Type(" ok");
   desk->Key(XK_Return);
 
-  std::vector<BYTE> reply = seat.Receive(15);
-  ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
-  EXPECT_EQ(U32At(reply, 8), 0xA011u);
-  seat.Acknowledge(reply);
-  package reader(reply.data(), static_cast<DWORD>(reply.size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  const Json::Value json = ParseJsonBody(body.get());
+  Json::Value json;
+  ASSERT_NO_FATAL_FAILURE(TakeChatReply(seat, json));
   EXPECT_EQ(JsonText(json, "msg_host"), "A01");
   EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeatIp));
   EXPECT_EQ(JsonText(json, "msg_txt"), Ansi(L"您的请求服务台已经收到，网管马上过去将竭诚为你服务！ ok"));
@@ -108,14 +114,9 @@ TEST_F(ConsoleRoad, TheDesksReplyToASeatsRowReachesThatSeatAloneWhenAnotherTakes
   desk->Click(chat, 400, 438 + 15);
   desk->Key(XK_Return);  // the standard reply
 
-  std::vector<BYTE> reply = seat.Receive(15);
-  ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
-  EXPECT_EQ(U32At(reply, 8), 0xA011u);
-  seat.Acknowledge(reply);
-  package reader(reply.data(), static_cast<DWORD>(reply.size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  EXPECT_EQ(JsonText(ParseJsonBody(body.get()), "msg_ip"), std::to_string(kSeatIp));
+  Json::Value json;
+  ASSERT_NO_FATAL_FAILURE(TakeChatReply(seat, json));
+  EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeatIp));
   // The service forwards before it answers the desk: had it gone to the impostor, it would be there.
   EXPECT_TRUE(impostor.Receive(2).empty());
   EXPECT_TRUE(Eventually([&] { return State().find("badge=1\n") != std::string::npos; })) << State();
