@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -78,33 +79,52 @@ class SeatUnderLoad {
   bool Linked() const { return m_linked; }
 
   struct Shown {
-    bool inTime = false;
-    double wallSeconds = 0, windowCpuSeconds = 0;  // from the first byte sent until it showed
+    size_t kept = 0;  // messages the seat stored; a queue past its bytes drops the rest
+    bool idle = false;
+    double wallSeconds = 0, windowCpuSeconds = 0;  // from the first byte sent until the windows were done
   };
   // Sends the messages from a thread of their own and handles the windows' messages until the
-  // newest of them shows and the chat window has painted it.
+  // newest of them shows and the chat window has painted it, or, when the seat dropped some,
+  // until the store has not changed for half a second after the last byte was sent.
   Shown Send(std::vector<Bytes> messages, int seconds) {
-    const std::string last = "#" + std::to_string(messages.size() - 1) + " ";
+    const std::wstring last = L"#" + std::to_wstring(messages.size() - 1) + L" ";
     const HWND chat = m_frame->MainView()->m_chatDlg->m_hWnd;
+    const size_t acks = m_service.WaitForCommand(CMD_SENDMSG2CLIENT, 0).size();
+    std::atomic<bool> written{false};
     Shown shown;
     const double cpu0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     std::thread writer([&] {
       for (const Bytes& m : messages) m_service.Write(m);
+      written = true;
     });
-    shown.inTime =
-        PumpUntil([&] { return NewestRowStartsWith(last) && !::GetUpdateRect(chat, nullptr, FALSE); }, seconds);
-    shown.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    uint64_t newest = 0;
+    auto changed = Clock::now(), busy = t0;
+    const auto end = t0 + std::chrono::seconds(seconds);
+    for (;;) {
+      if (Pump()) busy = Clock::now();
+      const bool painted = !::GetUpdateRect(chat, nullptr, FALSE);
+      if (painted && NewestRowStartsWith(last)) break;
+      const std::vector<ChatRecord> records = m_core.store.Records();
+      const uint64_t id = records.empty() ? 0 : records.back().id;
+      if (id != newest) newest = id, changed = Clock::now();
+      if (painted && written && Clock::now() - changed > std::chrono::milliseconds(500)) break;
+      if (Clock::now() > end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    shown.idle = Clock::now() <= end;
     shown.windowCpuSeconds = ThreadCpuSeconds() - cpu0;
+    shown.wallSeconds = std::chrono::duration<double>(busy - t0).count();
     writer.join();
     Settle();
+    shown.kept = m_service.WaitForCommand(CMD_SENDMSG2CLIENT, 0).size() - acks;
     return shown;
   }
 
  private:
-  bool NewestRowStartsWith(const std::string& mark) {
+  bool NewestRowStartsWith(const std::wstring& mark) {
     const auto& rows = m_frame->MainView()->m_chatDlg->m_list->GetRows();
-    return !rows.empty() && rows.back().cells.size() > 1 && Ansi(rows.back().cells[1]).rfind(mark, 0) == 0;
+    return !rows.empty() && rows.back().cells.size() > 1 && rows.back().cells[1].rfind(mark, 0) == 0;
   }
   // Handles whatever waits, paints included; true when something did.
   static bool Pump() {
@@ -116,7 +136,7 @@ class SeatUnderLoad {
   static bool PumpUntil(P condition, int seconds) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (!condition() && Clock::now() < end)
-      if (!Pump()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (!Pump()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
   }
   // Until the windows have had nothing to do for a while.
@@ -125,7 +145,7 @@ class SeatUnderLoad {
       if (Pump())
         quiet = Clock::now();
       else
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   FakeVoiceService m_service;
@@ -140,6 +160,7 @@ class SeatUnderLoad {
 struct Figures {
   double showMs = -1;
   double burstCpuSeconds = -1, burstWallSeconds = -1;
+  size_t burstKept = 0, bulkKept = 0;
   long rssBeforeKb = -1, rssAfterKb = -1;
   bool complete = true;
 };
@@ -152,6 +173,8 @@ Figures Measure(const std::wstring& text, const std::wstring& bulkText) {
     f.complete = false;
     return f;
   }
+  // Fonts (the CJK fallback too) and pictures load with the first bubble.
+  seat.Send({FrontDeskMessage(1000000, L"热身 warm")}, 60);
   const SeatUnderLoad::Shown one = seat.Send({FrontDeskMessage(0, text)}, 600);
   f.showMs = one.wallSeconds * 1000;
 
@@ -160,24 +183,26 @@ Figures Measure(const std::wstring& text, const std::wstring& bulkText) {
   const SeatUnderLoad::Shown many = seat.Send(std::move(burst), 600);
   f.burstCpuSeconds = many.windowCpuSeconds;
   f.burstWallSeconds = many.wallSeconds;
+  f.burstKept = many.kept;
 
   f.rssBeforeKb = RssKb();
   std::vector<Bytes> bulk;
   for (int i = 0; i < 500; ++i) bulk.push_back(FrontDeskMessage(i, bulkText));
   const SeatUnderLoad::Shown big = seat.Send(std::move(bulk), 600);  // the bench's copies go with it
   f.rssAfterKb = RssKb();
-  f.complete = one.inTime && many.inTime && big.inTime;
+  f.bulkKept = big.kept;
+  f.complete = one.idle && one.kept == 1 && many.idle && big.idle;
   return f;
 }
 
 void Print(const char* what, const Figures& f) {
   std::printf("%s:\n", what);
   std::printf("  one message shows in %.1f ms\n", f.showMs);
-  std::printf("  burst of 1,000: window thread %.3f s CPU (%.3f s until the last showed)\n", f.burstCpuSeconds,
-              f.burstWallSeconds);
-  std::printf("  500 messages: RSS %ld kB before, %ld kB after (+%ld kB)\n", f.rssBeforeKb, f.rssAfterKb,
-              f.rssAfterKb - f.rssBeforeKb);
-  if (!f.complete) std::printf("  (not every message showed in time)\n");
+  std::printf("  burst of 1,000: window thread %.3f s CPU, busy for %.3f s; %zu kept\n", f.burstCpuSeconds,
+              f.burstWallSeconds, f.burstKept);
+  std::printf("  500 messages: RSS %ld kB before, %ld kB after (+%ld kB); %zu kept\n", f.rssBeforeKb, f.rssAfterKb,
+              f.rssAfterKb - f.rssBeforeKb, f.bulkKept);
+  if (!f.complete) std::printf("  (the windows were not done in time)\n");
 }
 
 }  // namespace
