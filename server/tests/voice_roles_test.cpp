@@ -91,4 +91,23 @@ TEST_F(VoiceSevTest, AConsoleThatHasNotLoggedOnIsRefused) {
   EXPECT_EQ(CallBare(kSeatAgain, CMD_MONITOR_HELLO).size(), 45u);
 }
 
+TEST_F(VoiceSevTest, PushesStopOnceTheConsolesTimeIsOver) {
+  const std::string call = "{\"host_name\":\"PC-01\",\"txt\":\"x\"}";
+  CallBare(kConsole, CMD_MONITOR_HELLO);
+  CallJson(kSeat, CMD_CALLADMIN, call);
+  EXPECT_FALSE(console.Receive().empty());
+
+  // Its link closes and a minute passes: it is no console any more and gets no calls.
+  sev->OnClose(&module, kConsole);
+  ClockAdvance(61000);
+  CallJson(kSeat, CMD_CALLADMIN, call);
+  EXPECT_TRUE(console.Receive(500).empty());
+
+  // Logged on again, its hello brings the pushes back.
+  consoles.LoggedOn(inet_addr("127.0.0.2"), static_cast<DWORD>(ClockNowSeconds()));
+  EXPECT_EQ(CallBare(kConsole, CMD_MONITOR_HELLO).size(), 45u);
+  CallJson(kSeat, CMD_CALLADMIN, call);
+  EXPECT_FALSE(console.Receive().empty());
+}
+
 }  // namespace

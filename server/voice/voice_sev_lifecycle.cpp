@@ -16,7 +16,7 @@ constexpr DWORD kPassMilliseconds = 5000;
 
 CVoiceSev::CVoiceSev(ConsoleSessions& consoles)
     : m_gate(L"CVoiceSev", consoles),
-      m_registry(ConfiguredPort(ServicePort::MonitorPush)),
+      m_registry(ConfiguredPort(ServicePort::MonitorPush), consoles),
       m_voiceEnd(m_registry, ConfiguredPort(ServicePort::VoiceEnd)),
       m_settings(m_db),
       m_timeCasts(m_db, m_settings, m_voiceEnd),

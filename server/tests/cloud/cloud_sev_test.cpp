@@ -36,22 +36,30 @@ class CloudSevTest : public testing::Test {
     cafe.AddSeat(L"PC-012", kSeat2, L"00-00-00-00-00-02");
     cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 1));
     diskless.SetOnline({kSeat1, kSeat2});
-    merix::CloudPorts ports;
-    ports.service = 0;
-    ports.diskless = diskless.Port();
-    module.peerOf = {{kConsoleLink, kConsoleIp},
-                     {kAgentLink, Ipv4(127, 0, 0, 9)},
-                     {kSeat1Link, kSeat1},
-                     {kSeat2Link, kSeat2}};
-    service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
-    ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
-    LogOnTheConsole();
-    ASSERT_TRUE(service->RefreshSeats(true));
+    module.peerOf = {
+        {kConsoleLink, kConsoleIp}, {kAgentLink, Ipv4(127, 0, 0, 9)}, {kSeat1Link, kSeat1}, {kSeat2Link, kSeat2}};
+    Start();
   }
   void TearDown() override {
     service.reset();
     ClockSetOffset(0);
     AfxLogClose(&log);
+  }
+
+  void Start() {
+    merix::CloudPorts ports;
+    ports.service = 0;
+    ports.diskless = diskless.Port();
+    service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
+    ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
+    ASSERT_TRUE(service->RefreshSeats(true));
+    LogOnTheConsole();
+  }
+  // The billing agent's commands are taken from 127.0.0.9 alone.
+  void RestartWithTheAgentBound() {
+    AfxSetConfigString(L"config", L"agentip", L"127.0.0.9");
+    service.reset();
+    Start();
   }
 
   // The console at 127.0.0.2 has logged on, and its link is open from then on.
@@ -319,15 +327,7 @@ TEST_F(CloudSevTest, AFailedAnnouncementHoldsUpNothingElse) {
 namespace {
 
 TEST_F(CloudSevTest, ASeatsTryAtOthersCommandsIsNotAnsweredAndChangesNothing) {
-  AfxSetConfigString(L"config", L"agentip", L"127.0.0.9");
-  service.reset();
-  merix::CloudPorts ports;
-  ports.service = 0;
-  ports.diskless = diskless.Port();
-  service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
-  ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
-  ASSERT_TRUE(service->RefreshSeats(true));
-  LogOnTheConsole();
+  RestartWithTheAgentBound();
   AgentReports(1);
   service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
   // What the console sees: suspects, evasions, history, white list, the agent's state.
@@ -375,15 +375,7 @@ TEST_F(CloudSevTest, ASeatsTryAtOthersCommandsIsNotAnsweredAndChangesNothing) {
 }
 
 TEST_F(CloudSevTest, TheBoundBillingAgentStillReportsAndUploads) {
-  AfxSetConfigString(L"config", L"agentip", L"127.0.0.9");
-  service.reset();
-  merix::CloudPorts ports;
-  ports.service = 0;
-  ports.diskless = diskless.Port();
-  service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
-  ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
-  ASSERT_TRUE(service->RefreshSeats(true));
-  LogOnTheConsole();
+  RestartWithTheAgentBound();
   AgentReports(1);  // on the agent's link, 127.0.0.9
   EXPECT_EQ(Send(3330).Received().ReadByte(), 1);
   PackageBuilder upload(2561);

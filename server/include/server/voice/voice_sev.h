@@ -20,8 +20,9 @@ namespace merix {
 // Its state lives in its parts, each with its own lock; the handlers forward to them.
 // Locks held together, always in this order: the time-cast map, then the voice-end record or the
 // voice-end link (a due broadcast is pushed under the map lock); the settings, then the
-// database's (a saved set is stored under the settings lock); the console set, then the UDP
-// sender's (the fan-out). Besides the log's own, no other lock is taken under one of these.
+// database's (a saved set is stored under the settings lock); the console set, then the console
+// record's and the UDP sender's (the fan-out); the gate's links, then the console record's.
+// Besides the log's own, no other lock is taken under one of these.
 class CVoiceSev : public INetCallback, public ThreadEx {
  public:
   // consoles: the record of logged-on consoles, shared with the cloud service that checks the logon.
