@@ -46,13 +46,14 @@ VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, Vo
     : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd) {}
 
 void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
-  reply.WriteU32(NowSeconds());
+  // One time for the seat's answer and the push, even when a second ends in between.
+  const DWORD now = NowSeconds();
+  reply.WriteU32(now);
   try {
     const Json::Value body = ReadJsonRequest(request);
     SOCKET socket = INVALID_SOCKET;
     DWORD ip = 0;
     module->GetConnInfo(connection, &socket, &ip);
-    const DWORD now = NowSeconds();
     const bool isCall = request.Command() == CMD_CALLADMIN;
     std::string json;
     if (isCall)
