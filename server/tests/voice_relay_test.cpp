@@ -1,5 +1,6 @@
 #include "voice_sev_fixture.h"
 
+#include <net/json/json_body.h>
 #include <net/protocol/voice_commands.h>
 
 namespace {
@@ -106,6 +107,34 @@ TEST_F(VoiceSevTest, ASeatIsTheAddressOfItsConnectionWhateverItClaims) {
   const auto jobs = voiceEnd.WaitFor(1);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_NE(loopback::NarrowAt(jobs[0], 40).find("PC-02"), std::string::npos);
+}
+
+TEST_F(VoiceSevTest, RelayedTextsAndNamesAreCutToTheirLengthWithAMark) {
+  CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
+  CallBare(kConsole, CMD_MONITOR_HELLO);
+  CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
+  std::string longText;
+  for (int i = 0; i < 30000; ++i) longText += kGbkCall.substr(0, 2);  // 呼, 60,000 bytes
+  const std::string longName(100, 'P');
+  const std::string text = Ansi(std::wstring(399, L'呼') + L"…"), name = std::string(63, 'P') + Ansi(L"…");
+  auto fields = [](const std::string& json, const char* textKey, const char* nameKey) {
+    const Json::Value body = ParseJsonBody(json);
+    return std::pair{JsonText(body, textKey), JsonText(body, nameKey)};
+  };
+
+  CallJson(kSeat, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"" + longName + "\",\"msg_txt\":\"" + longText + "\"}");
+  EXPECT_EQ(fields(loopback::NarrowAt(console.Receive(), 44), "msg_txt", "msg_host"), std::pair(text, name));
+
+  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"" + longName + "\",\"txt\":\"" + longText + "\",\"create_time\":5}");
+  EXPECT_EQ(fields(loopback::NarrowAt(console.Receive(), 44), "txt", "host_name"), std::pair(text, name));
+  ASSERT_FALSE(voiceEnd.WaitFor(1).empty());
+  EXPECT_EQ(fields(loopback::NarrowAt(voiceEnd.Packages()[0], 40), "voice_txt", "voice_host"), std::pair(text, name));
+
+  const std::string ip = std::to_string(inet_addr("127.0.0.4"));
+  CallJson(kConsole, CMD_SENDMSG2CLIENT,
+           "{\"msg_ip\":\"" + ip + "\",\"msg_host\":\"" + longName + "\",\"msg_txt\":\"" + longText + "\"}");
+  ASSERT_EQ(module.sent.size(), 1u);
+  EXPECT_EQ(fields(loopback::NarrowAt(module.sent[0].second, 40), "msg_txt", "msg_host"), std::pair(text, name));
 }
 
 TEST_F(VoiceSevTest, ConsoleReplyGoesOutOnTheSeatsLatestLink) {
