@@ -6,6 +6,11 @@ TSAN   ?= build-tsan
 FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 600
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
+# Debug information of every build: full (-g) or lines (line tables only: file:line stacks, a
+# fifth less compile work; CI's).
+DEBUG_INFO ?= full
+# A new build folder gets Ninja; one made before keeps the generator it has.
+configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja) -DTOLVANE_DEBUG_INFO=$(DEBUG_INFO)
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Build tools and tests run under the leak checker with one list of third-party suppressions.
 LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
@@ -23,7 +28,7 @@ deps:
 	fi
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -32,22 +37,22 @@ test: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF
+	$(call configure,$(ASAN)) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF
 	LSAN_OPTIONS=$(LSAN_OPTIONS) cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && LSAN_OPTIONS=$(LSAN_OPTIONS) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
 
 # Clang with ThreadSanitizer, where a broken lock rule (GUARDED_BY, REQUIRES...) is also a build error.
 test-tsan: deps
-	cmake -S . -B $(TSAN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOLVANE_TSAN=ON -DTOLVANE_THREAD_SAFETY=ON
+	$(call configure,$(TSAN)) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TSAN=ON -DTOLVANE_THREAD_SAFETY=ON -DTOLVANE_BENCH=OFF
 	TSAN_OPTIONS=$(TSAN_OPTIONS) cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest $(CTEST_FLAGS)
 
 # The libFuzzer targets under fuzz/ (Clang, ASan and UBSan), only they and their libraries built;
 # each runs FUZZ_SECONDS from its seeds, JOBS of them at once.
 fuzz: deps
-	cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
+	$(call configure,$(FUZZ)) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
 	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
 	tools/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
 
