@@ -18,7 +18,7 @@
 namespace {
 
 constexpr DWORD kVoiceEndIp = 0x0500007F;  // 127.0.0.5
-constexpr int kPageTop = 62, kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
+constexpr int kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
 
 std::vector<std::string> Lines(const std::string& state, const std::string& key) {
   std::vector<std::string> lines;

@@ -22,7 +22,7 @@ namespace {
 const DWORD kSeat = Ipv4(127, 0, 0, 31);
 const char kRow[] = "evasionrow=PC-01|127.0.0.31|";
 // Places in the console's frame: the page starts 62 below the top, its list 47 below that.
-constexpr int kPageTop = 62, kFirstRowY = kPageTop + 47 + 50 + 20;
+constexpr int kFirstRowY = kPageTop + 47 + 50 + 20;
 
 class EvasionRoad : public ConsoleRoad {
  protected:
