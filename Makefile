@@ -3,7 +3,6 @@ JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
-FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 600
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
 # Debug information of every build: full (-g) or lines (line tables only: file:line stacks, a
@@ -40,8 +39,13 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 
+# Clang with AddressSanitizer and UndefinedBehaviorSanitizer; the same build holds the libFuzzer
+# targets under fuzz/ (coverage hooks everywhere, libFuzzer in the fuzz targets only).
+asan-configure = $(call configure,$(ASAN)) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
+
 test-asan: deps
-	$(call configure,$(ASAN)) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF
+	$(asan-configure)
 	LSAN_OPTIONS=$(LSAN_OPTIONS) cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && LSAN_OPTIONS=$(LSAN_OPTIONS) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
 
@@ -52,13 +56,12 @@ test-tsan: deps
 	TSAN_OPTIONS=$(TSAN_OPTIONS) cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest $(CTEST_FLAGS)
 
-# The libFuzzer targets under fuzz/ (Clang, ASan and UBSan), only they and their libraries built;
-# each runs FUZZ_SECONDS from its seeds, JOBS of them at once.
+# The fuzz targets of the sanitizer build, only they and their libraries built (all of it after
+# test-asan); each runs FUZZ_SECONDS from its seeds, JOBS of them at once.
 fuzz: deps
-	$(call configure,$(FUZZ)) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
-	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
-	tools/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
+	$(asan-configure)
+	cmake --build $(ASAN) --target fuzz_targets -j $(JOBS)
+	tools/run-fuzz.sh $(ASAN) $(FUZZ_SECONDS) $(JOBS)
 
 format-check: deps
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
@@ -75,4 +78,4 @@ demo: build
 	tools/run-demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN)
