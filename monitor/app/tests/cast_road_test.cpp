@@ -150,7 +150,7 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
 
   ASSERT_NO_FATAL_FAILURE(StopConsole());  // the list comes back from voice.db
   ASSERT_NO_FATAL_FAILURE(StartConsole());
-  OpenPage();
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
   ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
   Press("opening|welcome all again", 2);
   ASSERT_TRUE(Eventually([&] {
