@@ -1,6 +1,7 @@
 #include "cast_bottom_panel.h"
 
 #include "console_messages.h"
+#include "same_text.h"
 
 #include <monitor/people_and_places.h>
 #include <monitor/text_voice_table.h>
@@ -26,13 +27,6 @@ constexpr wchar_t kEmptyTextMarker[] = L"最多可输入60个汉字";
 constexpr wchar_t kSeatPlace[] = L"客户机";
 constexpr wchar_t kUnokImage[] = L"stauts/connect-unok.png";
 constexpr int kLongestTyped = 31;
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
 
 // The combos' arrow belongs to their owner: one picture for the whole run.
 Gdiplus::Image* ComboArrow() {

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr unsigned kLine = 0xff9ba7b7, kAddFace = 0xffe6f0f7, kAddText = 0xff3986e6;
+constexpr unsigned kPageLine = 0xff9ba7b7, kAddFace = 0xffe6f0f7, kAddText = 0xff3986e6;
 constexpr int kLeftAreaWidth = 565, kPanelTop = 373;
 
 bool s_nomalDialogOpen = false, s_timedDialogOpen = false, s_idleSeatDialogOpen = false;
@@ -57,7 +57,7 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
   m_nomalList->m_headerHeight = 40;
   m_nomalList->m_rowHeight = 40;
   m_nomalList->ListAddColumn(LangTable::GetText(L"常用广播"), 550);
-  m_nomalList->m_lineColor = kLine;
+  m_nomalList->m_lineColor = kPageLine;
   m_nomalList->m_textFlags = 10;
   m_nomalList->m_rowButton = UIDelegate<int, int>(this, &BroadCastView::OnNomalCastRowCmd);
 
@@ -67,7 +67,7 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
   m_timeList->m_rowHeight = 40;
   m_timeList->ListAddColumn(LangTable::GetText(L"定时广播"), 40);
   m_timeList->ListAddColumn(L"", 175);
-  m_timeList->m_lineColor = kLine;
+  m_timeList->m_lineColor = kPageLine;
   m_timeList->m_textFlags = 10;
   m_timeList->m_operationWidth = 78;
   m_timeList->m_rowButton = UIDelegate<int, int, std::wstring>(this, &BroadCastView::OnTimeCastRowCmd);
@@ -366,8 +366,8 @@ void BroadCastView::OnPanelRequest(int code, std::wstring text1, std::wstring te
 void BroadCastView::OnPaint(UICanvas& canvas) {
   canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight());
   canvas.SetAntiAlias(true);
-  canvas.DrawLine(1, kLine, 5, kPanelTop - 1, 795, kPanelTop - 1);
-  canvas.DrawLine(1, kLine, kLeftAreaWidth, 0, kLeftAreaWidth, kPanelTop - 1);
+  canvas.DrawLine(1, kPageLine, 5, kPanelTop - 1, 795, kPanelTop - 1);
+  canvas.DrawLine(1, kPageLine, kLeftAreaWidth, 0, kLeftAreaWidth, kPanelTop - 1);
 }
 
 void BroadCastView::Destroy() {

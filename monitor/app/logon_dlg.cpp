@@ -2,6 +2,7 @@
 
 #include "check_boxes.h"
 #include "console_messages.h"
+#include "same_text.h"
 
 #include <merix/config.h>
 #include <monitor/autostart.h>
@@ -31,13 +32,6 @@ std::wstring ProgramPath() {
   wchar_t path[4096] = {};
   GetModuleFileNameW(nullptr, path, 4096);
   return path;
-}
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
 }
 
 UIRefPtr<UIEdit> MakeEdit(UIView* parent, int id) {

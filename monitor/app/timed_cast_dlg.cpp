@@ -16,7 +16,6 @@ bool CTimeCastDlg::s_managerOpen = false;
 namespace {
 
 constexpr wchar_t kPlaceholder[] = L"<请选择>";
-constexpr wchar_t kRefusedIcon[] = L"stauts/connect-unok.png";
 
 }  // namespace
 

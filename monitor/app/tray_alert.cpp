@@ -1,6 +1,7 @@
 #include "tray_alert.h"
 
 #include "console_messages.h"
+#include "same_text.h"
 
 #include <merix/paths.h>
 #include <ui/canvas.h>
@@ -20,13 +21,6 @@ namespace {
 constexpr wchar_t kProperty[] = L"ZeltaClassPtr";
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr wchar_t kLinkTip[] = L"点击查看详情";
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
 
 RECT WorkArea() {
   RECT area{};

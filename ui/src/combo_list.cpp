@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "control_timing.h"
+
 namespace {
 
-constexpr int kScrollId = 1, kWheelStep = 5;
 constexpr UINT_PTR kKeepOpenTimerId = 1000;
 constexpr UINT kKeepOpenMilliseconds = 100;
 constexpr int kTrackWidth = 10;

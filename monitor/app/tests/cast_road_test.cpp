@@ -18,7 +18,7 @@
 namespace {
 
 constexpr DWORD kVoiceEndIp = 0x0500007F;  // 127.0.0.5
-constexpr int kPageTop = 62, kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
+constexpr int kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
 
 std::vector<std::string> Lines(const std::string& state, const std::string& key) {
   std::vector<std::string> lines;
@@ -150,7 +150,7 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
 
   ASSERT_NO_FATAL_FAILURE(StopConsole());  // the list comes back from voice.db
   ASSERT_NO_FATAL_FAILURE(StartConsole());
-  OpenPage();
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
   ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
   Press("opening|welcome all again", 2);
   ASSERT_TRUE(Eventually([&] {
