@@ -1,0 +1,15 @@
+// The few X11 details the GTK display needs beside GTK, kept apart from Xlib's macros.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace win::detail {
+
+// The serial number the display's next X request will carry.
+unsigned long NextXRequest(GdkDisplay* display);
+
+// Keeps *serial at the serial of the last configure notice the X window got: the number of the
+// last request of ours the X server had done when it told the window's place.
+void WatchConfigureSerial(GdkWindow* window, unsigned long* serial);
+
+}  // namespace win::detail
