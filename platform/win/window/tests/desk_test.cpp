@@ -80,11 +80,7 @@ TEST_F(DESK, AWindowIsWhereItsLastDragOrMoveLeftIt) {
   }
   Button(false);
   ASSERT_TRUE(PointerFree()) << "the drag never ended";
-  EXPECT_TRUE(PumpUntil([&] {
-    const POINT layer = LayerPosition(top);
-    return layer.x == XPosition(xwindow).x && layer.y == XPosition(xwindow).y;
-  })) << "the layer has it at "
-      << LayerPosition(top).x << "," << LayerPosition(top).y;
+  EXPECT_TRUE(Settled(top, &xwindow));
 
   // A click lands on the control that is under it on the screen.
   const POINT dropped = XPosition(xwindow);
@@ -98,11 +94,7 @@ TEST_F(DESK, AWindowIsWhereItsLastDragOrMoveLeftIt) {
   // Moved by someone else (the window manager, xdotool windowmove): the layer follows again.
   Fake([&] { XMoveWindow(m_x, xwindow, dropped.x + 200, dropped.y + 150); });
   ASSERT_TRUE(PumpUntil([&] { return XPosition(xwindow).x != dropped.x; }));
-  EXPECT_TRUE(PumpUntil([&] {
-    const POINT layer = LayerPosition(top);
-    return layer.x == XPosition(xwindow).x && layer.y == XPosition(xwindow).y;
-  })) << "the layer has it at "
-      << LayerPosition(top).x << "," << LayerPosition(top).y;
+  EXPECT_TRUE(Settled(top, &xwindow));
 
   // A size change of its own keeps it there.
   const POINT moved = XPosition(xwindow);
