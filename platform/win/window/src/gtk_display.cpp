@@ -291,6 +291,7 @@ class GtkDisplay : public Display {
     ReadScreen();
     started.set_value(true);
     g_main_loop_run(m_loop);
+    if (m_focusCheck) g_source_remove(m_focusCheck);
     for (auto& [hwnd, w] : m_windows) gtk_widget_destroy(w->window);
     for (auto& [key, tray] : m_trays) g_object_unref(tray->status);
     m_trays.clear();
@@ -634,15 +635,24 @@ class GtkDisplay : public Display {
       return FALSE;
     }
     gtk_im_context_focus_out(w->im);
-    g_timeout_add(100, &GtkDisplay::CheckFocusLeft, Of(widget));
+    GtkDisplay* self = Of(widget);
+    if (!self->m_focusCheck) self->m_focusCheck = g_timeout_add(100, &GtkDisplay::CheckFocusLeft, self);
     return FALSE;
   }
 
+  // Only another program taking the focus deactivates. While nobody holds it (a window manager
+  // handing it on, late on a busy desktop, or the focused window gone) the activation stays, and
+  // the check goes on until someone holds it.
   static gboolean CheckFocusLeft(gpointer data) {
     auto* self = static_cast<GtkDisplay*>(data);
-    for (auto& [hwnd, w] : self->m_windows)
-      if (gtk_window_has_toplevel_focus(GTK_WINDOW(w->window))) return G_SOURCE_REMOVE;
-    Send(RawKind::Deactivate, nullptr);
+    bool ours = false;
+    for (auto& [hwnd, w] : self->m_windows) ours = ours || gtk_window_has_toplevel_focus(GTK_WINDOW(w->window));
+    if (!ours) {
+      const FocusHolder holder = XFocusHolder(gdk_display_get_default());
+      if (holder == FocusHolder::Nobody) return G_SOURCE_CONTINUE;
+      if (holder == FocusHolder::AnotherProgram) Send(RawKind::Deactivate, nullptr);
+    }
+    self->m_focusCheck = 0;
     return G_SOURCE_REMOVE;
   }
 
@@ -667,6 +677,7 @@ class GtkDisplay : public Display {
   std::unordered_map<HWND, GtkWin*> m_windows;  // GTK thread only
   std::map<std::pair<HWND, UINT>, std::unique_ptr<Tray>> m_trays;
   GtkWin* m_pointerWindow = nullptr;
+  guint m_focusCheck = 0;  // the pending check whether the focus left for another program
   CursorShape m_cursor = CursorShape::Arrow;
   guint32 m_lastPressTime = GDK_CURRENT_TIME;
   GtkNativeControls m_controls;  // GTK thread only

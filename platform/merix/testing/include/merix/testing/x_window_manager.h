@@ -57,11 +57,33 @@ class XWindowManager {
       if (value) XFree(value);
       if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Ready for windows only once it has put one in a frame of its own: one mapped during its
+    // start-up could otherwise be left unmanaged.
+    if (ready) ready = Manages(x, within);
     XCloseDisplay(x);
     return ready;
   }
 
  private:
+  static bool Manages(Display* x, std::chrono::milliseconds within) {
+    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(x, probe);
+    bool framed = false;
+    for (auto deadline = std::chrono::steady_clock::now() + within;
+         !framed && std::chrono::steady_clock::now() < deadline;) {
+      Window root, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XWindowAttributes attributes{};
+      if (XQueryTree(x, probe, &root, &parent, &children, &count) && children) XFree(children);
+      framed =
+          parent && parent != root && XGetWindowAttributes(x, probe, &attributes) && attributes.map_state == IsViewable;
+      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    return framed;
+  }
+
   pid_t m_pid = -1;
 };
 
