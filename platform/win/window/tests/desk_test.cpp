@@ -176,8 +176,12 @@ TEST_F(DESK, KeysReachTheWindowBeneathAPopUpThatHid) {
   HWND box = popUp(L"box");
   EXPECT_TRUE(keyReaches(box, XK_Return, VK_RETURN));
   EXPECT_EQ(GetActiveWindow(), box);
+  // Keys the X server gave the box's window before the display took it down go with it.
+  const Window xbox = XWindowOf(box);
   DestroyWindow(box);
   EXPECT_EQ(GetActiveWindow(), main);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(PumpUntil([&] { return !XGetWindowAttributes(m_x, xbox, &attributes); }));
   EXPECT_TRUE(keyReaches(main, XK_b, 'B'));
   DestroyWindow(again);
   DestroyWindow(menu);

@@ -57,8 +57,8 @@ class XWindowManager {
       if (value) XFree(value);
       if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Ready for windows only once it has put one in a frame of its own: one mapped during its
-    // start-up could otherwise be left unmanaged.
+    // Ready for windows only once it has put one in a frame of its own: it drops the requests to
+    // show a window that come during its start-up, and the window would stay hidden.
     if (ready) ready = Manages(x, within);
     XCloseDisplay(x);
     return ready;
@@ -67,17 +67,19 @@ class XWindowManager {
  private:
   static bool Manages(Display* x, std::chrono::milliseconds within) {
     const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-    XMapWindow(x, probe);
     bool framed = false;
     for (auto deadline = std::chrono::steady_clock::now() + within;
          !framed && std::chrono::steady_clock::now() < deadline;) {
-      Window root, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      XWindowAttributes attributes{};
-      if (XQueryTree(x, probe, &root, &parent, &children, &count) && children) XFree(children);
-      framed =
-          parent && parent != root && XGetWindowAttributes(x, probe, &attributes) && attributes.map_state == IsViewable;
-      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      XMapWindow(x, probe);  // again each time: a request it dropped is asked anew
+      for (int i = 0; i < 10 && !framed; ++i) {
+        Window root, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XWindowAttributes attributes{};
+        if (XQueryTree(x, probe, &root, &parent, &children, &count) && children) XFree(children);
+        framed = parent && parent != root && XGetWindowAttributes(x, probe, &attributes) &&
+                 attributes.map_state == IsViewable;
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
     XDestroyWindow(x, probe);
     XSync(x, False);
