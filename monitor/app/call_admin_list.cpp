@@ -133,8 +133,8 @@ void UIListExForCallAdmin::OnMouseLeave() {
   for (Column& column : m_columns) column.pressed = false;
 }
 
-void UIListExForCallAdmin::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void UIListExForCallAdmin::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_rowHeight);
 }
 
 void UIListExForCallAdmin::OnSetCursor(int x, int y) {

@@ -137,8 +137,8 @@ void CastListBase::OnMouseLeave() {
   for (Row& row : m_rows) row.hover = {};
 }
 
-void CastListBase::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void CastListBase::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_rowHeight);
 }
 
 void CastListBase::OnSetCursor(int x, int y) { SetCursor(LoadCursorW(nullptr, HandOver(x, y) ? IDC_HAND : IDC_ARROW)); }

@@ -242,8 +242,8 @@ void UIListEx::OnMouseLeave() {
   for (Column& column : m_columns) column.pressed = false;
 }
 
-void UIListEx::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void UIListEx::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_rowHeight);
 }
 
 void UIListEx::OnSetCursor(int x, int y) {

@@ -139,8 +139,8 @@ void ComboxMenu::OnMouseLeave() {
   if (!IsOverScrollBar()) m_hoverIndex = -1;
 }
 
-void ComboxMenu::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void ComboxMenu::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_itemHeight);
 }
 
 // The owner's handler runs after the list has closed and may drop the combo, and with it the list.
