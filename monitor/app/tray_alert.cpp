@@ -159,6 +159,7 @@ void TrayAlertWnd::Dismiss() {
 void TrayAlertWnd::HideNow() {
   if (m_hwnd) ShowWindow(m_hwnd, SW_HIDE);
   m_hidden = true;
+  m_dragged = false;  // the next slide starts at the corner again
   m_level = 1;
 }
 
@@ -220,8 +221,14 @@ int TrayAlertWnd::ItemAt(int x, int y) const {
 
 void TrayAlertWnd::OnTimer(UINT_PTR id) {
   const RECT area = WorkArea();
-  const int x = area.right - kWidth;
-  const int h = area.bottom;
+  int x = area.right - kWidth;
+  int h = area.bottom;
+  RECT now{};
+  if (m_dragged && GetWindowRect(m_hwnd, &now)) {
+    // Moved by the user: it slides where it was put, as if the work area ended there.
+    x = now.left;
+    h = now.top + m_offset;
+  }
   if (id == kSlideInTimer) {
     if (m_offset > m_level * kHeight) {
       KillTimer(m_hwnd, kSlideInTimer);
@@ -284,10 +291,19 @@ void TrayAlertWnd::OnLButtonDown(int x, int y) {
   if (item == 0) {
     HideNow();
     Dismiss();
-  } else if (item == 4) {
+    return;
+  }
+  if (item == 4) {
     PostMessageW(m_owner, m_kind == TrayAlertKind::Evasion ? WM_SHOW_EVASION : WM_SHOW_CALLS, 0, 0);
     SetTimer(m_hwnd, kSlideOutDelayTimer, 500, nullptr);
   }
+  // Any other press drags the alert out of the way; it stops sliding in where it is put.
+  KillTimer(m_hwnd, kSlideInTimer);
+  m_dragged = true;
+  ReleaseCapture();
+  POINT screen{x, y};
+  ClientToScreen(m_hwnd, &screen);
+  SendMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
 }
 
 // The tooltip sees the pointer after the alert handled it, so a move that gave it its tool counts.
