@@ -291,19 +291,10 @@ void TrayAlertWnd::OnLButtonDown(int x, int y) {
   if (item == 0) {
     HideNow();
     Dismiss();
-    return;
-  }
-  if (item == 4) {
+  } else if (item == 4) {
     PostMessageW(m_owner, m_kind == TrayAlertKind::Evasion ? WM_SHOW_EVASION : WM_SHOW_CALLS, 0, 0);
     SetTimer(m_hwnd, kSlideOutDelayTimer, 500, nullptr);
   }
-  // Any other press drags the alert out of the way; it stops sliding in where it is put.
-  KillTimer(m_hwnd, kSlideInTimer);
-  m_dragged = true;
-  ReleaseCapture();
-  POINT screen{x, y};
-  ClientToScreen(m_hwnd, &screen);
-  SendMessageW(m_hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
 }
 
 // The tooltip sees the pointer after the alert handled it, so a move that gave it its tool counts.
@@ -347,6 +338,28 @@ LRESULT TrayAlertWnd::HandleOwn(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       OnLButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
+    case WM_NCHITTEST: {
+      // Off its close box and its link the alert is a handle: a press there drags it out of the way.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(m_hwnd, &at);
+      const int item = ItemAt(at.x, at.y);
+      return item == 0 || item == 4 ? HTCLIENT : HTCAPTION;
+    }
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+        KillTimer(m_hwnd, kSlideInTimer);  // it stays where it is put
+        m_dragged = true;
+      }
+      break;
+    case WM_NCMOUSEMOVE:
+      // The pointer on the handle holds the alert in as it does over the texts.
+      m_pointerSeen = true;
+      KillTimer(m_hwnd, kSlideOutDelayTimer);
+      if (m_hover != -1) {
+        m_hover = -1;
+        Redraw();
+      }
+      break;
     case WM_CLOSE:
       // Alt+F4 on the alert closes the alert, never the console: the same as its close box.
       HideNow();
