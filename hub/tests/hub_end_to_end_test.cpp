@@ -22,6 +22,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -217,6 +219,42 @@ TEST_F(HubEndToEnd, BrokenPackagesCloseOnlyTheirOwnLink) {
   // One host per service: a second one refuses to start.
   HubProcess second;
   EXPECT_EQ(second.Wait(), 1);
+  hub.Signal(SIGTERM);
+  EXPECT_EQ(hub.Wait(), 0);
+}
+
+// One peer that opens hundreds of silent connections takes no more than its address's share of
+// either service: a seat on another address is still answered. The services' limit is lowered
+// below the peer's count, where without the share the peer alone would fill it.
+TEST_F(HubEndToEnd, SilentConnectionsFromOneAddressLeaveOtherSeatsServed) {
+  constexpr int kSilent = 300;
+  AfxSetConfigString(L"config", L"maxconnections", L"200");
+  HubProcess hub;
+  ASSERT_TRUE(WaitForService(hub));
+  const WORD cloudPort = hub.ServicePort("CloudSev");
+  ASSERT_NE(cloudPort, 0);
+  const struct {
+    const char* name;
+    WORD port;
+    Bytes request;
+  } services[] = {
+      {"voice", voicePort, loopback::JsonRequest(CMD_CLIENT_HELLO, "PC-01")},
+      {"cloud", cloudPort, loopback::Request(0x1234)},  // an unknown command has its error reply
+  };
+  for (const auto& service : services) {
+    SCOPED_TRACE(service.name);
+    std::vector<std::unique_ptr<loopback::TcpPeer>> silent;
+    for (int i = 0; i < kSilent; ++i) {
+      silent.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.6", service.port));
+      ASSERT_TRUE(silent.back()->connected());
+    }
+    EXPECT_TRUE(silent.back()->PeerClosed());  // beyond the share: closed at once
+    loopback::TcpPeer seat("127.0.0.4", service.port);
+    EXPECT_GE(seat.Exchange(service.request).size(), 40u);
+  }
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"),
+                        "connection limit of one address reached, new connections refused.(max=64,ip=127.0.0.6)"),
+            2);
   hub.Signal(SIGTERM);
   EXPECT_EQ(hub.Wait(), 0);
 }

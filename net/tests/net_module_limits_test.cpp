@@ -1,8 +1,10 @@
 // What one peer can make the server module hold: memory for a length it only announces, a
-// package it never finishes, connections beyond the configured number.
+// package it never finishes, connections that never say anything, connections beyond the
+// configured number in all or from one address.
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -59,9 +61,10 @@ long PeakKib(bool reset) {
 
 class NetModuleLimitsTest : public testing::Test {
  protected:
-  void StartWith(const wchar_t* maxConnections, const wchar_t* packageTimeout) {
+  void StartWith(const wchar_t* maxConnections, const wchar_t* packageTimeout, const wchar_t* perIp = L"64") {
     AfxSetConfigString(L"config", L"maxconnections", maxConnections);
     AfxSetConfigString(L"config", L"packagetimeout", packageTimeout);
+    AfxSetConfigString(L"config", L"maxconnectionsperip", perIp);
     log = AfxLogOpen(L"tolvanesev");
     ASSERT_TRUE(AfxCreateINetModule(&module));
     module->SetCallback(&service);
@@ -147,6 +150,71 @@ TEST_F(NetModuleLimitsTest, ConnectionsThatHaveNotSpokenYetCountTowardsTheLimit)
   loopback::TcpPeer refused("127.0.0.1", port);
   EXPECT_TRUE(refused.PeerClosed());
   EXPECT_EQ(RepliedLength(first, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
+}
+
+// The package time-out counts from the accept: a peer that never says anything is closed, unseen by
+// the service, and its place is free again.
+TEST_F(NetModuleLimitsTest, ConnectionsThatSayNothingAreClosedWhenThePackageTimeRunsOut) {
+  StartWith(L"2", L"1");
+  loopback::TcpPeer first("127.0.0.1", port), second("127.0.0.1", port);
+  loopback::TcpPeer refused("127.0.0.1", port);
+  EXPECT_TRUE(refused.PeerClosed());
+  EXPECT_TRUE(first.PeerClosed());  // within the 5 s receive limit
+  EXPECT_TRUE(second.PeerClosed());
+  loopback::TcpPeer next("127.0.0.1", port);
+  EXPECT_EQ(RepliedLength(next, loopback::MakePackage(1, 3)), PACKAGE_HEADER_SIZE);
+  EXPECT_EQ(service.Closed(), 0);
+  EXPECT_NE(LogText().find("nothing received within 1 s, connections closed.(count="), std::string::npos);
+}
+
+// Many silent peers make few lines: the first closing is logged at once, those after it together
+// at most once a minute, and what is left when the module stops.
+TEST_F(NetModuleLimitsTest, SilentConnectionsClosedAreLoggedTogether) {
+  StartWith(L"100", L"1");
+  constexpr int kWaves = 2, kEach = 10;
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
+    for (int i = 0; i < kEach; ++i) peers.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+    for (auto& peer : peers) ASSERT_TRUE(peer->PeerClosed());
+  }
+  const std::string line = "nothing received within 1 s, connections closed.";
+  EXPECT_EQ(Occurrences(LogText(), line), 1);
+  module->Release();
+  module = nullptr;
+  const std::string text = LogText();
+  EXPECT_EQ(Occurrences(text, line), 2);
+  int closed = 0;
+  const std::regex count("count=(\\d+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), count); it != std::sregex_iterator(); ++it)
+    closed += std::stoi((*it)[1]);
+  EXPECT_EQ(closed, kWaves * kEach);
+}
+
+// One address holds at most "maxconnectionsperip" connections, silent ones included; others are
+// served beside it, and each address full is logged once.
+TEST_F(NetModuleLimitsTest, OneAddressHoldsAtMostItsShareOfConnections) {
+  StartWith(L"100", L"30", L"3");
+  const std::string line = "connection limit of one address reached, new connections refused.";
+  std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+  for (const char* address : {"127.0.0.7", "127.0.0.8"}) {
+    SCOPED_TRACE(address);
+    held.push_back(std::make_unique<loopback::TcpPeer>(address, port));
+    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
+    for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<loopback::TcpPeer>(address, port));  // silent
+    for (int i = 0; i < 3; ++i) {
+      loopback::TcpPeer refused(address, port);
+      EXPECT_TRUE(refused.PeerClosed());
+    }
+    EXPECT_EQ(Occurrences(LogText(), line + "(max=3,ip=" + address + ")"), 1);
+  }
+  loopback::TcpPeer other("127.0.0.9", port);
+  EXPECT_EQ(RepliedLength(other, loopback::MakePackage(1, 2)), PACKAGE_HEADER_SIZE);
+
+  held.erase(held.begin());  // the one of 127.0.0.7 that spoke
+  WaitForClosed(1);
+  loopback::TcpPeer again("127.0.0.7", port);
+  EXPECT_EQ(RepliedLength(again, loopback::MakePackage(1, 3)), PACKAGE_HEADER_SIZE);
+  EXPECT_EQ(Occurrences(LogText(), line), 2);
 }
 
 }  // namespace

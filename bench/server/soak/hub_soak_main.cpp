@@ -2,9 +2,10 @@
 // announce a 1 MiB package and send nothing more, while a storm of connects and disconnects
 // runs; an honest seat measures its round trip before and during the attack. Prints the hub's
 // resident memory and open descriptors against the idle hub, and the seat's round trips beside
-// those of the same seat and attack against a minimal epoll echo server.
+// those of the same seat and attack against a minimal epoll echo server. Last, one address opens
+// a flood of silent connections: what the hub holds of them, and how soon a new seat is answered.
 //
-//   bench_hub_soak [--silent N] [--churn N] [--samples N]
+//   bench_hub_soak [--silent N] [--churn N] [--samples N] [--flood N]
 #include "echo_child.h"
 #include "hub_child.h"
 #include "latency.h"
@@ -37,6 +38,7 @@ struct Options {
   int silent = 2000;
   int churn = 10000;
   int samples = 30000;  // honest round trips per phase: enough for a steady 99th percentile
+  int flood = 12000;    // silent connections from one address: the service's whole default limit
 };
 
 Options parse(int argc, char** argv) {
@@ -47,6 +49,7 @@ Options parse(int argc, char** argv) {
     if (name == "--silent") options.silent = std::min(value, 15000);
     if (name == "--churn") options.churn = std::min(value, 100000);
     if (name == "--samples") options.samples = std::min(value, 100000);
+    if (name == "--flood") options.flood = std::min(value, 20000);
   }
   return options;
 }
@@ -183,6 +186,34 @@ void CloseAll(const std::vector<int>& fds) {
   for (int fd : fds) close(fd);
 }
 
+// One address opens count silent connections; then a new seat on another address asks once.
+struct Flood {
+  size_t connected = 0;
+  int heldDescriptors = 0;  // the hub's, over idle, once the seat is answered
+  double newSeatMs = -1;    // connect and one round trip; -1 when not answered
+};
+
+Flood RunFlood(WORD port, int count, const HubChild& hub, int idleFds) {
+  Flood flood;
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    const int fd = ConnectFrom("127.0.0.6", port);
+    if (fd >= 0) fds.push_back(fd);
+  }
+  flood.connected = fds.size();
+  const int64_t start = MonotonicMicros();
+  {
+    HonestSeat seat(port);
+    LatencySamples once;
+    if (seat.connected()) seat.Measure(1, once);
+    if (once.Count() == 1) flood.newSeatMs = (MonotonicMicros() - start) / 1e3;
+    // Accepts go in order: with the seat answered, every connection of the flood was taken or refused.
+    flood.heldDescriptors = hub.OpenDescriptors() - idleFds;
+  }
+  CloseAll(fds);
+  return flood;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +265,8 @@ int main(int argc, char** argv) {
   }
   const double settleSeconds = (MonotonicMicros() - closedAt) / 1e6;
   peak.Stop();
+  const int floodCount = static_cast<int>(std::min<long>(options.flood, descriptors - 200));
+  const Flood flood = RunFlood(port, floodCount, hub, idleFds);
   hub.Stop();
   std::filesystem::remove_all(folder);
 
@@ -248,6 +281,10 @@ int main(int argc, char** argv) {
       attackRss / 1024.0, peak.rss() / 1024.0, (peak.rss() - idleRss) / 1024.0, peak.fds());
   std::printf("after the attack           %d descriptors (idle %d) %.1f s after the peers closed\n", afterFds, idleFds,
               settleSeconds);
+  std::printf(
+      "one address floods         %zu of %d silent connections; the hub holds %d descriptors over idle, "
+      "a new seat is answered in %.3f ms\n",
+      flood.connected, floodCount, flood.heldDescriptors, flood.newSeatMs);
   PrintRoundTrip("hub", "idle", quiet);
   PrintRoundTrip("hub", "under attack", attacked);
   PrintRoundTrip("echo", "idle", echoQuiet);

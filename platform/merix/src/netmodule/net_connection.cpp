@@ -206,6 +206,7 @@ void NetConnection::Finish() {
   m_incompleteTimer.cancel();
   boost::system::error_code ignored;
   m_socket.close(ignored);
+  m_server.GiveBackPlace(m_ipv4);
   try {
     m_server.Callback()->OnClose(&m_server, m_id);
   } catch (...) {

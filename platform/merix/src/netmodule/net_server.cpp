@@ -21,7 +21,14 @@ size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurren
 
 // Room for a large café's seats and consoles on one service, with descriptors to spare for the rest.
 constexpr int kDefaultMaxConnections = 12000;
+// Far above what one seat, console or agent opens; far below the service's limit.
+constexpr int kDefaultMaxConnectionsPerIp = 64;
 constexpr int kDefaultPackageTimeoutSeconds = 30;
+
+// Lines about many peers at once are written at most this often.
+constexpr auto kLogInterval = std::chrono::minutes(1);
+// Addresses remembered as logged refused; more of them within a minute are refused unlogged.
+constexpr size_t kMaxRefusalRecords = 1024;
 
 }  // namespace
 
@@ -56,16 +63,21 @@ int NetServer::Start(WORD port, DWORD ipv4) {
 
   m_port = acceptor->local_endpoint().port();
   m_maxConnections = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
+  m_maxConnectionsPerIp = std::max(1, AfxGetConfigInt(L"config", L"maxconnectionsperip", kDefaultMaxConnectionsPerIp));
   m_incompleteTimeout =
       std::chrono::seconds(std::max(1, AfxGetConfigInt(L"config", L"packagetimeout", kDefaultPackageTimeoutSeconds)));
   {
     std::lock_guard lock(m_connectionsMutex);
     m_stopping = false;
   }
+  m_overdueUnlogged = 0;
+  m_overdueLoggedAt = {};
+  m_refusalLoggedAt.clear();
   m_listening = std::move(listening);
   m_contexts = std::move(contexts);
   m_acceptor = std::move(acceptor);
   m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
+  m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
   for (auto& context : m_contexts) m_work.emplace_back(context->get_executor());
   AcceptNext();
   m_threads.emplace_back([io = m_listening.get()] { io->run(); });
@@ -87,7 +99,9 @@ void NetServer::Stop() {
     boost::system::error_code ignored;
     m_acceptor->close(ignored);
     m_retry->cancel();
+    m_doorwayTimer->cancel();
     CloseDoorway();
+    if (m_overdueUnlogged > 0) LogOverdue();
   });
   for (auto& connection : live) connection->Abort();
   live.clear();
@@ -96,6 +110,7 @@ void NetServer::Stop() {
   for (auto& t : m_threads) t.join();
   m_threads.clear();
   m_retry.reset();
+  m_doorwayTimer.reset();
   m_acceptor.reset();
   m_contexts.clear();
   m_listening.reset();
@@ -119,70 +134,162 @@ void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket
     });
     return;
   }
-  bool limitReached = false;
-  bool room = false;
-  {
-    std::lock_guard lock(m_connectionsMutex);
-    if (m_connections.size() + m_doorway.size() >= m_maxConnections) {
-      limitReached = !m_atLimit;
-      m_atLimit = true;
-    } else {
-      room = !m_stopping;
-    }
+  boost::system::error_code ignored;
+  const DWORD ipv4 = Ipv4Of(socket.remote_endpoint(ignored));
+  const Admission admission = Admit(ipv4);
+  if (admission == Admission::Room) {
+    WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)), ipv4);
+  } else {
+    LogRefusal(admission, ipv4);  // the socket closes as it goes
   }
-  if (limitReached) {
-    boost::system::error_code ignored;
-    const auto remote = socket.remote_endpoint(ignored);
-    wchar_t ip[20];
-    AfxLogWrite(AfxGetProgramLog(),
-                L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
-                static_cast<int>(m_maxConnections), AfxIpToText(Ipv4Of(remote), ip, 20));
-  }
-  if (room) WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)));
   AcceptNext();
 }
 
-void NetServer::WaitForFirstBytes(const std::shared_ptr<Socket>& socket) {
-  m_doorway.insert(socket);
-  // A receive that only peeks, not a bare wait: it also sees what arrived before it was asked.
-  socket->async_receive(
-      boost::asio::buffer(&m_peekByte, 1), Socket::message_peek,
-      [this, socket](const boost::system::error_code& error, size_t count) { OnFirstBytes(socket, error, count); });
+NetServer::Admission NetServer::Admit(DWORD ipv4) {
+  std::lock_guard lock(m_connectionsMutex);
+  if (m_stopping) return Admission::Refused;
+  if (m_counted >= m_maxConnections) {
+    const bool first = !m_atLimit;
+    m_atLimit = true;
+    return first ? Admission::ServiceNowFull : Admission::Refused;
+  }
+  size_t& atAddress = m_countedByIpv4[ipv4];
+  if (atAddress >= m_maxConnectionsPerIp) return Admission::AddressFull;
+  ++atAddress;
+  ++m_counted;
+  return Admission::Room;
 }
 
-void NetServer::OnFirstBytes(const std::shared_ptr<Socket>& socket, const boost::system::error_code& error,
-                             size_t count) {
-  if (error == boost::asio::error::operation_aborted) return;  // the module stops
-  m_doorway.erase(socket);
-  boost::system::error_code ignored;
+void NetServer::CountOut(DWORD ipv4) {
+  const auto it = m_countedByIpv4.find(ipv4);
+  if (it == m_countedByIpv4.end()) return;
+  if (--it->second == 0) m_countedByIpv4.erase(it);
+  --m_counted;
+  if (m_counted < m_maxConnections) m_atLimit = false;
+}
+
+void NetServer::LogRefusal(Admission admission, DWORD ipv4) {
+  wchar_t ip[20];
+  if (admission == Admission::ServiceNowFull) {
+    AfxLogWrite(AfxGetProgramLog(),
+                L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
+                static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));
+  } else if (admission == Admission::AddressFull && FirstRefusalThisMinute(ipv4)) {
+    AfxLogWrite(AfxGetProgramLog(),
+                L"INetModule::Accept->connection limit of one address reached, new connections refused.(max=%d,ip=%s)",
+                static_cast<int>(m_maxConnectionsPerIp), AfxIpToText(ipv4, ip, 20));
+  }
+}
+
+bool NetServer::FirstRefusalThisMinute(DWORD ipv4) {
+  const auto now = Clock::now();
+  const auto logged = m_refusalLoggedAt.find(ipv4);
+  if (logged != m_refusalLoggedAt.end()) {
+    if (now - logged->second < kLogInterval) return false;
+    logged->second = now;
+    return true;
+  }
+  if (m_refusalLoggedAt.size() >= kMaxRefusalRecords)
+    std::erase_if(m_refusalLoggedAt, [now](const auto& record) { return now - record.second >= kLogInterval; });
+  if (m_refusalLoggedAt.size() >= kMaxRefusalRecords) return false;
+  m_refusalLoggedAt.emplace(ipv4, now);
+  return true;
+}
+
+void NetServer::WaitForFirstBytes(std::shared_ptr<Socket> socket, DWORD ipv4) {
+  const auto silent = m_doorway.insert(m_doorway.end(), Silent{socket, ipv4, Clock::now() + m_incompleteTimeout});
+  // A receive that only peeks, not a bare wait: it also sees what arrived before it was asked.
+  socket->async_receive(boost::asio::buffer(&m_peekByte, 1), Socket::message_peek,
+                        [this, socket, silent](const boost::system::error_code& error, size_t count) {
+                          // Closed meanwhile: it has left the doorway (its time ran out, or the module stops).
+                          if (error == boost::asio::error::operation_aborted || !socket->is_open()) return;
+                          OnFirstBytes(silent, error, count);
+                        });
+  WatchDoorway();
+}
+
+void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count) {
   if (error || count == 0) {
-    socket->close(ignored);  // closed before it said anything: the service never hears of it
+    TurnAway(silent);  // closed before it said anything: the service never hears of it
     return;
   }
+  const std::shared_ptr<Socket> socket = silent->socket;
+  const DWORD ipv4 = silent->ipv4;
+  m_doorway.erase(silent);
+  boost::system::error_code ignored;
   socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-  const DWORD ipv4 = Ipv4Of(socket->remote_endpoint(ignored));
   // From here on the connection lives on a thread of the pool.
   boost::asio::io_context& home = *m_contexts[m_nextContext++ % m_contexts.size()];
   const int fd = socket->release(ignored);
-  if (fd < 0) return;
   Socket moved(home);
-  moved.assign(boost::asio::ip::tcp::v4(), fd, ignored);
-  if (ignored) {
-    ::close(fd);
+  if (fd >= 0) moved.assign(boost::asio::ip::tcp::v4(), fd, ignored);
+  if (fd < 0 || ignored) {
+    if (fd >= 0) ::close(fd);
+    std::lock_guard lock(m_connectionsMutex);
+    CountOut(ipv4);
     return;
   }
   auto connection = std::make_shared<NetConnection>(*this, std::move(moved), m_nextId++, ipv4);
   {
     std::lock_guard lock(m_connectionsMutex);
-    if (m_stopping) return;
+    if (m_stopping) {
+      CountOut(ipv4);
+      return;
+    }
     m_connections.emplace(connection->Id(), connection);
   }
   connection->Begin();
 }
 
+void NetServer::TurnAway(Doorway::iterator silent) {
+  boost::system::error_code ignored;
+  silent->socket->close(ignored);
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    CountOut(silent->ipv4);
+  }
+  m_doorway.erase(silent);
+}
+
+void NetServer::WatchDoorway() {
+  if (m_doorwayTimerArmed || m_doorway.empty()) return;
+  m_doorwayTimerArmed = true;
+  m_doorwayTimer->expires_at(m_doorway.front().deadline);
+  m_doorwayTimer->async_wait([this](const boost::system::error_code& error) {
+    m_doorwayTimerArmed = false;
+    if (error) return;  // the module stops
+    CloseOverdue();
+    WatchDoorway();
+  });
+}
+
+void NetServer::CloseOverdue() {
+  const auto now = Clock::now();
+  while (!m_doorway.empty() && m_doorway.front().deadline <= now) {
+    m_lastOverdueIpv4 = m_doorway.front().ipv4;
+    TurnAway(m_doorway.begin());
+    ++m_overdueUnlogged;
+  }
+  if (m_overdueUnlogged > 0 && (m_overdueLoggedAt == Clock::time_point{} || now - m_overdueLoggedAt >= kLogInterval))
+    LogOverdue();
+}
+
+void NetServer::LogOverdue() {
+  wchar_t ip[20];
+  AfxLogWrite(AfxGetProgramLog(),
+              L"INetModule::Accept->nothing received within %d s, connections closed.(count=%d,lastip=%s)",
+              static_cast<int>(m_incompleteTimeout.count()), m_overdueUnlogged, AfxIpToText(m_lastOverdueIpv4, ip, 20));
+  m_overdueUnlogged = 0;
+  m_overdueLoggedAt = Clock::now();
+}
+
 void NetServer::CloseDoorway() {
   boost::system::error_code ignored;
-  for (const auto& socket : m_doorway) socket->close(ignored);
+  std::lock_guard lock(m_connectionsMutex);
+  for (const Silent& silent : m_doorway) {
+    silent.socket->close(ignored);
+    CountOut(silent.ipv4);
+  }
   m_doorway.clear();
 }
 
@@ -198,10 +305,14 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
   return ipv4;
 }
 
+void NetServer::GiveBackPlace(DWORD ipv4) {
+  std::lock_guard lock(m_connectionsMutex);
+  CountOut(ipv4);
+}
+
 void NetServer::Forget(SOCKET id) {
   std::lock_guard lock(m_connectionsMutex);
   m_connections.erase(id);
-  if (m_connections.size() < m_maxConnections) m_atLimit = false;
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {

@@ -1,18 +1,20 @@
 // The server module behind merix::INetModule: a listener, a pool of threads each running its own
 // io_context, and the table of live connections. A new connection waits on the listener's thread
 // until its first bytes come; one that closes before saying anything ends there, unseen by the
-// service, so peers that only open and close never cost the pool's threads. From its first bytes
-// on, a connection lives on one thread of the pool for good: its callbacks keep their order and
-// its bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's.
+// service, so peers that only open and close never cost the pool's threads, and one still silent
+// when the package time-out runs out is closed. One address holds at most a set number of
+// connections, so one peer cannot take every place of the service. From its first bytes on, a
+// connection lives on one thread of the pool for good: its callbacks keep their order and its
+// bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -42,18 +44,44 @@ class NetServer : public merix::INetModule {
 
   // For connections.
   merix::INetCallback* Callback() const { return m_callback; }
+  // Once its socket is closed, before the service hears of it: a peer told of the close may
+  // connect again at once.
+  void GiveBackPlace(DWORD ipv4);
   void Forget(SOCKET id);
   std::chrono::seconds IncompleteTimeout() const { return m_incompleteTimeout; }
 
  private:
   using Socket = boost::asio::ip::tcp::socket;
+  using Clock = std::chrono::steady_clock;
+
+  // An accepted connection that has not sent anything yet.
+  struct Silent {
+    std::shared_ptr<Socket> socket;
+    DWORD ipv4;
+    Clock::time_point deadline;
+  };
+  using Doorway = std::list<Silent>;
+
+  // ServiceNowFull: the service's limit has just been reached (logged once each time).
+  enum class Admission { Room, Refused, ServiceNowFull, AddressFull };
 
   // The listener's thread only.
   void AcceptNext();
   void OnAccepted(const boost::system::error_code& error, Socket socket);
-  void WaitForFirstBytes(const std::shared_ptr<Socket>& socket);
-  void OnFirstBytes(const std::shared_ptr<Socket>& socket, const boost::system::error_code& error, size_t count);
+  // Counts the connection in when there is room for it, both in the service and at its address.
+  Admission Admit(DWORD ipv4);
+  void LogRefusal(Admission admission, DWORD ipv4);
+  bool FirstRefusalThisMinute(DWORD ipv4);
+  void WaitForFirstBytes(std::shared_ptr<Socket> socket, DWORD ipv4);
+  void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
+  // Closes a connection of the doorway and counts it out.
+  void TurnAway(Doorway::iterator silent);
+  void WatchDoorway();
+  void CloseOverdue();
+  void LogOverdue();
   void CloseDoorway();
+  // Counts out a connection of the doorway or the table (m_connectionsMutex held).
+  void CountOut(DWORD ipv4);
 
   static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
   std::shared_ptr<NetConnection> Find(SOCKET id);
@@ -67,20 +95,34 @@ class NetServer : public merix::INetModule {
   std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;
   std::vector<WorkGuard> m_work;
   size_t m_nextContext = 0;  // round robin over m_contexts for new connections
-  // Accepted connections that have not sent anything yet (the listener's thread only); they count
-  // towards the limit.
-  std::unordered_set<std::shared_ptr<Socket>> m_doorway;
+  // The listener's thread only: accepted connections that have not sent anything yet, in the order
+  // of their accept and so of their deadlines.
+  Doorway m_doorway;
   char m_peekByte = 0;  // where their first byte is peeked at; never read
+  std::unique_ptr<boost::asio::steady_timer> m_doorwayTimer;
+  bool m_doorwayTimerArmed = false;
+  // Silent connections closed and not logged yet; they are logged together, at most once a minute.
+  int m_overdueUnlogged = 0;
+  DWORD m_lastOverdueIpv4 = 0;
+  Clock::time_point m_overdueLoggedAt;
+  // When each address was last logged as refused: one line per address and minute.
+  std::unordered_map<DWORD, Clock::time_point> m_refusalLoggedAt;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
   std::unique_ptr<boost::asio::steady_timer> m_retry;
   std::vector<std::thread> m_threads;
   std::atomic<WORD> m_port{0};
-  // From the section "config" at Start: "maxconnections" and "packagetimeout" (seconds).
+  // From the section "config" at Start: "maxconnections", "maxconnectionsperip" and
+  // "packagetimeout" (seconds).
   size_t m_maxConnections = 0;
+  size_t m_maxConnectionsPerIp = 0;
   std::chrono::seconds m_incompleteTimeout{0};
 
+  // Guards what follows; taken by the listener and the pool's threads, never across a callback.
   std::mutex m_connectionsMutex;
   std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> m_connections;
+  // Connections of the doorway and the table together, in all and by address.
+  size_t m_counted = 0;
+  std::unordered_map<DWORD, size_t> m_countedByIpv4;
   bool m_stopping = false;
   bool m_atLimit = false;  // logged once each time the limit is reached
   // Identifiers count up and are never handed out twice while the module lives.
