@@ -1,5 +1,6 @@
 #include "gtk_x11.h"
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 namespace win::detail {
@@ -29,9 +30,20 @@ FocusHolder XFocusHolder(GdkDisplay* display) {
   Window focus = None;
   int revert = 0;
   XGetInputFocus(x, &focus, &revert);
+  // A window manager parks the focus on its own check window while it hands it on.
+  Window parking = None;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(x, root, XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
+                         &format, &items, &after, &value) == Success &&
+      value && items == 1)
+    parking = *reinterpret_cast<Window*>(value);
+  if (value) XFree(value);
   FocusHolder holder = FocusHolder::Nobody;
   // The focus may be on a window inside one of ours; one that went meanwhile counts as nobody's.
-  for (Window w = focus; w != None && w != PointerRoot && w != root;) {
+  for (Window w = focus; w != None && w != PointerRoot && w != root && w != parking;) {
     if (gdk_x11_window_lookup_for_display(display, w)) {
       holder = FocusHolder::Ours;
       break;

@@ -12,8 +12,8 @@ unsigned long NextXRequest(GdkDisplay* display);
 // last request of ours the X server had done when it told the window's place.
 void WatchConfigureSerial(GdkWindow* window, unsigned long* serial);
 
-// Who holds the X input focus: one of our windows, another program's, or nobody (None, the root,
-// as while a window manager hands it on or after a focused window went).
+// Who holds the X input focus: one of our windows, another program's, or nobody (None, the root or
+// the window manager's own window, as while it hands the focus on or after a focused window went).
 enum class FocusHolder { Ours, AnotherProgram, Nobody };
 FocusHolder XFocusHolder(GdkDisplay* display);
 

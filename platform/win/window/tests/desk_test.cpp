@@ -167,6 +167,8 @@ TEST_F(DESK, KeysReachTheWindowBeneathAPopUpThatHid) {
   ShowWindow(menu, SW_HIDE);
   EXPECT_EQ(GetActiveWindow(), main);
   EXPECT_EQ(GetFocus(), main);
+  // A key typed while the desktop hands the X focus on may go nowhere; after that it reaches the window.
+  ASSERT_TRUE(HasXFocus(main));
   EXPECT_TRUE(keyReaches(main, XK_a, 'A')) << "the keyboard went dead with the pop-up";
 
   // One pop-up hides and the next shows at once (a menu item opens a message box): the hand-over
@@ -182,6 +184,7 @@ TEST_F(DESK, KeysReachTheWindowBeneathAPopUpThatHid) {
   EXPECT_EQ(GetActiveWindow(), main);
   XWindowAttributes attributes{};
   ASSERT_TRUE(PumpUntil([&] { return !XGetWindowAttributes(m_x, xbox, &attributes); }));
+  ASSERT_TRUE(HasXFocus(main));
   EXPECT_TRUE(keyReaches(main, XK_b, 'B'));
   DestroyWindow(again);
   DestroyWindow(menu);
