@@ -7,8 +7,10 @@
 #include <string>
 
 #include <server/cloud/cloud_sev.h>
+#include <win/clock.h>
 
 #include "fake_diskless_server.h"
+#include "fake_net_module.h"
 #include "fake_remote_db.h"
 #include "fuzz_home.h"
 #include "fuzz_input.h"
@@ -22,6 +24,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
+
+constexpr SOCKET kConsoleLink = 1;
 
 struct Service {
   Service() : home(MakeFuzzHome(L"tolvanesev")), cafe(home + "/cafe.db"), remote(cafe) {
@@ -41,13 +45,18 @@ struct Service {
     merix::CloudPorts ports;
     ports.service = 0;
     ports.diskless = diskless.Port();
-    service = std::make_unique<merix::CCloudSev>(remote, ports);
+    service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
     if (!service->StartManager(L"127.0.0.1") || !service->RefreshSeats(true)) std::abort();
+    // Every request comes from a logged-on console, whose open link keeps it one.
+    module.peerOf[kConsoleLink] = Ipv4(127, 0, 0, 2);
+    consoles.LoggedOn(Ipv4(127, 0, 0, 2), static_cast<DWORD>(ClockNowSeconds()));
   }
   std::string home;
   CafeDatabase cafe;
   FakeRemoteDb remote;
   FakeDisklessServer diskless{"127.0.0.1", 0};
+  FakeModule module;
+  merix::ConsoleSessions consoles;
   std::unique_ptr<merix::CCloudSev> service;
 };
 
@@ -59,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DWORD command = input.U32();
   std::vector<BYTE> request = RequestPackage(command, 7, input.Rest());
   std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
-  service->service->OnReceive(nullptr, 0, request.data(), reply.data());
+  service->service->OnReceive(&service->module, kConsoleLink, request.data(), reply.data());
   if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) != PackageHeaderCheck::Ok) return 0;
   const auto sent = reply.begin() + PackageLength(reply.data());
   Promise(std::search(reply.begin(), sent, kOutsideMark.begin(), kOutsideMark.end()) == sent,

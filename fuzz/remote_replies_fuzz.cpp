@@ -5,6 +5,7 @@
 #include <server/cloud/online_refresh.h>
 #include <server/cloud/remote_db.h>
 #include <server/cloud/remote_seats.h>
+#include <server/roles/console_sessions.h>
 
 #include <net/package.h>
 #include <net/protocol/cloud_commands.h>
@@ -29,13 +30,14 @@ class ScriptedRemoteDb : public merix::IRemoteDb {
 
 void LogOn(const std::vector<BYTE>& answer) {
   ScriptedRemoteDb remote(answer);
-  merix::ConsoleLogon logon(remote);
+  merix::ConsoleSessions consoles;
+  merix::ConsoleLogon logon(remote, consoles);
   std::vector<BYTE> request = RequestPackage(merix::CMD_GET_CLIENT_PWD, 1, {1, 2, 3, 4});
   std::vector<BYTE> replyBytes(PACKAGE_BUFFER_SIZE);
   package in(request.data(), static_cast<DWORD>(request.size()));
   package reply;
   reply.Init(replyBytes.data(), merix::CMD_GET_CLIENT_PWD, 1);
-  logon.doGetCliPwd(in, reply);
+  logon.doGetCliPwd(in, reply, 0x0200007F);
 }
 
 }  // namespace

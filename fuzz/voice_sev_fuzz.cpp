@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <merix/config.h>
+#include <win/clock.h>
 #include <server/voice/voice_sev.h>
 
 #include "fake_net_module.h"
@@ -26,9 +27,12 @@ struct Service {
     AfxSetConfigString(L"config", L"voiceendport", L"9");
     for (size_t i = 0; i < kPeerCount; ++i) module.peerOf[kFirstConnection + i] = inet_addr(kPeers[i]);
     if (!sev.StartManager(L"127.0.0.1")) std::abort();
+    // The console's handlers are reached too: 127.0.0.2 has logged on, and its link stays open.
+    consoles.LoggedOn(inet_addr("127.0.0.2"), static_cast<DWORD>(ClockNowSeconds()));
   }
   FakeModule module;
-  merix::CVoiceSev sev;
+  merix::ConsoleSessions consoles;
+  merix::CVoiceSev sev{consoles};
 };
 
 }  // namespace

@@ -136,7 +136,9 @@ TEST_F(AgentChannelTest, LateAnswerOfAnEarlierRequestIsNotTakenForTheNext) {
   AgentChannel channel(kLoopback, agent.Port(), 300);
   EXPECT_FALSE(channel.Exchange(*MakeRequest(CMD_APPLY_SETTINGS)).ok);
   // The answer to the first request comes after its wait ended, before the second request.
-  const WORD toolPort = agent.WaitRequests(1).front().fromPort;
+  const auto first = agent.WaitRequests(1);
+  ASSERT_FALSE(first.empty());
+  const WORD toolPort = first.front().fromPort;
   agentconfig_testing::SendTo(agent.Socket(), toolPort, Reply(CMD_APPLY_SETTINGS, RESULT_APPLY_FAILED, L"first"));
   const ExchangeResult second = channel.Exchange(*MakeRequest(CMD_APPLY_SETTINGS));
   ASSERT_TRUE(second.ok);

@@ -198,6 +198,11 @@ class DialogTest : public ::testing::Test {
     for (const Request& r : m_agent->Requests()) commands.push_back(r.command);
     return commands;
   }
+  // The command of the last request, 0 before any: a wait may ask before the first one came.
+  DWORD LastCommand() {
+    const std::vector<DWORD> commands = Commands();
+    return commands.empty() ? 0 : commands.back();
+  }
 
   merix_testing::TempHome m_home;
   std::unique_ptr<FakeAgent> m_agent;

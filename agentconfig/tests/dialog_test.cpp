@@ -110,7 +110,7 @@ TEST_F(DialogTest, DisconnectSendsItsRequestWhileConnected) {
   ASSERT_TRUE(WaitUntil([&] { return Text(IDC_CONNECT) == L"断开"; }));
   Click(IDC_CONNECT);
   ASSERT_TRUE(WaitUntil([&] { return Text(IDC_CONNECT) == L"连接"; }));
-  EXPECT_EQ(Commands().back(), CMD_DISCONNECT_SERVER);
+  EXPECT_EQ(LastCommand(), CMD_DISCONNECT_SERVER);
   EXPECT_TRUE(Visible(IDC_SERVER_ADDRESS));
 }
 
@@ -172,7 +172,7 @@ TEST_F(RunningInterfaceTest, ApplyStoresTheFormAndNamesTheDatabaseBeingApplied) 
   answer.set_value();
   ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"连接数据库成功(newdb)"; }));
   EXPECT_TRUE(Enabled(IDC_APPLY));
-  EXPECT_EQ(Commands().back(), CMD_APPLY_SETTINGS);
+  EXPECT_EQ(LastCommand(), CMD_APPLY_SETTINGS);
   EXPECT_EQ(Stored(L"dbbase", L"name"), L"newdb");
   EXPECT_EQ(Stored(L"dbbase", L"factory"), L"3");
   EXPECT_EQ(Stored(L"dbbase", L"linkmode"), L"1");
@@ -239,7 +239,9 @@ TEST_F(RunningInterfaceTest, TestSendsTheFormAndShowsTheAnswer) {
   EXPECT_EQ(TakeMessageBox(), L"连接数据库失败(wx2008db)\r\n错误:login failed");
   EXPECT_EQ(Text(IDC_STATUS), L"连接数据库失败(wx2008db)");
   EXPECT_TRUE(Enabled(IDC_TEST));
-  const Request sent = m_agent->Requests().back();
+  const std::vector<Request> requests = m_agent->Requests();
+  ASSERT_FALSE(requests.empty());
+  const Request sent = requests.back();
   ASSERT_EQ(sent.command, CMD_TEST_CONNECTION);
   package pkg(const_cast<BYTE*>(sent.bytes.data()), static_cast<DWORD>(sent.bytes.size()));
   EXPECT_EQ(pkg.ReadU32(), 3u);
@@ -290,7 +292,7 @@ TEST_F(RunningInterfaceTest, CancelledAccessPickerChangesNothing) {
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(picker); }));
   EXPECT_EQ(Text(IDC_ACCESS_FILE), L"/data/bardb.mdb");
   Click(IDC_APPLY);
-  ASSERT_TRUE(WaitUntil([&] { return Commands().back() == CMD_APPLY_SETTINGS; }));
+  ASSERT_TRUE(WaitUntil([&] { return LastCommand() == CMD_APPLY_SETTINGS; }));
   EXPECT_EQ(Stored(L"dbbase", L"accesspath"), L"/data/bardb.mdb");
 
   SetText(IDC_DB_PASSWORD, L"");

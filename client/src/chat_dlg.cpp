@@ -118,8 +118,14 @@ void CallNetAdminDlgEx::AddRow(bool otherSide, int time, const std::wstring& tex
   if (m_list) m_list->AddRow(0, 0, 1, otherSide ? 1 : 0, FormatHourMinute(time), {L"", text, L""});
 }
 
+void CallNetAdminDlgEx::AddLocalRow(bool otherSide, int time, const std::wstring& text) {
+  if (!m_list) return;
+  AddRow(otherSide, time, text);
+  ++m_localRows;
+}
+
 void CallNetAdminDlgEx::ShowWelcome() {
-  if (m_list && m_list->GetRows().empty()) AddRow(true, Now(), kWelcomeText);
+  if (m_list && m_list->GetRows().empty()) AddLocalRow(true, Now(), kWelcomeText);
   StartCaret();
 }
 
@@ -138,14 +144,38 @@ void CallNetAdminDlgEx::SetCallEnabled(bool enabled) {
 void CallNetAdminDlgEx::ShowCallResult(bool sent) {
   wchar_t tip[128];
   swprintf(tip, 128, kCallTipFormat, static_cast<int>(m_settings.callInterval));
-  AddRow(true, Now(), sent ? tip : kCallNotSentTip);
+  AddLocalRow(true, Now(), sent ? tip : kCallNotSentTip);
+}
+
+void CallNetAdminDlgEx::PostRefresh() {
+  if (m_refreshPosted || !m_hWnd) return;
+  m_refreshPosted = ::PostMessageW(m_hWnd, WM_SEAT_CHAT_REFRESH, 0, 0);
 }
 
 void CallNetAdminDlgEx::OnRefresh() {
+  m_refreshPosted = false;
   if (!m_store || !m_list) return;
-  m_list->RemoveAll();
-  for (const ChatRecord& r : m_store->Records())
+  ChatChanges changes = m_store->ChangesSince(m_lastShownId);
+  // Rows of records the store let go leave, and so do the rows added here since the last refresh:
+  // the store now holds what they showed.
+  std::vector<size_t> gone;
+  std::vector<uint64_t> kept;
+  for (size_t row = 0, k = 0; row < m_shownIds.size(); ++row)
+    if (k < changes.kept.size() && changes.kept[k] == m_shownIds[row]) {
+      kept.push_back(m_shownIds[row]);
+      ++k;
+    } else {
+      gone.push_back(row);
+    }
+  for (size_t local = 0; local < m_localRows; ++local) gone.push_back(m_shownIds.size() + local);
+  m_list->RemoveRows(gone);
+  m_shownIds = std::move(kept);
+  m_localRows = 0;
+  for (const ChatRecord& r : changes.added) {
     AddRow(r.from_bar, r.time, r.self && !r.sent ? r.text + kNotSentMark : r.text);
+    m_shownIds.push_back(r.id);
+    m_lastShownId = r.id;
+  }
   ::PostMessageW(m_mainFrame, WM_SEAT_TRAY, 0, kTrayChatRefreshed);
 }
 
@@ -157,7 +187,7 @@ void CallNetAdminDlgEx::OnSend() {
     m_edit->SetFocus();
     return;
   }
-  AddRow(false, Now(), text);
+  AddLocalRow(false, Now(), text);
   if (m_send.IsBound()) m_send.Invoke(0, text);
   m_edit->SetText(L"");
 }

@@ -1,9 +1,12 @@
-// The seat's chat window with the front desk: the conversation as bubbles rebuilt from the chat
-// store whenever it changes, an input line with its send button, and a call button that shares
-// the call window's wait between calls.
+// The seat's chat window with the front desk: the conversation as bubbles kept in step with the
+// chat store (each change adds the new records' rows and drops the rows of records the store let
+// go), an input line with its send button, and a call button that shares the call window's wait
+// between calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <ui/delegate.h>
 #include <ui/frame.h>
@@ -34,6 +37,8 @@ class CallNetAdminDlgEx : public UIFrame {
   // The tip after a call: its wait, or that it did not leave.
   void ShowCallResult(bool sent);
 
+  // Posts the store's change to this window, once until the window took it.
+  void PostRefresh();
   void OnRefresh();
   void OnSend();
   void OnCallClick();
@@ -58,6 +63,8 @@ class CallNetAdminDlgEx : public UIFrame {
   void OnCreate();
   void OnKey(UINT key, bool down);
   void AddRow(bool otherSide, int time, const std::wstring& text);
+  // A row that is not in the store (welcome, own message, call tip): the next refresh drops it.
+  void AddLocalRow(bool otherSide, int time, const std::wstring& text);
   void StartCaret();
   void StopCaret();
 
@@ -70,6 +77,11 @@ class CallNetAdminDlgEx : public UIFrame {
   Gdiplus::Image* m_logo = nullptr;
   Gdiplus::Image* m_banner = nullptr;
   Gdiplus::Image* m_bottom = nullptr;
+  // The list holds the rows of these records, oldest first, then m_localRows rows of its own.
+  std::vector<uint64_t> m_shownIds;
+  uint64_t m_lastShownId = 0;
+  size_t m_localRows = 0;
+  bool m_refreshPosted = false;
 };
 
 // "%02d:%02d", the local hours and minutes of a time in seconds since 1970.

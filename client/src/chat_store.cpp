@@ -5,6 +5,8 @@ const wchar_t kWelcomeText[] = L"欢迎光临，请直接发送你的问题或�
 void ChatStore::AddRecord(const ChatRecord& record) {
   AutoLock lock(m_lock);
   m_records.push_back(record);
+  m_records.back().id = ++m_lastId;
+  if (m_records.size() > kChatStoreCap) m_records.erase(m_records.begin());
 }
 
 bool ChatStore::HasUnread() {
@@ -35,4 +37,15 @@ void ChatStore::PruneRecords(int now) {
 std::vector<ChatRecord> ChatStore::Records() {
   AutoLock lock(m_lock);
   return m_records;
+}
+
+ChatChanges ChatStore::ChangesSince(uint64_t lastSeenId) {
+  AutoLock lock(m_lock);
+  ChatChanges changes;
+  for (const ChatRecord& r : m_records)
+    if (r.id <= lastSeenId)
+      changes.kept.push_back(r.id);
+    else
+      changes.added.push_back(r);
+  return changes;
 }

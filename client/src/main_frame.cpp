@@ -72,6 +72,7 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnOpenChat();
       return 0;
     case WM_SEAT_FRONTDESK:
+      m_core.poster.FrontDeskTaken();
       if (m_mainView) m_mainView->OnFrontDeskMessage();
       return 0;
     case WM_SEAT_SETTINGS:

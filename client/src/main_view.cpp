@@ -130,7 +130,7 @@ void UIMainView::MarkAllRead() {
 }
 
 void UIMainView::PostRefresh() {
-  if (m_chatDlg) ::PostMessageW(m_chatDlg->m_hWnd, WM_SEAT_CHAT_REFRESH, 0, 0);
+  if (m_chatDlg) m_chatDlg->PostRefresh();
 }
 
 void UIMainView::OnMinClick() { ::ShowWindow(GetHWND(), SW_MINIMIZE); }

@@ -12,16 +12,20 @@
 #include "seat_session.h"
 #include "seat_workers.h"
 
-// Posts the threads' news to the main frame; nothing is posted while no frame is set.
+// Posts the threads' news to the main frame; nothing is posted while no frame is set. A burst of
+// front-desk messages wakes the frame once: no second news is posted until the frame took the first.
 class FramePoster : public SeatEvents {
  public:
-  void SetFrame(HWND frame) { m_frame = frame; }
+  void SetFrame(HWND frame);
+  // UI thread, before it reads the store for the posted news.
+  void FrontDeskTaken() { m_frontDeskPosted = false; }
   void OnFrontDeskMessage() override;
   void OnSettings(const ClientSettings& settings) override;
   void OnLinkState(bool connected) override;
 
  private:
   std::atomic<HWND> m_frame{nullptr};
+  std::atomic<bool> m_frontDeskPosted{false};
 };
 
 struct SeatCore {

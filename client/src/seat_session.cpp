@@ -11,6 +11,7 @@
 #include <net/protocol/ports.h>
 #include <net/protocol/voice_commands.h>
 #include <net/text_conv.h>
+#include <net/text_cut.h>
 
 const wchar_t kCallAdminText[] = L"呼叫网管";
 
@@ -125,8 +126,8 @@ void SeatSession::OnFrontDeskMessage(const BYTE* data, DWORD length) {
   ChatRecord record;
   try {
     const FrontDeskMessage message = ReadFrontDeskMessage(data, length);
-    record.host = message.host;
-    record.text = message.text;
+    record.host = CutWithMark(message.host, kFrontDeskHostChars);
+    record.text = CutWithMark(message.text, kFrontDeskTextChars);
     record.time = message.time;
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"CMD_SENDMSG2CLIENT catch(...)");

@@ -53,4 +53,29 @@ TEST(ChatStore, UnreadCountsFrontDeskMessagesButNeverTheWelcome) {
   EXPECT_FALSE(store.HasUnread());
 }
 
+TEST(ChatStore, KeepsTheNewestRecordsUpToItsCapWhateverTheirTime) {
+  ChatStore store;
+  const int future = 2000000000;
+  for (size_t i = 0; i < 3 * kChatStoreCap; ++i) store.AddRecord(Record(future, true));
+  const auto kept = store.Records();
+  ASSERT_EQ(kChatStoreCap, kept.size());
+  EXPECT_EQ(2 * kChatStoreCap + 1, kept.front().id);
+  EXPECT_EQ(3 * kChatStoreCap, kept.back().id);
+}
+
+TEST(ChatStore, ChangesSinceTellWhatIsStillKeptAndWhatCameAfter) {
+  ChatStore store;
+  for (int i = 0; i < 3; ++i) store.AddRecord(Record(i));
+  ChatChanges first = store.ChangesSince(0);
+  EXPECT_TRUE(first.kept.empty());
+  ASSERT_EQ(3u, first.added.size());
+  EXPECT_EQ((std::vector<uint64_t>{1, 2, 3}),
+            (std::vector<uint64_t>{first.added[0].id, first.added[1].id, first.added[2].id}));
+  for (size_t i = 0; i < kChatStoreCap - 1; ++i) store.AddRecord(Record(10));
+  const ChatChanges later = store.ChangesSince(3);
+  EXPECT_EQ((std::vector<uint64_t>{3}), later.kept) << "the two oldest made room";
+  EXPECT_EQ(kChatStoreCap - 1, later.added.size());
+  EXPECT_EQ(4u, later.added.front().id);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include "console_road.h"
 #include "road_support.h"
 
+#include <console_logon_peer.h>
+
 #include <merix/testing/x_desk.h>
 #include <net/testing/tcp_peer.h>
 
@@ -78,6 +80,8 @@ class SeatConsoleRoad : public ConsoleRoad {
 TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsReachTheSeat) {
   ASSERT_TRUE(ConsoleShows("badge=0"));
   // A short wait between calls, so that the first call's wait is over before the settings change.
+  loopback::TcpPeer logon("127.0.0.2", cloudPort);
+  ASSERT_TRUE(LogOnConsole(logon, AfxPasswordNumber(0, u"1234", 8)));
   loopback::TcpPeer settings("127.0.0.2", voicePort);
   ASSERT_TRUE(road::SaveSettings(settings, true, 5));
 

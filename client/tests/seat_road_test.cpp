@@ -29,6 +29,9 @@
 
 #include "hub_process.h"
 #include "road_support.h"
+
+#include <console_logon_peer.h>
+#include <fake_db_module.h>
 #include <arpa/inet.h>
 
 #include <net/testing/packages.h>
@@ -74,13 +77,17 @@ class SeatRoadTest : public ::testing::Test {
     AfxSetConfigString(L"config", L"cloudport", L"0");
     AfxSetConfigString(L"config", L"monitorport", std::to_wstring(m_console.Port()).c_str());
     AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(m_noVoiceEnd.Port()).c_str());
-    setenv("TOLVANE_DB_PORT", std::to_string(m_noDatabase.Port()).c_str(), 1);
+    m_passwordNumber = SetConsolePassword(m_cafe, u"1234");
+    ASSERT_TRUE(m_database.Start());
+    setenv("TOLVANE_DB_PORT", std::to_string(m_database.Port()).c_str(), 1);
     setenv("TOLVANE_DISKLESS_PORT", std::to_string(m_noDiskless.Port()).c_str(), 1);
     setenv("TOLVANE_DISCOVERY_PORT", std::to_string(m_discovery.Port()).c_str(), 1);
     m_hub = std::make_unique<HubProcess>();
     ASSERT_TRUE(m_hub->started());
     m_voicePort = m_hub->ServicePort("VoiceSev");
     ASSERT_NE(0, m_voicePort) << "the voice service never told its port";
+    m_cloudPort = m_hub->ServicePort("CloudSev");
+    ASSERT_NE(0, m_cloudPort) << "the cloud service never told its port";
 
     m_seatHome = m_home.path() + "/seat";
     std::filesystem::create_directories(m_seatHome + "/config");
@@ -136,7 +143,10 @@ class SeatRoadTest : public ::testing::Test {
   loopback::UdpListener m_console{"127.0.0.2"};
   // Peers of the hub that are not there, on ports nobody else can take meanwhile.
   loopback::RefusingPort m_noVoiceEnd;
-  loopback::RefusingPort m_noDatabase;
+  // The café database with the console's password, behind its remote module.
+  CafeDatabase m_cafe{m_home.path() + "/cafe.db"};
+  FakeDbModule m_database{m_cafe, "127.0.0.1", 0};
+  DWORD m_passwordNumber = 0;
   loopback::RefusingPort m_noDiskless;
   loopback::UdpListener m_discovery{"127.0.0.1"};
   std::unique_ptr<Child> m_xvfb;
@@ -144,6 +154,7 @@ class SeatRoadTest : public ::testing::Test {
   std::unique_ptr<Child> m_seat;
   std::string m_display, m_seatHome;
   WORD m_voicePort = 0;
+  WORD m_cloudPort = 0;
 };
 
 TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReachesTheSeat) {
@@ -153,6 +164,8 @@ TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReache
   std::string window;
   ASSERT_TRUE(WaitUntil([&] { return !(window = CallWindow()).empty(); }, 20s));
 
+  loopback::TcpPeer logon("127.0.0.2", m_cloudPort);
+  ASSERT_TRUE(LogOnConsole(logon, m_passwordNumber));
   loopback::TcpPeer console("127.0.0.2", m_voicePort);
   ASSERT_TRUE(console.connected());
   ASSERT_EQ(CMD_MONITOR_HELLO, loopback::U32At(console.Exchange(loopback::Request(CMD_MONITOR_HELLO)), 8));

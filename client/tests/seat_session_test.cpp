@@ -162,6 +162,27 @@ TEST_F(SeatSessionTest, FrontDeskMessageIsStoredAndAcknowledgedWithItsEcho) {
   EXPECT_EQ(1, m_events.messages);
 }
 
+TEST_F(SeatSessionTest, LongFrontDeskTextsAndNamesAreKeptCutWithAMark) {
+  struct Case {
+    std::wstring host, text;
+    std::wstring keptHost, keptText;
+  } cases[] = {
+      {L"desk", std::wstring(400, L'水'), L"desk", std::wstring(400, L'水')},
+      {std::wstring(64, L'd'), std::wstring(401, L'水'), std::wstring(64, L'd'), std::wstring(399, L'水') + L"…"},
+      {std::wstring(200, L'd'), std::wstring(32000, L'水'), std::wstring(63, L'd') + L"…",
+       std::wstring(399, L'水') + L"…"},
+  };
+  for (const Case& k : cases) {
+    Json::Value body(Json::objectValue);
+    body["msg_host"] = Ansi(k.host.c_str());
+    body["msg_txt"] = Ansi(k.text.c_str());
+    Deliver(MakePackage(CMD_SENDMSG2CLIENT, 1, WriteJsonBody(body).c_str()));
+    const ChatRecord stored = m_store.Records().back();
+    EXPECT_EQ(k.keptHost, stored.host) << k.text.size();
+    EXPECT_EQ(k.keptText, stored.text) << k.text.size();
+  }
+}
+
 struct DroppedCase {
   const char* name;
   Bytes package;

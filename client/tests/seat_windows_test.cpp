@@ -5,6 +5,7 @@
 
 #include <merix/config.h>
 #include <merix/testing/temp_home.h>
+#include <ui/canvas.h>
 #include <ui/edit.h>
 #include <ui/label.h>
 #include <win/clock.h>
@@ -38,6 +39,17 @@ bool PumpUntil(P condition) {
     if (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return condition();
+}
+
+// Takes the posted messages of one kind for the window and hands them on; how many there were.
+int DispatchPosted(HWND window, UINT message) {
+  int count = 0;
+  MSG m;
+  while (PeekMessageW(&m, window, message, message, PM_REMOVE)) {
+    ++count;
+    DispatchMessageW(&m);
+  }
+  return count;
 }
 
 HICON TrayIconShown() {
@@ -86,6 +98,14 @@ class SeatWindowsTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       ClockAdvance(1000);
       Pump();
+    }
+  }
+  // Front-desk messages "m<first>" on, handed to the session as the packet worker does.
+  void Deliver(int first, int count) {
+    for (int i = first; i < first + count; ++i) {
+      const std::string json = "{\"msg_txt\":\"m" + std::to_string(i) + "\"}";
+      const Bytes p = MakePackage(CMD_SENDMSG2CLIENT, i, json.c_str());
+      m_core.session.OnPacket(p.data(), static_cast<DWORD>(p.size()));
     }
   }
   CallNetAdminDlg& Call() { return *m_view->m_callDlg; }
@@ -256,6 +276,40 @@ TEST_F(SeatWindowsTest, ChatInputTakesAHundredCharactersAndBlinksOnlyWhileTheWin
   EXPECT_EQ(std::wstring(CallNetAdminDlgEx::kMaxChars, L'水'), Chat().m_edit->GetText());
   Chat().OnCloseClick();
   EXPECT_FALSE(Chat().m_edit->IsAlwaysOnCaret());
+}
+
+TEST_F(SeatWindowsTest, ABurstOfFrontDeskMessagesWakesTheWindowsOnce) {
+  Open(false);
+  Deliver(0, 50);
+  EXPECT_EQ(1, DispatchPosted(m_frame->m_hWnd, WM_SEAT_FRONTDESK));
+  EXPECT_EQ(1, DispatchPosted(Chat().m_hWnd, WM_SEAT_CHAT_REFRESH));
+  EXPECT_EQ(50u, Chat().m_list->GetRows().size());
+  EXPECT_EQ(50, Call().m_sendMsgButton->Count());
+  Deliver(50, 1);  // the next message wakes them again
+  EXPECT_EQ(1, DispatchPosted(m_frame->m_hWnd, WM_SEAT_FRONTDESK));
+  EXPECT_EQ(1, DispatchPosted(Chat().m_hWnd, WM_SEAT_CHAT_REFRESH));
+  EXPECT_EQ(51u, Chat().m_list->GetRows().size());
+}
+
+TEST_F(SeatWindowsTest, NewMessagesAddRowsAndTheListFollowsTheStoresNewestRecords) {
+  Open(false);
+  Deliver(0, 3);
+  Pump();
+  UICanvas canvas(CallNetAdminDlgEx::kWidth, 300);
+  Chat().m_list->OnPaint(canvas);
+  ASSERT_EQ(3u, Chat().m_list->GetRows().size());
+  ASSERT_FALSE(Chat().m_list->GetRows()[0].lines.empty());
+  Deliver(3, 1);
+  Pump();
+  const auto& rows = Chat().m_list->GetRows();
+  ASSERT_EQ(4u, rows.size());
+  EXPECT_FALSE(rows[0].lines.empty()) << "the earlier rows keep their cut lines: the list was not built again";
+  EXPECT_EQ(L"m3", rows[3].cells[1]);
+  Deliver(4, static_cast<int>(kChatStoreCap) + 100);
+  Pump();
+  ASSERT_EQ(kChatStoreCap, rows.size());
+  EXPECT_EQ(L"m104", rows.front().cells[1]);
+  EXPECT_EQ(L"m303", rows.back().cells[1]);
 }
 
 }  // namespace

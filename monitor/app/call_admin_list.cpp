@@ -104,8 +104,7 @@ void UIListExForCallAdmin::OnLButtonDown(int x, int y) {
     m_pressedRow = row;
     if (ButtonAtPoint(x)) {
       m_rows[row].pressed = true;
-      const std::wstring cell = m_rows[row].cells.empty() ? L"" : m_rows[row].cells[0];
-      if (m_rowButton.IsBound()) m_rowButton.Invoke(1, cell, L"呼叫网管");
+      if (m_rowButton.IsBound()) m_rowButton.Invoke(1, m_rows[row].tagLow, L"呼叫网管");
     }
   }
   Invalidate();
@@ -122,8 +121,7 @@ void UIListExForCallAdmin::OnLButtonUp(int x, int y) {
 void UIListExForCallAdmin::OnLButtonDblClk(int x, int y) {
   const int row = RowAtPoint(y);
   if (row < 0 || !m_doubleClick.IsBound()) return;
-  const std::wstring cell = m_rows[row].cells.empty() ? L"" : m_rows[row].cells[0];
-  m_doubleClick.Invoke(1230, cell);  // may run a chat window's loop; the rows may change meanwhile
+  m_doubleClick.Invoke(1230, m_rows[row].tagLow);  // may run a chat window's loop; the rows may change meanwhile
 }
 
 void UIListExForCallAdmin::OnMouseMove(int x, int y) {

@@ -1,5 +1,6 @@
 // The seat-call list: one row per seat (name, count, time, details) and a "再次呼叫" button in
-// the last column; a double-click on a row opens the chat with that seat.
+// the last column; a double-click on a row opens the chat with that seat. A row's tag is the
+// seat's address, and the delegates name the seat by it, never by the text of a cell.
 #pragma once
 
 #include <ui/delegate.h>
@@ -53,8 +54,8 @@ class UIListExForCallAdmin : public UIView {
   void OnSetCursor(int x, int y) override;
 
   UIDelegate<int> m_headerClick;
-  UIDelegate<int, std::wstring, std::wstring> m_rowButton;  // (1, cell 0, "呼叫网管")
-  UIDelegate<int, std::wstring> m_doubleClick;              // (1230, cell 0)
+  UIDelegate<int, DWORD, std::wstring> m_rowButton;  // (1, tag low, "呼叫网管")
+  UIDelegate<int, DWORD> m_doubleClick;              // (1230, tag low)
 
   int m_headerHeight = 50;
   int m_rowHeight = 24;

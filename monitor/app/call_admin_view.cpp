@@ -16,9 +16,23 @@
 #include <win/clock.h>
 #include <win/message_loop.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int kChatWidth = 560, kChatHeight = 480;
+
+// The seat address a chat window names in decimal; nothing for any other text.
+std::optional<DWORD> AddressFromText(const std::wstring& text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  unsigned long long value = 0;
+  for (const wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - L'0');
+  }
+  if (value == 0 || value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<DWORD>(value);
+}
 
 }  // namespace
 
@@ -33,8 +47,8 @@ CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonit
   for (const wchar_t* title : {L"客户机", L"次数", L"呼叫时间", L"详情", L"操作"})
     m_list->ListAddColumn(LangTable::GetText(title), 157);
   m_list->m_headerClick = UIDelegate<int>(this, &CallAdminView::OnHeaderClick);
-  m_list->m_rowButton = UIDelegate<int, std::wstring, std::wstring>(this, &CallAdminView::OnCallAgain);
-  m_list->m_doubleClick = UIDelegate<int, std::wstring>(this, &CallAdminView::NotifyChatWnd);
+  m_list->m_rowButton = UIDelegate<int, DWORD, std::wstring>(this, &CallAdminView::OnCallAgain);
+  m_list->m_doubleClick = UIDelegate<int, DWORD>(this, &CallAdminView::NotifyChatWnd);
   m_castPanel = UIRefPtr<CastBottomPanel>(new CastBottomPanel(this, 1600, textVoices, idleSeats));
   m_castPanel->SetAnchors(0, -1, 0, 0, -1, CastBottomPanel::kHeight);
   m_castPanel->m_request = Request(this, &CallAdminView::OnPanelRequest);
@@ -44,14 +58,14 @@ void CallAdminView::OnNetMsg(package& reader, DWORD command) {
   if (command == CMD_CALLADMIN || command == CMD_SENDMSG2MONITOR) {
     const auto message = ReadSeatMessage(reader, command);
     if (!message) return;
-    HWND chat = m_records.AddMessage(message->host, message->ipv4, message->text, message->time);
+    HWND chat = m_records.AddMessage(message->ipv4, message->host, message->text, message->time);
     m_rowsChanged = true;
     if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
   } else if (command == CMD_QUERY_OFFLINE_CLIENTS) {
     bool any = false;
     for (DWORD ipv4 : ReadOfflineSeats(reader)) {
       bool removed = false;
-      HWND chat = m_records.RemoveHostByIp(ipv4, removed);
+      HWND chat = m_records.RemoveSeat(ipv4, removed);
       if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 2);
       any = any || removed;
     }
@@ -69,7 +83,7 @@ void CallAdminView::RebuildRows() {
   if (!m_list) return;
   m_list->RemoveAll();
   for (CallRow& row : m_records.FormatRows())
-    m_list->AddRow(1, 0, false, false,
+    m_list->AddRow(row.ipv4, 0, false, false,
                    {std::move(row.name), std::move(row.count), std::move(row.time), std::move(row.status)});
   m_list->Invalidate();
 }
@@ -85,47 +99,49 @@ void CallAdminView::SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon) {
 }
 
 void CallAdminView::OnPanelRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3) {
-  if (id == REQ_CHAT_MSG && text1.empty()) {
-    DWORD ipv4 = 0;
-    if (!m_records.RecordReply(text2, text3, ClockNowSeconds(), ipv4)) {
-      AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::OnPanelRequest->%s is offline, message not sent.",
-                  text2.c_str());
+  if (id == REQ_CHAT_MSG) {
+    const std::optional<DWORD> ipv4 = AddressFromText(text1);
+    if (!ipv4 || !m_records.RecordReply(*ipv4, text3, ClockNowSeconds(), text2)) {
+      AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::OnPanelRequest->seat %s is offline, message not sent.",
+                  text1.c_str());
       return;
     }
     RebuildRows();
-    text1 = std::to_wstring(ipv4);
   }
   if (m_notify.IsBound()) m_notify.Invoke(id, std::move(text1), std::move(text2), std::move(text3));
 }
 
-void CallAdminView::NotifyChatWnd(int id, std::wstring cell) {
-  const std::wstring host = HostFromRowName(cell);
-  if (id != REQ_CHAT_MSG || host.empty()) return;
+void CallAdminView::NotifyChatWnd(int id, DWORD ipv4) {
+  if (id != REQ_CHAT_MSG) return;
+  const auto seat = m_records.FindSeat(ipv4);
+  if (!seat) return;
   if (!m_options.Snapshot().arrowtalk) {
     AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::NotifyChatWnd->chat with seats is off (arrowtalk).");
     return;
   }
-  if (HWND open = m_records.GetChatWnd(host)) {
-    if (!PostMessageW(open, WM_CHAT_NOTIFY, 0, 1)) AfxLogWrite(AfxGetProgramLog(), L"向聊天窗口发送通知失败！");
+  if (seat->chatWnd) {
+    if (!PostMessageW(seat->chatWnd, WM_CHAT_NOTIFY, 0, 1))
+      AfxLogWrite(AfxGetProgramLog(), L"向聊天窗口发送通知失败！");
     return;
   }
-  UIRefPtr<CallNetAdminDlgEx> chat(new CallNetAdminDlgEx(host, this));
+  const std::wstring& host = seat->hostName;
+  UIRefPtr<CallNetAdminDlgEx> chat(new CallNetAdminDlgEx(ipv4, host, this));
   chat->m_request = CallAdminView::Request(this, &CallAdminView::OnPanelRequest);
   const RECT place = CenteredInMainFrame(kChatWidth, kChatHeight);
   if (!chat->Create(place.left, place.top, kChatWidth, kChatHeight, host.c_str(), WS_POPUP,
                     WS_EX_APPWINDOW | WS_EX_TOPMOST))
     return;
-  m_records.SetChatWnd(host, chat->m_hWnd);
+  m_records.SetChatWnd(ipv4, chat->m_hWnd);
   chat->RunModalLoop();
-  if (!m_closing) m_records.ClearChatWnd(host);
+  if (!m_closing) m_records.ClearChatWnd(ipv4);
   if (chat->m_hWnd) DestroyWindow(chat->m_hWnd);
 }
 
-void CallAdminView::OnCallAgain(int, std::wstring cell, std::wstring text) {
-  const std::wstring host = HostFromRowName(cell);
-  if (host.empty()) return;
+void CallAdminView::OnCallAgain(int, DWORD ipv4, std::wstring text) {
+  const auto seat = m_records.FindSeat(ipv4);
+  if (!seat) return;
   std::string hostAnsi, textAnsi, json;
-  WideToAnsi(host.c_str(), hostAnsi);
+  WideToAnsi(seat->hostName.c_str(), hostAnsi);
   WideToAnsi(text.c_str(), textAnsi);
   BuildCallAdminVoiceJson(textAnsi, m_options.Snapshot(), hostAnsi, json);
   if (!json.empty()) NetWorkForVoice::Instance().PushCmd(NetCmdItem::Make(CMD_CALLADMIN_VOICE, json));

@@ -32,13 +32,14 @@ class CallAdminView : public UIView {
   void UpdateTrayAlert(int count, HWND mainWindow);
   void SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon);
   void PruneRecords(LONGLONG now) { m_records.Prune(now); }
-  std::shared_ptr<tagCallAdminCmd> FindHost(const std::wstring& host) { return m_records.FindHost(host); }
+  std::shared_ptr<tagCallAdminCmd> FindSeat(DWORD ipv4) { return m_records.FindSeat(ipv4); }
 
-  // From the bottom panel and the chat windows. A chat message (1230) to a seat whose record is
-  // gone goes no further: it would leave with an empty address.
+  // From the bottom panel and the chat windows. A chat message (1230) names its seat by the
+  // address in text 1; one to a seat whose record is gone, or to no address, goes no further.
   void OnPanelRequest(int id, std::wstring text1, std::wstring text2, std::wstring text3);
-  void NotifyChatWnd(int id, std::wstring cell);
-  void OnCallAgain(int id, std::wstring cell, std::wstring text);
+  // The row's double-click and "再次呼叫", with the row's seat address.
+  void NotifyChatWnd(int id, DWORD ipv4);
+  void OnCallAgain(int id, DWORD ipv4, std::wstring text);
 
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;

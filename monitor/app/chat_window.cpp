@@ -20,7 +20,8 @@ constexpr wchar_t kStandardReply[] = L"您的请求服务台已经收到，网�
 
 }  // namespace
 
-CallNetAdminDlgEx::CallNetAdminDlgEx(const std::wstring& host, CallAdminView* page) : m_host(host), m_page(page) {
+CallNetAdminDlgEx::CallNetAdminDlgEx(DWORD ipv4, const std::wstring& host, CallAdminView* page)
+    : m_ipv4(ipv4), m_host(host), m_page(page) {
   m_closeButton = UIRefPtr<UIButton3>(
       new UIButton3(this, 1231, 0, 0,
                     LoadSkinImageStates(L"frame-close-n.png", L"frame-close-m.png", L"frame-close-p.png", nullptr)));
@@ -57,8 +58,12 @@ CallNetAdminDlgEx::CallNetAdminDlgEx(const std::wstring& host, CallAdminView* pa
 void CallNetAdminDlgEx::ReloadHistory() {
   if (!m_bubbles || !m_page) return;
   m_bubbles->RemoveAll();
-  const auto record = m_page->FindHost(m_host);
+  const auto record = m_page->FindSeat(m_ipv4);
   if (!record) return;
+  if (record->hostName != m_host) {  // the seat renamed itself
+    m_host = record->hostName;
+    Invalidate();
+  }
   for (const tagCallMsg& message : record->messages)
     m_bubbles->AddRow(1, 0, 1, message.fromSeat ? 1 : 0, FormatHourMinute(message.time), {L"", message.text, L""});
 }
@@ -76,12 +81,12 @@ void CallNetAdminDlgEx::OnSend() {
     return;
   }
   // A seat whose link went away has no record and no address: nothing can reach it.
-  if (!m_page || !m_page->FindHost(m_host)) {
+  if (!m_page || !m_page->FindSeat(m_ipv4)) {
     Refuse(L"客户机已离线");
     return;
   }
   m_bubbles->AddRow(0, 0, 1, 0, FormatHourMinute(ClockNowSeconds()), {L"", text, L""});
-  if (m_request.IsBound()) m_request.Invoke(REQ_CHAT_MSG, L"", m_host, text);
+  if (m_request.IsBound()) m_request.Invoke(REQ_CHAT_MSG, std::to_wstring(m_ipv4), m_host, text);
   m_input->SetText(L"");
 }
 

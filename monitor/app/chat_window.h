@@ -1,5 +1,6 @@
 // The front desk's chat window with one seat: the seat's calls and messages and the desk's
-// replies as bubbles, and an input whose text goes to the seat through the seat-call page.
+// replies as bubbles, and an input whose text goes to the seat through the seat-call page. The
+// seat is its address; its host name is only the title.
 #pragma once
 
 #include <ui/delegate.h>
@@ -16,7 +17,7 @@ class CallNetAdminDlgEx : public UIFrame {
  public:
   static constexpr int kTitleHeight = 22, kListHeight = 405, kBottomHeight = 53, kWidth = 560, kHeight = 480;
 
-  CallNetAdminDlgEx(const std::wstring& host, CallAdminView* page);
+  CallNetAdminDlgEx(DWORD ipv4, const std::wstring& host, CallAdminView* page);
 
   void ReloadHistory();
   void OnSend();
@@ -38,6 +39,7 @@ class CallNetAdminDlgEx : public UIFrame {
   void OnChatNotify(LPARAM what);
   void Refuse(const wchar_t* text);
 
+  DWORD m_ipv4;
   std::wstring m_host;
   CallAdminView* m_page;
   Gdiplus::Image* m_cloud = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <monitor/cast_throttle.h>
+#include <monitor/console_session.h>
 #include <monitor/host_info_table.h>
 #include <monitor/monitor_options.h>
 #include <monitor/text_voice_table.h>
@@ -10,6 +11,7 @@
 
 #include <tinyxml.h>
 
+#include <memory>
 #include <string>
 
 struct ConsolePorts {
@@ -30,6 +32,8 @@ struct ConsoleContext {
   CastThrottle throttle;  // window thread only
   TiXmlDocument navigation;
   std::wstring serverIp;
+  // The logon the links to the services pass again after a lost connection.
+  std::shared_ptr<ConsoleSession> session = std::make_shared<ConsoleSession>();
   std::wstring versionText = L"v";
   ConsolePorts ports;
 };

@@ -19,6 +19,8 @@ constexpr LONGLONG kPruneSeconds = 600000;
 bool ConsoleWorkers::Start(HWND frame, ConsoleContext& context) {
   m_frame = frame;
   m_context = &context;
+  m_voiceSocket.SetSession(context.session);
+  m_cloudSocket.SetSession(context.session);
   m_stopSignal.Reset();
   m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_refreshEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -48,7 +48,9 @@ bool IsEvasionPush(const BYTE* data, DWORD received) {
 EvasionRequests::EvasionRequests(EvasionEndpoints endpoints, Notify notify)
     : m_endpoints(std::move(endpoints)),
       m_pushSources(SocketEx::ParseIpList(m_endpoints.serverIp.c_str())),
-      m_notify(std::move(notify)) {}
+      m_notify(std::move(notify)) {
+  m_socket.SetSession(m_endpoints.session);
+}
 
 void EvasionRequests::Start() {
   if (m_sender.joinable()) return;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@ struct EvasionEndpoints {
   WORD cloudPort = 6998;
   WORD pushPort = 5598;  // 0 takes a free one
   WORD seatPort = 5767;
+  std::shared_ptr<ConsoleSession> session;  // the logon a lost link passes again; none in tests
 };
 
 class EvasionRequests {

@@ -181,6 +181,8 @@ void LogonDlg::OnVerdict(DWORD attempt) {
       m_password->SetFocus();
       return;
     case LogonVerdict::Accepted:
+      // The links pass the logon again with it after the server comes back.
+      m_context.session->Begin(m_serverIp, m_cloudPort, m_expectedNumber);
       m_passwordText = result.storedText;
       if (m_remember->IsChecked()) SaveConfig();
       AfxSetConfigString(L"config", L"serverip", m_serverIp.c_str());

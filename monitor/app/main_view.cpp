@@ -39,6 +39,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   CNetWork& voice = CNetWork::Instance();
   voice.m_pCallback = &UIMainView::OnNetCallback;
   voice.m_pUserData = this;
+  voice.SetSession(context.session);
   voice.Start(context.serverIp, context.ports.voice, context.ports.push);
   NetWorkForVoice& voiceEnd = NetWorkForVoice::Instance();
   voiceEnd.m_pCallback = &UIMainView::OnNetCallback;
@@ -60,7 +61,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   m_settingsButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnSettingsClick));
 
   const EvasionEndpoints evasion{context.serverIp, context.ports.cloud, context.ports.evasionPush,
-                                 context.ports.seatAgent};
+                                 context.ports.seatAgent, context.session};
   m_chargePage = UIRefPtr<CChargeView>(new CChargeView(this, 1029, evasion, window, context.options));
   m_chargePage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage =

@@ -3,6 +3,8 @@
 #include <net/text_conv.h>
 #include <monitor/time_texts.h>
 
+#include <algorithm>
+
 namespace {
 
 std::wstring TimeText(LONGLONG seconds) {
@@ -13,72 +15,62 @@ std::wstring TimeText(LONGLONG seconds) {
 
 }  // namespace
 
-HWND CallRecords::AddMessage(const std::wstring& host, DWORD ipv4, const std::wstring& text, LONGLONG time) {
+HWND CallRecords::AddMessage(DWORD ipv4, const std::wstring& host, const std::wstring& text, LONGLONG time) {
   AutoLock lock(m_lock);
-  tagCallMsg message{text, time, true, true};
-  auto found = m_records.find(host);
-  if (found != m_records.end()) {
-    tagCallAdminCmd& record = *found->second;
-    ++record.count;
-    record.replied = false;
-    for (tagCallMsg& old : record.messages) old.latest = false;
-    record.messages.push_back(std::move(message));
-  } else {
-    auto record = std::make_shared<tagCallAdminCmd>();
-    record->hostName = host;
+  std::shared_ptr<tagCallAdminCmd>& record = m_records[ipv4];
+  if (!record) {
+    record = std::make_shared<tagCallAdminCmd>();
     record->ipv4 = ipv4;
-    record->count = 1;
-    record->messages.push_back(std::move(message));
-    m_records.emplace(host, std::move(record));
   }
-  tagCallAdminCmd* byIp = FirstByIp(ipv4);
-  return byIp ? byIp->chatWnd : nullptr;
+  record->hostName = host;
+  ++record->count;
+  record->replied = false;
+  for (tagCallMsg& old : record->messages) old.latest = false;
+  record->messages.push_back(tagCallMsg{text, time, true, true});
+  return record->chatWnd;
 }
 
-bool CallRecords::RecordReply(const std::wstring& host, const std::wstring& text, LONGLONG now, DWORD& ipv4) {
+bool CallRecords::RecordReply(DWORD ipv4, const std::wstring& text, LONGLONG now, std::wstring& host) {
   AutoLock lock(m_lock);
-  auto found = m_records.find(host);
+  auto found = m_records.find(ipv4);
   if (found == m_records.end()) return false;
   tagCallAdminCmd& record = *found->second;
   record.replied = true;
   record.messages.push_back(tagCallMsg{text, now, true, false});
-  ipv4 = record.ipv4;
+  host = record.hostName;
   return true;
 }
 
-tagCallAdminCmd* CallRecords::FirstByIp(DWORD ipv4) {
-  for (auto& [name, record] : m_records)
-    if (record->ipv4 == ipv4) return record.get();
-  return nullptr;
-}
-
-HWND CallRecords::RemoveHostByIp(DWORD ipv4, bool& removed) {
+HWND CallRecords::RemoveSeat(DWORD ipv4, bool& removed) {
   AutoLock lock(m_lock);
-  removed = false;
-  for (auto it = m_records.begin(); it != m_records.end(); ++it) {
-    if (it->second->ipv4 != ipv4) continue;
-    HWND window = it->second->chatWnd;
-    m_records.erase(it);
-    removed = true;
-    return window;
-  }
-  return nullptr;
+  auto found = m_records.find(ipv4);
+  removed = found != m_records.end();
+  if (!removed) return nullptr;
+  HWND window = found->second->chatWnd;
+  m_records.erase(found);
+  return window;
 }
 
 int CallRecords::CountUnreplied() {
   AutoLock lock(m_lock);
   int count = 0;
-  for (const auto& [name, record] : m_records)
+  for (const auto& [ipv4, record] : m_records)
     if (!record->replied) ++count;
   return count;
 }
 
 std::vector<CallRow> CallRecords::FormatRows() {
   AutoLock lock(m_lock);
+  std::vector<const tagCallAdminCmd*> ordered;
+  ordered.reserve(m_records.size());
+  for (const auto& entry : m_records) ordered.push_back(entry.second.get());
+  // The map is in address order, so seats sharing a name stay in address order.
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const tagCallAdminCmd* a, const tagCallAdminCmd* b) { return a->hostName < b->hostName; });
   std::vector<CallRow> rows;
-  rows.reserve(m_records.size());
-  for (const auto& [name, record] : m_records) {
-    CallRow row{record->hostName + L"号机", std::to_wstring(record->count), L"", L"【已回复】"};
+  rows.reserve(ordered.size());
+  for (const tagCallAdminCmd* record : ordered) {
+    CallRow row{record->ipv4, record->hostName + L"号机", std::to_wstring(record->count), L"", L"【已回复】"};
     for (const tagCallMsg& message : record->messages) {
       if (!message.latest) continue;
       row.time = TimeText(message.time);
@@ -91,8 +83,8 @@ std::vector<CallRow> CallRecords::FormatRows() {
 
 void CallRecords::Prune(LONGLONG now) {
   AutoLock lock(m_lock);
-  for (auto& [name, record] : m_records) {
-    auto& messages = record->messages;
+  for (auto& entry : m_records) {
+    auto& messages = entry.second->messages;
     for (auto it = messages.begin(); messages.size() > kKeptMessages && it != messages.end();) {
       if (it->time < now)
         it = messages.erase(it);
@@ -107,37 +99,31 @@ bool CallRecords::Empty() {
   return m_records.empty();
 }
 
-std::shared_ptr<tagCallAdminCmd> CallRecords::FindHost(const std::wstring& host) {
+std::shared_ptr<tagCallAdminCmd> CallRecords::FindSeat(DWORD ipv4) {
   AutoLock lock(m_lock);
-  auto found = m_records.find(host);
+  auto found = m_records.find(ipv4);
   if (found == m_records.end()) return nullptr;
   return std::make_shared<tagCallAdminCmd>(*found->second);
 }
 
-HWND CallRecords::GetChatWnd(const std::wstring& host) {
+HWND CallRecords::GetChatWnd(DWORD ipv4) {
   AutoLock lock(m_lock);
-  auto found = m_records.find(host);
+  auto found = m_records.find(ipv4);
   return found == m_records.end() ? nullptr : found->second->chatWnd;
 }
 
-void CallRecords::SetChatWnd(const std::wstring& host, HWND window) {
+void CallRecords::SetChatWnd(DWORD ipv4, HWND window) {
   AutoLock lock(m_lock);
-  auto found = m_records.find(host);
+  auto found = m_records.find(ipv4);
   if (found != m_records.end()) found->second->chatWnd = window;
 }
 
-void CallRecords::ClearChatWnd(const std::wstring& host) { SetChatWnd(host, nullptr); }
+void CallRecords::ClearChatWnd(DWORD ipv4) { SetChatWnd(ipv4, nullptr); }
 
 std::vector<HWND> CallRecords::ChatWindows() {
   AutoLock lock(m_lock);
   std::vector<HWND> windows;
-  for (const auto& [name, record] : m_records)
+  for (const auto& [ipv4, record] : m_records)
     if (record->chatWnd) windows.push_back(record->chatWnd);
   return windows;
-}
-
-std::wstring HostFromRowName(const std::wstring& cell) {
-  const size_t mark = cell.find(L"号机");
-  if (mark == std::wstring::npos || mark == 0) return {};
-  return cell.substr(0, mark);
 }

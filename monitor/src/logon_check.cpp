@@ -21,8 +21,9 @@ DWORD TypedPasswordNumber(const std::wstring& password) {
   return AfxPasswordNumber(0, units.data(), static_cast<int>(units.size() * 2));
 }
 
-LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNumber, std::wstring& storedText) {
-  ConsoleSocket socket;
+LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNumber, std::wstring& storedText,
+                        int cancelFd) {
+  ConsoleSocket socket(cancelFd);
   if (socket.ConnectServer(server.c_str(), port) != 0) {
     AfxLogWrite(AfxGetProgramLog(), L"CCfgDlg::SendLogon->connect fail.");
     return LogonVerdict::Failed;

@@ -52,6 +52,10 @@ std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command) {
     LogDropped(command, "no host name");
     return std::nullopt;
   }
+  if (message.ipv4 == 0) {  // the seat is its address: without one no reply could reach it
+    LogDropped(command, "no seat address");
+    return std::nullopt;
+  }
   AnsiToWide(host.c_str(), message.host);
   AnsiToWide(text.c_str(), message.text);
   return message;

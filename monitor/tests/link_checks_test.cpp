@@ -31,7 +31,9 @@ TEST(CheckVoiceLink, ReadsTheVoiceEndOnlyFromAWholeAnswer) {
     ASSERT_TRUE(check.voiceEnd);
     EXPECT_TRUE(check.voiceEnd->up);
     EXPECT_EQ(check.voiceEnd->ipv4, 0x0900007Fu);
-    EXPECT_EQ(U32At(voice.WaitFor(1)[0], 8), CMD_MONITOR_HELLO);
+    const auto sent = voice.WaitFor(1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(U32At(sent[0], 8), CMD_MONITOR_HELLO);
   }
   {
     RecordingPeer voice("127.0.0.1", 0, Body({1, 0x7F}));  // cut short: offsets 41 to 44 are not there

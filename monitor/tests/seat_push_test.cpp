@@ -51,6 +51,9 @@ TEST(ReadSeatMessage, PushesThatCannotBeReadAreDroppedNotRowed) {
       {"nested deeper than the reader goes", std::string(5000, '[')},
   };
   for (const Case& c : cases) EXPECT_FALSE(Read(SeatPush(CMD_CALLADMIN, 1, c.json), CMD_CALLADMIN)) << c.what;
+  EXPECT_FALSE(
+      Read(SeatPush(CMD_CALLADMIN, 0, "{\"host_name\":\"A01\",\"txt\":\"x\",\"create_time\":1}"), CMD_CALLADMIN))
+      << "no seat address";
 
   std::vector<BYTE> headerOnly = SeatPush(CMD_CALLADMIN, 1, "{}");
   headerOnly.resize(PACKAGE_HEADER_SIZE + 2);

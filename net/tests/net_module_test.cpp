@@ -257,6 +257,8 @@ TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
   }
   EXPECT_TRUE(client.PeerClosed());
   WaitUntil([&] { return service.ClosedCount() == 1; });
+  // The module forgets the connection just after its OnClose returns.
+  WaitUntil([&] { return !module->Close(id); });
   EXPECT_FALSE(module->Send(id, "x", 1));
   EXPECT_FALSE(module->Close(id));
 }

@@ -22,14 +22,15 @@ constexpr DWORD kEvasionEvery = 15000;
 
 }  // namespace
 
-CCloudSev::CCloudSev(IRemoteDb& remoteDb, const CloudPorts& ports)
+CCloudSev::CCloudSev(IRemoteDb& remoteDb, ConsoleSessions& consoles, const CloudPorts& ports)
     : m_remoteDb(remoteDb),
       m_ports(ports),
       m_history(m_CloudDb),
       m_whiteList(m_CloudDb),
       m_watch(m_seats, m_history, m_whiteList),
       m_refresh(m_watch, remoteDb, ports.diskless),
-      m_logon(remoteDb) {}
+      m_gate(L"CCloudSev", consoles),
+      m_logon(remoteDb, consoles) {}
 
 CCloudSev::~CCloudSev() { StopManager(); }
 
@@ -40,6 +41,7 @@ void CCloudSev::ReadEvasionTimeout() {
 bool CCloudSev::StartManager(const wchar_t* serverAddress) {
   m_serverAddress = WideToUtf8(serverAddress ? serverAddress : L"");
   ReadEvasionTimeout();
+  m_gate.BindRole(PeerRole::BillingAgent, L"agentip");
   if (!OwnStopEvent()) {
     CloudLog(L"CCloudSev::StartManager->::CreateEvent faild.file:%S:%d", __FILE__, __LINE__);
     return false;
@@ -97,6 +99,7 @@ void CCloudSev::RunDueWork(DWORD tick, Schedule& schedule, DiscoveryBroadcast& d
     schedule.broadcast = tick;
     discovery.Send();  // a failed announcement holds up nothing else
   }
+  m_gate.FlushLog();
   if (tick - schedule.refresh > kRefreshEvery) {
     schedule.refresh = tick;
     schedule.logRefreshFailures = RefreshSeats(schedule.logRefreshFailures);

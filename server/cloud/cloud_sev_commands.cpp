@@ -26,17 +26,24 @@ constexpr DWORD kUploadByNameToo = 10;
 
 int CCloudSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) {
   package in(request, PackageLength(request));
+  const DWORD peer = m_gate.PeerOf(module, connection);
+  if (!m_gate.Admits(peer, in.Command(), CloudCommandRole(in.Command()))) {
+    PeerGate::NoReply(reply);
+    return 0;
+  }
   package out;
   out.Init(reply, in.Command(), in.Sequence());
   try {
-    Dispatch(in, out);
+    Dispatch(in, out, peer);
   } catch (...) {
     CloudLog(L"CCloudSev::OnReceive catch!!!");
   }
   return 0;
 }
 
-void CCloudSev::Dispatch(package& request, package& reply) {
+void CCloudSev::OnClose(INetModule*, SOCKET connection) { m_gate.OnClose(connection); }
+
+void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
   switch (request.Command()) {
     case CMD_ASSIST_UPLOAD:
       if (IsAssistOnline()) doAssistUpload(request);
@@ -59,7 +66,7 @@ void CCloudSev::Dispatch(package& request, package& reply) {
       break;
     }
     case CMD_NOTIFY_CLIENTLOCK:
-      doClientLock(request);
+      doClientLock(request, peer);
       break;
     case CMD_ADD_WHITEUSER:
       doAddWhiteUser(request, reply);
@@ -80,7 +87,7 @@ void CCloudSev::Dispatch(package& request, package& reply) {
       m_whiteList.WriteAll(reply);
       break;
     case CMD_GET_CLIENT_PWD:
-      m_logon.doGetCliPwd(request, reply);
+      m_logon.doGetCliPwd(request, reply, peer);
       break;
     case CMD_CLEAR_EVASION_HISTORY:
       if (!m_history.Clear()) reply.SetError(L"clear evasion history fail.");
@@ -139,8 +146,10 @@ void CCloudSev::doAssistUpload(package& request) {
   }
 }
 
-void CCloudSev::doClientLock(package& request) {
-  DWORD ip = request.ReadU32();
+void CCloudSev::doClientLock(package& request, DWORD peer) {
+  // A lock agent speaks for its own seat alone: the address the body names is not trusted.
+  request.ReadU32();
+  const DWORD ip = peer;
   BYTE locked = request.ReadByte();
   AutoLock lock(m_seats.Lock());
   auto found = m_seats.Map().find(ip);

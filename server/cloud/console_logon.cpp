@@ -8,8 +8,10 @@
 #include <net/protocol/password_text.h>
 #include <net/result_set.h>
 #include <server/cloud/remote_db.h>
+#include <server/roles/console_sessions.h>
 
 #include <server/cloud/cloud_log.h>
+#include "cloud_time.h"
 
 namespace merix {
 
@@ -32,12 +34,17 @@ bool ReadStoredText(std::vector<BYTE>& result, wchar_t (&stored)[64]) {
 
 }  // namespace
 
-ConsoleLogon::ConsoleLogon(IRemoteDb& remoteDb) : m_remoteDb(remoteDb) {}
+ConsoleLogon::ConsoleLogon(IRemoteDb& remoteDb, ConsoleSessions& consoles)
+    : m_remoteDb(remoteDb), m_consoles(consoles) {}
 
 DWORD ConsoleLogon::PasswordTextNumber(const std::wstring& text) { return ::PasswordTextNumber(text); }
 
-void ConsoleLogon::doGetCliPwd(package& request, package& reply) {
+void ConsoleLogon::doGetCliPwd(package& request, package& reply, DWORD peer) {
   DWORD offered = request.ReadU32();
+  if (m_consoles.LogonBlocked(peer, CloudNow())) {
+    reply.WriteByte(0);
+    return;
+  }
 
   std::vector<BYTE> result;
   std::wstring error;
@@ -54,9 +61,13 @@ void ConsoleLogon::doGetCliPwd(package& request, package& reply) {
     return;
   }
   if (PasswordTextNumber(stored) != offered) {
+    if (m_consoles.WrongPassword(peer, CloudNow()))
+      CloudLog(L"CCloudSev::doGetCliPwd->%u wrong passwords from %s: its logons stop for the rest of the minute",
+               static_cast<unsigned>(ConsoleSessions::kWrongPasswordsPerMinute), IpText(peer).c_str());
     reply.WriteByte(0);
     return;
   }
+  m_consoles.LoggedOn(peer, CloudNow());
   reply.WriteByte(1);
   reply.WriteWStr(stored);
 }

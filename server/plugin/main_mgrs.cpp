@@ -73,14 +73,14 @@ DWORD MainMgrs::OnRunThread() {
 
 void MainMgrs::StartCloudSev() {
   startOnce(
-      m_cloud, m_cloudStarted, [] { return std::make_unique<CCloudSev>(DbManager::Instance()); }, L"CloudSev",
-      L"CloudSev is started...", L"CloudSev start error...");
+      m_cloud, m_cloudStarted, [this] { return std::make_unique<CCloudSev>(DbManager::Instance(), m_consoles); },
+      L"CloudSev", L"CloudSev is started...", L"CloudSev start error...");
 }
 
 void MainMgrs::StartVoiceSev() {
   startOnce(
-      m_voice, m_voiceStarted, [] { return std::make_unique<CVoiceSev>(); }, L"VoiceSev", L"VoiceSev is started...",
-      L"VoiceSev start error...");
+      m_voice, m_voiceStarted, [this] { return std::make_unique<CVoiceSev>(m_consoles); }, L"VoiceSev",
+      L"VoiceSev is started...", L"VoiceSev start error...");
 }
 
 void MainMgrs::StopServices() {

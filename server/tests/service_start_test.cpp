@@ -13,7 +13,7 @@ namespace {
 // Asks as a seat the moment its port opens, as a seat waiting for the server would.
 class AskingAtOnce : public merix::CVoiceSev {
  public:
-  explicit AskingAtOnce(FakeModule& module) : m_module(module) {}
+  AskingAtOnce(FakeModule& module, merix::ConsoleSessions& consoles) : CVoiceSev(consoles), m_module(module) {}
   void OnStarted() override {
     loopback::Bytes request = loopback::Request(CMD_QUERY_CLIENTSET);
     loopback::Bytes reply(PACKAGE_BUFFER_SIZE);
@@ -49,7 +49,7 @@ class PortHolder {
 
 TEST_F(VoiceSevTest, TheFirstSeatToAskGetsTheStoredSettings) {
   sev.reset();
-  AskingAtOnce early(module);
+  AskingAtOnce early(module, consoles);
   ASSERT_TRUE(early.StartManager(L"127.0.0.1"));
   EXPECT_EQ(early.firstAnswer, "{\"arrowtalk\":true,\"timeinterval\":30}\n");
   early.StopManager();
@@ -80,7 +80,7 @@ TEST_F(VoiceSevTest, ALoopbackServerAddressKeepsTheServiceOnLoopback) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.serverAddress)));
     sev.reset();
-    sev = std::make_unique<merix::CVoiceSev>();
+    sev = std::make_unique<merix::CVoiceSev>(consoles);
     ASSERT_TRUE(sev->StartManager(c.serverAddress));
     PortHolder beside("127.0.0.2", sev->ListenPort());
     EXPECT_EQ(beside.held(), c.otherLoopbackAddressFree);

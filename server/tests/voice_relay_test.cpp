@@ -1,5 +1,6 @@
 #include "voice_sev_fixture.h"
 
+#include <net/json/json_body.h>
 #include <net/protocol/voice_commands.h>
 
 namespace {
@@ -82,6 +83,58 @@ TEST_F(VoiceSevTest, ChatCarriesTheSeatAddressAsDecimalText) {
             "{\"msg_host\":\"PC-01\",\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) +
                 "\",\"msg_time\":" + std::to_string(loopback::U32At(reply, 40)) + ",\"msg_txt\":\"hi\"}\n");
   EXPECT_TRUE(voiceEnd.Packages().empty());
+}
+
+TEST_F(VoiceSevTest, ASeatIsTheAddressOfItsConnectionWhateverItClaims) {
+  CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
+  CallBare(kConsole, CMD_MONITOR_HELLO);
+  const std::string other = std::to_string(inet_addr("127.0.0.9"));
+  CallJson(kSeat, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"A07\",\"msg_ip\":\"" + other + "\",\"msg_txt\":\"hi\"}");
+  const loopback::Bytes chat = console.Receive();
+  EXPECT_EQ(loopback::U32At(chat, 40), inet_addr("127.0.0.4"));
+  EXPECT_NE(loopback::NarrowAt(chat, 44).find("\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) + "\""),
+            std::string::npos);
+
+  // A connection the module cannot name is answered and relayed nowhere.
+  constexpr SOCKET kUnknown = 199;
+  EXPECT_EQ(CallJson(kUnknown, CMD_CALLADMIN, seatCall()).size(), 44u);
+  EXPECT_EQ(CallJson(kUnknown, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"A07\",\"msg_txt\":\"x\"}").size(), 44u);
+  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"PC-02\",\"txt\":\"x\",\"create_time\":6}");
+  const loopback::Bytes next = console.Receive();
+  EXPECT_NE(loopback::NarrowAt(next, 44).find("PC-02"), std::string::npos);
+  EXPECT_EQ(loopback::U32At(next, 40), inet_addr("127.0.0.4"));
+  // The voice end answers each job before the call is answered: only the last call's is there.
+  const auto jobs = voiceEnd.WaitFor(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NE(loopback::NarrowAt(jobs[0], 40).find("PC-02"), std::string::npos);
+}
+
+TEST_F(VoiceSevTest, RelayedTextsAndNamesAreCutToTheirLengthWithAMark) {
+  CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
+  CallBare(kConsole, CMD_MONITOR_HELLO);
+  CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
+  std::string longText;
+  for (int i = 0; i < 30000; ++i) longText += kGbkCall.substr(0, 2);  // 呼, 60,000 bytes
+  const std::string longName(100, 'P');
+  const std::string text = Ansi(std::wstring(399, L'呼') + L"…"), name = std::string(63, 'P') + Ansi(L"…");
+  auto fields = [](const std::string& json, const char* textKey, const char* nameKey) {
+    const Json::Value body = ParseJsonBody(json);
+    return std::pair{JsonText(body, textKey), JsonText(body, nameKey)};
+  };
+
+  CallJson(kSeat, CMD_SENDMSG2MONITOR, "{\"msg_host\":\"" + longName + "\",\"msg_txt\":\"" + longText + "\"}");
+  EXPECT_EQ(fields(loopback::NarrowAt(console.Receive(), 44), "msg_txt", "msg_host"), std::pair(text, name));
+
+  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"" + longName + "\",\"txt\":\"" + longText + "\",\"create_time\":5}");
+  EXPECT_EQ(fields(loopback::NarrowAt(console.Receive(), 44), "txt", "host_name"), std::pair(text, name));
+  ASSERT_FALSE(voiceEnd.WaitFor(1).empty());
+  EXPECT_EQ(fields(loopback::NarrowAt(voiceEnd.Packages()[0], 40), "voice_txt", "voice_host"), std::pair(text, name));
+
+  const std::string ip = std::to_string(inet_addr("127.0.0.4"));
+  CallJson(kConsole, CMD_SENDMSG2CLIENT,
+           "{\"msg_ip\":\"" + ip + "\",\"msg_host\":\"" + longName + "\",\"msg_txt\":\"" + longText + "\"}");
+  ASSERT_EQ(module.sent.size(), 1u);
+  EXPECT_EQ(fields(loopback::NarrowAt(module.sent[0].second, 40), "msg_txt", "msg_host"), std::pair(text, name));
 }
 
 TEST_F(VoiceSevTest, ConsoleReplyGoesOutOnTheSeatsLatestLink) {

@@ -11,6 +11,8 @@
 
 #include <server/voice/voice_sev.h>
 
+#include <net/protocol/voice_commands.h>
+
 #include <merix/config.h>
 #include <merix/log.h>
 #include <net/text_conv.h>
@@ -57,8 +59,11 @@ class VoiceSevTest : public testing::Test {
 
   void Restart() {
     sev.reset();
-    sev = std::make_unique<merix::CVoiceSev>();
+    sev = std::make_unique<merix::CVoiceSev>(consoles);
     ASSERT_TRUE(sev->StartManager(L"127.0.0.1"));
+    // The console at 127.0.0.2 has logged on, and its link is open from then on.
+    consoles.LoggedOn(inet_addr("127.0.0.2"), static_cast<DWORD>(ClockNowSeconds()));
+    CallBare(kConsole, CMD_QUERY_SYSSET);
   }
 
   static void SetLocalTime(WORD hour, WORD minute, WORD second) {
@@ -91,6 +96,7 @@ class VoiceSevTest : public testing::Test {
   loopback::UdpListener console{"127.0.0.2"};
   loopback::RecordingPeer voiceEnd{"127.0.0.3"};
   FakeModule module;
+  merix::ConsoleSessions consoles;
   std::unique_ptr<merix::CVoiceSev> sev;
 };
 

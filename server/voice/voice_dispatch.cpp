@@ -70,6 +70,11 @@ CVoiceSev::Handler CVoiceSev::HandlerOf(DWORD command) {
 
 int CVoiceSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) {
   package in(request, PackageLength(request));
+  const DWORD peer = m_gate.PeerOf(module, connection);
+  if (!m_gate.Admits(peer, in.Command(), VoiceCommandRole(in.Command(), in.Length() > PACKAGE_HEADER_SIZE))) {
+    PeerGate::NoReply(reply);
+    return 0;
+  }
   package out;
   out.Init(reply, in.Command(), in.Sequence());
   const Handler handler = HandlerOf(in.Command());
@@ -86,7 +91,10 @@ int CVoiceSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, B
   return 0;
 }
 
-void CVoiceSev::OnClose(INetModule* module, SOCKET connection) { m_registry.OnClose(module, connection); }
+void CVoiceSev::OnClose(INetModule* module, SOCKET connection) {
+  m_registry.OnClose(module, connection);
+  m_gate.OnClose(connection);
+}
 
 // Each handler hands the request to the part that owns what it touches.
 void CVoiceSev::doMonitorHello(INetModule* module, SOCKET connection, package&, package& reply) {

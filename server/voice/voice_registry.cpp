@@ -17,7 +17,8 @@ constexpr DWORD kMaxOfflineAddresses = 16373;  // what fits into one reply
 
 }  // namespace
 
-VoiceRegistry::VoiceRegistry(WORD consolePushPort) : m_udp(consolePushPort) {
+VoiceRegistry::VoiceRegistry(WORD consolePushPort, ConsoleSessions& consoles)
+    : m_udp(consolePushPort), m_consoles(consoles) {
   AutoLock lock(m_voiceEndLock);
   m_voiceEnd.lastSeen = NowSeconds();
 }
@@ -37,8 +38,18 @@ void VoiceRegistry::AddMonitor(DWORD ip) {
 }
 
 void VoiceRegistry::FanOutToMonitors(const BYTE* datagram, DWORD length) {
+  const DWORD now = NowSeconds();
   AutoLock lock(m_monitorLock);
-  for (const DWORD ip : m_monitors) m_udp.SendUdpNotify(length, ip, datagram);
+  for (auto it = m_monitors.begin(); it != m_monitors.end();) {
+    // An address whose console time is over gets no more calls or chats until it logs on and says
+    // hello again.
+    if (!m_consoles.IsConsole(*it, now)) {
+      it = m_monitors.erase(it);
+      continue;
+    }
+    m_udp.SendUdpNotify(length, *it, datagram);
+    ++it;
+  }
 }
 
 void VoiceRegistry::doClientHello(INetModule* module, SOCKET connection, package& request) {

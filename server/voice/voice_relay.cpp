@@ -10,12 +10,25 @@
 #include <net/package.h>
 #include <net/protocol/command_builders.h>
 #include <net/protocol/voice_commands.h>
+#include <net/text_cut.h>
 
 #include <string>
 
 namespace merix {
 
 namespace {
+
+// What a seat or a console reads of a relayed message: the text and its writer's name, cut with a
+// mark, so that no peer can make the others show or speak an endless text.
+constexpr size_t kRelayedTextChars = 400, kRelayedNameChars = 64;
+
+std::string RelayedText(const Json::Value& body, const char* key) {
+  return CutAnsiWithMark(JsonText(body, key), kRelayedTextChars);
+}
+
+std::string RelayedName(const Json::Value& body, const char* key) {
+  return CutAnsiWithMark(JsonText(body, key), kRelayedNameChars);
+}
 
 // The leading decimal digits as an unsigned 32-bit number; 0 without digits.
 DWORD leadingAddress(const std::string& text) {
@@ -33,20 +46,27 @@ VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, Vo
     : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd) {}
 
 void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
-  reply.WriteU32(NowSeconds());
+  // One time for the seat's answer and the push, even when a second ends in between.
+  const DWORD now = NowSeconds();
+  reply.WriteU32(now);
   try {
     const Json::Value body = ReadJsonRequest(request);
     SOCKET socket = INVALID_SOCKET;
     DWORD ip = 0;
-    module->GetConnInfo(connection, &socket, &ip);
-    const DWORD now = NowSeconds();
+    // A seat is the address its connection comes from, whatever name it gives: the consoles key
+    // their rows and address their replies by it, so nothing goes out without one.
+    if (!module->GetConnInfo(connection, &socket, &ip) || ip == 0) {
+      AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
+                  static_cast<unsigned>(connection));
+      return;
+    }
     const bool isCall = request.Command() == CMD_CALLADMIN;
     std::string json;
     if (isCall)
-      json = BuildCallAdminJson(JsonText(body, "host_name"), JsonText(body, "txt"), now);
+      json = BuildCallAdminJson(RelayedName(body, "host_name"), RelayedText(body, "txt"), now);
     else
-      BuildChatMsgJson(JsonText(body, "msg_host"), std::to_string(ip), static_cast<int>(now), JsonText(body, "msg_txt"),
-                       json);
+      BuildChatMsgJson(RelayedName(body, "msg_host"), std::to_string(ip), static_cast<int>(now),
+                       RelayedText(body, "msg_txt"), json);
     const std::vector<BYTE> datagram = BuildTextPackage(request.Command(), 0, &ip, json);
     m_registry.FanOutToMonitors(datagram.data(), static_cast<DWORD>(datagram.size()));
 
@@ -54,7 +74,7 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
       const MonitorOptions settings = m_settings.CopySettings();
       if (settings.needcastip) {
         std::string job;
-        BuildCallAdminVoiceJson(JsonText(body, "txt"), settings, JsonText(body, "host_name"), job);
+        BuildCallAdminVoiceJson(RelayedText(body, "txt"), settings, RelayedName(body, "host_name"), job);
         m_voiceEnd.PushToVoiceEnd(job, CMD_CALLADMIN_VOICE);
       }
     }
@@ -69,8 +89,8 @@ void VoiceRelay::doTransferClient(INetModule* module, package& request) {
   try {
     const Json::Value body = ReadJsonRequest(request);
     const std::string ipText = JsonText(body, "msg_ip");
-    const std::string host = JsonText(body, "msg_host");
-    const std::string txt = JsonText(body, "msg_txt");
+    const std::string host = RelayedName(body, "msg_host");
+    const std::string txt = RelayedText(body, "msg_txt");
     const SOCKET target = m_registry.ConnectedClientSocket(leadingAddress(ipText));
     if (target == INVALID_SOCKET) return;
     std::string json;

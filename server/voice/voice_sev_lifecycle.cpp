@@ -14,8 +14,9 @@ constexpr DWORD kPassMilliseconds = 5000;
 
 }  // namespace
 
-CVoiceSev::CVoiceSev()
-    : m_registry(ConfiguredPort(ServicePort::MonitorPush)),
+CVoiceSev::CVoiceSev(ConsoleSessions& consoles)
+    : m_gate(L"CVoiceSev", consoles),
+      m_registry(ConfiguredPort(ServicePort::MonitorPush), consoles),
       m_voiceEnd(m_registry, ConfiguredPort(ServicePort::VoiceEnd)),
       m_settings(m_db),
       m_timeCasts(m_db, m_settings, m_voiceEnd),
@@ -26,6 +27,7 @@ CVoiceSev::~CVoiceSev() { StopManager(); }
 
 bool CVoiceSev::StartManager(const wchar_t* serverAddress) {
   const WORD port = ConfiguredPort(ServicePort::Voice);
+  m_gate.BindRole(PeerRole::VoiceEnd, L"voiceendip");
 
   m_db.OpenVoiceDb();
   if (!m_casts.InitSystemTables()) {
@@ -84,6 +86,7 @@ DWORD CVoiceSev::OnRunThread() {
     CheckVoiceEndTimeout();
     CheckClientTimeouts();
     CheckTimeCasts();
+    m_gate.FlushLog();
     if (WaitForSingleObject(m_hStopEvent, kPassMilliseconds) != WAIT_TIMEOUT) break;
   }
   AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::OnRunThread quit.");

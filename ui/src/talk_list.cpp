@@ -102,12 +102,23 @@ void UIListExForTalk::AddColumn(const std::wstring& title, int width, BYTE avata
 
 void UIListExForTalk::AddRow(int tag1, int tag2, BYTE showTime, BYTE leftSide, const std::wstring& time,
                              std::vector<std::wstring> cells) {
-  m_rows.push_back({std::move(cells), showTime, leftSide, tag1, tag2, time});
+  m_rows.push_back({std::move(cells), showTime, leftSide, tag1, tag2, time, {}});
   UpdateScroll();
   Invalidate();
 }
 
 void UIListExForTalk::RemoveAll() { m_rows.clear(); }
+
+void UIListExForTalk::RemoveRows(const std::vector<size_t>& indexes) {
+  size_t next = 0, index = 0;
+  std::erase_if(m_rows, [&](const TalkRow&) {
+    const bool gone = next < indexes.size() && indexes[next] == index;
+    next += gone;
+    ++index;
+    return gone;
+  });
+  UpdateScroll();
+}
 
 void UIListExForTalk::UpdateScroll() {
   if (!m_scroll) return;
@@ -133,7 +144,7 @@ void UIListExForTalk::OnPaint(UICanvas& canvas) {
   for (size_t index = 0; index < m_rows.size(); ++index, y += m_rowHeight) {
     if (y + m_rowHeight < top) continue;
     if (y > GetHeight()) break;
-    const TalkRow& row = m_rows[index];
+    TalkRow& row = m_rows[index];
     canvas.FillRect(index % 2 ? kOddRowColor : kEvenRowColor, 0, y, GetWidth(), m_rowHeight);
     int x = 0;
     for (size_t column = 0; column < m_columns.size(); x += m_columns[column].width, ++column) {
@@ -144,7 +155,7 @@ void UIListExForTalk::OnPaint(UICanvas& canvas) {
         if (!row.leftSide && column + 1 == m_columns.size()) avatar = m_avatarTo;
         if (avatar) canvas.DrawImageCentered(avatar, x + 2, y + 20, 64, 64);
       } else if (column < row.cells.size()) {
-        DrawCell(canvas, font.get(), row, row.cells[column], x, y, c.width);
+        DrawCell(canvas, font.get(), row, column, x, y, c.width);
       }
     }
   }
@@ -164,8 +175,8 @@ void UIListExForTalk::PaintHeader(UICanvas& canvas, const Gdiplus::Font* font) {
   }
 }
 
-void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row,
-                               const std::wstring& text, int x, int y, int cw) {
+void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, TalkRow& row, size_t cell, int x, int y,
+                               int cw) {
   const float fh = canvas.GetFontHeight(font);
   if (row.showTime) {
     if (m_timeBackground)
@@ -175,7 +186,7 @@ void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, cons
     canvas.DrawText(row.time, kTextColor, kTextVCenter | kTextEllipsis, x + cw / 2 - 5, y + 2, 40, static_cast<int>(fh),
                     font);
   }
-  const std::vector<TalkLinePiece> pieces = WrapText(canvas, font, cw - kWrappedTextReserve, text);
+  const std::vector<TalkLinePiece>& pieces = CellLines(canvas, font, row, cell, cw - kWrappedTextReserve);
   if (pieces.empty()) return;
   const float charW = canvas.MeasureCharWidth(L'汉', font);
   const float lineH = GetFontLineHeight(font);
@@ -197,12 +208,28 @@ void UIListExForTalk::DrawCell(UICanvas& canvas, const Gdiplus::Font* font, cons
     canvas.DrawTextEx(joined, kWrappedTextColor, kTextVCenter, tx, by, bw - kWrappedTextReserve, bh, font);
 }
 
+const std::vector<TalkLinePiece>& UIListExForTalk::CellLines(UICanvas& canvas, const Gdiplus::Font* font, TalkRow& row,
+                                                             size_t cell, int maxWidth) {
+  if (row.lines.size() != row.cells.size()) row.lines.resize(row.cells.size());
+  TalkCellLines& lines = row.lines[cell];
+  const float maxLines = LineLimit(canvas, font);
+  if (lines.maxWidth != maxWidth || lines.maxLines != maxLines) {
+    lines.pieces = WrapText(canvas, font, maxWidth, row.cells[cell]);
+    lines.maxWidth = maxWidth;
+    lines.maxLines = maxLines;
+  }
+  return lines.pieces;
+}
+
+float UIListExForTalk::LineLimit(UICanvas& canvas, const Gdiplus::Font* font) const {
+  const float line = GetFontLineHeight(font) + canvas.GetFontHeight(font);
+  return line > 0 ? BubbleLineLimit(static_cast<float>(m_rowHeight) / line) : 1;
+}
+
 std::vector<TalkLinePiece> UIListExForTalk::WrapText(UICanvas& canvas, const Gdiplus::Font* font, int maxWidth,
                                                      std::wstring text) const {
   const float firstW = text.empty() ? 13.0f : canvas.MeasureCharWidth(text.front(), font);
-  const float fh = canvas.GetFontHeight(font);
-  const float lineH = GetFontLineHeight(font);
-  const float maxLines = lineH + fh > 0 ? BubbleLineLimit(static_cast<float>(m_rowHeight) / (lineH + fh)) : 1;
+  const float maxLines = LineLimit(canvas, font);
   const int width = static_cast<int>(static_cast<float>(maxWidth) - firstW);
   std::vector<TalkLinePiece> pieces;
   TalkLinePiece piece;
@@ -215,16 +242,26 @@ std::vector<TalkLinePiece> UIListExForTalk::WrapText(UICanvas& canvas, const Gdi
 
 bool UIListExForTalk::CutLine(UICanvas& canvas, const Gdiplus::Font* font, int width, std::wstring& text,
                               TalkLinePiece& piece) {
-  const Gdiplus::RectF layout(0, 0, 450, 50);
-  for (size_t length = text.size(); length >= 1; --length) {
-    const float measured = canvas.MeasureTextInRect(font, text.substr(0, length), layout).Width;
-    if (measured <= static_cast<float>(width)) {
-      piece = {text.substr(0, length), measured};
-      text.erase(0, length);
-      return true;
+  // No layout width: a front is measured as one line and never wraps inside the measurement.
+  const Gdiplus::RectF oneLine(0, 0, 0, 50);
+  size_t fits = 0, fails = text.size() + 1;
+  float fitWidth = 0;
+  auto probe = [&](size_t length) {
+    const float measured = canvas.MeasureTextInRect(font, text.substr(0, length), oneLine).Width;
+    if (measured > static_cast<float>(width)) {
+      fails = length;
+      return false;
     }
-  }
-  return false;
+    fits = length;
+    fitWidth = measured;
+    return true;
+  };
+  for (size_t length = 1; fits < text.size() && probe(length);) length = std::min(length * 2, text.size());
+  while (fails - fits > 1) probe(fits + (fails - fits) / 2);
+  if (fits == 0) return false;
+  piece = {text.substr(0, fits), fitWidth};
+  text.erase(0, fits);
+  return true;
 }
 
 void UIListExForTalk::OnLButtonDown(int, int) { Invalidate(); }

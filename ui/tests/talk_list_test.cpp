@@ -3,7 +3,9 @@
 #include <ui/fonts.h>
 #include <ui/talk_list.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "control_pixels.h"
@@ -55,6 +57,18 @@ struct Chat {
   Gdiplus::ScopedTextMeasurer scope{metrics};
   UIRefPtr<FakeFrame> frame;
   UIRefPtr<UIListExForTalk> list;
+};
+
+// The fixed metrics at 5 pixels for narrow characters, counting what is measured.
+struct CountingMeasurer : Gdiplus::FixedTextMeasurer {
+  CountingMeasurer() : FixedTextMeasurer(5, 12, 16) {}
+  Gdiplus::TextExtent Measure(const Gdiplus::FontSpec& font, std::wstring_view text) const override {
+    characters += text.size();
+    longest = std::max(longest, text.size());
+    return FixedTextMeasurer::Measure(font, text);
+  }
+  void Reset() { characters = longest = 0; }
+  mutable size_t characters = 0, longest = 0;
 };
 
 std::vector<std::wstring> Texts(const std::vector<TalkLinePiece>& pieces) {
@@ -193,4 +207,47 @@ TEST(TalkList, TheHeaderHeightIsKeptOffThePageAndShownItHidesTheRowsBelowIt) {
   EXPECT_EQ(PixelAt(*shown, 5, 29), 0xffd1d4d7u) << "the rule under the strip";
   EXPECT_EQ(PixelAt(*shown, 5, 80), kWhite) << "rows shift down by the strip";
   EXPECT_EQ(PixelAt(*shown, 5, 150), kOdd);
+}
+
+TEST(TalkList, ALongTextIsCutWithAFewMeasurementsOfAboutALinesLength) {
+  Chat c;
+  CountingMeasurer counting;
+  Gdiplus::ScopedTextMeasurer scope(counting);
+  UICanvas canvas(10, 10);
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
+  // 95 pixels hold 19 narrow characters of 5; two lines fit a row 100 high.
+  const std::wstring line(19, L'a');
+  struct Case {
+    std::wstring text;
+    std::vector<std::wstring> pieces;
+  } cases[] = {
+      {std::wstring(10000, L'a'), {line, line}},
+      {std::wstring(19, L'a'), {line}},
+      {std::wstring(20, L'a'), {line, L"a"}},
+      {L"a" + std::wstring(100000, L'汉'), {L"a汉汉汉汉汉汉汉", L"汉汉汉汉汉汉汉"}},  // 5 + 7 x 12 = 89
+  };
+  for (const Case& k : cases) {
+    counting.Reset();
+    EXPECT_EQ(Texts(c.list->WrapText(canvas, font.get(), 100, k.text)), k.pieces) << k.text.size();
+    // Never a front longer than twice a line, and a few dozen of them in all.
+    EXPECT_LE(counting.longest, 2 * line.size()) << k.text.size();
+    EXPECT_LE(counting.characters, 400u) << k.text.size();
+  }
+}
+
+TEST(TalkList, ARowIsCutOnceUntilItsWidthOrLineLimitChanges) {
+  Chat c;
+  CountingMeasurer counting;
+  Gdiplus::ScopedTextMeasurer scope(counting);
+  c.Message(true, std::wstring(10000, L'a'));
+  c.Paint();
+  const TalkCellLines& lines = c.list->GetRows()[0].lines[1];
+  EXPECT_EQ(2u, lines.pieces.size());
+  counting.Reset();
+  for (int i = 0; i < 5; ++i) c.Paint();
+  EXPECT_LE(counting.longest, 1u) << "a repaint measures single characters only, no line";
+  c.list->SetRowHeight(200);
+  c.Paint();
+  EXPECT_EQ(5u, c.list->GetRows()[0].lines[1].pieces.size()) << "a new line limit cuts again";
+  EXPECT_GT(counting.longest, 1u);
 }

@@ -14,7 +14,7 @@ bool AskOnce(const char* from, WORD port, DWORD command, const std::string* body
 bool WaitForVoiceService(WORD port) {
   for (int i = 0; i < 150; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (AskOnce("127.0.0.2", port, CMD_MONITOR_HELLO, nullptr)) return true;
+    if (AskOnce("127.0.0.2", port, CMD_QUERY_CLIENTSET, nullptr)) return true;  // anyone's question
   }
   return false;
 }

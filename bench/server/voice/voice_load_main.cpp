@@ -10,10 +10,14 @@
 #include "latency.h"
 #include "seat_swarm.h"
 
+#include <console_logon_peer.h>
+#include <fake_db_module.h>
+
 #include <merix/config.h>
 #include <merix/package_header.h>
 #include <net/package.h>
 #include <net/protocol/voice_commands.h>
+#include <net/testing/tcp_peer.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -128,12 +132,33 @@ int main(int argc, char** argv) {
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(swarm.port).c_str());
   AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::BoundPort(console)).c_str());
   AfxSetConfigString(L"config", L"maxconnections", std::to_wstring(swarm.seats + 100).c_str());
+  // The console logs on through the cloud service, which checks the password in the café database.
+  const WORD cloudPort = loopback::FreePort();
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
+  CafeDatabase cafe(folder + "/cafe.db");
+  const DWORD password = SetConsolePassword(cafe, u"1234");
+  FakeDbModule database(cafe, "127.0.0.1", 0);
+  if (!database.Start()) {
+    std::fprintf(stderr, "the stand-in of the café database did not start\n");
+    return 1;
+  }
+  setenv("TOLVANE_DB_PORT", std::to_string(database.Port()).c_str(), 1);
 
   auto hub = std::make_unique<HubChild>(folder, HubProgramBesideThis());
   if (!WaitForVoiceService(swarm.port)) {
     std::fprintf(stderr, "the hub did not come up\n");
     return 1;
   }
+  // The logon link stays open for the run: the console's address stays a console.
+  loopback::TcpPeer consoleLogon("127.0.0.2", cloudPort);
+  bool loggedOn = false;
+  for (int i = 0; i < 50 && !(loggedOn = LogOnConsole(consoleLogon, password)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the hub's link to the database comes up
+  if (!loggedOn) {
+    std::fprintf(stderr, "the console could not log on\n");
+    return 1;
+  }
+  AskOnce("127.0.0.2", swarm.port, CMD_MONITOR_HELLO, nullptr);  // the console takes the pushes
   // Calls are relayed to the console only; no voice end takes part.
   const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
   AskOnce("127.0.0.2", swarm.port, CMD_SAVE_SYSSET, &settings);

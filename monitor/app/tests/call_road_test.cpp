@@ -20,19 +20,35 @@
 
 namespace {
 
-constexpr DWORD kSeat = 0x0400007F;  // 127.0.0.4
+constexpr DWORD kSeat = 0x0400007F;      // 127.0.0.4
+constexpr DWORD kImpostor = 0x0500007F;  // 127.0.0.5
 
 std::string CallJson(const wchar_t* host) {
   return Ansi(
       (std::wstring(L"{\"create_time\":1700000000,\"host_name\":\"") + host + L"\",\"txt\":\"呼叫网管\"}").c_str());
 }
 
+// The JSON text a request to the service or the voice end carries.
+Json::Value BodyJson(const std::vector<BYTE>& request) {
+  package reader(const_cast<BYTE*>(request.data()), static_cast<DWORD>(request.size()));
+  auto body = std::make_unique<char[]>(65536);
+  reader.ReadStr65535(body.get());
+  return ParseJsonBody(body.get());
+}
+
 class CallRoadTest : public ConsoleFrameFixture {
  protected:
   void SetUp() override {
-    ConsoleFrameFixture::SetUp();
-    if (HasFatalFailure()) return;
+    ConsoleFixture::SetUp();
+    voiceEnd = std::make_unique<loopback::RecordingPeer>();
+    context->ports.voiceEnd = voiceEnd->Port();
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
     page = frame->m_mainView->m_callPage.get();
+    frame->m_mainView->SetVoiceEndState(true, 0x0100007F);
+  }
+  void TearDown() override {
+    ConsoleFrameFixture::TearDown();
+    voiceEnd.reset();
   }
 
   size_t Rows() { return page->m_list->Rows().size(); }
@@ -44,6 +60,14 @@ class CallRoadTest : public ConsoleFrameFixture {
     return chats;
   }
 
+  int RowOf(DWORD seat) {
+    for (size_t i = 0; i < Rows(); ++i)
+      if (page->m_list->Rows()[i].tagLow == seat) return static_cast<int>(i);
+    return -1;
+  }
+  static int RowY(int row) { return 50 + 24 * row + 5; }
+
+  std::unique_ptr<loopback::RecordingPeer> voiceEnd;
   CallAdminView* page = nullptr;
 };
 
@@ -65,7 +89,7 @@ TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));
   size_t bubbles = 0;
   During([&] {
-    HWND chat = page->m_records.GetChatWnd(L"A01");
+    HWND chat = page->m_records.GetChatWnd(kSeat);
     ASSERT_NE(chat, nullptr);
     auto* window = static_cast<CallNetAdminDlgEx*>(CWnd::FromHandle(chat));
     bubbles = window->m_bubbles->GetRows().size();
@@ -75,11 +99,7 @@ TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
   page->m_list->OnLButtonDblClk(20, 55);  // runs the chat window until it is hidden
   EXPECT_EQ(bubbles, 1u);
   ASSERT_TRUE(PumpUntil([&] { return SentChats().size() == 1; }));
-  const auto chat = SentChats()[0];
-  package reader(const_cast<BYTE*>(chat.data()), static_cast<DWORD>(chat.size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  const Json::Value json = ParseJsonBody(body.get());
+  const Json::Value json = BodyJson(SentChats()[0]);
   EXPECT_EQ(JsonText(json, "msg_host"), "A01");
   EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeat));
   EXPECT_EQ(JsonText(json, "msg_txt"), Ansi(L"您的请求服务台已经收到，网管马上过去将竭诚为你服务！"));
@@ -88,10 +108,64 @@ TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
   EXPECT_EQ(page->CountUnreplied(), 0);
 }
 
+TEST_F(CallRoadTest, TheReplyFromASeatsRowGoesToItsAddressWhicheverSeatTookItsName) {
+  Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A07")));
+  Push(SeatPush(CMD_CALLADMIN, kImpostor, CallJson(L"A07")));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 2; }));
+  for (const auto& row : page->m_list->Rows()) EXPECT_EQ(row.cells[0], L"A07号机");
+  const int seatRow = RowOf(kSeat);
+  ASSERT_GE(seatRow, 0);
+  During([&] {
+    HWND chat = page->m_records.GetChatWnd(kSeat);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(page->m_records.GetChatWnd(kImpostor), nullptr);
+    auto* window = static_cast<CallNetAdminDlgEx*>(CWnd::FromHandle(chat));
+    window->OnSend();
+    window->OnClose();
+  });
+  page->m_list->OnLButtonDblClk(20, RowY(seatRow));
+  ASSERT_TRUE(PumpUntil([&] { return SentChats().size() == 1; }));
+  const Json::Value json = BodyJson(SentChats()[0]);
+  EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeat));
+  EXPECT_EQ(JsonText(json, "msg_host"), "A07");
+  EXPECT_TRUE(page->m_records.FindSeat(kSeat)->replied);
+  EXPECT_FALSE(page->m_records.FindSeat(kImpostor)->replied);
+  EXPECT_EQ(page->CountUnreplied(), 1);
+}
+
+TEST_F(CallRoadTest, ARowsChatAndCallAgainActOnItsOwnSeatWhenItsNameHoldsTheRowMark) {
+  Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A号机B")));
+  Push(SeatPush(CMD_CALLADMIN, kImpostor, CallJson(L"A")));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 2; }));
+  const int seatRow = RowOf(kSeat);
+  ASSERT_GE(seatRow, 0);
+  EXPECT_EQ(page->m_list->Rows()[seatRow].cells[0], L"A号机B号机");
+
+  const int button = page->m_list->GetWidth() - 50;  // in the last column: "再次呼叫"
+  page->m_list->OnLButtonDown(button, RowY(seatRow));
+  page->m_list->OnLButtonUp(button, RowY(seatRow));
+  const auto jobs = voiceEnd->WaitFor(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(U32At(jobs[0], 8), CMD_CALLADMIN_VOICE);
+  const Json::Value json = BodyJson(jobs[0]);
+  EXPECT_EQ(JsonText(json, "voice_host"), Ansi(L"A号机B"));
+  EXPECT_EQ(JsonText(json, "voice_txt"), Ansi(L"呼叫网管"));
+
+  HWND seatChat = nullptr, otherChat = nullptr;
+  During([&] {
+    seatChat = page->m_records.GetChatWnd(kSeat);
+    otherChat = page->m_records.GetChatWnd(kImpostor);
+    if (seatChat) static_cast<CallNetAdminDlgEx*>(CWnd::FromHandle(seatChat))->OnClose();
+  });
+  page->m_list->OnLButtonDblClk(20, RowY(seatRow));
+  EXPECT_NE(seatChat, nullptr);
+  EXPECT_EQ(otherChat, nullptr);
+}
+
 TEST_F(CallRoadTest, AGoneSeatLeavesTheListAndItsChatRefusesToSend) {
   Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A01")));
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));
-  UIRefPtr<CallNetAdminDlgEx> chat(new CallNetAdminDlgEx(L"A01", page));
+  UIRefPtr<CallNetAdminDlgEx> chat(new CallNetAdminDlgEx(kSeat, L"A01", page));
   chat->m_request = CallAdminView::Request(page, &CallAdminView::OnPanelRequest);
   ASSERT_TRUE(chat->Create(0, 0, 560, 480, L"A01", WS_POPUP, 0));
 

@@ -196,21 +196,27 @@ TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
   ASSERT_TRUE(Eventually([&] { return desk->Find("管理主题") == 0; }));
 
   // Opens the combo at (x, y) of the dialog, turns its list notches down (5 px each, up to the
-  // list's end) and clicks the list at that height.
+  // list's end) and clicks the list at that height. The list's shadow shows first: the wheel waits
+  // for the untitled list itself on top, or its notches would go to the shadow.
   const auto choose = [&](int x, int y, int notches, int listY) {
     const int before = desk->ViewableCount();
     desk->Click(timed, x + 10, y + 10);
-    ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() > before; })) << "no list";
-    if (notches) desk->Wheel(timed, x + 10, y + 20 + 40, notches);
+    const int wheelY = y + 20 + 40;
+    ASSERT_TRUE(Eventually([&] {
+      const Window top = desk->TopAt(timed, x + 10, wheelY);
+      return top != 0 && top != timed && desk->Title(top).empty();
+    })) << "no list";
+    if (notches) desk->Wheel(timed, x + 10, wheelY, notches);
     desk->Click(timed, x + 10, y + 20 + listY);
     ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() == before; })) << "the list stays";
   };
   const auto line = [](int index, int notches) { return index * 26 + 13 - notches * 5; };
-  choose(100, 40, 40, 7 * 26 + 13);  // "lunch": the last of eight lines once the list is at its end
-  choose(100, 185, 20, line(8, 20));
+  // "lunch": the last of eight lines once the list is at its end
+  ASSERT_NO_FATAL_FAILURE(choose(100, 40, 40, 7 * 26 + 13));
+  ASSERT_NO_FATAL_FAILURE(choose(100, 185, 20, line(8, 20)));
   desk->Click(timed, 260 + 20, 185 + 10);  // 新增
-  choose(100, 185 + 24, 40, line(12, 40));
-  choose(165, 185 + 24, 140, line(30, 140));
+  ASSERT_NO_FATAL_FAILURE(choose(100, 185 + 24, 40, line(12, 40)));
+  ASSERT_NO_FATAL_FAILURE(choose(165, 185 + 24, 140, line(30, 140)));
   desk->Click(timed, 210 - 40 + 40, 370 - 30 + 10);  // 确定
   // Each time is its own request and comes back as its own row, beside the service's stock rows.
   ASSERT_TRUE(Shows("timed=08:00|lunch")) << State();

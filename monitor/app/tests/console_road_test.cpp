@@ -5,9 +5,22 @@
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
 
+#include <sstream>
 #include <utility>
 
 namespace {
+
+// The desk's chat reply as the seat gets it, acknowledged as the seat does.
+void TakeChatReply(ScriptedSeat& seat, Json::Value& json) {
+  std::vector<BYTE> reply = seat.Receive(15);
+  ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
+  EXPECT_EQ(U32At(reply, 8), 0xA011u);
+  seat.Acknowledge(reply);
+  package reader(reply.data(), static_cast<DWORD>(reply.size()));
+  auto body = std::make_unique<char[]>(65536);
+  reader.ReadStr65535(body.get());
+  json = ParseJsonBody(body.get());
+}
 
 TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat) {
   ScriptedSeat seat(voicePort);
@@ -48,14 +61,8 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
   desk->Type(" ok");
   desk->Key(XK_Return);
 
-  std::vector<BYTE> reply = seat.Receive(15);
-  ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
-  EXPECT_EQ(U32At(reply, 8), 0xA011u);
-  seat.Acknowledge(reply);
-  package reader(reply.data(), static_cast<DWORD>(reply.size()));
-  auto body = std::make_unique<char[]>(65536);
-  reader.ReadStr65535(body.get());
-  const Json::Value json = ParseJsonBody(body.get());
+  Json::Value json;
+  ASSERT_NO_FATAL_FAILURE(TakeChatReply(seat, json));
   EXPECT_EQ(JsonText(json, "msg_host"), "A01");
   EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeatIp));
   EXPECT_EQ(JsonText(json, "msg_txt"), Ansi(L"您的请求服务台已经收到，网管马上过去将竭诚为你服务！ ok"));
@@ -71,6 +78,48 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
   ASSERT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") == 0; }));
   EXPECT_EQ(RunToEnd(bin + "tolvanemonitor"), 0);
   EXPECT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") != 0; }));
+}
+
+TEST_F(ConsoleRoad, TheDesksReplyToASeatsRowReachesThatSeatAloneWhenAnotherTakesItsName) {
+  ScriptedSeat seat(voicePort);                  // A07 on 127.0.0.4
+  ScriptedSeat impostor(voicePort, 0x0500007F);  // 127.0.0.5, calling itself A07 too
+  ASSERT_TRUE(seat.Connected() && impostor.Connected());
+  ASSERT_FALSE(seat.Ask(0xA013, "A07").empty());
+  ASSERT_FALSE(impostor.Ask(0xA013, "A07").empty());
+  // The impostor speaks first: a console keyed by names would give it the row of A07.
+  ASSERT_FALSE(impostor.Ask(0xA012, "{\"msg_host\":\"A07\",\"msg_time\":1,\"msg_txt\":\"me\"}").empty());
+  ASSERT_FALSE(seat.Ask(0xA00D, Ansi(L"{\"create_time\":1,\"host_name\":\"A07\",\"txt\":\"呼叫网管\"}")).empty());
+
+  // Two rows of one name: the seat's shows its call, the impostor's its message.
+  int seatRow = -1;
+  ASSERT_TRUE(Eventually([&] {
+    std::istringstream state(State());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(state, line);)
+      if (line.rfind("row=", 0) == 0) rows.push_back(line);
+    if (rows.size() != 2) return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].rfind("row=A07号机|1|", 0) == 0 && rows[i].find("|[呼叫网管]") != std::string::npos)
+        seatRow = static_cast<int>(i);
+    return seatRow >= 0;
+  })) << State();
+
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  desk->Click(frame, 240, 42);  // the second tab, "呼叫管理"
+  ASSERT_TRUE(Eventually([&] { return State().find("page=1\n") != std::string::npos; }));
+  desk->Click(frame, 70, 62 + 50 + 12 + 24 * seatRow, 2);
+  Window chat = 0;
+  ASSERT_TRUE(Eventually([&] { return (chat = desk->Find("A07")) != 0; })) << State() << Log();
+  desk->Click(chat, 400, 438 + 15);
+  desk->Key(XK_Return);  // the standard reply
+
+  Json::Value json;
+  ASSERT_NO_FATAL_FAILURE(TakeChatReply(seat, json));
+  EXPECT_EQ(JsonText(json, "msg_ip"), std::to_string(kSeatIp));
+  // The service forwards before it answers the desk: had it gone to the impostor, it would be there.
+  EXPECT_TRUE(impostor.Receive(2).empty());
+  EXPECT_TRUE(Eventually([&] { return State().find("badge=1\n") != std::string::npos; })) << State();
 }
 
 }  // namespace

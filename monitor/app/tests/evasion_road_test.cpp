@@ -143,12 +143,16 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
   EXPECT_TRUE(Shows(kRow));
 
   // "添加为白名单" from the row's menu, tried again while the untitled menu window was not seen,
-  // until the hub holds the name.
+  // until the hub holds the name. The menu's shadow shows first: the click waits for the menu
+  // itself on top.
   for (int attempt = 0; attempt < 5 && WhiteNames().empty(); ++attempt) {
-    const int shown = desk->ViewableCount();
     desk->Click(frame, 60, kFirstRowY);
     desk->RightClick(frame, 60, kFirstRowY);
-    if (!Eventually([&] { return desk->ViewableCount() > shown; }, 2)) continue;
+    const auto menuOnTop = [&] {
+      const Window top = desk->TopAt(frame, 60 + 12, kFirstRowY + 8);
+      return top != 0 && top != frame && desk->Title(top).empty();
+    };
+    if (!Eventually(menuOnTop, 2)) continue;
     desk->Click(frame, 60 + 12, kFirstRowY + 8);
     Eventually([&] { return !WhiteNames().empty(); }, 5);
   }

@@ -1,5 +1,7 @@
 // The seats that called the front desk or chatted with it since the console started: one record
-// per host name with its messages, for the seat-call list, its badge and the chat windows.
+// per seat address with its messages, for the seat-call list, its badge and the chat windows.
+// The address is the one the voice service saw the seat's connection come from; the host name is
+// only what the seat calls itself, so it is shown and never used to find a seat.
 // Every read and change of the records happens under the table's lock; callers get copies.
 #pragma once
 
@@ -20,16 +22,17 @@ struct tagCallMsg {
 };
 
 struct tagCallAdminCmd {
-  std::wstring hostName;
-  DWORD ipv4 = 0;  // as the first push of this name carried it
+  std::wstring hostName;  // as the seat's latest push named it
+  DWORD ipv4 = 0;         // the seat's address (network byte order): the record's key
   std::vector<tagCallMsg> messages;
   int count = 0;
   bool replied = false;
   HWND chatWnd = nullptr;
 };
 
-// The four cells of one call-list row.
+// One call-list row: the seat's address and the four cells.
 struct CallRow {
+  DWORD ipv4 = 0;
   std::wstring name;    // host name + "号机"
   std::wstring count;   // "%d"
   std::wstring time;    // time of the latest message
@@ -40,34 +43,30 @@ class CallRecords {
  public:
   static constexpr size_t kKeptMessages = 100;
 
-  // A call or chat message from a seat. Returns the chat window of the first record with the
-  // address (to be told to reload), or null.
-  HWND AddMessage(const std::wstring& host, DWORD ipv4, const std::wstring& text, LONGLONG time);
-  // The front desk answered the seat: marks it replied and records the message. false, with
-  // nothing changed, when the seat's record is gone.
-  bool RecordReply(const std::wstring& host, const std::wstring& text, LONGLONG now, DWORD& ipv4);
-  // Removes the first record with the address; returns its chat window, or null.
-  HWND RemoveHostByIp(DWORD ipv4, bool& removed);
+  // A call or chat message from the seat at the address; the host name it gave replaces the one
+  // shown. Returns the seat's chat window (to be told to reload), or null.
+  HWND AddMessage(DWORD ipv4, const std::wstring& host, const std::wstring& text, LONGLONG time);
+  // The front desk answered the seat: marks it replied, records the message and gives the name
+  // it goes by. false, with nothing changed, when the seat's record is gone.
+  bool RecordReply(DWORD ipv4, const std::wstring& text, LONGLONG now, std::wstring& host);
+  // The seat's link is gone: removes its record; returns its chat window, or null.
+  HWND RemoveSeat(DWORD ipv4, bool& removed);
   int CountUnreplied();
+  // Ordered by host name (code units), seats of one name by address.
   std::vector<CallRow> FormatRows();
   // Keeps at most 100 messages per seat, dropping the oldest that are earlier than now.
   void Prune(LONGLONG now);
   bool Empty();
 
-  // A copy of the seat's record; empty when no record has the name.
-  std::shared_ptr<tagCallAdminCmd> FindHost(const std::wstring& host);
-  HWND GetChatWnd(const std::wstring& host);
-  void SetChatWnd(const std::wstring& host, HWND window);
-  void ClearChatWnd(const std::wstring& host);
+  // A copy of the seat's record; empty when the address has none.
+  std::shared_ptr<tagCallAdminCmd> FindSeat(DWORD ipv4);
+  HWND GetChatWnd(DWORD ipv4);
+  void SetChatWnd(DWORD ipv4, HWND window);
+  void ClearChatWnd(DWORD ipv4);
   // Every chat window still open, for closing them with the page.
   std::vector<HWND> ChatWindows();
 
  private:
-  tagCallAdminCmd* FirstByIp(DWORD ipv4) REQUIRES(m_lock);
-
   CriticalSectionEx m_lock;
-  std::map<std::wstring, std::shared_ptr<tagCallAdminCmd>> m_records GUARDED_BY(m_lock);
+  std::map<DWORD, std::shared_ptr<tagCallAdminCmd>> m_records GUARDED_BY(m_lock);
 };
-
-// "name号机" rows carry the host before the first "号机"; empty when there is none before it.
-std::wstring HostFromRowName(const std::wstring& cell);

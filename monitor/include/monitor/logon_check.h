@@ -15,8 +15,10 @@
 
 enum class LogonVerdict { Accepted, Denied, Failed };
 
-// One exchange on a socket of its own; the stored text is set when accepted.
-LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNumber, std::wstring& storedText);
+// One exchange on a socket of its own; the stored text is set when accepted. A readable cancel
+// descriptor ends it at once.
+LogonVerdict CheckLogon(const std::wstring& server, WORD port, DWORD passwordNumber, std::wstring& storedText,
+                        int cancelFd = -1);
 
 // The number of a typed password: the core library's password number of its UTF-16 units.
 DWORD TypedPasswordNumber(const std::wstring& password);

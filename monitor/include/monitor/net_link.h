@@ -39,6 +39,8 @@ class NetLink : public merix::ThreadEx {
   void Stop() override;
 
   void SetHost(const std::wstring& host);
+  // A link to a service of the main server passes the console logon again before it reconnects.
+  void SetSession(std::shared_ptr<ConsoleSession> session) { m_socket.SetSession(std::move(session)); }
   std::wstring Host();
   WORD Port();
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 struct SeatMessage {
-  DWORD ipv4 = 0;  // as the push carried it
+  DWORD ipv4 = 0;  // the seat's connection's address, as the voice service stamped it
   std::wstring host;
   std::wstring text;
   LONGLONG time = 0;
 };
 
 // The reader stands behind the header. Empty for a short body, JSON that does not parse, keys of
-// the wrong type or an empty host name.
+// the wrong type, an empty host name or no seat address.
 std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command);
 // The addresses of an 0xA021 body; empty when it cannot be read whole.
 std::vector<DWORD> ReadOfflineSeats(package& reader);

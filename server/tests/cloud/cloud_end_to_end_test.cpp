@@ -43,7 +43,7 @@ using namespace merix;
 
 const DWORD kEvader = Ipv4(192, 168, 7, 31);
 const DWORD kWhite = Ipv4(192, 168, 7, 32);
-const DWORD kLocked = Ipv4(192, 168, 7, 33);
+const DWORD kLocked = Ipv4(127, 0, 7, 33);  // its lock agent's notices come from its own address
 
 package View(std::vector<BYTE>& bytes) { return package(bytes.data(), static_cast<DWORD>(bytes.size())); }
 
@@ -187,6 +187,14 @@ class CloudEndToEnd : public testing::Test {
     return reply.empty() ? 0 : View(reply).ReadU32();
   }
 
+  // The console's logon on its link: 127.0.0.1 is then a console while the link is open.
+  bool LogOn(CloudLink& console) {
+    PackageBuilder logon(CMD_GET_CLIENT_PWD);
+    logon->WriteU32(passwordNumber);
+    std::vector<BYTE> reply = console.Exchange(logon);
+    return reply.size() > PACKAGE_HEADER_SIZE && View(reply).ReadByte() == 1;
+  }
+
   merix_testing::TempHome home;
   std::string clockFile;
   LONGLONG offset = 0;
@@ -210,6 +218,7 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   ASSERT_TRUE(hub->started());
   ASSERT_TRUE(WaitForService(*hub));
   CloudLink console(cloudPort);
+  ASSERT_TRUE(LogOn(console));
 
   // The console puts a seat's name on the white list, whatever its letters' case.
   PackageBuilder add(CMD_ADD_WHITEUSER);
@@ -329,6 +338,7 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(WaitForService(*hub));
   CloudLink again(cloudPort);
+  ASSERT_TRUE(LogOn(again));  // a new hub knows no console yet
   EXPECT_EQ(WhiteNames(again), std::vector<std::wstring>{L"pc-02"});
   EXPECT_EQ(HistoryRows(again), 1u);
   PackageBuilder remove(CMD_DELETE_WHITEUSER);

@@ -3,6 +3,7 @@
 #include <server/db/extrapp_db.h>
 
 #include <net/testing/log_file.h>
+#include "../fake_net_module.h"
 #include "package_builder.h"
 #include "fakes/fake_diskless_server.h"
 #include "fakes/fake_remote_db.h"
@@ -18,6 +19,13 @@ namespace {
 
 const DWORD kSeat1 = Ipv4(192, 168, 1, 11);
 const DWORD kSeat2 = Ipv4(192, 168, 1, 12);
+const DWORD kConsoleIp = Ipv4(127, 0, 0, 2);
+
+// Connections of the fake module: the logged-on console's and the billing agent's, and the seats'.
+constexpr SOCKET kConsoleLink = 11;
+constexpr SOCKET kAgentLink = 12;
+constexpr SOCKET kSeat1Link = 13;
+constexpr SOCKET kSeat2Link = 14;
 
 class CloudSevTest : public testing::Test {
  protected:
@@ -28,12 +36,9 @@ class CloudSevTest : public testing::Test {
     cafe.AddSeat(L"PC-012", kSeat2, L"00-00-00-00-00-02");
     cafe.AddServer(L"BOOT", Ipv4(127, 0, 0, 1));
     diskless.SetOnline({kSeat1, kSeat2});
-    merix::CloudPorts ports;
-    ports.service = 0;
-    ports.diskless = diskless.Port();
-    service = std::make_unique<merix::CCloudSev>(remote, ports);
-    ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
-    ASSERT_TRUE(service->RefreshSeats(true));
+    module.peerOf = {
+        {kConsoleLink, kConsoleIp}, {kAgentLink, Ipv4(127, 0, 0, 9)}, {kSeat1Link, kSeat1}, {kSeat2Link, kSeat2}};
+    Start();
   }
   void TearDown() override {
     service.reset();
@@ -41,22 +46,45 @@ class CloudSevTest : public testing::Test {
     AfxLogClose(&log);
   }
 
-  PackageBuilder Send(PackageBuilder& request) {
+  void Start() {
+    merix::CloudPorts ports;
+    ports.service = 0;
+    ports.diskless = diskless.Port();
+    service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
+    ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
+    ASSERT_TRUE(service->RefreshSeats(true));
+    LogOnTheConsole();
+  }
+  // The billing agent's commands are taken from 127.0.0.9 alone.
+  void RestartWithTheAgentBound() {
+    AfxSetConfigString(L"config", L"agentip", L"127.0.0.9");
+    service.reset();
+    Start();
+  }
+
+  // The console at 127.0.0.2 has logged on, and its link is open from then on.
+  void LogOnTheConsole() {
+    consoles.LoggedOn(kConsoleIp, static_cast<DWORD>(ClockNowSeconds()));
+    Send(3330);
+  }
+
+  // A request on a connection (the console's unless named), and the reply.
+  PackageBuilder Send(PackageBuilder& request, SOCKET connection = kConsoleLink) {
     PackageBuilder reply(0, 0);
     std::vector<BYTE> bytes = request.Bytes();
-    service->OnReceive(nullptr, 0, bytes.data(), reply->Data());
+    service->OnReceive(&module, connection, bytes.data(), reply->Data());
     return reply;
   }
-  PackageBuilder Send(DWORD command) {
+  PackageBuilder Send(DWORD command, SOCKET connection = kConsoleLink) {
     PackageBuilder request(command);
-    return Send(request);
+    return Send(request, connection);
   }
 
   void AgentReports(BYTE status) {
     PackageBuilder request(2566);
     request->WriteU32(Ipv4(127, 0, 0, 9));
     request->WriteByte(status);
-    Send(request);
+    Send(request, kAgentLink);
   }
 
   // The seats the console would call suspect: evading, or running without being billed.
@@ -76,6 +104,8 @@ class CloudSevTest : public testing::Test {
   CafeDatabase cafe{(home / "cafe.db").string()};
   FakeRemoteDb remote{cafe};
   FakeDisklessServer diskless{"127.0.0.1", 0};
+  FakeModule module;
+  merix::ConsoleSessions consoles;
   std::unique_ptr<merix::CCloudSev> service;
 };
 
@@ -138,14 +168,15 @@ TEST_F(CloudSevTest, UploadsBillSeatsByWholeNameOrAddressWhileTheAgentIsOnline) 
 
 TEST_F(CloudSevTest, EvasionsAreListedCountedAndEndedThroughTheCommands) {
   AgentReports(1);
+  // A lock notice counts for the seat it comes from, whatever address its body names.
   PackageBuilder lock(3073);
-  lock->WriteU32(kSeat2);
+  lock->WriteU32(kSeat1);
   lock->WriteByte(1);
-  Send(lock);
-  PackageBuilder stranger(3073);  // an address the table does not hold: accepted, nothing changes
-  stranger->WriteU32(Ipv4(10, 9, 9, 9));
+  Send(lock, kSeat2Link);
+  PackageBuilder stranger(3073);  // from an address the table does not hold: accepted, nothing changes
+  stranger->WriteU32(kSeat1);
   stranger->WriteByte(1);
-  EXPECT_TRUE(Send(stranger)->IsStatusOk());
+  EXPECT_TRUE(Send(stranger, kConsoleLink)->IsStatusOk());
 
   service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
   ClockAdvance(200000);
@@ -289,6 +320,70 @@ TEST_F(CloudSevTest, AFailedAnnouncementHoldsUpNothingElse) {
   std::string text = ReadLogFile(home, "tolvanesev");
   EXPECT_EQ(Occurrences(text, "CCloudSev::OnRunThread->sendto fail!err="), 1);
   EXPECT_EQ(Occurrences(text, "->begin evasion("), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloudSevTest, ASeatsTryAtOthersCommandsIsNotAnsweredAndChangesNothing) {
+  RestartWithTheAgentBound();
+  AgentReports(1);
+  service->RunEvasionStep(static_cast<DWORD>(ClockNowSeconds()));
+  // What the console sees: suspects, evasions, history, white list, the agent's state.
+  auto consoleView = [&] {
+    std::vector<BYTE> view;
+    for (DWORD command : {3330u, 3331u, 3332u, 3334u, 3339u}) {
+      const std::vector<BYTE> reply = Send(command).Bytes();
+      view.insert(view.end(), reply.begin(), reply.end());
+    }
+    return view;
+  };
+  const std::vector<BYTE> before = consoleView();
+
+  auto names = [](DWORD command, std::vector<const wchar_t*> list) {
+    PackageBuilder request(command);
+    request->WriteU32(static_cast<DWORD>(list.size()));
+    for (const wchar_t* name : list) request->WriteWStr(name);
+    return request;
+  };
+  PackageBuilder upload(2561);  // the seat bills itself
+  upload->WriteU32(1);
+  upload->WriteU32(1);
+  upload->WriteU32(kSeat1);
+  PackageBuilder status(2566);  // the seat stands in for the billing agent
+  status->WriteU32(Ipv4(127, 0, 0, 9));
+  status->WriteByte(0);
+  std::vector<PackageBuilder> tries;
+  tries.reserve(16);
+  tries.push_back(names(3329, {L"PC-01"}));
+  tries.push_back(names(3333, {L"PC-01"}));
+  tries.push_back(std::move(upload));
+  tries.push_back(std::move(status));
+  for (DWORD bare : {2562u, 2563u, 3330u, 3331u, 3332u, 3334u, 3336u, 3339u}) tries.emplace_back(bare);
+  for (PackageBuilder& request : tries) {
+    SCOPED_TRACE(request->Command());
+    EXPECT_EQ(Send(request, kSeat1Link)->Length(), 0u);
+  }
+  EXPECT_EQ(consoleView(), before);
+  // Reading the update files is anyone's.
+  EXPECT_TRUE(Send(3337, kSeat1Link)->IsStatusOk());
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "from 192.168.1.11"), 1);
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"),
+                        "CCloudSev::OnReceive->refused command 0xD01 from 192.168.1.11: only the console may send it"),
+            1);
+}
+
+TEST_F(CloudSevTest, TheBoundBillingAgentStillReportsAndUploads) {
+  RestartWithTheAgentBound();
+  AgentReports(1);  // on the agent's link, 127.0.0.9
+  EXPECT_EQ(Send(3330).Received().ReadByte(), 1);
+  PackageBuilder upload(2561);
+  upload->WriteU32(1);
+  upload->WriteU32(1);
+  upload->WriteU32(kSeat1);
+  EXPECT_TRUE(Send(upload, kAgentLink)->IsStatusOk());
+  EXPECT_EQ(Suspects(), std::vector<DWORD>{kSeat2});
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 #include <merix/log.h>
 #include <merix/numbers.h>
 #include <merix/testing/temp_home.h>
+#include <net/testing/log_file.h>
+#include <server/roles/console_sessions.h>
+#include <win/clock.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using merix::ConsoleLogon;
+
+const DWORD kPeer = Ipv4(127, 0, 0, 2);
 
 class ConsoleLogonTest : public testing::Test {
  protected:
@@ -23,7 +28,7 @@ class ConsoleLogonTest : public testing::Test {
     request->WriteU32(number);
     package in = request.Received();
     PackageBuilder reply(3335);
-    logon.doGetCliPwd(in, *reply);
+    logon.doGetCliPwd(in, *reply, kPeer);
     return reply;
   }
 
@@ -31,7 +36,8 @@ class ConsoleLogonTest : public testing::Test {
   HANDLE log = nullptr;
   CafeDatabase cafe{(home / "cafe.db").string()};
   FakeRemoteDb remote{cafe};
-  ConsoleLogon logon{remote};
+  merix::ConsoleSessions consoles;
+  ConsoleLogon logon{remote, consoles};
 };
 
 TEST_F(ConsoleLogonTest, PasswordTextIsReadAsTheConsoleReadsIt) {
@@ -73,6 +79,34 @@ TEST_F(ConsoleLogonTest, TheStoredNumberLeavesOnlyForTheRightNumber) {
   EXPECT_EQ(denied.Length(), PACKAGE_HEADER_SIZE + 1);  // nothing of the stored number
 }
 
+TEST_F(ConsoleLogonTest, OnlyTheRightNumberMakesTheAddressAConsole) {
+  cafe.SetOption(L"mclipwd", L"1234");
+  const DWORD now = static_cast<DWORD>(ClockNowSeconds());
+  Logon(1235);
+  EXPECT_FALSE(consoles.IsConsole(kPeer, now));
+  Logon(1234);
+  EXPECT_TRUE(consoles.IsConsole(kPeer, now));
+  EXPECT_FALSE(consoles.IsConsole(Ipv4(127, 0, 0, 3), now));
+}
+
+TEST_F(ConsoleLogonTest, TenWrongNumbersStopTheAddressesLogonsForTheRestOfTheMinute) {
+  cafe.SetOption(L"mclipwd", L"1234");
+  // At the start of a minute, so that the ten tries fall into one.
+  ClockSetOffset(0);
+  ClockSetOffset((60 - ClockNowSeconds() % 60) * 1000);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Logon(1).Received().ReadByte(), 0);
+  EXPECT_EQ(Logon(1234).Received().ReadByte(), 0);
+  EXPECT_FALSE(consoles.IsConsole(kPeer, static_cast<DWORD>(ClockNowSeconds())));
+  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "its logons stop for the rest of the minute"), 1);
+
+  ClockAdvance(60000);
+  PackageBuilder next = Logon(1234);
+  package read = next.Received();
+  EXPECT_EQ(read.ReadByte(), 1);
+  EXPECT_TRUE(consoles.IsConsole(kPeer, static_cast<DWORD>(ClockNowSeconds())));
+  ClockSetOffset(0);
+}
+
 TEST_F(ConsoleLogonTest, AnUnreadableNumberIsAFailureNotADenial) {
   struct Case {
     const char* what;
@@ -100,7 +134,7 @@ TEST_F(ConsoleLogonTest, ARequestWithoutNumberIsRefusedByTheReader) {
   PackageBuilder request(3335);  // the old form: a bare header
   package in = request.Received();
   PackageBuilder reply(3335);
-  EXPECT_THROW(logon.doGetCliPwd(in, *reply), std::out_of_range);
+  EXPECT_THROW(logon.doGetCliPwd(in, *reply, kPeer), std::out_of_range);
   EXPECT_EQ(reply->Length(), PACKAGE_HEADER_SIZE);
 }
 

@@ -20,6 +20,19 @@ struct TalkColumn {
   BYTE avatar = 0;
 };
 
+struct TalkLinePiece {
+  std::wstring text;
+  float width = 0;
+};
+
+// A cell's lines as last cut, with the width and line limit they were cut for: painting cuts
+// again only when one of them changes.
+struct TalkCellLines {
+  int maxWidth = -1;
+  float maxLines = 0;
+  std::vector<TalkLinePiece> pieces;
+};
+
 struct TalkRow {
   std::vector<std::wstring> cells;
   BYTE showTime = 0;
@@ -27,11 +40,7 @@ struct TalkRow {
   int tag1 = 0;
   int tag2 = 0;
   std::wstring time;
-};
-
-struct TalkLinePiece {
-  std::wstring text;
-  float width = 0;
+  std::vector<TalkCellLines> lines;  // one per cell, filled as the row is painted
 };
 
 // The ten pieces of a bubble, in the order 1 top-left ... 9 bottom-right, 10 tail.
@@ -46,9 +55,14 @@ class UIListExForTalk : public UIView {
   void AddRow(int tag1, int tag2, BYTE showTime, BYTE leftSide, const std::wstring& time,
               std::vector<std::wstring> cells);
   void RemoveAll();
+  // Removes the rows at the given indexes (ascending) in one pass; no repaint, like RemoveAll.
+  void RemoveRows(const std::vector<size_t>& indexes);
   void UpdateScroll();
   std::vector<TalkLinePiece> WrapText(UICanvas& canvas, const Gdiplus::Font* font, int maxWidth,
                                       std::wstring text) const;
+  // Cuts the longest front of the text that fits the width on one line: the length doubles from
+  // one until a front does not fit, then the gap is halved, so a line costs a few measurements of
+  // at most twice its own length however long the text is.
   static bool CutLine(UICanvas& canvas, const Gdiplus::Font* font, int width, std::wstring& text, TalkLinePiece& piece);
 
   void Destroy() override;
@@ -82,8 +96,10 @@ class UIListExForTalk : public UIView {
 
  private:
   void DeleteImages();
-  void DrawCell(UICanvas& canvas, const Gdiplus::Font* font, const TalkRow& row, const std::wstring& text, int x, int y,
-                int cw);
+  float LineLimit(UICanvas& canvas, const Gdiplus::Font* font) const;
+  const std::vector<TalkLinePiece>& CellLines(UICanvas& canvas, const Gdiplus::Font* font, TalkRow& row, size_t cell,
+                                              int maxWidth);
+  void DrawCell(UICanvas& canvas, const Gdiplus::Font* font, TalkRow& row, size_t cell, int x, int y, int cw);
   void PaintHeader(UICanvas& canvas, const Gdiplus::Font* font);
 
   UIRefPtr<UIVScroll> m_scroll;

@@ -12,6 +12,8 @@
 #include <server/cloud/seat_table.h>
 #include <server/cloud/white_list.h>
 #include <server/db/extrapp_db.h>
+#include <server/roles/console_sessions.h>
+#include <server/roles/peer_gate.h>
 
 class package;
 
@@ -26,7 +28,8 @@ class CCloudSev : public INetCallback, public ThreadEx {
  public:
   static constexpr DWORD kPeriod = 5000;
 
-  explicit CCloudSev(IRemoteDb& remoteDb, const CloudPorts& ports = CloudPorts::Configured());
+  // consoles: the record of logged-on consoles, shared with the voice service.
+  CCloudSev(IRemoteDb& remoteDb, ConsoleSessions& consoles, const CloudPorts& ports = CloudPorts::Configured());
   ~CCloudSev() override;
 
   bool StartManager(const wchar_t* serverAddress);
@@ -35,7 +38,7 @@ class CCloudSev : public INetCallback, public ThreadEx {
   WORD ListenPort();
 
   int OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) override;
-  void OnClose(INetModule* module, SOCKET connection) override {}
+  void OnClose(INetModule* module, SOCKET connection) override;
 
   BYTE IsAssistOnline();
 
@@ -60,9 +63,10 @@ class CCloudSev : public INetCallback, public ThreadEx {
   DWORD OnRunThread() override;
 
  private:
-  void Dispatch(package& request, package& reply);
+  // peer: the address of the request's connection.
+  void Dispatch(package& request, package& reply, DWORD peer);
   void doAssistUpload(package& request);
-  void doClientLock(package& request);
+  void doClientLock(package& request, DWORD peer);
   void doAddWhiteUser(package& request, package& reply);
   void doDeleteWhiteUser(package& request);
   void doQueryEvasion(package& reply);
@@ -80,6 +84,7 @@ class CCloudSev : public INetCallback, public ThreadEx {
   WhiteList m_whiteList;
   EvasionWatch m_watch;
   OnlineRefresh m_refresh;
+  PeerGate m_gate;
   ConsoleLogon m_logon;
 };
 

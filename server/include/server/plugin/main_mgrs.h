@@ -26,6 +26,8 @@ class MainMgrs : public ThreadEx {
 
  private:
   HANDLE m_pluginStop;
+  // The logged-on consoles: the cloud service checks the logon, both services trust it.
+  ConsoleSessions m_consoles;
   std::unique_ptr<CCloudSev> m_cloud;
   bool m_cloudStarted = false;
   std::unique_ptr<CVoiceSev> m_voice;

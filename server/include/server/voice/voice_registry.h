@@ -1,4 +1,5 @@
 #pragma once
+#include <server/roles/console_sessions.h>
 #include <server/voice/voice_records.h>
 
 #include <merix/netmodule.h>
@@ -18,11 +19,12 @@ namespace merix {
 
 // Who the voice service talks to: the consoles that said hello (they get the pushes), the seats
 // by address, and the voice end. Three records, each with its own lock; no two are held at once,
-// and only the console set is held across a send (the fan-out, whose socket locks itself).
+// and only the console set is held across a send (the fan-out, whose socket and the shared console
+// record lock themselves).
 class VoiceRegistry {
  public:
-  // Pushes to the consoles go to this UDP port.
-  explicit VoiceRegistry(WORD consolePushPort);
+  // Pushes to the consoles go to this UDP port, and only to addresses that are consoles still.
+  VoiceRegistry(WORD consolePushPort, ConsoleSessions& consoles);
 
   // Consoles.
   void doMonitorHello(INetModule* module, SOCKET connection, package& reply);
@@ -63,6 +65,7 @@ class VoiceRegistry {
   tagClientInfo* FindClientBySocket(SOCKET socket) REQUIRES(m_clientLock);
 
   CUDPSocket m_udp;
+  ConsoleSessions& m_consoles;
 
   CriticalSectionEx m_monitorLock;
   std::set<DWORD> m_monitors GUARDED_BY(m_monitorLock);

@@ -1,5 +1,7 @@
 #pragma once
 #include <server/db/extrapp_db.h>
+#include <server/roles/console_sessions.h>
+#include <server/roles/peer_gate.h>
 #include <server/voice/time_cast_scheduler.h>
 #include <server/voice/voice_cast_store.h>
 #include <server/voice/voice_end_link.h>
@@ -18,11 +20,13 @@ namespace merix {
 // Its state lives in its parts, each with its own lock; the handlers forward to them.
 // Locks held together, always in this order: the time-cast map, then the voice-end record or the
 // voice-end link (a due broadcast is pushed under the map lock); the settings, then the
-// database's (a saved set is stored under the settings lock); the console set, then the UDP
-// sender's (the fan-out). Besides the log's own, no other lock is taken under one of these.
+// database's (a saved set is stored under the settings lock); the console set, then the console
+// record's and the UDP sender's (the fan-out); the gate's links, then the console record's.
+// Besides the log's own, no other lock is taken under one of these.
 class CVoiceSev : public INetCallback, public ThreadEx {
  public:
-  CVoiceSev();
+  // consoles: the record of logged-on consoles, shared with the cloud service that checks the logon.
+  explicit CVoiceSev(ConsoleSessions& consoles);
   ~CVoiceSev() override;
 
   bool StartManager(const wchar_t* serverAddress);
@@ -80,6 +84,7 @@ class CVoiceSev : public INetCallback, public ThreadEx {
 
   // Set by StartManager and StopManager alone, on the thread that runs the service.
   INetModule* m_pINetModule = nullptr;
+  PeerGate m_gate;
   ExtrappDb m_db;
   VoiceRegistry m_registry;
   VoiceEndLink m_voiceEnd;

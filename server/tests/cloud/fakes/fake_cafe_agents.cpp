@@ -4,8 +4,12 @@
 #include "cafe_database.h"
 
 #include <net/protocol/cloud_commands.h>
+#include <net/testing/tcp_peer.h>
+
+#include <arpa/inet.h>
 
 #include <chrono>
+#include <memory>
 
 using namespace merix;
 
@@ -47,7 +51,12 @@ void FakeCafeAgents::WaitForReport() {
 
 void FakeCafeAgents::Run() {
   CloudLink billing(m_port);
-  CloudLink screen(m_port);
+  // The lock agent runs on the locked seat: its notices come from the seat's own address.
+  char seat[INET_ADDRSTRLEN] = {};
+  in_addr seatAddress{};
+  seatAddress.s_addr = m_locked;
+  inet_ntop(AF_INET, &seatAddress, seat, sizeof seat);
+  std::unique_ptr<loopback::TcpPeer> screen;
   while (!m_stop) {
     PackageBuilder status(CMD_ASSIST_STATUS);
     status->WriteU32(Ipv4(127, 0, 0, 23));
@@ -65,7 +74,8 @@ void FakeCafeAgents::Run() {
       PackageBuilder locked(CMD_NOTIFY_CLIENTLOCK);
       locked->WriteU32(m_locked);
       locked->WriteByte(1);
-      screen.Exchange(locked);
+      if (!screen) screen = std::make_unique<loopback::TcpPeer>(seat, m_port);
+      if (screen->Exchange(locked.Bytes()).empty()) screen.reset();  // a new link at the next report
     }
     ++m_reports;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,6 +1,7 @@
 // The café's billing agent and a seat's screen-lock agent as the cloud service meets them: from
 // the moment they start they report every 100 ms, the billing agent its state and the names it
-// bills, the lock agent one locked seat. And the one-exchange-at-a-time link they use.
+// bills, the lock agent (from the locked seat's own address, a loopback one) its seat's lock. And
+// the one-exchange-at-a-time link they use.
 #pragma once
 
 #include <net/package.h>
@@ -30,7 +31,7 @@ class CloudLink {
 
 class FakeCafeAgents {
  public:
-  // lockedSeat: the seat whose screen the lock agent reports locked (0: none).
+  // lockedSeat: the seat whose screen the lock agent reports locked (0: none); a loopback address.
   explicit FakeCafeAgents(DWORD lockedSeat = 0) : m_locked(lockedSeat) {}
   ~FakeCafeAgents() { Stop(); }
 

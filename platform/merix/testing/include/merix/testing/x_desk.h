@@ -51,6 +51,39 @@ class XDesk {
     if (children) XFree(children);
     return found;
   }
+  // The UTF-8 title of a top-level window ("" for none).
+  std::string Title(Window window) {
+    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* value = nullptr;
+    std::string title;
+    if (XGetWindowProperty(m_x, window, name, 0, 256, False, utf8, &type, &format, &items, &after, &value) == Success &&
+        value)
+      title = reinterpret_cast<char*>(value);
+    if (value) XFree(value);
+    return title;
+  }
+  // The uppermost shown top-level window at a point of the window, or 0: the one a click or a
+  // wheel there reaches. A pop-up's shadow is a window of its own and may be shown before it.
+  Window TopAt(Window window, int x, int y) {
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = count; i-- > 0 && !found;) {  // the stacking order lists the lowest first
+      XWindowAttributes a;
+      if (XGetWindowAttributes(m_x, children[i], &a) && a.map_state == IsViewable && sx >= a.x && sx < a.x + a.width &&
+          sy >= a.y && sy < a.y + a.height)
+        found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
   // Clicks (twice for a double click) at a point of the window.
   void Click(Window window, int x, int y, int times = 1) { PressButton(window, x, y, 1, times); }
   // Turns the wheel towards the user (down a list) over a point of the window.
