@@ -8,6 +8,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace {
 
 // The main frame's part for the page: WM_EVASION_UPDATE goes to it.
@@ -204,9 +206,11 @@ TEST_F(EvasionPageTest, TheSelectionIsClearedOnceTheServiceTookTheSeatsForTheWhi
   page.OnOwnerCmd(CChargeView::OP_ADD_SELECTED_WHITE_USERS, L"");
   EXPECT_EQ(page.m_list->CountSelected(), 1);
   ASSERT_TRUE(PumpUntil([&] { return page.m_list->CountSelected() == 0; }));
-  const auto sent = cloud.WaitFor(1);
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(RequestNames(sent[0]), std::vector<std::wstring>{L"PC-02"});
+  // A periodic refresh may have gone out before the addition.
+  const auto sent = cloud.Packages();
+  const auto addition = std::find_if(sent.begin(), sent.end(), [](const auto& r) { return U32At(r, 8) == 3329; });
+  ASSERT_NE(addition, sent.end());
+  EXPECT_EQ(RequestNames(*addition), std::vector<std::wstring>{L"PC-02"});
 }
 
 WhiteListResult Outcome(int code, bool ok, std::vector<std::wstring> names = {}, std::wstring failure = {}) {
