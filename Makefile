@@ -3,9 +3,17 @@ JOBS   ?= $(shell nproc)
 BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
-FUZZ   ?= build-fuzz
 FUZZ_SECONDS ?= 600
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
+# Debug information of every build: full (-g) or lines (line tables only: file:line stacks, a
+# fifth less compile work; CI's).
+DEBUG_INFO ?= full
+# Unity builds compile the sources of a target in batches of eight: half the work of a whole
+# build. UNITY=OFF compiles one source at a time (quicker after a one-file change).
+UNITY ?= ON
+# A new build folder gets Ninja; one made before keeps the generator it has.
+configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja) -DTOLVANE_DEBUG_INFO=$(DEBUG_INFO) \
+  -DCMAKE_UNITY_BUILD=$(UNITY)
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Build tools and tests run under the leak checker with one list of third-party suppressions.
 LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
@@ -23,7 +31,7 @@ deps:
 	fi
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -31,25 +39,29 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 
+# Clang with AddressSanitizer and UndefinedBehaviorSanitizer; the same build holds the libFuzzer
+# targets under fuzz/ (coverage hooks everywhere, libFuzzer in the fuzz targets only).
+asan-configure = $(call configure,$(ASAN)) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
+
 test-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON -DTOLVANE_BENCH=OFF
+	$(asan-configure)
 	LSAN_OPTIONS=$(LSAN_OPTIONS) cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && LSAN_OPTIONS=$(LSAN_OPTIONS) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest $(CTEST_FLAGS)
 
 # Clang with ThreadSanitizer, where a broken lock rule (GUARDED_BY, REQUIRES...) is also a build error.
 test-tsan: deps
-	cmake -S . -B $(TSAN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOLVANE_TSAN=ON -DTOLVANE_THREAD_SAFETY=ON
+	$(call configure,$(TSAN)) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TSAN=ON -DTOLVANE_THREAD_SAFETY=ON -DTOLVANE_BENCH=OFF
 	TSAN_OPTIONS=$(TSAN_OPTIONS) cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && TSAN_OPTIONS=$(TSAN_OPTIONS) ctest $(CTEST_FLAGS)
 
-# The libFuzzer targets under fuzz/ (Clang, ASan and UBSan), only they and their libraries built;
-# each runs FUZZ_SECONDS from its seeds, JOBS of them at once.
+# The fuzz targets of the sanitizer build, only they and their libraries built (all of it after
+# test-asan); each runs FUZZ_SECONDS from its seeds, JOBS of them at once.
 fuzz: deps
-	cmake -S . -B $(FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF
-	cmake --build $(FUZZ) --target fuzz_targets -j $(JOBS)
-	tools/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(JOBS)
+	$(asan-configure)
+	cmake --build $(ASAN) --target fuzz_targets -j $(JOBS)
+	tools/run-fuzz.sh $(ASAN) $(FUZZ_SECONDS) $(JOBS)
 
 format-check: deps
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
@@ -66,4 +78,4 @@ demo: build
 	tools/run-demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN)

@@ -7,6 +7,7 @@
 
 #include <call_admin_view.h>
 
+#include <monitor/host_info_table.h>
 #include <monitor/monitor_options.h>
 #include <monitor/text_voice_table.h>
 #include <net/package.h>
@@ -34,7 +35,7 @@ std::vector<BYTE> Call(int seat) {
 
 struct Page {
   Page() : frame(new UIFrame()) {
-    view = UIRefPtr<CallAdminView>(new CallAdminView(frame, 1030, options, textVoices));
+    view = UIRefPtr<CallAdminView>(new CallAdminView(frame, 1030, options, textVoices, idleSeats));
     view->SetAnchors(0, 0, -1, -1, 800, 473);
     frame->Create(0, 0, 800, 473, L"bench", WS_POPUP | WS_VISIBLE, 0);
     Pump();
@@ -51,6 +52,7 @@ struct Page {
 
   SharedMonitorOptions options;
   TextVoiceTable textVoices;
+  HostInfoTable idleSeats;
   UIRefPtr<UIFrame> frame;
   UIRefPtr<CallAdminView> view;
 };

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kItems = 1000;
 
-void Pump() {
+void PumpMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
@@ -25,12 +25,12 @@ class ComboFixture {
     combo = frame->Add<UICombox>(1, true, nullptr, L"0", true, 200, 100, 220, 26);
     for (int i = 0; i < kItems; ++i) combo->GetList()->AddItem(i, L"第 " + std::to_wstring(i) + L" 项 voice");
     combo->GetList()->SetVisibleRows(8);
-    Pump();
+    PumpMessages();
   }
   ~ComboFixture() {
     combo->Destroy();
     DestroyWindow(frame->m_hWnd);
-    Pump();
+    PumpMessages();
   }
   UIRefPtr<demo::DemoFrame> frame;
   UIRefPtr<UICombox> combo;
@@ -45,7 +45,7 @@ void BM_ComboOpen(benchmark::State& state) {
     list->Redraw();
     state.PauseTiming();
     list->Close();
-    Pump();
+    PumpMessages();
     state.ResumeTiming();
   }
 }
@@ -55,7 +55,7 @@ BENCHMARK(BM_ComboOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_ComboScrollStep(benchmark::State& state) {
   ComboFixture f;
   f.combo->DropDown();
-  Pump();
+  PumpMessages();
   ComboxMenu* list = f.combo->GetList();
   for (auto _ : state) {
     if (list->GetScroll()->GetPosition() >= list->GetScroll()->GetContentHeight() - list->GetHeight())

@@ -104,6 +104,8 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   ASSERT_TRUE(WaitUntil([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }, 10s));
   int lastTop = -1;  // the alert slides in; it is clicked once it stands still
   ASSERT_TRUE(WaitUntil([&] { return std::exchange(lastTop, desk->Top(alert)) == lastTop; }, 10s));
+  // Its shadow is a window of its own, glued on at every step: the click waits for the alert on top.
+  ASSERT_TRUE(WaitUntil([&] { return desk->TopAt(alert, 120, 90) == alert; }, 10s));
   desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
   ASSERT_TRUE(ConsoleShows("page=1"));
   Window frame = 0;

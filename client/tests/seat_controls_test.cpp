@@ -182,7 +182,7 @@ void During(std::function<void()> step) {
   ::SetTimer(nullptr, 0, 0, RunStep);
 }
 
-void Pump() {
+void PumpMessages() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
 }
@@ -205,7 +205,7 @@ TEST_F(SeatControlsTest, CountdownCountsFifteenSecondsThenClosesTheBox) {
   During([&] {
     for (int i = 0; i < 16; ++i) {
       ClockAdvance(1000);
-      Pump();
+      PumpMessages();
       texts.push_back(box->GetMessageText());
     }
   });

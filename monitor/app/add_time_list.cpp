@@ -93,13 +93,15 @@ void UIAddTimeList::OnDeleteClicked(int controlId) {
 }
 
 std::wstring UIAddTimeList::GetTimes() const {
-  std::wstring times;
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    if (!m_rows[i].hour || !m_rows[i].minute) continue;
-    times += m_rows[i].hour->GetText() + L":" + m_rows[i].minute->GetText();
-    if (i + 1 < m_rows.size()) times += L"|";
-  }
-  return times;
+  std::vector<std::wstring> times;
+  for (const TimeRow& row : m_rows)
+    if (row.hour && row.minute) times.push_back(row.hour->GetText() + L":" + row.minute->GetText());
+  // Two-digit texts: their order is the order of the day.
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  std::wstring joined;
+  for (const std::wstring& time : times) joined += (joined.empty() ? L"" : L"|") + time;
+  return joined;
 }
 
 bool UIAddTimeList::IsDropDownOpen() const {

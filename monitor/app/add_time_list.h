@@ -28,7 +28,7 @@ class UIAddTimeList : public UIView {
   void AddRow(int rowId, const std::wstring& hour, const std::wstring& minute);
   void OnAddClicked();
   void OnDeleteClicked(int controlId);
-  // "HH:MM|HH:MM", rows in order.
+  // "HH:MM|HH:MM" by time of day, each time once, however the rows were added.
   std::wstring GetTimes() const;
   bool IsDropDownOpen() const;
   const std::vector<TimeRow>& Rows() const { return m_rows; }

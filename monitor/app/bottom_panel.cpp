@@ -18,11 +18,6 @@ UIRefPtr<UIAirTip> MakeTip(const wchar_t* text) {
   return tip;
 }
 
-void DeleteImage(Gdiplus::Image*& image) {
-  delete image;
-  image = nullptr;
-}
-
 }  // namespace
 
 UIBottomPanel::UIBottomPanel(const UIRefPtr<UIView>& parent, int id) : UIView(parent, id) {

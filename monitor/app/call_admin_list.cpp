@@ -9,14 +9,7 @@
 
 namespace {
 
-constexpr unsigned kPressedTitle = 0xffffe4e7, kHoverTitle = 0xff00b749, kBlack = 0xff000000;
-constexpr unsigned kHighlight = 0xffc1e3ff, kHighlightText = 0xff333333, kDisabledText = 0xffa9a9a9;
-constexpr unsigned kNewCallText = 0xffff0000, kSeparator = 0xffd5dbd3;
-
-void DeleteImage(Gdiplus::Image*& image) {
-  delete image;
-  image = nullptr;
-}
+constexpr unsigned kNewCallText = 0xffff0000;
 
 }  // namespace
 
@@ -140,8 +133,8 @@ void UIListExForCallAdmin::OnMouseLeave() {
   for (Column& column : m_columns) column.pressed = false;
 }
 
-void UIListExForCallAdmin::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void UIListExForCallAdmin::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_rowHeight);
 }
 
 void UIListExForCallAdmin::OnSetCursor(int x, int y) {

@@ -37,7 +37,7 @@ std::optional<DWORD> AddressFromText(const std::wstring& text) {
 }  // namespace
 
 CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options,
-                             TextVoiceTable& textVoices)
+                             TextVoiceTable& textVoices, HostInfoTable& idleSeats)
     : UIView(parent, id), m_options(options) {
   m_list = UIRefPtr<UIListExForCallAdmin>(new UIListExForCallAdmin(this, 1034, 0, 0, 800, 370));
   m_list->SetAnchors(10, 0, 10, -1, 785, 370);
@@ -49,7 +49,7 @@ CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonit
   m_list->m_headerClick = UIDelegate<int>(this, &CallAdminView::OnHeaderClick);
   m_list->m_rowButton = UIDelegate<int, DWORD, std::wstring>(this, &CallAdminView::OnCallAgain);
   m_list->m_doubleClick = UIDelegate<int, DWORD>(this, &CallAdminView::NotifyChatWnd);
-  m_castPanel = UIRefPtr<CastBottomPanel>(new CastBottomPanel(this, 1600, textVoices));
+  m_castPanel = UIRefPtr<CastBottomPanel>(new CastBottomPanel(this, 1600, textVoices, idleSeats));
   m_castPanel->SetAnchors(0, -1, 0, 0, -1, CastBottomPanel::kHeight);
   m_castPanel->m_request = Request(this, &CallAdminView::OnPanelRequest);
 }

@@ -13,6 +13,7 @@
 
 #include <string>
 
+class HostInfoTable;
 class SharedMonitorOptions;
 class TextVoiceTable;
 
@@ -20,7 +21,8 @@ class CallAdminView : public UIView {
  public:
   using Request = UIDelegate<int, std::wstring, std::wstring, std::wstring>;
 
-  CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options, TextVoiceTable& textVoices);
+  CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options, TextVoiceTable& textVoices,
+                HostInfoTable& idleSeats);
 
   // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
   // RebuildIfChanged, so that a burst of pushes rebuilds the list once.

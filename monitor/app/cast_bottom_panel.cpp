@@ -1,6 +1,8 @@
 #include "cast_bottom_panel.h"
 
 #include "console_messages.h"
+#include "idle_seat_cast_dlg.h"
+#include "same_text.h"
 
 #include <monitor/people_and_places.h>
 #include <monitor/text_voice_table.h>
@@ -26,13 +28,10 @@ constexpr wchar_t kEmptyTextMarker[] = L"最多可输入60个汉字";
 constexpr wchar_t kSeatPlace[] = L"客户机";
 constexpr wchar_t kUnokImage[] = L"stauts/connect-unok.png";
 constexpr int kLongestTyped = 31;
+constexpr int kIdleSeatX = 590, kIdleSeatY = 30, kIdleSeatWidth = 175, kIdleSeatHeight = 55;
 
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+// One idle-seat dialog at a time, whichever page's panel opened it.
+bool s_nullHostDialogOpen = false;
 
 // The combos' arrow belongs to their owner: one picture for the whole run.
 Gdiplus::Image* ComboArrow() {
@@ -70,8 +69,9 @@ int AfxMakeVoiceFileName(const wchar_t* text, int length, wchar_t* out, int capa
   return std::swprintf(out, static_cast<size_t>(capacity), L"tv_%016llx.wav", hash);
 }
 
-CastBottomPanel::CastBottomPanel(const UIRefPtr<UIView>& parent, int id, TextVoiceTable& textVoices)
-    : UIView(parent, id), m_textVoices(textVoices) {
+CastBottomPanel::CastBottomPanel(const UIRefPtr<UIView>& parent, int id, TextVoiceTable& textVoices,
+                                 HostInfoTable& idleSeats)
+    : UIView(parent, id), m_textVoices(textVoices), m_idleSeats(idleSeats) {
   m_deleteButton = MakeButton(this, 1087, L"删除", 405, 20);
   m_deleteButton->SetClickDelegate(UIDelegate<>(this, &CastBottomPanel::OnDeleteTextVoice));
   m_playButton = MakeButton(this, 1073, L"播放", 470, 20);
@@ -92,6 +92,13 @@ CastBottomPanel::CastBottomPanel(const UIRefPtr<UIView>& parent, int id, TextVoi
   m_destinationCombo = MakeChoice(this, 1056, 190, 3, kCallPlaces);
   m_destinationCombo->SetChangeDelegate(UIDelegate<int>(this, &CastBottomPanel::OnDestinationChanged));
   m_seatEdit->SetVisible(false);
+  m_idleSeatButton = UIRefPtr<UIButton3>(
+      new UIButton3(this, 1053, kIdleSeatX, kIdleSeatY,
+                    LoadSkinImageStates(L"calladmin/btn-nulhostcast-n.png", L"calladmin/btn-nulhostcast-m.png",
+                                        L"calladmin/btn-nulhostcast-p.png", nullptr)));
+  m_idleSeatButton->SetAnchors(kIdleSeatX, kIdleSeatY, -1, -1, kIdleSeatWidth, kIdleSeatHeight);
+  m_idleSeatButton->SetHandCursor(true);
+  m_idleSeatButton->SetClickDelegate(UIDelegate<>(this, &CastBottomPanel::OpenNullHostDlg));
 }
 
 void CastBottomPanel::ShowMessage(const std::wstring& text, const wchar_t* image) {
@@ -170,6 +177,19 @@ void CastBottomPanel::OnDestinationChanged(int) {
   Invalidate();
 }
 
+void CastBottomPanel::OpenNullHostDlg() {
+  if (s_nullHostDialogOpen) return;
+  s_nullHostDialogOpen = true;
+  UIRefPtr<CNullHostDlg> dialog(new CNullHostDlg(m_idleSeats, GetHWND()));
+  dialog->m_request = UIDelegate<int, std::wstring>(this, &CastBottomPanel::OnNullHostRequest);
+  dialog->RunCenteredOn(GetScreenRect(), L"空机播报");
+  s_nullHostDialogOpen = false;
+}
+
+void CastBottomPanel::OnNullHostRequest(int code, std::wstring text) {
+  if (m_request.IsBound()) m_request.Invoke(code, std::move(text), L"", L"");
+}
+
 void CastBottomPanel::OnPaint(UICanvas& canvas) {
   canvas.FillRect(0xFFFFFFFF, 0, 0, GetWidth(), GetHeight());
   Gdiplus::Font* font = CreateUIFont(12, false);
@@ -197,4 +217,5 @@ void CastBottomPanel::Destroy() {
   m_deleteButton = nullptr;
   m_playButton = nullptr;
   m_callButton = nullptr;
+  m_idleSeatButton = nullptr;
 }

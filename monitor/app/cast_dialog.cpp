@@ -5,6 +5,9 @@
 #include <ui/fonts.h>
 #include <ui/message_box.h>
 #include <ui/skin.h>
+#include <win/system.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,7 +24,18 @@ CastDialog::CastDialog(const std::wstring& title, int width, int height) : m_tit
 }
 
 void CastDialog::RunCenteredOn(const UIRect& screen, const std::wstring& windowText) {
-  const int x = screen.x + (screen.width - GetWidth()) / 2, y = screen.y + (screen.height - GetHeight()) / 2;
+  RunAt(screen.x + (screen.width - GetWidth()) / 2, screen.y + (screen.height - GetHeight()) / 2, windowText);
+}
+
+void CastDialog::RunCascadedFrom(const UIRect& opener, const std::wstring& windowText) {
+  RECT area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int x = std::max<int>(area.left, std::min<int>(opener.x + kCascadeStep, area.right - GetWidth()));
+  const int y = std::max<int>(area.top, std::min<int>(opener.y + kCascadeStep, area.bottom - GetHeight()));
+  RunAt(x, y, windowText);
+}
+
+void CastDialog::RunAt(int x, int y, const std::wstring& windowText) {
   if (Create(x, y, GetWidth(), GetHeight(), windowText.c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST))
     RunModalLoop();
   m_closing = true;

@@ -11,13 +11,16 @@ class UIFlatButtonForCharge;
 
 class CastDialog : public UIFrame {
  public:
-  static constexpr int kTitleBarHeight = 22;
+  static constexpr int kTitleBarHeight = 22, kCascadeStep = 30;
 
   CastDialog(const std::wstring& title, int width, int height);
 
   // Creates the window centred on the rectangle (screen coordinates), runs it until it is hidden,
   // and destroys the window. The dialog's result and fields stay readable.
   void RunCenteredOn(const UIRect& screen, const std::wstring& windowText);
+  // The same for a dialog opened from another: down and to the right of its opener's corner, so
+  // that both stay in sight, within the work area.
+  void RunCascadedFrom(const UIRect& opener, const std::wstring& windowText);
   int Result() const { return m_result; }
   const std::wstring& Title() const { return m_title; }
   bool IsClosing() const { return m_closing; }
@@ -52,5 +55,7 @@ class CastDialog : public UIFrame {
   UIRefPtr<UIButton3> m_closeButton;
 
  private:
+  void RunAt(int x, int y, const std::wstring& windowText);
+
   int m_titleLeft = 8;
 };

@@ -7,12 +7,6 @@
 
 const wchar_t kContentHint[] = L"少于300个汉字!";
 
-namespace {
-
-constexpr wchar_t kRefusedIcon[] = L"stauts/connect-unok.png";
-
-}  // namespace
-
 CastEditorDialog::CastEditorDialog(const std::wstring& title, const std::wstring& nameHint, int nameLimit, int okId,
                                    unsigned nameColor)
     : CastDialog(title, kWidth, kHeight), m_nameHint(nameHint), m_nameColor(nameColor) {

@@ -11,6 +11,8 @@
 #include <string>
 
 extern const wchar_t kContentHint[];
+// The icon of a refusal's message box.
+inline constexpr wchar_t kRefusedIcon[] = L"stauts/connect-unok.png";
 
 class CastEditorDialog : public CastDialog {
  public:

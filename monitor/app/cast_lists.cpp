@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr unsigned kBlack = 0xff000000, kWhite = 0xffffffff;
-constexpr unsigned kHighlight = 0xffc1e3ff, kHighlightText = 0xff333333, kDisabledText = 0xffa9a9a9;
-constexpr unsigned kSeparator = 0xffd5dbd3;
+constexpr unsigned kWhite = 0xffffffff;
 constexpr unsigned kThemeButton = 0xff007acc, kThemeButtonPressed = 0xff10a70f, kThemeButtonInactive = 0xff293955;
 constexpr int kImageSize = 21;
 const wchar_t* const kThemeButtons[] = {L"试听", L"编辑", L"删除"};
@@ -23,11 +21,6 @@ Gdiplus::Image* LoadButtonStrip(const wchar_t* suffix) {
   const std::wstring edit = std::wstring(L"broadcast/edit-broadcast-") + suffix + L".png";
   const std::wstring close = std::wstring(L"broadcast/close-broadcast-") + suffix + L".png";
   return LoadSkinImageStrip(kImageSize, kImageSize, {play.c_str(), edit.c_str(), close.c_str()});
-}
-
-void DeleteImage(Gdiplus::Image*& image) {
-  delete image;
-  image = nullptr;
 }
 
 }  // namespace
@@ -144,8 +137,8 @@ void CastListBase::OnMouseLeave() {
   for (Row& row : m_rows) row.hover = {};
 }
 
-void CastListBase::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void CastListBase::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_rowHeight);
 }
 
 void CastListBase::OnSetCursor(int x, int y) { SetCursor(LoadCursorW(nullptr, HandOver(x, y) ? IDC_HAND : IDC_ARROW)); }

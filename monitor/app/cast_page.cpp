@@ -3,7 +3,6 @@
 #include "common_cast_dlg.h"
 #include "console_context.h"
 #include "console_messages.h"
-#include "idle_seat_cast_dlg.h"
 #include "timed_cast_dlg.h"
 
 #include <monitor/net_work.h>
@@ -22,10 +21,10 @@
 
 namespace {
 
-constexpr unsigned kLine = 0xff9ba7b7, kAddFace = 0xffe6f0f7, kAddText = 0xff3986e6;
+constexpr unsigned kPageLine = 0xff9ba7b7, kAddFace = 0xffe6f0f7, kAddText = 0xff3986e6;
 constexpr int kLeftAreaWidth = 565, kPanelTop = 373;
 
-bool s_nomalDialogOpen = false, s_timedDialogOpen = false, s_idleSeatDialogOpen = false;
+bool s_nomalDialogOpen = false, s_timedDialogOpen = false;
 
 // Posts a value-carrying message whose heap integers the receiver frees; they are freed here when
 // the window is gone.
@@ -57,7 +56,7 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
   m_nomalList->m_headerHeight = 40;
   m_nomalList->m_rowHeight = 40;
   m_nomalList->ListAddColumn(LangTable::GetText(L"常用广播"), 550);
-  m_nomalList->m_lineColor = kLine;
+  m_nomalList->m_lineColor = kPageLine;
   m_nomalList->m_textFlags = 10;
   m_nomalList->m_rowButton = UIDelegate<int, int>(this, &BroadCastView::OnNomalCastRowCmd);
 
@@ -67,7 +66,7 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
   m_timeList->m_rowHeight = 40;
   m_timeList->ListAddColumn(LangTable::GetText(L"定时广播"), 40);
   m_timeList->ListAddColumn(L"", 175);
-  m_timeList->m_lineColor = kLine;
+  m_timeList->m_lineColor = kPageLine;
   m_timeList->m_textFlags = 10;
   m_timeList->m_operationWidth = 78;
   m_timeList->m_rowButton = UIDelegate<int, int, std::wstring>(this, &BroadCastView::OnTimeCastRowCmd);
@@ -82,16 +81,9 @@ BroadCastView::BroadCastView(const UIRefPtr<UIView>& parent, int id, ConsoleCont
     (*button)->SetClickDelegate(UIDelegate<>(this, action));
     x = 740;
   }
-  m_castPanel = Add<CastBottomPanel>(1600, context.textVoices);
+  m_castPanel = Add<CastBottomPanel>(1600, context.textVoices, context.idleSeats);
   m_castPanel->SetAnchors(0, kPanelTop, -1, -1, CastBottomPanel::kWidth, CastBottomPanel::kHeight);
   m_castPanel->m_request = Request(this, &BroadCastView::OnPanelRequest);
-  m_idleSeatButton =
-      Add<UIButton3>(1053, 0, 0,
-                     LoadSkinImageStates(L"calladmin/btn-nulhostcast-n.png", L"calladmin/btn-nulhostcast-m.png",
-                                         L"calladmin/btn-nulhostcast-p.png", nullptr));
-  m_idleSeatButton->SetAnchors(590, kPanelTop + 30, -1, -1, 175, 55);
-  m_idleSeatButton->SetHandCursor(true);
-  m_idleSeatButton->SetClickDelegate(UIDelegate<>(this, &BroadCastView::OnIdleSeatCast));
   QueryAll();
 }
 
@@ -217,7 +209,11 @@ void BroadCastView::RefreshList(int which) {
     m_nomalList->Invalidate();
   } else if (which == 1 && m_timeList) {
     m_timeList->RemoveAll();
-    for (const tagSetTimeCastCmd& row : m_records.TimeRows())
+    std::vector<tagSetTimeCastCmd> rows = m_records.TimeRows();
+    // By time of day ("HH:MM"), a new time among the others, not after them.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const tagSetTimeCastCmd& a, const tagSetTimeCastCmd& b) { return a.time < b.time; });
+    for (const tagSetTimeCastCmd& row : rows)
       m_timeList->AddRow(row.id, 0, false, row.issystem != 0,
                          {row.time, m_records.GetThemeTitle(static_cast<int>(row.voiceid))});
     m_timeList->UpdateScrollRange();
@@ -315,7 +311,7 @@ void BroadCastView::SaveTimeCast(const std::wstring& caption, const merix::tagTi
   if (s_timedDialogOpen) return;
   s_timedDialogOpen = true;
   UIRefPtr<CTimeCastDlg> dialog(new CTimeCastDlg(caption, this, theme, rowId));
-  dialog->RunCenteredOn(GetScreenRect(), LangTable::GetText(L"添加定时广播"));
+  dialog->RunCenteredOn(GetScreenRect(), LangTable::GetText(caption.c_str()));
   s_timedDialogOpen = false;
   if (dialog->Result() != CTimeCastDlg::kSaved) return;
   const merix::tagTimeCastInfo& chosen = dialog->m_record;
@@ -347,18 +343,6 @@ void BroadCastView::EditTheme(const merix::tagTimeCastInfo& theme) {
   PushToService(CMD_MODIFY_TIMECAST_THEME, json);
 }
 
-void BroadCastView::OnIdleSeatCast() {
-  if (s_idleSeatDialogOpen) return;
-  s_idleSeatDialogOpen = true;
-  UIRefPtr<CNullHostDlg> dialog(new CNullHostDlg(m_context.idleSeats, GetHWND()));
-  dialog->m_request = UIDelegate<int, std::wstring>(this, &BroadCastView::OnNullHostRequest);
-  const UIRect screen = GetScreenRect();
-  dialog->RunCenteredOn({screen.x, screen.y + kPanelTop, screen.width, GetHeight() - kPanelTop}, L"空机播报");
-  s_idleSeatDialogOpen = false;
-}
-
-void BroadCastView::OnNullHostRequest(int code, std::wstring text) { OnPanelRequest(code, std::move(text), L"", L""); }
-
 void BroadCastView::OnPanelRequest(int code, std::wstring text1, std::wstring text2, std::wstring text3) {
   if (m_request.IsBound()) m_request.InvokeIdThreeTexts(code, std::move(text1), std::move(text2), std::move(text3));
 }
@@ -366,8 +350,8 @@ void BroadCastView::OnPanelRequest(int code, std::wstring text1, std::wstring te
 void BroadCastView::OnPaint(UICanvas& canvas) {
   canvas.FillRect(0xffffffff, 0, 0, GetWidth(), GetHeight());
   canvas.SetAntiAlias(true);
-  canvas.DrawLine(1, kLine, 5, kPanelTop - 1, 795, kPanelTop - 1);
-  canvas.DrawLine(1, kLine, kLeftAreaWidth, 0, kLeftAreaWidth, kPanelTop - 1);
+  canvas.DrawLine(1, kPageLine, 5, kPanelTop - 1, 795, kPanelTop - 1);
+  canvas.DrawLine(1, kPageLine, kLeftAreaWidth, 0, kLeftAreaWidth, kPanelTop - 1);
 }
 
 void BroadCastView::Destroy() {
@@ -377,5 +361,4 @@ void BroadCastView::Destroy() {
   m_addNomal = nullptr;
   m_addTime = nullptr;
   m_castPanel = nullptr;
-  m_idleSeatButton = nullptr;
 }

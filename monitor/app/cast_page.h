@@ -1,5 +1,5 @@
 // The broadcast page "语音广播": the common broadcasts on the left, the timed broadcasts (one row
-// per time of day of a theme) on the right, and the idle-seat announcement below. It asks the
+// per time of day of a theme) on the right, and the cast strip below. It asks the
 // voice service for its lists, turns the rows' buttons and its dialogs into voice-service
 // commands and voice-end jobs, and takes the replies, which the main view hands it on the
 // user-interface thread. Dialogs work on copies of the records: nothing is locked while a
@@ -13,7 +13,6 @@
 #include <net/package.h>
 #include <ui/delegate.h>
 #include <ui/flat_button.h>
-#include <ui/image_button.h>
 #include <ui/view.h>
 
 #include <string>
@@ -52,8 +51,6 @@ class BroadCastView : public UIView {
   void AddTheme(const merix::tagTimeCastInfo& theme);
   void EditTheme(const merix::tagTimeCastInfo& theme);
 
-  void OnIdleSeatCast();
-  void OnNullHostRequest(int code, std::wstring text);
   void OnPanelRequest(int code, std::wstring text1, std::wstring text2, std::wstring text3);
   void RefreshList(int which);
 
@@ -70,7 +67,6 @@ class BroadCastView : public UIView {
   UIRefPtr<UIFlatButtonForCharge> m_addNomal;
   UIRefPtr<UIFlatButtonForCharge> m_addTime;
   UIRefPtr<CastBottomPanel> m_castPanel;
-  UIRefPtr<UIButton3> m_idleSeatButton;  // "空机播报", over the panel's right end
 
  private:
   bool Throttled();

@@ -42,7 +42,11 @@ bool Ctolvanemonitor915App::GuardSingleInstance() {
 BOOL Ctolvanemonitor915App::InitInstance() {
   if (__argc < 2) {
     m_log = AfxLogOpen(L"tolvanemonitor");
-    if (!m_log || !GuardSingleInstance()) return FALSE;
+    if (!m_log) return FALSE;
+    if (!GuardSingleInstance()) {
+      AfxLogWrite(m_log, L"CtolvanemonitorApp::InitInstance->another console runs, brought to the front.");
+      return FALSE;
+    }
   } else {
     m_log = AfxLogOpen(L"tolvanemonitor_update");
     if (!m_log) return FALSE;
@@ -59,6 +63,8 @@ BOOL Ctolvanemonitor915App::InitInstance() {
   wchar_t version[1024] = {};
   AfxGetFileVersion(__wargv[0], version);
   m_context.versionText += version;
+  AfxLogWrite(m_log, L"tolvanemonitor: started (%s, pid %u).", m_context.versionText.c_str(),
+              static_cast<unsigned>(GetCurrentProcessId()));
   AfxCreateFolder(AfxGetModulePath(L"config\\").c_str(), 0);
   MonitorOptions options;
   LoadMonitorOptions(options);
@@ -68,7 +74,10 @@ BOOL Ctolvanemonitor915App::InitInstance() {
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
   if (!GetSkinArchive().Load()) AfxLogWrite(m_log, L"加载皮肤库2失败！");
   LoadProgramIcons();
-  if (!DoLogon()) return FALSE;
+  if (!DoLogon()) {
+    AfxLogWrite(m_log, L"CtolvanemonitorApp::InitInstance->logon dialog closed without a logon.");
+    return FALSE;
+  }
 
   RECT area{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
@@ -115,6 +124,7 @@ int Ctolvanemonitor915App::ExitInstance() {
   if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
   if (m_instanceMutex) CloseHandle(m_instanceMutex);
   m_instanceMutex = nullptr;
+  if (m_log) AfxLogWrite(m_log, L"tolvanemonitor: stopped.");
   AfxLogClose(&m_log);
   m_context.textVoices.Clear();
   m_context.idleSeats.Clear();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned kLabelText = 0xff3a3637, kButtonText = 0xff3986e6, kLine = 0xffa5cdec;
+constexpr unsigned kLabelText = 0xff3a3637, kButtonText = 0xff3986e6, kFrameLine = 0xffa5cdec;
 constexpr unsigned kConnectedText = 0xff00b748, kDisconnectedText = 0xffff0000;
 constexpr int kListTop = 47;
 
@@ -277,13 +277,13 @@ void CChargeView::Destroy() {
 void CChargeView::OnPaint(UICanvas& canvas) {
   const int w = GetWidth(), h = GetHeight();
   canvas.FillRect(0xffffffff, 0, 0, w, h);
-  canvas.DrawLine(1, kLine, 5, h - 50, w - 5, h - 50);
+  canvas.DrawLine(1, kFrameLine, 5, h - 50, w - 5, h - 50);
   const int left = m_requests->CurrentTabSelected() ? 110 : 230, right = left + 120;
-  canvas.DrawLine(1, kLine, 0, 45, left, 45);
-  canvas.DrawLine(1, kLine, left, 45, left, 10);
-  canvas.DrawLine(1, kLine, left, 10, right, 10);
-  canvas.DrawLine(1, kLine, right, 10, right, 45);
-  canvas.DrawLine(1, kLine, right, 45, w, 45);
+  canvas.DrawLine(1, kFrameLine, 0, 45, left, 45);
+  canvas.DrawLine(1, kFrameLine, left, 45, left, 10);
+  canvas.DrawLine(1, kFrameLine, left, 10, right, 10);
+  canvas.DrawLine(1, kFrameLine, right, 10, right, 45);
+  canvas.DrawLine(1, kFrameLine, right, 45, w, 45);
   Gdiplus::Font* font = CreateUIFont(12, false);
   if (Gdiplus::Image* image = m_agentConnected ? m_connectedImage : m_disconnectedImage)
     canvas.DrawImage(20, 438, 18, 18, 0, 0, 18, 18, image);

@@ -11,18 +11,11 @@
 
 namespace {
 
-constexpr unsigned kPressedTitle = 0xffffe4e7, kHoverTitle = 0xff00b749, kBlack = 0xff000000;
-constexpr unsigned kHighlight = 0xffc1e3ff, kHighlightText = 0xff333333, kDisabledText = 0xffa9a9a9;
-constexpr unsigned kSeparator = 0xffd5dbd3, kPlainHeader = 0xffebf2f9;
+constexpr unsigned kPlainHeader = 0xffebf2f9;
 constexpr int kButtonWidth = 60, kButtonHeight = 20, kMenuFreeBottom = 24;
 
 Gdiplus::Image* LoadButtons(const wchar_t* shutdown, const wchar_t* restart) {
   return LoadSkinImageStrip(kButtonWidth, kButtonHeight, {shutdown, restart});
-}
-
-void DeleteImage(Gdiplus::Image*& image) {
-  delete image;
-  image = nullptr;
 }
 
 // Items joined by "|": the first replaces the text, each further one is appended.
@@ -249,8 +242,8 @@ void UIListEx::OnMouseLeave() {
   for (Column& column : m_columns) column.pressed = false;
 }
 
-void UIListEx::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void UIListEx::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_rowHeight);
 }
 
 void UIListEx::OnSetCursor(int x, int y) {

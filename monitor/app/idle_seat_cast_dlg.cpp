@@ -1,23 +1,16 @@
 #include "idle_seat_cast_dlg.h"
 
 #include "console_messages.h"
+#include "evasion_rows.h"
 
 #include <monitor/host_info_table.h>
 #include <ui/canvas.h>
 #include <ui/flat_button.h>
 #include <ui/skin.h>
 
-#include <cstdio>
-
 namespace {
 
 constexpr int kButtonsTop = CNullHostDlg::kHeight - CNullHostDlg::kBottomBar + CNullHostDlg::kBottomBar / 3;
-
-std::wstring DottedAddress(DWORD ipv4) {
-  wchar_t text[20];
-  std::swprintf(text, 20, L"%u.%u.%u.%u", ipv4 & 0xff, (ipv4 >> 8) & 0xff, (ipv4 >> 16) & 0xff, ipv4 >> 24);
-  return text;
-}
 
 }  // namespace
 

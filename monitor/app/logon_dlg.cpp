@@ -2,8 +2,10 @@
 
 #include "check_boxes.h"
 #include "console_messages.h"
+#include "same_text.h"
 
 #include <merix/config.h>
+#include <merix/log.h>
 #include <monitor/autostart.h>
 #include <ui/canvas.h>
 #include <ui/check_box.h>
@@ -31,13 +33,6 @@ std::wstring ProgramPath() {
   wchar_t path[4096] = {};
   GetModuleFileNameW(nullptr, path, 4096);
   return path;
-}
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
 }
 
 UIRefPtr<UIEdit> MakeEdit(UIView* parent, int id) {
@@ -145,9 +140,20 @@ void LogonDlg::OnOK() {
   SetTimer(kReplyTimer, kReplyWaitMs);
 }
 
+// The outcome and the server, never the password.
+void LogonDlg::LogVerdict(LogonVerdict verdict) {
+  const wchar_t* outcome = verdict == LogonVerdict::Accepted ? L"accepted"
+                           : verdict == LogonVerdict::Denied ? L"refused: wrong password"
+                                                             : L"failed: the cloud service did not answer";
+  AfxLogWrite(AfxGetProgramLog(), L"LogonDlg::OnOK->logon to %s:%u %s.", m_serverIp.c_str(),
+              static_cast<unsigned>(m_cloudPort), outcome);
+}
+
 bool LogonDlg::OnTimer(UINT_PTR id) {
   if (id != kReplyTimer) return true;
   if (m_attempt != 0) {
+    AfxLogWrite(AfxGetProgramLog(), L"LogonDlg::OnOK->logon to %s:%u timed out.", m_serverIp.c_str(),
+                static_cast<unsigned>(m_cloudPort));
     m_attempt = 0;  // a verdict that comes later is not taken
     Tell(L"登陆超时!");
   }
@@ -159,6 +165,7 @@ void LogonDlg::OnVerdict(DWORD attempt) {
   if (attempt != m_attempt || !m_checker.Take(attempt, result)) return;
   m_attempt = 0;
   KillTimer(kReplyTimer);
+  LogVerdict(result.verdict);
   switch (result.verdict) {
     case LogonVerdict::Failed:
       Tell(L"登陆超时!");

@@ -51,6 +51,7 @@ class LogonDlg : public UIFrame {
 
  private:
   void OnVerdict(DWORD attempt);
+  void LogVerdict(LogonVerdict verdict);
   void Tell(const wchar_t* text);
   bool ReadConfigValue(const wchar_t* key, const wchar_t* fallback, std::wstring& out);
 

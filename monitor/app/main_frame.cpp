@@ -7,11 +7,13 @@
 #include <merix/log.h>
 
 #include <cstring>
+#include <system_error>
 #include <monitor/net_work.h>
 #include <net/protocol/voice_commands.h>
 #include <ui/canvas.h>
 #include <ui/lang_table.h>
 #include <ui/menu.h>
+#include <ui/message_box.h>
 #include <ui/skin.h>
 #include <ui/window_utils.h>
 #include <win/clock.h>
@@ -29,6 +31,8 @@ namespace {
 constexpr DWORD kShareFileSize = 4096;
 
 constexpr int kMenuShow = 1, kMenuExit = 1008;
+
+constexpr wchar_t kWorkersFailedText[] = L"控制台的后台线程无法启动，连接状态将不会更新，请重新启动控制台。";
 
 NOTIFYICONDATAW TrayData(HWND hwnd, HICON icon) {
   NOTIFYICONDATAW data{};
@@ -58,12 +62,22 @@ void CUIMainFrame::OnCreateWindow() {
   m_mainView->SetAnchors(0, 0, 0, 0, -1, -1);
   m_mainView->m_closeButton->SetClickDelegate(UIDelegate<>(this, &CUIMainFrame::HideFrame));
   m_mainView->m_minimizeButton->SetClickDelegate(UIDelegate<>(this, &CUIMainFrame::MinimizeFrame));
-  if (!m_workers.Start(m_hWnd, m_context)) AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame::OnCreate->threads fail.");
+  m_workersRunning = StartWorkers();
+  if (!m_workersRunning) AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame::OnCreate->threads fail.");
   ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadResourceIcon(IDI_LINK_UP, 16)));
   SetMinSize(800, 560);
   ::PostMessageW(m_hWnd, RegisterWindowMessageW(L"_pkg_exec_start_param"), 0, 0);
   ::PostMessageW(m_hWnd, WM_SHOW_MAIN_WINDOW, 0, 0);
   if (!WriteShareFile()) AfxLogWrite(AfxGetProgramLog(), L"write sharefile fail!");
+}
+
+bool CUIMainFrame::StartWorkers() {
+  try {
+    return m_workers.Start(m_hWnd, m_context);
+  } catch (const std::system_error& error) {
+    AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame::StartWorkers->%S.", error.what());
+    return false;
+  }
 }
 
 bool CUIMainFrame::WriteShareFile() { return m_shareFile.Open(kShareFileName, kShareFileSize, m_hWnd); }
@@ -88,6 +102,9 @@ void CUIMainFrame::OnShowMainWindow() {
   m_alertSkin = LoadBitmapResource(IDB_ALERT_SKIN);
   if (m_mainView->m_callPage) m_mainView->m_callPage->SetupTrayAlert(m_hWnd, m_alertSkin, m_alertIcon);
   if (m_mainView->m_chargePage) m_mainView->m_chargePage->SetupTrayAlert(m_hWnd, m_alertSkin, m_alertIcon);
+  // Without its threads the console never learns a link's state: the user must know why.
+  if (!m_workersRunning)
+    ShowMessageBox(m_hWnd, L"提示", LangTable::GetText(kWorkersFailedText), LoadSkinImage(L"stauts/connect-unok.png"));
 }
 
 void CUIMainFrame::AddTrayIcon() {
@@ -122,6 +139,15 @@ void CUIMainFrame::SetVoiceLinkState(bool up) {
   SetIcons(m_trayIcon);
 }
 
+// Each change of what the link thread finds, and its first finding, once.
+void CUIMainFrame::LogVoiceLink(bool reached) {
+  if (m_voiceLinkLogged && *m_voiceLinkLogged == reached) return;
+  const wchar_t* what = reached ? L"reached" : m_voiceLinkLogged ? L"lost" : L"not reached";
+  AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame::CheckVoiceLink->voice service %s:%u %s.", m_context.serverIp.c_str(),
+              static_cast<unsigned>(m_context.ports.voice), what);
+  m_voiceLinkLogged = reached;
+}
+
 void CUIMainFrame::OnTrayNotify(LPARAM mouse) {
   if (mouse == WM_LBUTTONDOWN || mouse == WM_LBUTTONDBLCLK) {
     ShowFrame();
@@ -146,7 +172,7 @@ void CUIMainFrame::OnTrayNotify(LPARAM mouse) {
   ::SetForegroundWindow(m_hWnd);
   const int chosen = UIMenu::TrackPopup(menu.get(), anchor.x, anchor.y);
   if (chosen == kMenuShow) {
-    if (m_mainView && m_mainView->m_tabBar) m_mainView->m_tabBar->SelectTab(1);
+    if (m_mainView) m_mainView->SwitchTab(1);  // the seat-call page, not only its tab
     ShowFrame();
   } else if (chosen == kMenuExit) {
     // The threads are told to stop here and joined once, after the message loop has ended.
@@ -175,6 +201,7 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_mainView) m_mainView->DrainInbox();
       return 0;
     case WM_VOICE_LINK_STATE:
+      LogVoiceLink(wParam != 0);
       SetVoiceLinkState(wParam != 0);
       return 0;
     case WM_VOICE_END_STATE:

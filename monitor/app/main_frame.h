@@ -10,6 +10,8 @@
 #include <ui/frame.h>
 #include <win/raise_window.h>
 
+#include <optional>
+
 // The named mapping that holds the main window's handle; its name is also the doorbell that a
 // second start rings to bring this window forward.
 extern const wchar_t kShareFileName[];
@@ -36,10 +38,13 @@ class CUIMainFrame : public UIFrame {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The settings and link threads; false when they could not be started.
+  virtual bool StartWorkers();
 
  private:
   void OnCreateWindow();
   void SetIcons(HICON icon);
+  void LogVoiceLink(bool reached);
 
   ConsoleContext& m_context;
   ConsoleWorkers& m_workers;
@@ -49,4 +54,6 @@ class CUIMainFrame : public UIFrame {
   UINT m_taskbarCreated = 0;
   UINT m_refreshData = 0;
   win::InstanceShareFile m_shareFile;
+  bool m_workersRunning = false;
+  std::optional<bool> m_voiceLinkLogged;  // what the log last said of the voice service
 };

@@ -64,7 +64,8 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
                                  context.ports.seatAgent, context.session};
   m_chargePage = UIRefPtr<CChargeView>(new CChargeView(this, 1029, evasion, window, context.options));
   m_chargePage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
-  m_callPage = UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options, context.textVoices));
+  m_callPage =
+      UIRefPtr<CallAdminView>(new CallAdminView(this, 1030, context.options, context.textVoices, context.idleSeats));
   m_callPage->SetAnchors(0, kTabBarHeight, -1, -1, kPageWidth, kPageHeight);
   m_callPage->m_notify = CallAdminView::Request(this, &UIMainView::OnCallAdminRequest);
   m_callPage->Hide();
@@ -300,6 +301,11 @@ void UIMainView::SwitchTab(int id) {
       pages[i]->Hide();
     }
   }
+  // A text played or deleted on the other page's strip is offered here too.
+  CastBottomPanel* shownPanel = id == 1 && m_callPage   ? m_callPage->m_castPanel.get()
+                                : id == 2 && m_castPage ? m_castPage->m_castPanel.get()
+                                                        : nullptr;
+  if (shownPanel) shownPanel->ReloadTextVoices();
   Invalidate();
 }
 
@@ -340,6 +346,18 @@ void UIMainView::Layout() {
   UIView::Layout();
   if (m_tabBar) m_tabBar->SetRect(0, 0, GetWidth(), kTabBarHeight);
   if (m_bottomPanel) m_bottomPanel->SetRect(0, GetHeight() - 25, GetWidth(), 25);
+}
+
+// Rounded corners: 2 pixels across at the top and bottom left, 9 at the bottom right.
+void UIMainView::OnPrePaint(UICanvas& canvas) {
+  const Gdiplus::REAL w = static_cast<Gdiplus::REAL>(GetWidth()), h = static_cast<Gdiplus::REAL>(GetHeight());
+  Gdiplus::GraphicsPath clip;
+  clip.AddArc(0.0f, 0.0f, 2.0f, 2.0f, 180.0f, 90.0f);
+  clip.AddArc(w - 2, 0.0f, 2.0f, 2.0f, 270.0f, 90.0f);
+  clip.AddArc(w - 9, h - 9, 9.0f, 9.0f, 0.0f, 90.0f);
+  clip.AddArc(0.0f, h - 2, 2.0f, 2.0f, 90.0f, 90.0f);
+  clip.CloseFigure();
+  canvas.ClipPath(&clip);
 }
 
 void UIMainView::OnPostPaint(UICanvas& canvas) {

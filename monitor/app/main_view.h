@@ -59,6 +59,7 @@ class UIMainView : public UIView {
   bool OnTimer(UINT_PTR id) override;
   void Destroy() override;
   void Layout() override;
+  void OnPrePaint(UICanvas& canvas) override;
   void OnPostPaint(UICanvas& canvas) override;
 
   UIRefPtr<UITopTab> m_tabBar;

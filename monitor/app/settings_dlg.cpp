@@ -15,7 +15,7 @@ constexpr unsigned kTitleBarColor = 0xFF353840;
 constexpr unsigned kBodyColor = 0xFFEBF2F9;
 constexpr unsigned kTitleColor = 0xFF74BBFE;
 constexpr unsigned kSelectedColor = 0xFFFFFFFF;
-constexpr unsigned kBlack = 0xFF000000;
+constexpr unsigned kTextBlack = 0xFF000000;
 
 constexpr const wchar_t* kPageNames[SystemSetDlg::kPageCount] = {L"广播设置", L"客户端设置", L"弹窗设置", L"其它设置"};
 
@@ -47,7 +47,7 @@ void SystemSetDlg::OnCreateWindow() {
         1100, kPageNames[page], 0, kTitleHeight + page * kPageButtonHeight, kPageButtonWidth, kPageButtonHeight);
     button->SetFillColor(kBodyColor);
     button->SetBorderColor(0);
-    button->SetTextColors(kBlack, kBlack, kBlack);
+    button->SetTextColors(kTextBlack, kTextBlack, kTextBlack);
     m_choices[page] = {this, page};
     button->SetClickDelegate(UIDelegate<>(&m_choices[page], &PageChoice::Choose));
     m_pageButtons[page] = button;

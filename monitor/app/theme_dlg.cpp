@@ -7,11 +7,14 @@
 
 bool CManagerThemeDlg::s_editorOpen = false;
 
+const wchar_t kNewThemeTitle[] = L"新增主题";
+const wchar_t kEditThemeTitle[] = L"编辑主题";
+
 CAddThemeDlg::CAddThemeDlg(const std::wstring& title, const merix::tagTimeCastInfo& record)
     : CastEditorDialog(title, L"少于6个汉字!", 6, 1123, 0xff3d3d3d), m_record(record) {
   m_nameEdit->SetTextColor(0xff3d3d3d);
   m_contentBox->SetTextColor(0xffcfd6e5);
-  if (EqualsIgnoringCase(title, L"编辑定时广播")) {
+  if (EqualsIgnoringCase(title, kEditThemeTitle)) {
     ShowTexts(m_record.title, m_record.content);
     return;
   }
@@ -69,7 +72,7 @@ void CManagerThemeDlg::OnListRefresh() {
 void CManagerThemeDlg::OnThemeRowButton(int operation, int id, std::wstring name) {
   if (!m_page) return;
   if (operation == 1) {
-    if (const auto theme = m_page->m_records.FindThemeById(id)) OpenThemeDialog(L"编辑定时广播", *theme);
+    if (const auto theme = m_page->m_records.FindThemeById(id)) OpenThemeDialog(kEditThemeTitle, *theme);
     return;
   }
   if (operation != 0 && operation != 3) return;
@@ -79,7 +82,7 @@ void CManagerThemeDlg::OnThemeRowButton(int operation, int id, std::wstring name
   m_closing = false;
 }
 
-void CManagerThemeDlg::OnNewTheme() { OpenThemeDialog(L"添加定时广播", merix::tagTimeCastInfo()); }
+void CManagerThemeDlg::OnNewTheme() { OpenThemeDialog(kNewThemeTitle, merix::tagTimeCastInfo()); }
 
 bool CManagerThemeDlg::ThemeExists(const std::wstring& name) const {
   return m_page && m_page->m_records.FindThemeByTitle(name).has_value();
@@ -90,7 +93,7 @@ void CManagerThemeDlg::OpenThemeDialog(const std::wstring& title, const merix::t
   m_closing = s_editorOpen = true;
   UIRefPtr<CAddThemeDlg> editor(new CAddThemeDlg(title, record));
   editor->m_nameTaken = [this](const std::wstring& name) { return ThemeExists(name); };
-  editor->RunCenteredOn(GetScreenRect(), title);
+  editor->RunCascadedFrom(GetScreenRect(), title);
   m_closing = s_editorOpen = false;
   if (editor->Result() != CAddThemeDlg::kSaved || !m_page) return;
   if (editor->m_record.isnew)

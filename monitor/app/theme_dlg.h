@@ -12,6 +12,10 @@
 
 class BroadCastView;
 
+// The theme editor's titles; the title tells the editor its mode.
+extern const wchar_t kNewThemeTitle[];
+extern const wchar_t kEditThemeTitle[];
+
 class CAddThemeDlg : public CastEditorDialog {
  public:
   static constexpr int kSaved = 1158, kUnchanged = 1159, kCancelled = 1124;

@@ -16,7 +16,6 @@ bool CTimeCastDlg::s_managerOpen = false;
 namespace {
 
 constexpr wchar_t kPlaceholder[] = L"<请选择>";
-constexpr wchar_t kRefusedIcon[] = L"stauts/connect-unok.png";
 
 }  // namespace
 
@@ -119,7 +118,7 @@ void CTimeCastDlg::OnManageThemes() {
   if (s_managerOpen) return;
   m_closing = s_managerOpen = true;
   UIRefPtr<CManagerThemeDlg> manager(new CManagerThemeDlg(m_page));
-  manager->RunCenteredOn(GetScreenRect(), L"管理主题");
+  manager->RunCascadedFrom(GetScreenRect(), L"管理主题");
   m_closing = s_managerOpen = false;
 }
 

@@ -1,6 +1,7 @@
 #include "tray_alert.h"
 
 #include "console_messages.h"
+#include "same_text.h"
 
 #include <merix/paths.h>
 #include <ui/canvas.h>
@@ -20,13 +21,6 @@ namespace {
 constexpr wchar_t kProperty[] = L"ZeltaClassPtr";
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr wchar_t kLinkTip[] = L"点击查看详情";
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
 
 RECT WorkArea() {
   RECT area{};
@@ -159,6 +153,7 @@ void TrayAlertWnd::Dismiss() {
 void TrayAlertWnd::HideNow() {
   if (m_hwnd) ShowWindow(m_hwnd, SW_HIDE);
   m_hidden = true;
+  m_dragged = false;  // the next slide starts at the corner again
   m_level = 1;
 }
 
@@ -220,8 +215,14 @@ int TrayAlertWnd::ItemAt(int x, int y) const {
 
 void TrayAlertWnd::OnTimer(UINT_PTR id) {
   const RECT area = WorkArea();
-  const int x = area.right - kWidth;
-  const int h = area.bottom;
+  int x = area.right - kWidth;
+  int h = area.bottom;
+  RECT now{};
+  if (m_dragged && GetWindowRect(m_hwnd, &now)) {
+    // Moved by the user: it slides where it was put, as if the work area ended there.
+    x = now.left;
+    h = now.top + m_offset;
+  }
   if (id == kSlideInTimer) {
     if (m_offset > m_level * kHeight) {
       KillTimer(m_hwnd, kSlideInTimer);
@@ -331,6 +332,28 @@ LRESULT TrayAlertWnd::HandleOwn(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       OnLButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
       return 0;
+    case WM_NCHITTEST: {
+      // Off its close box and its link the alert is a handle: a press there drags it out of the way.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(m_hwnd, &at);
+      const int item = ItemAt(at.x, at.y);
+      return item == 0 || item == 4 ? HTCLIENT : HTCAPTION;
+    }
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<WPARAM>(HTCAPTION)) {
+        KillTimer(m_hwnd, kSlideInTimer);  // it stays where it is put
+        m_dragged = true;
+      }
+      break;
+    case WM_NCMOUSEMOVE:
+      // The pointer on the handle holds the alert in as it does over the texts.
+      m_pointerSeen = true;
+      KillTimer(m_hwnd, kSlideOutDelayTimer);
+      if (m_hover != -1) {
+        m_hover = -1;
+        Redraw();
+      }
+      break;
     case WM_CLOSE:
       // Alt+F4 on the alert closes the alert, never the console: the same as its close box.
       HideNow();

@@ -47,6 +47,7 @@ class TrayAlertWnd {
   int Level() const { return m_level; }
   void SetLevel(int level) { m_level = level; }
   int SlideOffset() const { return m_offset; }
+  bool IsDragged() const { return m_dragged; }
   const std::wstring& CountText() const { return m_items[2].text; }
 
  private:
@@ -80,6 +81,7 @@ class TrayAlertWnd {
   bool m_pointerSeen = false;
   bool m_hidden = true;
   bool m_dismissed = false;
+  bool m_dragged = false;  // moved by the user since it was last hidden
   int m_level = 1;
   int m_lastCount = 0;
   int m_offset = 0;

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr unsigned kBody = 0xffebf2f9, kCaption = 0xff353840, kTitle = 0xff74bbfe, kLine = 0xffa5cdec;
+constexpr unsigned kDialogBody = 0xffebf2f9, kCaption = 0xff353840, kTitle = 0xff74bbfe, kDialogLine = 0xffa5cdec;
 constexpr unsigned kHint = 0xfffe0000;
 
 UIRefPtr<UIFlatButton> MakeButton(AddWhiteUserDlg* dialog, const wchar_t* caption, int x) {
   UIRefPtr<UIFlatButton> button(new UIFlatButton(dialog, 1203, LangTable::GetText(caption), x, 32, 40, 20));
-  button->SetFillColor(kBody);
-  button->SetBorderColor(kLine);
+  button->SetFillColor(kDialogBody);
+  button->SetBorderColor(kDialogLine);
   button->SetNormalTextColor(0xff00bcf6);
   return button;
 }
@@ -181,12 +181,12 @@ void AddWhiteUserDlg::Destroy() {
 void AddWhiteUserDlg::OnPaint(UICanvas& canvas) {
   const int w = GetWidth(), h = GetHeight();
   canvas.FillRect(kCaption, 0, 0, w, kCaptionHeight);
-  canvas.FillRect(kBody, 0, kCaptionHeight, w, h - kCaptionHeight);
+  canvas.FillRect(kDialogBody, 0, kCaptionHeight, w, h - kCaptionHeight);
   canvas.SetAntiAlias(true);
   if (m_icon) canvas.DrawImageAt(2, 4, m_icon);
   Gdiplus::Font* font = CreateUIFont(12, false);
   canvas.DrawText(L"白名单管理", kTitle, kTextVCenter, 20, 1, w - 37, 20, font);
-  canvas.DrawLine(1, kLine, 0, h - kBottomHeight, w, h - kBottomHeight);
+  canvas.DrawLine(1, kDialogLine, 0, h - kBottomHeight, w, h - kBottomHeight);
   // A failed request says what failed where the hint stands.
   const std::wstring bottom = m_failure.empty() ? LangTable::GetText(L"提示：选中删除,支持多行删除") : m_failure;
   canvas.DrawText(bottom, kHint, kTextVCenter, 20, kHeight - kBottomHeight + 12, w - 40, 24, font);

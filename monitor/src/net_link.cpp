@@ -85,11 +85,25 @@ void NetLink::SendOne() {
   if (!BuildLinkPackage(*item, static_cast<DWORD>(ClockNowSeconds()), request)) return;  // too long to send
   {
     AutoLock lock(m_socket.Lock());
-    if (!m_socket.IsOpen() && m_socket.ConnectServer(Host().c_str(), Port()) != 0) return;
+    if (!m_socket.IsOpen() && m_socket.ConnectServer(Host().c_str(), Port()) != 0) {
+      NoteDropped(item->command);
+      return;
+    }
+  }
+  if (m_unreachable) {
+    AfxLogWrite(AfxGetProgramLog(), L"NetLink::SendOne->%s:%u reached again, %u requests dropped meanwhile.",
+                Host().c_str(), static_cast<unsigned>(Port()), m_droppedCount);
+    m_unreachable = false;
+    m_droppedCount = 0;
   }
   std::unique_ptr<BYTE[]> reply;
   DWORD replyLength = 0;
-  if (!m_socket.ExeCmd2(static_cast<DWORD>(request.size()), request.data(), reply, replyLength) || !reply) return;
+  if (!m_socket.ExeCmd2(static_cast<DWORD>(request.size()), request.data(), reply, replyLength) || !reply) {
+    if (!m_stopSignal.Raised())
+      AfxLogWrite(AfxGetProgramLog(), L"NetLink::SendOne->0x%X to %s:%u got no reply, dropped.", item->command,
+                  Host().c_str(), static_cast<unsigned>(Port()));
+    return;
+  }
   if (!m_pCallback) return;
   const DWORD command = item->command;
   try {
@@ -99,6 +113,18 @@ void NetLink::SendOne() {
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"NetLink::SendOne->reply 0x%X dropped.", command);
   }
+}
+
+// One line when the peer goes out of reach, not one per request while it stays away.
+void NetLink::NoteDropped(DWORD command) {
+  if (m_stopSignal.Raised()) return;  // an attempt cut short by the stop
+  ++m_droppedCount;
+  if (m_unreachable) return;
+  m_unreachable = true;
+  const std::wstring host = Host();
+  AfxLogWrite(AfxGetProgramLog(),
+              L"NetLink::SendOne->%s:%u unreachable, 0x%X dropped; so is every request until it answers.",
+              host.empty() ? L"(no address)" : host.c_str(), static_cast<unsigned>(Port()), command);
 }
 
 DWORD NetLink::OnRunThread() {

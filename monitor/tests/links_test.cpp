@@ -4,7 +4,10 @@
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_power.h>
 
+#include <merix/log.h>
+#include <merix/testing/temp_home.h>
 #include <net/testing/black_hole_port.h>
+#include <net/testing/log_file.h>
 #include <net/testing/recording_peer.h>
 #include <net/testing/run_within.h>
 #include <net/udp_socket.h>
@@ -309,6 +312,30 @@ TEST(NetWorkForVoice, JobsWaitForTheVoiceEndsAddress) {
   EXPECT_EQ(sent[0].size(), 49u + 15u);
   EXPECT_NEAR(static_cast<double>(U32At(sent[0].data(), 40)), static_cast<double>(now), 2.0);
   link.Stop();
+}
+
+// A peer out of reach costs one line, not one per dropped request; its return tells how many went.
+TEST(NetLink, APeerOutOfReachIsLoggedOnceAndItsReturnCountsTheDroppedRequests) {
+  merix_testing::TempHome home;
+  HANDLE log = AfxLogOpen(L"tolvanemonitor");
+  RecordingPeer voiceEnd("127.0.0.5");
+  NetWorkForVoice link;
+  ASSERT_TRUE(link.Start(voiceEnd.Port()));
+  link.Stop();                 // the port stays; the passes below run on this thread
+  link.SetHost(L"127.0.0.6");  // nobody listens there
+  for (int i = 0; i < 3; ++i) {
+    link.PushCmd(NetCmdItem::Make(0xA003, "{}\n"));
+    link.SendOne();
+  }
+  link.SetHost(L"127.0.0.5");
+  link.PushCmd(NetCmdItem::Make(0xA003, "{}\n"));
+  link.SendOne();
+  EXPECT_EQ(voiceEnd.WaitFor(1).size(), 1u);
+  AfxLogClose(&log);
+  const std::string text = ReadLogFile(home, "tolvanemonitor");
+  const std::string port = std::to_string(voiceEnd.Port());
+  EXPECT_EQ(Occurrences(text, "127.0.0.6:" + port + " unreachable, 0xA003 dropped"), 1) << text;
+  EXPECT_EQ(Occurrences(text, "127.0.0.5:" + port + " reached again, 3 requests dropped meanwhile."), 1) << text;
 }
 
 TEST(NetWorkForVoice, StoppingFreesQueuedJobsUnsent) {

@@ -168,8 +168,14 @@ TEST_F(VoiceSevTest, ReplyToUnknownOrGoneSeatIsDropped) {
   CallJson(kConsole, CMD_SENDMSG2CLIENT, toSeat);
   CallJson(kConsole, CMD_SENDMSG2CLIENT, "{\"msg_ip\":\"abc\"}");
   EXPECT_TRUE(module.sent.empty());
-  // The seat's acknowledgement of a forward has no body.
+  // The seat's acknowledgement of a forward has no body: it is taken quietly.
   EXPECT_EQ(CallBare(kSeat, CMD_SENDMSG2CLIENT).size(), 40u);
+  EXPECT_TRUE(module.sent.empty());
+  EXPECT_EQ(Log().find("CVoiceSev::doTransferClient catch(...)"), std::string::npos);
+  // A body that breaks its own count is still logged.
+  loopback::Bytes broken = loopback::JsonRequest(CMD_SENDMSG2CLIENT, "{}");
+  broken[40] = 0xFF;  // the text's count runs past the package
+  Call(kConsole, broken);
   EXPECT_NE(Log().find("CVoiceSev::doTransferClient catch(...)"), std::string::npos);
 }
 

@@ -84,6 +84,8 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
 }
 
 void VoiceRelay::doTransferClient(INetModule* module, package& request) {
+  // A seat acknowledges each forward with a bare header of the same command: nothing to relay.
+  if (request.Length() <= PACKAGE_HEADER_SIZE) return;
   try {
     const Json::Value body = ReadJsonRequest(request);
     const std::string ipText = JsonText(body, "msg_ip");

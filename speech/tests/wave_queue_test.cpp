@@ -8,7 +8,7 @@
 
 namespace {
 
-WaveItem Item(int level, const char* name) {
+WaveItem QueuedItem(int level, const char* name) {
   WaveItem item{};
   item.TextLevel = level;
   std::strcpy(item.mainFile, name);
@@ -24,7 +24,8 @@ std::vector<std::string> Drain(WaveQueue& queue) {
 TEST(WaveQueue, EachItemGoesBeforeTheFirstOfItsLevelElseToTheEnd) {
   WaveQueue queue;
   EXPECT_EQ(queue.PopFront(), nullptr);
-  for (const auto& item : {Item(2, "a"), Item(2, "b"), Item(3, "c"), Item(1, "d"), Item(3, "e"), Item(7, "f")}) {
+  for (const auto& item : {QueuedItem(2, "a"), QueuedItem(2, "b"), QueuedItem(3, "c"), QueuedItem(1, "d"),
+                           QueuedItem(3, "e"), QueuedItem(7, "f")}) {
     if (!queue.InsertBeforeSameLevel(item.TextLevel, item)) queue.PushBack(item);
   }
   EXPECT_EQ(queue.Size(), 6u);

@@ -83,14 +83,23 @@ void UICombox::OnMenuSelect(int value, std::wstring text) {
   if (m_notify && m_change.IsBound()) m_change.Invoke(value);
 }
 
+// A read-only combo's face is the whole combo, with the arrow drawn on its right end over it (the
+// face is painted after the combo); an editable combo's arrow stands beside its edit.
 void UICombox::OnPaint(UICanvas& canvas) {
   const int w = GetWidth(), h = GetHeight();
-  if (m_face) m_face->SetAnchors(0, 0, -1, -1, w - kArrowWidth, h);
+  if (m_face) m_face->SetAnchors(0, 0, -1, -1, w, h);
   if (m_edit) m_edit->SetAnchors(0, 0, -1, -1, w - kArrowWidth, h);
   canvas.FillRect(m_background, 0, 0, w, h);
-  if (!m_arrow) return;
+  if (!m_arrow || m_readOnly) return;
   const int iw = static_cast<int>(m_arrow->GetWidth()), ih = static_cast<int>(m_arrow->GetHeight());
-  canvas.DrawImage(w - kArrowWidth, 0, iw, m_readOnly ? ih : ih + 2, 0, 0, iw, ih, m_arrow);
+  canvas.DrawImage(w - kArrowWidth, 0, iw, ih + 2, 0, 0, iw, ih, m_arrow);
+}
+
+void UICombox::OnPostPaint(UICanvas& canvas) {
+  if (!m_arrow || !m_readOnly) return;
+  const int iw = static_cast<int>(m_arrow->GetWidth()), ih = static_cast<int>(m_arrow->GetHeight());
+  canvas.DrawImage(GetWidth() - kArrowWidth + (kArrowWidth - iw) / 2, (GetHeight() - ih) / 2, iw, ih, 0, 0, iw, ih,
+                   m_arrow);
 }
 
 void UICombox::OnLButtonDown(int, int) {

@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "control_timing.h"
+
 namespace {
 
-constexpr int kScrollId = 1, kWheelStep = 5;
 constexpr UINT_PTR kKeepOpenTimerId = 1000;
 constexpr UINT kKeepOpenMilliseconds = 100;
 constexpr int kTrackWidth = 10;
@@ -138,8 +139,8 @@ void ComboxMenu::OnMouseLeave() {
   if (!IsOverScrollBar()) m_hoverIndex = -1;
 }
 
-void ComboxMenu::OnMouseWheel(int x, int y, float steps) {
-  if (m_scroll) m_scroll->OnMouseWheel(x, y, steps);
+void ComboxMenu::OnMouseWheel(int, int, float steps) {
+  if (m_scroll) m_scroll->WheelRows(steps, m_itemHeight);
 }
 
 // The owner's handler runs after the list has closed and may drop the combo, and with it the list.

@@ -4,9 +4,9 @@
 #include <ui/lang_table.h>
 #include <win/input.h>
 
-namespace {
+#include "control_timing.h"
 
-constexpr UINT kBlinkMilliseconds = 500;
+namespace {
 
 // The table's text with its two "%d" filled in order; the text is never used as a format.
 std::wstring FillTwoNumbers(std::wstring text, int first, int second) {

@@ -1,11 +1,7 @@
 // The chat input edit: the dialog edit with an always-on caret and no placeholder.
 #include <ui/edit.h>
 
-namespace {
-
-constexpr UINT kBlinkMilliseconds = 500;
-
-}  // namespace
+#include "control_timing.h"
 
 UIEditEx2::UIEditEx2(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, int height)
     : UIEditEx(parent, id, x, y, width, height) {}

@@ -14,7 +14,6 @@ constexpr int kFieldDigits = 3, kMaxOctet = 255;
 // A pasted text this long or longer is no address.
 constexpr size_t kMaxPasteLength = 16;
 constexpr int kDotWidth = 10;
-constexpr UINT kDecimalPoint = 0x6E, kPeriod = 0xBE;
 
 bool AllDigits(const std::wstring& text) {
   return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
@@ -107,8 +106,8 @@ void UIIPEdit::OnKeyDown(UINT key) {
       }
       break;
     case VK_SPACE:
-    case kPeriod:
-    case kDecimalPoint:
+    case VK_OEM_PERIOD:
+    case VK_DECIMAL:
       if (length > 0 && next) {
         SetSelection(-1, -1);
         const int nextLength = static_cast<int>(next->GetText().size());

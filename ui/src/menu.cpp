@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kSeparatorHeight = 3;
 constexpr int kMinTextWidth = 90;
-constexpr unsigned kOutline = 0xff2a89cc, kSeparatorLine = 0xffd3d3d3, kHoverFill = 0xff2a89e0;
+constexpr unsigned kMenuOutline = 0xff2a89cc, kSeparatorLine = 0xffd3d3d3, kMenuHoverFill = 0xff2a89e0;
 constexpr DWORD kPopupExStyle = WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 
 }  // namespace
@@ -84,14 +84,14 @@ void UIMenu::OnPaint(UICanvas& canvas) {
       continue;
     }
     const bool hovered = look.hover && static_cast<int>(i) == m_hoverIndex;
-    if (hovered) canvas.FillRect(kHoverFill, 0, top, GetWidth(), m_itemHeight);
+    if (hovered) canvas.FillRect(kMenuHoverFill, 0, top, GetWidth(), m_itemHeight);
     if (item.icon) canvas.DrawImageCentered(item.icon, 0, top, 30, m_itemHeight);
     canvas.DrawText(item.text, hovered ? 0xffffffff : 0xff000000, kTextVCenter, m_textIndent, top, GetWidth(),
                     m_itemHeight, m_font.get());
     top += m_itemHeight;
   }
   canvas.Restore();
-  canvas.DrawRoundRect(1, kOutline, look.corner, 0, 0, GetWidth(), GetHeight());
+  canvas.DrawRoundRect(1, kMenuOutline, look.corner, 0, 0, GetWidth(), GetHeight());
 }
 
 void UIMenu::OnMouseMove(int x, int y) {

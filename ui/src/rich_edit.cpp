@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "control_timing.h"
+
 namespace {
 
-constexpr int kScrollId = 1;
-constexpr int kWheelStep = 5;
 constexpr int kTextInset = 3;
 constexpr int kWrapReserve = 8;
 

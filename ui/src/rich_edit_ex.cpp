@@ -1,10 +1,11 @@
 // The typing rich edit: focus, a blinking caret and the two operations of the broadcast dialogs.
 #include <ui/rich_edit.h>
 
+#include "control_timing.h"
+
 namespace {
 
 constexpr UINT_PTR kBlinkTimerId = 1001;
-constexpr UINT kBlinkMilliseconds = 500;
 constexpr int kResetFontSize = 14;
 
 }  // namespace

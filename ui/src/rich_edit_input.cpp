@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kCopyId = 3001, kPasteId = 3002, kCutId = 3003;
 
-bool IsDown(int key) { return ::GetKeyState(key) < 0; }
+bool IsKeyDown(int key) { return ::GetKeyState(key) < 0; }
 
 }  // namespace
 
@@ -137,7 +137,7 @@ void UIRichEdit::MoveVertically(int step) {
 }
 
 void UIRichEdit::OnKeyDown(UINT key) {
-  const bool shift = IsDown(VK_SHIFT), ctrl = IsDown(VK_CONTROL);
+  const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL);
   switch (key) {
     case VK_BACK:
       if (!m_editable) return;

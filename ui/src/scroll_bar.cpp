@@ -105,6 +105,12 @@ void UIVScroll::OnMouseWheel(int, int, float steps) {
   Invalidate();
 }
 
+void UIVScroll::WheelRows(float steps, int rowHeight) {
+  constexpr int kRowsPerWheelStep = 3;
+  m_wheelStep = kRowsPerWheelStep * rowHeight;
+  OnMouseWheel(0, 0, steps);
+}
+
 void UIVScroll::Invalidate() {
   if (GetParent())
     GetParent()->Invalidate();

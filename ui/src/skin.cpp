@@ -43,6 +43,11 @@ Image* LoadSkinImage(const wchar_t* name) {
   return LoadImageFromSkinFolder(item.c_str());
 }
 
+void DeleteImage(Image*& image) {
+  delete image;
+  image = nullptr;
+}
+
 Image* LoadImageFromSkinArchive(const wchar_t* itemName, SkinArchive& archive) {
   if (!itemName || !archive.Handle()) return nullptr;
   AfxArchiveEntry entry{};

@@ -10,11 +10,10 @@
 #include <memory>
 
 #include "control_text.h"
+#include "control_timing.h"
 
 namespace {
 
-constexpr int kScrollId = 1;
-constexpr int kWheelStep = 5;
 constexpr unsigned kThumbColor = 0xff0183d7;
 constexpr unsigned kOddRowColor = 0xfff8f8f8, kEvenRowColor = 0xffffffff;
 constexpr unsigned kTextColor = 0xff3d3d3d, kWrappedTextColor = 0xff000000;

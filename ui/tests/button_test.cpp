@@ -16,7 +16,7 @@ namespace {
 constexpr Gdiplus::ARGB kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kGrey = 0xff808080;
 
 // Counts the calls of the delegates it hands out.
-struct Owner {
+struct ButtonOwner {
   void Click() { ++clicks; }
   void Press() { ++presses; }
   void PressId(int id) { pressedIds.push_back(id); }
@@ -55,8 +55,8 @@ TEST(Label, EmptyTextDrawsNothingAndADisabledParentGreysTheText) {
 TEST(Label, ClickNeedsAPressAndAReleaseInside) {
   UIRefPtr<FakeFrame> frame = Frame();
   UIRefPtr<UILableEx> label(frame->Add<UILableEx>(1, 0, 0, 50, 20));
-  Owner owner;
-  label->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
+  ButtonOwner owner;
+  label->SetClickDelegate(UIDelegate<>(&owner, &ButtonOwner::Click));
   label->OnLButtonUp(5, 5);  // no press before it
   label->OnLButtonDown(5, 5);
   label->OnLButtonUp(50, 5);  // x = width is outside
@@ -93,8 +93,8 @@ TEST(Button, MouseStatesAndClicks) {
     UIRefPtr<UIStateButton> button(c.make(UIRefPtr<UIView>(frame.get())));
     ASSERT_EQ((UIRect{button->GetX(), button->GetY(), button->GetWidth(), button->GetHeight()}),
               (UIRect{0, 0, 40, 20}));
-    Owner owner;
-    button->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
+    ButtonOwner owner;
+    button->SetClickDelegate(UIDelegate<>(&owner, &ButtonOwner::Click));
 
     button->OnMouseMove(10, 10);
     EXPECT_EQ(button->GetState(), UIStateButton::kHover);
@@ -180,8 +180,8 @@ TEST(ComboxButton, TellsThePressAndRepaintsOnEveryMouseEvent) {
   UIRefPtr<FakeFrame> frame = Frame();
   UIRefPtr<UIComboxButton> button(
       frame->Add<UIComboxButton>(1, 0, 0, SolidStrip(10, 10, {kRed, kGreen, kBlue, kGrey})));
-  Owner owner;
-  button->SetPressDelegate(UIDelegate<>(&owner, &Owner::Press));
+  ButtonOwner owner;
+  button->SetPressDelegate(UIDelegate<>(&owner, &ButtonOwner::Press));
   button->OnLButtonDown(1, 1);
   EXPECT_EQ(owner.presses, 1);
   EXPECT_EQ(button->GetState(), UIStateButton::kPressed);
@@ -194,9 +194,9 @@ TEST(ComboxButton, TellsThePressAndRepaintsOnEveryMouseEvent) {
 TEST(FlatButtonForCharge, PressTellsTheIdEvenWhenTheReleaseIsOutside) {
   UIRefPtr<FakeFrame> frame = Frame();
   UIRefPtr<UIFlatButtonForCharge> button(frame->Add<UIFlatButtonForCharge>(42, L"50", 0, 0, 40, 20));
-  Owner owner;
-  button->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
-  button->SetPressDelegate(UIDelegate<int>(&owner, &Owner::PressId));
+  ButtonOwner owner;
+  button->SetClickDelegate(UIDelegate<>(&owner, &ButtonOwner::Click));
+  button->SetPressDelegate(UIDelegate<int>(&owner, &ButtonOwner::PressId));
   button->OnLButtonDown(3, 3);
   EXPECT_EQ(owner.pressedIds, std::vector<int>{42});
   button->OnLButtonUp(100, 3);

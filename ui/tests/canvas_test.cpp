@@ -13,7 +13,7 @@ ARGB At(const UICanvas& c, int x, int y) {
   return color.GetValue();
 }
 
-constexpr ARGB kBlue = 0xff2f8fdd;
+constexpr ARGB kCanvasBlue = 0xff2f8fdd;
 
 std::unique_ptr<Gdiplus::Bitmap> Solid(int w, int h, ARGB color) {
   auto b = std::make_unique<Gdiplus::Bitmap>(w, h);
@@ -26,15 +26,15 @@ std::unique_ptr<Gdiplus::Bitmap> Solid(int w, int h, ARGB color) {
 
 TEST(Canvas, FillRectFollowsTheSmoothingMode) {
   UICanvas aliased(12, 12);
-  aliased.FillRect(kBlue, 2, 2, 6, 6);
-  EXPECT_EQ(At(aliased, 2, 2), kBlue);
-  EXPECT_EQ(At(aliased, 7, 7), kBlue);
+  aliased.FillRect(kCanvasBlue, 2, 2, 6, 6);
+  EXPECT_EQ(At(aliased, 2, 2), kCanvasBlue);
+  EXPECT_EQ(At(aliased, 7, 7), kCanvasBlue);
   EXPECT_EQ(At(aliased, 8, 8), 0u);
 
   UICanvas smooth(12, 12);
   smooth.SetAntiAlias(true);
-  smooth.FillRect(kBlue, 2, 2, 6, 6);  // the rectangle inset by half a pixel, one pixel smaller
-  EXPECT_EQ(At(smooth, 4, 4), kBlue);
+  smooth.FillRect(kCanvasBlue, 2, 2, 6, 6);  // the rectangle inset by half a pixel, one pixel smaller
+  EXPECT_EQ(At(smooth, 4, 4), kCanvasBlue);
   EXPECT_EQ(At(smooth, 8, 8), 0u);
 }
 
@@ -43,19 +43,19 @@ TEST(Canvas, OriginMovesDrawingAndRestoreBringsItBack) {
   c.Save();
   c.SetOrigin(10, 10);
   c.ClipRect(0, 0, 5, 5);
-  c.FillRect(kBlue, 0, 0, 10, 10);
+  c.FillRect(kCanvasBlue, 0, 0, 10, 10);
   c.Restore();
-  EXPECT_EQ(At(c, 10, 10), kBlue);
+  EXPECT_EQ(At(c, 10, 10), kCanvasBlue);
   EXPECT_EQ(At(c, 15, 15), 0u);  // clipped
   EXPECT_EQ(c.GetOriginX(), 0);
   c.Restore();  // an empty stack changes nothing
   EXPECT_EQ(c.GetOriginX(), 0);
-  c.FillRect(kBlue, 15, 15, 2, 2);  // the clip went with the restore
-  EXPECT_EQ(At(c, 15, 15), kBlue);
+  c.FillRect(kCanvasBlue, 15, 15, 2, 2);  // the clip went with the restore
+  EXPECT_EQ(At(c, 15, 15), kCanvasBlue);
 }
 
 TEST(Canvas, ImageOpacity) {
-  auto image = Solid(4, 4, kBlue);
+  auto image = Solid(4, 4, kCanvasBlue);
   struct Case {
     int opacity;
     int alpha;
@@ -67,17 +67,17 @@ TEST(Canvas, ImageOpacity) {
   }
   UICanvas c(4, 4);
   c.DrawImageAlpha(255, 0, 0, 4, 4, image.get());
-  EXPECT_EQ(At(c, 2, 2), kBlue);
+  EXPECT_EQ(At(c, 2, 2), kCanvasBlue);
   c.DrawImageAlpha(255, 0, 0, 4, 4, nullptr);  // nothing, no crash
 }
 
 TEST(Canvas, CentredImageUsesIntegerHalves) {
-  auto image = Solid(3, 3, kBlue);
+  auto image = Solid(3, 3, kCanvasBlue);
   UICanvas c(10, 10);
   c.DrawImageCentered(image.get(), 0, 0, 8, 8);  // (8 - 3) / 2 = 2
-  EXPECT_EQ(At(c, 2, 2), kBlue);
+  EXPECT_EQ(At(c, 2, 2), kCanvasBlue);
   EXPECT_EQ(At(c, 1, 1), 0u);
-  EXPECT_EQ(At(c, 4, 4), kBlue);
+  EXPECT_EQ(At(c, 4, 4), kCanvasBlue);
   EXPECT_EQ(At(c, 5, 5), 0u);
 }
 

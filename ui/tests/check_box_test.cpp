@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr Gdiplus::ARGB kRed = 0xffff0000, kBlue = 0xff0000ff;
+constexpr Gdiplus::ARGB kBoxRed = 0xffff0000, kBoxBlue = 0xff0000ff;
 
-struct Owner {
+struct CheckBoxOwner {
   void Click() { ++clicks; }
   int clicks = 0;
 };
@@ -25,8 +25,8 @@ TEST(CheckBox, OnlyAPressAndReleaseInsideToggles) {
   for (const Case& c : cases) {
     UIRefPtr<FakeFrame> frame(new FakeFrame);
     UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, 10, 10, 100, 24));
-    Owner owner;
-    box->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
+    CheckBoxOwner owner;
+    box->SetClickDelegate(UIDelegate<>(&owner, &CheckBoxOwner::Click));
     if (c.press) box->OnLButtonDown(5, 5);
     box->OnLButtonUp(c.upX, c.upY);
     EXPECT_EQ(box->IsChecked(), c.toggles) << c.upX << "," << c.upY;
@@ -38,12 +38,12 @@ TEST(CheckBox, OnlyAPressAndReleaseInsideToggles) {
 
 TEST(CheckBox, PictureIsCentredAndTheCaptionFollowsIt) {
   UIRefPtr<FakeFrame> frame(new FakeFrame);
-  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, SolidStrip(16, 16, {kRed, kBlue}), 0, 0, 120, 24));
+  UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, SolidStrip(16, 16, {kBoxRed, kBoxBlue}), 0, 0, 120, 24));
   UICanvas bare(120, 24);
   box->OnPaint(bare);
   EXPECT_EQ(PixelAt(bare, 0, 3), 0u);
-  EXPECT_EQ(PixelAt(bare, 0, 4), kRed);
-  EXPECT_EQ(PixelAt(bare, 15, 19), kRed);
+  EXPECT_EQ(PixelAt(bare, 0, 4), kBoxRed);
+  EXPECT_EQ(PixelAt(bare, 15, 19), kBoxRed);
   EXPECT_EQ(PixelAt(bare, 0, 20), 0u);
   EXPECT_EQ(DarkestRed(bare, 16, 0, 120, 24), 256) << "no text, only the picture";
 
@@ -51,7 +51,7 @@ TEST(CheckBox, PictureIsCentredAndTheCaptionFollowsIt) {
   box->SetText(L"Remember me");
   UICanvas checked(120, 24);
   box->OnPaint(checked);
-  EXPECT_EQ(PixelAt(checked, 8, 12), kBlue);
+  EXPECT_EQ(PixelAt(checked, 8, 12), kBoxBlue);
   EXPECT_EQ(DarkestRed(checked, 16, 0, 20, 24), 256) << "the caption starts at x 20";
   EXPECT_EQ(DarkestRed(checked, 20, 0, 26, 24), 0);
   frame->Destroy();

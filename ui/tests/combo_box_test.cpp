@@ -167,6 +167,25 @@ TEST_F(Combos, EditableComboHoldsAnEditAndPaintsItsArrow) {
   delete arrow;
 }
 
+TEST_F(Combos, AReadOnlyComboShowsItsArrowOnItsFace) {
+  auto* arrow = new Gdiplus::Bitmap(10, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) arrow->SetPixel(x, y, Gdiplus::Color(0xffff0000));
+  combo = frame->Add<UICombox>(8, true, arrow, L"chosen", false, 20, 20, 120, 26);
+  UICanvas canvas(120, 26);
+  combo->OnPaint(canvas);
+  EXPECT_EQ(combo->GetFace()->GetWidth(), 120) << "the face spans the whole combo";
+  combo->OnPostPaint(canvas);
+  Gdiplus::Color px;
+  canvas.GetBitmap()->GetPixel(120 - 18 + 4, 13, &px);
+  EXPECT_EQ(px.GetValue(), 0xffff0000u) << "the arrow, centred on the face's right end";
+  canvas.GetBitmap()->GetPixel(120 - 18 + 4, 3, &px);
+  EXPECT_NE(px.GetValue(), 0xffff0000u);
+  combo->Destroy();
+  combo.Reset();
+  delete arrow;
+}
+
 TEST_F(Combos, HoverPaintsTheLineBlueAndTheWheelScrollsTheList) {
   Make(false, 10);
   combo->DropDown();
@@ -181,9 +200,11 @@ TEST_F(Combos, HoverPaintsTheLineBlueAndTheWheelScrollsTheList) {
   EXPECT_EQ(c.GetValue(), 0xff4791d2u) << "the hovered line";
   canvas.GetBitmap()->GetPixel(3, 2, &c);
   EXPECT_EQ(c.GetValue(), 0xffffffffu) << "the others white";
-  list->OnMouseWheel(10, 10, 3.0f);
-  EXPECT_EQ(list->GetScroll()->GetPosition(), 15) << "three steps of 5 pixels";
-  EXPECT_EQ(list->ItemAt(26 + 5), 1) << "26 + 5 + 15 is still the second line";
+  list->OnMouseWheel(10, 10, 1.0f);
+  EXPECT_EQ(list->GetScroll()->GetPosition(), 3 * 26) << "a wheel step moves three lines";
+  EXPECT_EQ(list->ItemAt(26 + 5), 4) << "the second line shown is the fifth";
+  list->OnMouseWheel(10, 10, -1.0f);
+  EXPECT_EQ(list->GetScroll()->GetPosition(), 0);
   list->OnMouseWheel(10, 10, 100.0f);
   EXPECT_EQ(list->GetScroll()->GetPosition(), 260 - 78) << "stops at the last page";
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Owner {
+struct FrameOwner {
   void Click() { ++clicks; }
   void Switched(int key) { keys.push_back(key); }
   int clicks = 0;
@@ -31,12 +31,12 @@ class ControlsInFrame : public FrameTest {
     ClockAdvance(1000);
     Press(true);
   }
-  Owner owner;
+  FrameOwner owner;
 };
 
 TEST_F(ControlsInFrame, ButtonClicksOnlyWhenReleasedOverIt) {
   UIRefPtr<UIFlatButton> button(frame->Add<UIFlatButton>(1, L"OK", 20, 20, 80, 24));
-  button->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
+  button->SetClickDelegate(UIDelegate<>(&owner, &FrameOwner::Click));
   ClickAt(30, 30);
   EXPECT_EQ(owner.clicks, 1);
   EXPECT_EQ(button->GetState(), UIStateButton::kHover);
@@ -53,7 +53,7 @@ TEST_F(ControlsInFrame, ButtonClicksOnlyWhenReleasedOverIt) {
 
 TEST_F(ControlsInFrame, CheckBoxDraggedOffIsNotToggled) {
   UIRefPtr<UICheck2> box(frame->Add<UICheck2>(1, nullptr, 20, 60, 120, 24));
-  box->SetClickDelegate(UIDelegate<>(&owner, &Owner::Click));
+  box->SetClickDelegate(UIDelegate<>(&owner, &FrameOwner::Click));
   MoveTo(30, 70);
   Press(true);
   MoveTo(200, 200);
@@ -71,7 +71,7 @@ TEST_F(ControlsInFrame, TabBarMovesTheWindowExceptOverItsTabs) {
   bar->SetAnchors(0, 0, 0, -1, -1, 62);
   bar->AddTab(5, L"monitor", 0);
   bar->AddTab(1, L"calls", 1);
-  bar->SetTabChangedDelegate(UIDelegate<int>(&owner, &Owner::Switched));
+  bar->SetTabChangedDelegate(UIDelegate<int>(&owner, &FrameOwner::Switched));
   const struct {
     int x, y;
     LRESULT hit;

@@ -7,18 +7,18 @@
 namespace {
 
 // The owner of a bar: counts the repaints the bar asks of it.
-class Owner : public UIView {
+class ScrolledView : public UIView {
  public:
-  Owner(const UIRefPtr<UIView>& parent) : UIView(parent, 1, 0, 0, 50, 102) {}
+  ScrolledView(const UIRefPtr<UIView>& parent) : UIView(parent, 1, 0, 0, 50, 102) {}
   void Invalidate() override { ++invalidations; }
   int invalidations = 0;
 };
 
 struct Fixture {
-  Fixture() : frame(new FakeFrame), owner(frame->Add<Owner>()), bar(owner->Add<UIVScroll>(2, 5)) {}
+  Fixture() : frame(new FakeFrame), owner(frame->Add<ScrolledView>()), bar(owner->Add<UIVScroll>(2, 5)) {}
   ~Fixture() { frame->Destroy(); }
   UIRefPtr<FakeFrame> frame;
-  UIRefPtr<Owner> owner;
+  UIRefPtr<ScrolledView> owner;
   UIRefPtr<UIVScroll> bar;
 };
 

@@ -12,7 +12,7 @@ namespace {
 constexpr Gdiplus::ARGB kCell0 = 0xffff0000, kCell1 = 0xff00ff00, kCell2 = 0xff0000ff;
 constexpr Gdiplus::ARGB kSelected = 0xff101010, kHover = 0xff202020, kBadge = 0xffcc0000;
 
-struct Owner {
+struct TabOwner {
   void Switched(int key) { keys.push_back(key); }
   std::vector<int> keys;
 };
@@ -28,12 +28,12 @@ struct Bar {
     bar->AddTab(5, L"monitor", 0);
     bar->AddTab(1, L"calls", 1);
     bar->AddTab(2, L"broadcast", 0);
-    bar->SetTabChangedDelegate(UIDelegate<int>(&owner, &Owner::Switched));
+    bar->SetTabChangedDelegate(UIDelegate<int>(&owner, &TabOwner::Switched));
   }
   ~Bar() { frame->Destroy(); }
   UIRefPtr<FakeFrame> frame;
   UIRefPtr<UITopTab> bar;
-  Owner owner;
+  TabOwner owner;
 };
 
 // The leftmost column in the rectangle holding a light (text) pixel.

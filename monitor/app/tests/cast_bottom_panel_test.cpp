@@ -23,7 +23,7 @@ class CastBottomPanelTest : public ConsoleFixture {
   void SetUp() override {
     ConsoleFixture::SetUp();
     frame = UIRefPtr<UIFrame>(new UIFrame());
-    panel = UIRefPtr<CastBottomPanel>(new CastBottomPanel(frame, 1600, context->textVoices));
+    panel = UIRefPtr<CastBottomPanel>(new CastBottomPanel(frame, 1600, context->textVoices, context->idleSeats));
     panel->SetAnchors(0, 0, -1, -1, CastBottomPanel::kWidth, CastBottomPanel::kHeight);
     panel->m_request = CastBottomPanel::Request(this, &CastBottomPanelTest::Record);
     ASSERT_TRUE(frame->Create(0, 0, 800, 100, L"panel", WS_POPUP | WS_VISIBLE, 0));

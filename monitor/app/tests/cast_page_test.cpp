@@ -14,6 +14,7 @@
 #include <net/protocol/voice_commands.h>
 #include <net/text_conv.h>
 #include <ui/message_box.h>
+#include <win/display.h>
 
 #include <algorithm>
 #include <future>
@@ -104,7 +105,7 @@ TEST_F(CastPageFlow, PlayingSendsTheJobToTheVoiceEndAndASecondPlayWaitsForTheThr
   page->OnNomalCastRowCmd(0, 41);
   page->OnNomalCastRowCmd(0, 21);  // inside the 15 s: nothing leaves, the countdown starts
   EXPECT_NE(frame->m_mainView->m_bottomPanel->HintText().find(L"请15秒"), std::wstring::npos);
-  page->OnNullHostRequest(REQ_NULLHOST_CAST, L"");  // a stop is never throttled: it marks the end
+  page->m_castPanel->OnNullHostRequest(REQ_NULLHOST_CAST, L"");  // a stop is never throttled: it marks the end
   ASSERT_EQ(VoiceEndCommands(2), (std::vector<DWORD>{CMD_PLAY_NOMALCAST, CMD_NULLHOST_CAST}));
   const Json::Value job = ParseJsonBody(SentToVoiceEnd(CMD_PLAY_NOMALCAST)[0]);
   EXPECT_EQ(JsonText(job, "voice_theme"), Ansi(L"开业"));  // every blank removed
@@ -328,11 +329,66 @@ TEST_F(CastPageFlow, TheHoursOfATimeRunFromZeroToTwentyThree) {
   ::DestroyWindow(dialog->m_hWnd);
 }
 
+// Before: a time added after others went to the end, in the dialog's answer and in the page's list.
+TEST_F(CastPageFlow, TimesComeInOrderOfTheDayInTheAnswerAndInTheList) {
+  UIRefPtr<CTimeCastDlg> dialog(new CTimeCastDlg(L"添加定时广播", page, merix::tagTimeCastInfo(), 0));
+  ASSERT_TRUE(dialog->Create(0, 0, CTimeCastDlg::kWidth, CTimeCastDlg::kHeight, L"添加定时广播", WS_POPUP, 0));
+  const std::pair<const wchar_t*, const wchar_t*> typed[] = {
+      {L"21", L"05"}, {L"08", L"00"}, {L"12", L"30"}, {L"08", L"00"}};
+  for (size_t i = 0; i < std::size(typed); ++i) {
+    if (i > 0) dialog->m_times->OnAddClicked();
+    dialog->m_times->Rows()[i].hour->SetText(typed[i].first);
+    dialog->m_times->Rows()[i].minute->SetText(typed[i].second);
+  }
+  EXPECT_EQ(dialog->m_times->GetTimes(), L"08:00|12:30|21:05");  // the same time once
+  ::DestroyWindow(dialog->m_hWnd);
+
+  Deliver(CMD_ADD_CASTTIME, [](package& p) {  // a later row at an earlier time than the stored 08:00
+    p.WriteByte(1);
+    p.WriteU32(10);
+    p.WriteU32(50);
+    p.WriteWStr(L"07:30");
+  });
+  EXPECT_EQ(Titles(*page->m_timeList), (std::vector<std::wstring>{L"07:30", L"08:00"}));
+}
+
+// Before: the theme manager opened over the timed-broadcast dialog and the theme editor exactly
+// over the manager, each hiding the one it came from; the editor of a new theme was titled
+// "添加定时广播" like the dialog below it.
+TEST_F(CastPageFlow, TheThemeDialogsOpenOffsetFromTheirOpenerAndTheEditorSaysWhatItAdds) {
+  RECT timedRect{}, managerRect{}, editorRect{};
+  std::wstring editorTitle;
+  WhenShown(L"添加定时广播", [&](HWND timedWindow) {
+    GetWindowRect(timedWindow, &timedRect);
+    auto* timed = WindowObject<CTimeCastDlg>(timedWindow);
+    WhenShown(L"管理主题", [&](HWND managerWindow) {
+      GetWindowRect(managerWindow, &managerRect);
+      auto* manager = WindowObject<CManagerThemeDlg>(managerWindow);
+      WhenShown(L"新增主题", [&](HWND editorWindow) {
+        GetWindowRect(editorWindow, &editorRect);
+        auto* editor = WindowObject<CAddThemeDlg>(editorWindow);
+        editorTitle = editor->Title();
+        editor->OnCancel();
+      });
+      manager->OnNewTheme();
+      manager->OnCancel();
+    });
+    timed->OnManageThemes();
+    timed->OnCancel();
+  });
+  page->OnAddTimeCast();
+  EXPECT_EQ(editorTitle, L"新增主题");
+  EXPECT_EQ(managerRect.left - timedRect.left, CastDialog::kCascadeStep);
+  EXPECT_EQ(managerRect.top - timedRect.top, CastDialog::kCascadeStep);
+  EXPECT_EQ(editorRect.left - managerRect.left, CastDialog::kCascadeStep);
+  EXPECT_EQ(editorRect.top - managerRect.top, CastDialog::kCascadeStep);
+}
+
 // Before: a new theme whose name existed was dropped without a word and the input was lost.
 TEST_F(CastPageFlow, ANewThemeWithATakenNameSaysItExistsAndKeepsTheEditorWithItsInput) {
   std::wstring said, nameAfter;
   bool openAfter = false;
-  WhenShown(L"添加定时广播", [&](HWND window) {
+  WhenShown(L"新增主题", [&](HWND window) {
     auto* editor = WindowObject<CAddThemeDlg>(window);
     editor->m_nameEdit->SetText(L"NIGHT");
     editor->m_contentBox->Clear();
@@ -376,7 +432,8 @@ TEST_F(CastPageFlow, TheThemeManagerListsThemesAndFollowsTheirChanges) {
   ::DestroyWindow(manager->m_hWnd);
 }
 
-TEST_F(CastPageFlow, TheIdleSeatAnnouncementSendsTheMarkedSeatsAndItsStop) {
+// The strip below either page opens the idle-seat dialog; what it sends goes the same way.
+TEST_F(CastPageFlow, TheIdleSeatAnnouncementSendsTheMarkedSeatsAndItsStopFromEitherPage) {
   auto seat = [](const wchar_t* name, DWORD ipv4) {
     auto record = std::make_shared<tagHostInfo>();
     std::wcsncpy(record->name, name, 39);
@@ -384,22 +441,44 @@ TEST_F(CastPageFlow, TheIdleSeatAnnouncementSendsTheMarkedSeatsAndItsStop) {
     return record;
   };
   context->idleSeats.Replace({seat(L"A02", 0x0500007F), seat(L"A01", 0x0400007F)});
-  std::vector<std::wstring> addresses;
-  WhenShown(L"空机播报", [&](HWND window) {
-    auto* dialog = WindowObject<CNullHostDlg>(window);
-    addresses = Titles(*dialog->m_list, 2);
-    dialog->OnSelectAll();
-    dialog->OnCast();
-    dialog->OnStop();
-    dialog->OnCloseButton();
-  });
-  page->OnIdleSeatCast();
-  EXPECT_EQ(addresses, (std::vector<std::wstring>{L"127.0.0.4", L"127.0.0.5"}));
-  ASSERT_EQ(VoiceEndCommands(2), (std::vector<DWORD>{CMD_NULLHOST_CAST, CMD_NULLHOST_CAST}));
-  const auto jobs = SentToVoiceEnd(CMD_NULLHOST_CAST);
-  EXPECT_EQ(JsonText(ParseJsonBody(jobs[0]), "voice_host"), "A01 A02");
-  EXPECT_TRUE(JsonBool(ParseJsonBody(jobs[0]), "bPlay"));
-  EXPECT_FALSE(JsonBool(ParseJsonBody(jobs[1]), "bPlay"));
+  CastBottomPanel* const panels[] = {page->m_castPanel.get(), frame->m_mainView->m_callPage->m_castPanel.get()};
+  size_t jobs = 0;
+  for (int tab : {2, 1}) {
+    frame->m_mainView->SwitchTab(tab);
+    CastBottomPanel* panel = panels[2 - tab];
+    ASSERT_NE(panel->m_idleSeatButton, nullptr);
+    const UIRect button = panel->m_idleSeatButton->GetRectInWindow(), strip = panel->GetRectInWindow();
+    EXPECT_EQ(button.x - strip.x, 590);
+    EXPECT_EQ(button.y - strip.y, 30);
+    EXPECT_EQ(button.width, 175);
+    EXPECT_EQ(button.height, 55);
+    std::vector<std::wstring> addresses;
+    WhenShown(L"空机播报", [&](HWND window) {
+      auto* dialog = WindowObject<CNullHostDlg>(window);
+      addresses = Titles(*dialog->m_list, 2);
+      for (CastBottomPanel* other : panels) other->OpenNullHostDlg();  // one at a time: returns at once
+      dialog->OnSelectAll();
+      dialog->OnCast();
+      dialog->OnStop();
+      dialog->OnCloseButton();
+    });
+    // A press apart from the last one: the same spot twice in a row would be a double-click.
+    const UIRect screen = panel->m_idleSeatButton->GetScreenRect();
+    win::InjectMouseMove(screen.x + (tab == 2 ? 40 : 130), screen.y + screen.height / 2);
+    Pump();
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    Pump();
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    Pump();  // the release runs the dialog
+    EXPECT_EQ(addresses, (std::vector<std::wstring>{L"127.0.0.4", L"127.0.0.5"}));
+    jobs += 2;
+    ASSERT_EQ(VoiceEndCommands(jobs), std::vector<DWORD>(jobs, CMD_NULLHOST_CAST));
+    const auto sent = SentToVoiceEnd(CMD_NULLHOST_CAST);
+    EXPECT_EQ(JsonText(ParseJsonBody(sent[jobs - 2]), "voice_host"), "A01 A02");
+    EXPECT_TRUE(JsonBool(ParseJsonBody(sent[jobs - 2]), "bPlay"));
+    EXPECT_FALSE(JsonBool(ParseJsonBody(sent[jobs - 1]), "bPlay"));
+    context->throttle = CastThrottle(0);  // the next page's play is not held back
+  }
 }
 
 }  // namespace

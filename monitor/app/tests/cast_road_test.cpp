@@ -18,7 +18,7 @@
 namespace {
 
 constexpr DWORD kVoiceEndIp = 0x0500007F;  // 127.0.0.5
-constexpr int kPageTop = 62, kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
+constexpr int kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
 
 std::vector<std::string> Lines(const std::string& state, const std::string& key) {
   std::vector<std::string> lines;
@@ -150,7 +150,7 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
 
   ASSERT_NO_FATAL_FAILURE(StopConsole());  // the list comes back from voice.db
   ASSERT_NO_FATAL_FAILURE(StartConsole());
-  OpenPage();
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
   ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
   Press("opening|welcome all again", 2);
   ASSERT_TRUE(Eventually([&] {
@@ -164,18 +164,18 @@ TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
   ASSERT_NO_FATAL_FAILURE(OpenThemeManager(timed, manager));
   for (const char* content : {"eat now", "eat later"}) {
     desk->Click(manager, 60, 332);  // 新增主题
-    const Window editor = WaitFor("添加定时广播", 350);
+    const Window editor = WaitFor("新增主题", 350);
     ASSERT_NE(editor, 0u);
     TypeInto(editor, 200, 52, "lunch");
     TypeInto(editor, 200, 150, content);
     desk->Click(editor, 210, 330);  // 确定
     if (std::string(content) == "eat now") {
       ASSERT_TRUE(Shows("theme=lunch|eat now")) << State();
-      ASSERT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 350) == 0; }));
+      ASSERT_TRUE(Eventually([&] { return desk->Find("新增主题", 350) == 0; }));
       continue;
     }
     ASSERT_TRUE(Shows("box=主题添加失败，原因：已存在")) << State();
-    EXPECT_NE(desk->Find("添加定时广播", 350), 0u);  // the editor stays, with its input
+    EXPECT_NE(desk->Find("新增主题", 350), 0u);  // the editor stays, with its input
   }
   EXPECT_EQ(Lines(State(), "theme=lunch").size(), 1u);
 }
@@ -185,13 +185,13 @@ TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
   Window timed = 0, manager = 0;
   ASSERT_NO_FATAL_FAILURE(OpenThemeManager(timed, manager));
   desk->Click(manager, 60, 332);  // 新增主题
-  const Window editor = WaitFor("添加定时广播", 350);
+  const Window editor = WaitFor("新增主题", 350);
   ASSERT_NE(editor, 0u);
   TypeInto(editor, 200, 52, "lunch");
   TypeInto(editor, 200, 150, "eat now");
   desk->Click(editor, 210, 330);  // 确定
   ASSERT_TRUE(Shows("theme=lunch|eat now")) << State();
-  ASSERT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 350) == 0; }));
+  ASSERT_TRUE(Eventually([&] { return desk->Find("新增主题", 350) == 0; }));
   desk->Click(manager, 210, 332);  // 确定
   ASSERT_TRUE(Eventually([&] { return desk->Find("管理主题") == 0; }));
 

@@ -41,6 +41,7 @@
 
 using Clock = std::chrono::steady_clock;
 constexpr DWORD kSeatIp = 0x0400007F;  // 127.0.0.4
+constexpr int kPageTop = 62;           // the pages' top in the console's frame
 
 inline bool Eventually(const std::function<bool()>& check, int seconds = 20) {
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);

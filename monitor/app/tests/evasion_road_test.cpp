@@ -20,9 +20,9 @@
 namespace {
 
 const DWORD kSeat = Ipv4(127, 0, 0, 31);
-const char kRow[] = "evasionrow=PC-01|127.0.0.31|";
+const char kEvasionRow[] = "evasionrow=PC-01|127.0.0.31|";
 // Places in the console's frame: the page starts 62 below the top, its list 47 below that.
-constexpr int kPageTop = 62, kFirstRowY = kPageTop + 47 + 50 + 20;
+constexpr int kFirstRowY = kPageTop + 47 + 50 + 20;
 
 class EvasionRoad : public ConsoleRoad {
  protected:
@@ -118,7 +118,7 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
 
   // The seat runs unbilled: once the hub counts it as evading, the console shows it within one
   // refresh, counts it in the tab's title and raises the alert.
-  ASSERT_TRUE(HubTimeUntil([&] { return Shows(kRow); })) << State();
+  ASSERT_TRUE(HubTimeUntil([&] { return Shows(kEvasionRow); })) << State();
   EXPECT_TRUE(Eventually([&] { return Shows("evasiontabs=> 正在逃费(1)|") && Shows("evasionalert=shown 1\n"); }))
       << State();
   EXPECT_TRUE(Shows("|------|"));
@@ -140,7 +140,7 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
     close(fd);
   }
   ASSERT_TRUE(Eventually([&] { return Log().find("evasion list from 127.0.0.9 ignored.") != std::string::npos; }));
-  EXPECT_TRUE(Shows(kRow));
+  EXPECT_TRUE(Shows(kEvasionRow));
 
   // "添加为白名单" from the row's menu, tried again while the untitled menu window was not seen,
   // until the hub holds the name. The menu's shadow shows first: the click waits for the menu
@@ -157,7 +157,7 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
     Eventually([&] { return !WhiteNames().empty(); }, 5);
   }
   ASSERT_EQ(WhiteNames(), std::vector<std::wstring>{L"PC-01"});
-  EXPECT_TRUE(Eventually([&] { return !Shows(kRow) && Shows("evasiontabs=> 正在逃费(0)|"); })) << State();
+  EXPECT_TRUE(Eventually([&] { return !Shows(kEvasionRow) && Shows("evasiontabs=> 正在逃费(0)|"); })) << State();
 
   // The white-list dialog lists the seat about a second after it opens, and deletes it.
   desk->Click(frame, 708 + 28, kPageTop + 14 + 10);
@@ -173,9 +173,9 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
 
   // Off the white list the seat evades again; a billing upload ends it, and the history tab
   // shows its rows.
-  ASSERT_TRUE(HubTimeUntil([&] { return Shows(kRow); })) << State();
+  ASSERT_TRUE(HubTimeUntil([&] { return Shows(kEvasionRow); })) << State();
   agents.Bill({L"PC-01"});
-  ASSERT_TRUE(HubTimeUntil([&] { return !Shows(kRow); })) << State();
+  ASSERT_TRUE(HubTimeUntil([&] { return !Shows(kEvasionRow); })) << State();
   const DWORD saved = HubHistoryRows();
   ASSERT_GE(saved, 1u);
   desk->Click(frame, 240 + 50, kPageTop + 14 + 12);
@@ -187,10 +187,10 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
   AnswerBox(false);
   desk->Click(frame, 566 + 28, kPageTop + 14 + 10);  // "刷新"
   EXPECT_EQ(HubHistoryRows(), saved);
-  EXPECT_TRUE(Eventually([&] { return Shows(historyTitle) && Shows(kRow); })) << State();
+  EXPECT_TRUE(Eventually([&] { return Shows(historyTitle) && Shows(kEvasionRow); })) << State();
   desk->Click(frame, 632 + 34, kPageTop + 14 + 10);
   AnswerBox(true);
-  EXPECT_TRUE(Eventually([&] { return Shows("> 历史逃费(0)|history") && !Shows(kRow); })) << State();
+  EXPECT_TRUE(Eventually([&] { return Shows("> 历史逃费(0)|history") && !Shows(kEvasionRow); })) << State();
   EXPECT_EQ(HubHistoryRows(), 0u);
 }
 

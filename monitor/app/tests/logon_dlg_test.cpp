@@ -5,6 +5,9 @@
 #include <logon_dlg.h>
 
 #include <merix/config.h>
+#include <merix/log.h>
+#include <net/package.h>
+#include <net/testing/log_file.h>
 #include <ui/edit.h>
 #include <ui/ip_address.h>
 #include <win/clock.h>
@@ -32,6 +35,35 @@ TEST_F(LogonDlgTest, ASilentCloudServiceEndsInATimeOutWithoutBlockingTheDialog) 
   EXPECT_EQ(shown, L"登陆超时!");
   EXPECT_EQ(dialog->m_result, 0);
   DestroyWindow(dialog->m_hWnd);
+}
+
+// Each logon's outcome reaches the console's log with the server, never the password.
+TEST_F(LogonDlgTest, AWrongPasswordIsToldAndLoggedWithoutThePassword) {
+  loopback::RecordingPeer cloud("127.0.0.1", 0, [](const std::vector<BYTE>& request) {
+    std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
+    package reply;
+    reply.Init(bytes.data(), U32At(request, 8), U32At(request, 12));
+    reply.WriteByte(0);  // not the stored password
+    bytes.resize(reply.Length());
+    return bytes;
+  });
+  HANDLE log = AfxLogOpen(L"tolvanemonitor");
+  UIRefPtr<LogonDlg> dialog(new LogonDlg(*context, cloud.Port()));
+  ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
+  dialog->m_address->SetAddress(L"127.0.0.1");
+  dialog->m_password->SetText(L"guess4321");
+  std::wstring shown;
+  CloseNextMessageBox(shown);
+  dialog->OnOK();
+  ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
+  EXPECT_EQ(shown, L"密码错误，请重新输入密码!");
+  DestroyWindow(dialog->m_hWnd);
+  AfxLogClose(&log);
+  const std::string text = ReadLogFile(home, "tolvanemonitor");
+  EXPECT_NE(text.find("logon to 127.0.0.1:" + std::to_string(cloud.Port()) + " refused: wrong password."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("guess4321"), std::string::npos);
 }
 
 TEST_F(LogonDlgTest, AStoredValueOverThirtyOneCharactersIsRefusedWithAMessage) {

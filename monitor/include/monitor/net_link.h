@@ -52,6 +52,8 @@ class NetLink : public merix::ThreadEx {
   DWORD OnRunThread() override;
 
  private:
+  void NoteDropped(DWORD command);
+
   // The host and port are replaced by other threads (a second start too) while the worker connects.
   CriticalSectionEx m_hostLock;
   std::wstring m_host GUARDED_BY(m_hostLock);
@@ -62,4 +64,7 @@ class NetLink : public merix::ThreadEx {
   std::deque<std::unique_ptr<NetCmdItem>> m_queue GUARDED_BY(m_queueLock);
   // Set while requests wait, reset when the queue drains; pushes may race a stop.
   HANDLE m_hQueuedEvent GUARDED_BY(m_queueLock) = nullptr;
+  // What the log was told of the peer's reach; the sending thread's alone.
+  bool m_unreachable = false;
+  unsigned m_droppedCount = 0;
 };

@@ -7,33 +7,33 @@
 
 namespace {
 
-std::vector<std::string> g_trace;
+std::vector<std::string> g_teardownTrace;
 
 // A frame that tears itself down the way the toolkit's frames do: its teardown runs once while
 // the window exists (and destroys it) and once more from PostNcDestroy, after the window is gone.
 class TwoStepFrame : public CFrameWnd {
  public:
-  ~TwoStepFrame() override { g_trace.push_back("deleted"); }
+  ~TwoStepFrame() override { g_teardownTrace.push_back("deleted"); }
   void Teardown() {
     if (m_hWnd && ::IsWindow(m_hWnd)) {
-      g_trace.push_back("teardown with window");
+      g_teardownTrace.push_back("teardown with window");
       DestroyWindow();
       return;
     }
-    g_trace.push_back("teardown without window");
+    g_teardownTrace.push_back("teardown without window");
   }
 
  protected:
   afx_msg void OnClose() {
-    g_trace.push_back("close");
+    g_teardownTrace.push_back("close");
     Teardown();
   }
   afx_msg void OnDestroy() {
-    g_trace.push_back("destroy");
+    g_teardownTrace.push_back("destroy");
     CFrameWnd::OnDestroy();
   }
   void PostNcDestroy() override {
-    g_trace.push_back("post nc destroy");
+    g_teardownTrace.push_back("post nc destroy");
     Teardown();
     CFrameWnd::PostNcDestroy();
   }
@@ -49,7 +49,7 @@ class Frames : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(win::UseDisplay(win::DisplayKind::Headless));
-    g_trace.clear();
+    g_teardownTrace.clear();
   }
 };
 
@@ -58,8 +58,8 @@ TEST_F(Frames, ClosingTearsDownTwiceThenDeletesTheFrame) {
   ASSERT_TRUE(frame->Create(nullptr, L"frame", WS_POPUP, CRect(0, 0, 200, 100)));
   const HWND hwnd = frame->m_hWnd;
   frame->SendMessage(WM_CLOSE);
-  EXPECT_EQ(g_trace, (std::vector<std::string>{"close", "teardown with window", "destroy", "post nc destroy",
-                                               "teardown without window", "deleted"}));
+  EXPECT_EQ(g_teardownTrace, (std::vector<std::string>{"close", "teardown with window", "destroy", "post nc destroy",
+                                                       "teardown without window", "deleted"}));
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
@@ -73,7 +73,7 @@ class TestApp : public CWinApp {
     return TRUE;
   }
   int ExitInstance() override {
-    g_trace.push_back("exit instance");
+    g_teardownTrace.push_back("exit instance");
     return CWinApp::ExitInstance() + 5;
   }
 };
@@ -85,8 +85,8 @@ TEST_F(Frames, TheLoopEndsWhenTheMainWindowGoes) {
   char* argv[] = {program, option};
   EXPECT_EQ(AfxWinMain(2, argv), 5);
   EXPECT_EQ(AfxGetMainWnd(), nullptr);
-  EXPECT_EQ(g_trace.back(), "exit instance");
-  EXPECT_NE(std::find(g_trace.begin(), g_trace.end(), "deleted"), g_trace.end());
+  EXPECT_EQ(g_teardownTrace.back(), "exit instance");
+  EXPECT_NE(std::find(g_teardownTrace.begin(), g_teardownTrace.end(), "deleted"), g_teardownTrace.end());
   EXPECT_EQ(__argc, 2);
   EXPECT_STREQ(__wargv[1], L"-t");
   EXPECT_EQ(app.m_lpCmdLine, L"-t");

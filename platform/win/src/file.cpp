@@ -53,7 +53,7 @@ bool Describe(const std::string& path, const std::string& name, WIN32_FIND_DATAW
   return true;
 }
 
-BOOL Fail(DWORD error) {
+BOOL FailFalse(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
@@ -86,15 +86,15 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
 
 BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
   auto search = win_internal::LookupHandleAs<Search>(handle);
-  if (!search || !data) return Fail(ERROR_INVALID_HANDLE);
+  if (!search || !data) return FailFalse(ERROR_INVALID_HANDLE);
   std::lock_guard lock(win_internal::SyncMutex());
-  if (search->next >= search->entries.size()) return Fail(ERROR_NO_MORE_FILES);
+  if (search->next >= search->entries.size()) return FailFalse(ERROR_NO_MORE_FILES);
   *data = search->entries[search->next++];
   return TRUE;
 }
 
 BOOL FindClose(HANDLE search) {
-  if (!win_internal::LookupHandleAs<Search>(search)) return Fail(ERROR_INVALID_HANDLE);
+  if (!win_internal::LookupHandleAs<Search>(search)) return FailFalse(ERROR_INVALID_HANDLE);
   return CloseHandle(search);
 }
 
@@ -109,21 +109,21 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   struct stat s {};
-  if (!path) return Fail(ERROR_INVALID_PARAMETER);
+  if (!path) return FailFalse(ERROR_INVALID_PARAMETER);
   const std::string native = PathToNative(path);
-  if (stat(native.c_str(), &s) != 0) return Fail(ERROR_FILE_NOT_FOUND);
+  if (stat(native.c_str(), &s) != 0) return FailFalse(ERROR_FILE_NOT_FOUND);
   const mode_t mode =
       (attributes & FILE_ATTRIBUTE_READONLY) ? (s.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (s.st_mode | S_IWUSR);
-  return chmod(native.c_str(), mode & 07777) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED);
+  return chmod(native.c_str(), mode & 07777) == 0 ? TRUE : FailFalse(ERROR_ACCESS_DENIED);
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-  if (!path) return Fail(ERROR_INVALID_PARAMETER);
-  return unlink(PathToNative(path).c_str()) == 0 ? TRUE : Fail(ERROR_FILE_NOT_FOUND);
+  if (!path) return FailFalse(ERROR_INVALID_PARAMETER);
+  return unlink(PathToNative(path).c_str()) == 0 ? TRUE : FailFalse(ERROR_FILE_NOT_FOUND);
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
-  if (!path) return Fail(ERROR_INVALID_PARAMETER);
+  if (!path) return FailFalse(ERROR_INVALID_PARAMETER);
   if (mkdir(PathToNative(path).c_str(), 0755) == 0) return TRUE;
-  return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
+  return FailFalse(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
 }

@@ -42,7 +42,7 @@ Views& AllViews() {
   return *views;
 }
 
-HANDLE Fail(DWORD error) {
+HANDLE FailNull(DWORD error) {
   SetLastError(error);
   return nullptr;
 }
@@ -51,10 +51,10 @@ HANDLE Fail(DWORD error) {
 
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD, DWORD sizeHigh, DWORD sizeLow, LPCWSTR name) {
   const off_t size = static_cast<off_t>((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow);
-  if (file != INVALID_HANDLE_VALUE || size == 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (file != INVALID_HANDLE_VALUE || size == 0) return FailNull(ERROR_INVALID_PARAMETER);
   if (!name || !*name) {
     const int fd = memfd_create("tolvane-mapping", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, size) != 0) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (fd < 0 || ftruncate(fd, size) != 0) return FailNull(ERROR_NOT_ENOUGH_MEMORY);
     SetLastError(ERROR_SUCCESS);
     return win_internal::InsertHandle(std::make_shared<Mapping>(fd, std::string(), false));
   }
@@ -62,11 +62,11 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD, DWORD sizeH
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   const bool created = fd >= 0;
   if (!created) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Fail(ERROR_ACCESS_DENIED);
+  if (fd < 0) return FailNull(ERROR_ACCESS_DENIED);
   struct stat s {};
   if (fstat(fd, &s) != 0 || (s.st_size < size && ftruncate(fd, size) != 0)) {
     close(fd);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return FailNull(ERROR_NOT_ENOUGH_MEMORY);
   }
   HANDLE handle = win_internal::InsertHandle(std::make_shared<Mapping>(fd, path, created));
   SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
@@ -74,21 +74,21 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD, DWORD sizeH
 }
 
 HANDLE OpenFileMappingW(DWORD, BOOL, LPCWSTR name) {
-  if (!name || !*name) return Fail(ERROR_INVALID_PARAMETER);
+  if (!name || !*name) return FailNull(ERROR_INVALID_PARAMETER);
   const int fd = open(win_internal::RuntimeObjectPath(name, ".map").c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Fail(ERROR_FILE_NOT_FOUND);
+  if (fd < 0) return FailNull(ERROR_FILE_NOT_FOUND);
   return win_internal::InsertHandle(std::make_shared<Mapping>(fd, std::string(), false));
 }
 
 LPVOID MapViewOfFile(HANDLE handle, DWORD, DWORD offsetHigh, DWORD offsetLow, size_t bytes) {
   auto mapping = win_internal::LookupHandleAs<Mapping>(handle);
-  if (!mapping) return Fail(ERROR_INVALID_HANDLE);
+  if (!mapping) return FailNull(ERROR_INVALID_HANDLE);
   const off_t offset = static_cast<off_t>((static_cast<ULONGLONG>(offsetHigh) << 32) | offsetLow);
   struct stat s {};
-  if (fstat(mapping->fd(), &s) != 0 || offset > s.st_size) return Fail(ERROR_INVALID_PARAMETER);
+  if (fstat(mapping->fd(), &s) != 0 || offset > s.st_size) return FailNull(ERROR_INVALID_PARAMETER);
   const size_t length = bytes ? bytes : static_cast<size_t>(s.st_size - offset);
   void* view = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, mapping->fd(), offset);
-  if (view == MAP_FAILED) return Fail(ERROR_ACCESS_DENIED);
+  if (view == MAP_FAILED) return FailNull(ERROR_ACCESS_DENIED);
   Views& views = AllViews();
   std::lock_guard lock(views.mutex);
   views.sizes[view] = length;

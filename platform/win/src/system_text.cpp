@@ -13,7 +13,7 @@
 
 namespace {
 
-DWORD CopyOut(const std::wstring& text, LPWSTR out, DWORD size) {
+DWORD CopySystemText(const std::wstring& text, LPWSTR out, DWORD size) {
   if (!out || size == 0) return 0;
   const DWORD n = static_cast<DWORD>(std::min<size_t>(text.size(), size - 1));
   std::wmemcpy(out, text.data(), n);
@@ -58,7 +58,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR out, DWORD size) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
-  return CopyOut(Utf8ToWide(std::string_view(path, static_cast<size_t>(length))), out, size);
+  return CopySystemText(Utf8ToWide(std::string_view(path, static_cast<size_t>(length))), out, size);
 }
 
 DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR out, DWORD size, void*) {
@@ -66,7 +66,7 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR out, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (messageId == ERROR_SUCCESS) return CopyOut(L"操作成功完成。\r\n", out, size);
+  if (messageId == ERROR_SUCCESS) return CopySystemText(L"操作成功完成。\r\n", out, size);
   char buffer[256];
   const char* text = strerror_r(AsErrno(messageId), buffer, sizeof buffer);
   const std::wstring message = Utf8ToWide(text) + L"\r\n";
@@ -74,5 +74,5 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR out, D
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  return CopyOut(message, out, size);
+  return CopySystemText(message, out, size);
 }

@@ -108,6 +108,7 @@ class UICombox : public UIView {
 
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;
+  void OnPostPaint(UICanvas& canvas) override;
   void OnLButtonDown(int x, int y) override;
   void OnLButtonUp(int x, int y) override;
 

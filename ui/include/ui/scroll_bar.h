@@ -25,6 +25,8 @@ class UIVScroll : public UIView {
   void OnMouseMove(int x, int y) override;
   void OnLButtonUp(int x, int y) override;
   void OnMouseWheel(int x, int y, float steps) override;
+  // A wheel step over a list moves three of its rows, as the system's default does.
+  void WheelRows(float steps, int rowHeight);
   // The owner repaints its content with the bar.
   void Invalidate() override;
 

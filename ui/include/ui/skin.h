@@ -25,6 +25,8 @@ class SkinArchive {
 SkinArchive& GetSkinArchive();
 
 Gdiplus::Image* LoadSkinImage(const wchar_t* name);
+// Deletes a loaded image (null is fine) and clears the pointer.
+void DeleteImage(Gdiplus::Image*& image);
 Gdiplus::Image* LoadImageFromSkinArchive(const wchar_t* itemName, SkinArchive& archive);
 Gdiplus::Image* LoadImageFromSkinFolder(const wchar_t* name);
 // Any name after the first may be null.

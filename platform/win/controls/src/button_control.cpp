@@ -55,14 +55,14 @@ class ButtonControl : public Control {
   bool m_pressed = false;
 };
 
-std::unique_ptr<Control> Make(const CREATESTRUCTW& cs) {
+std::unique_ptr<Control> MakeButton(const CREATESTRUCTW& cs) {
   return std::make_unique<ButtonControl>((cs.style & BS_TYPEMASK) == BS_GROUPBOX);
 }
 
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ControlProc(hwnd, msg, wParam, lParam, &Make);
+  return ControlProc(hwnd, msg, wParam, lParam, &MakeButton);
 }
 
 }  // namespace win::controls

@@ -201,14 +201,14 @@ class ComboBoxControl : public Control {
   size_t m_limit = 0;
 };
 
-std::unique_ptr<Control> Make(const CREATESTRUCTW& cs) {
+std::unique_ptr<Control> MakeComboBox(const CREATESTRUCTW& cs) {
   return std::make_unique<ComboBoxControl>((cs.style & CBS_TYPEMASK) == CBS_DROPDOWN, (cs.style & CBS_SORT) != 0);
 }
 
 }  // namespace
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ControlProc(hwnd, msg, wParam, lParam, &Make);
+  return ControlProc(hwnd, msg, wParam, lParam, &MakeComboBox);
 }
 
 }  // namespace win::controls

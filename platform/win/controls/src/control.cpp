@@ -9,7 +9,7 @@
 namespace win::controls {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_controlsLock;
 std::unordered_map<HWND, std::unique_ptr<Control>>& Controls() {
   static auto* controls = new std::unordered_map<HWND, std::unique_ptr<Control>>;
   return *controls;
@@ -93,7 +93,7 @@ void Control::TakeInput(HWND hwnd) {
 }
 
 Control* FindControl(HWND hwnd) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_controlsLock);
   auto it = Controls().find(hwnd);
   return it == Controls().end() ? nullptr : it->second.get();
 }
@@ -101,7 +101,7 @@ Control* FindControl(HWND hwnd) {
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                     std::unique_ptr<Control> (*make)(const CREATESTRUCTW& cs)) {
   if (msg == WM_NCCREATE) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_controlsLock);
     Controls()[hwnd] = make(*reinterpret_cast<const CREATESTRUCTW*>(lParam));
   }
   Control* control = FindControl(hwnd);
@@ -109,7 +109,7 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
     DropNativeControl(hwnd);
     std::unique_ptr<Control> gone;
     {
-      std::lock_guard<std::mutex> hold(g_lock);
+      std::lock_guard<std::mutex> hold(g_controlsLock);
       auto it = Controls().find(hwnd);
       if (it != Controls().end()) {
         gone = std::move(it->second);

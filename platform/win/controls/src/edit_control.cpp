@@ -105,14 +105,14 @@ class EditControl : public Control {
   std::wstring m_balloonText;
 };
 
-std::unique_ptr<Control> Make(const CREATESTRUCTW& cs) {
+std::unique_ptr<Control> MakeEdit(const CREATESTRUCTW& cs) {
   return std::make_unique<EditControl>((cs.style & ES_PASSWORD) != 0);
 }
 
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ControlProc(hwnd, msg, wParam, lParam, &Make);
+  return ControlProc(hwnd, msg, wParam, lParam, &MakeEdit);
 }
 
 UINT BalloonQueryMessage() {

@@ -13,12 +13,12 @@ class StaticControl : public Control {
   void Describe(HWND, NativeControl& native) const override { native.kind = NativeKind::Label; }
 };
 
-std::unique_ptr<Control> Make(const CREATESTRUCTW&) { return std::make_unique<StaticControl>(); }
+std::unique_ptr<Control> MakeStatic(const CREATESTRUCTW&) { return std::make_unique<StaticControl>(); }
 
 }  // namespace
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ControlProc(hwnd, msg, wParam, lParam, &Make);
+  return ControlProc(hwnd, msg, wParam, lParam, &MakeStatic);
 }
 
 }  // namespace win::controls

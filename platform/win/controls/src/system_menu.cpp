@@ -12,7 +12,7 @@ struct HMENU__ {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_menusLock;
 std::map<HWND, std::unique_ptr<HMENU__>>& Menus() {
   static auto* menus = new std::map<HWND, std::unique_ptr<HMENU__>>;
   return *menus;
@@ -21,7 +21,7 @@ std::map<HWND, std::unique_ptr<HMENU__>>& Menus() {
 }  // namespace
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_menusLock);
   auto& menu = Menus()[hwnd];
   if (!menu || revert) menu = std::make_unique<HMENU__>();
   return revert ? nullptr : menu.get();
@@ -29,7 +29,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
   if (!menu) return FALSE;
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_menusLock);
   menu->items.push_back(flags & MF_SEPARATOR ? win::MenuItem{0, L""} : win::MenuItem{id, text ? text : L""});
   return TRUE;
 }
@@ -37,7 +37,7 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
 namespace win {
 
 std::vector<MenuItem> GetMenuItems(HMENU menu) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_menusLock);
   return menu ? menu->items : std::vector<MenuItem>{};
 }
 

@@ -2,8 +2,11 @@
 #include "display_backend.h"
 #include "window_state.h"
 
-#include <utility>
 #include <win/input.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace win::detail;
 
@@ -21,6 +24,33 @@ HWND Read(HWND InputState::*field) {
 
 bool Within(HWND hwnd, HWND ancestor) { return hwnd && (hwnd == ancestor || IsChild(ancestor, hwnd)); }
 
+bool CanTakeActivation(HWND hwnd, HWND leaving) {
+  auto w = LookupWindow(hwnd);
+  if (!w || hwnd == leaving || !w->queue || w->parent || w->destroying) return false;
+  std::lock_guard<std::mutex> hold(S().lock);
+  return w->Visible() && !w->minimized && !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE) &&
+         w->Width() > 0 && w->Height() > 0;
+}
+
+// The window the system activates when the active one hides or goes: its owner when it can take
+// the activation, else the first below it that can, else the first from the top.
+HWND NextToActivate(HWND leaving) {
+  auto w = LookupWindow(leaving);
+  if (w && w->owner && CanTakeActivation(RootOf(w->owner), leaving)) return RootOf(w->owner);
+  std::vector<HWND> order;
+  {
+    std::lock_guard<std::mutex> hold(S().lock);
+    order = S().zorder;
+  }
+  const auto at = std::find(order.begin(), order.end(), leaving);
+  if (at != order.end())
+    for (auto it = at + 1; it != order.end(); ++it)
+      if (CanTakeActivation(*it, leaving)) return *it;
+  for (HWND h : order)
+    if (CanTakeActivation(h, leaving)) return h;
+  return nullptr;
+}
+
 }  // namespace
 
 namespace win::detail {
@@ -28,12 +58,8 @@ namespace win::detail {
 // A window that hides or goes loses the focus, the activation and the capture it holds.
 void DropFocusAndActivation(HWND hwnd) {
   if (Within(Read(&InputState::focus), hwnd)) SetFocus(nullptr);
-  if (Read(&InputState::active) == hwnd) {
-    SetActiveWindow(nullptr);
-    // Like the system, hand the activation back to a visible owner.
-    auto w = LookupWindow(hwnd);
-    if (w && w->owner && IsWindowVisible(w->owner)) SetActiveWindow(w->owner);
-  }
+  // Like the system, another window of the program takes the activation and with it the keys.
+  if (Read(&InputState::active) == hwnd) SetActiveWindow(NextToActivate(hwnd));
   if (Within(Read(&InputState::capture), hwnd)) ReleaseCapture();
 }
 

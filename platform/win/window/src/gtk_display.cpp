@@ -3,6 +3,8 @@
 // input for the window's thread, or as posted messages.
 #include "display_backend.h"
 #include "gtk_native_controls.h"
+#include "gtk_x11.h"
+#include "virtual_key.h"
 #include "window_state.h"
 
 #include <win/imm.h>
@@ -39,60 +41,11 @@ struct GtkWin {
   RECT rect{};
   bool layered = false;  // the last picture carried its own alpha
   bool preedit = false;  // a composition has been under way since the last commit
-  bool moveOutstanding = false;
-  POINT requested{};
+  // Serials of X requests: the last move of ours, and the last request done when the X server
+  // last told the window's place. A place told before our last move was done is out of date.
+  unsigned long moveSerial = 0;
+  unsigned long configureSerial = 0;
 };
-
-UINT VirtualKey(guint keyval) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VK_F1 + (keyval - GDK_KEY_F1);
-  switch (keyval) {
-    case GDK_KEY_BackSpace:
-      return VK_BACK;
-    case GDK_KEY_Tab:
-      return VK_TAB;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      return VK_RETURN;
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R:
-      return VK_SHIFT;
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R:
-      return VK_CONTROL;
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R:
-      return VK_MENU;
-    case GDK_KEY_Escape:
-      return VK_ESCAPE;
-    case GDK_KEY_space:
-      return VK_SPACE;
-    case GDK_KEY_Page_Up:
-      return VK_PRIOR;
-    case GDK_KEY_Page_Down:
-      return VK_NEXT;
-    case GDK_KEY_End:
-      return VK_END;
-    case GDK_KEY_Home:
-      return VK_HOME;
-    case GDK_KEY_Left:
-      return VK_LEFT;
-    case GDK_KEY_Up:
-      return VK_UP;
-    case GDK_KEY_Right:
-      return VK_RIGHT;
-    case GDK_KEY_Down:
-      return VK_DOWN;
-    case GDK_KEY_Insert:
-      return VK_INSERT;
-    case GDK_KEY_Delete:
-      return VK_DELETE;
-    default:
-      return 0;
-  }
-}
 
 // The characters the system makes of keys that no input method takes: Enter, Backspace, Tab,
 // Escape and Ctrl with a letter.
@@ -195,8 +148,7 @@ class GtkDisplay : public Display {
     Post([this, hwnd, rc] {
       if (GtkWin* w = Find(hwnd)) {
         w->rect = rc;
-        w->moveOutstanding = true;
-        w->requested = POINT{rc.left, rc.top};
+        w->moveSerial = NextXRequest(gtk_widget_get_display(w->window));
         gtk_window_move(GTK_WINDOW(w->window), rc.left, rc.top);
         gtk_window_resize(GTK_WINDOW(w->window), std::max<LONG>(rc.right - rc.left, 1),
                           std::max<LONG>(rc.bottom - rc.top, 1));
@@ -213,6 +165,7 @@ class GtkDisplay : public Display {
         return;
       }
       gtk_window_set_focus_on_map(GTK_WINDOW(w->window), activate);
+      w->moveSerial = NextXRequest(gtk_widget_get_display(w->window));
       gtk_window_move(GTK_WINDOW(w->window), w->rect.left, w->rect.top);
       gtk_widget_show_all(w->window);
       if (activate) gtk_window_present(GTK_WINDOW(w->window));
@@ -267,10 +220,10 @@ class GtkDisplay : public Display {
   bool BeginMove(HWND hwnd, POINT pt) override {
     const guint32 time = m_lastPressTime;
     Post([this, hwnd, pt, time] {
-      if (GtkWin* w = Find(hwnd)) {
-        w->moveOutstanding = false;
-        gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, pt.x, pt.y, time);
-      }
+      GtkWin* w = Find(hwnd);
+      // A short click may be over by now: a move begun without the button would follow the
+      // pointer until the next click.
+      if (w && LeftButtonHeld(w)) gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, pt.x, pt.y, time);
     });
     return true;
   }
@@ -338,6 +291,7 @@ class GtkDisplay : public Display {
     ReadScreen();
     started.set_value(true);
     g_main_loop_run(m_loop);
+    if (m_focusCheck) g_source_remove(m_focusCheck);
     for (auto& [hwnd, w] : m_windows) gtk_widget_destroy(w->window);
     for (auto& [key, tray] : m_trays) g_object_unref(tray->status);
     m_trays.clear();
@@ -439,7 +393,9 @@ class GtkDisplay : public Display {
                      }),
                      w);
     g_signal_connect(w->window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                       gtk_im_context_set_client_window(static_cast<GtkWin*>(data)->im, gtk_widget_get_window(widget));
+                       auto* win = static_cast<GtkWin*>(data);
+                       gtk_im_context_set_client_window(win->im, gtk_widget_get_window(widget));
+                       WatchConfigureSerial(gtk_widget_get_window(widget), &win->configureSerial);
                      }),
                      w);
     g_signal_connect(w->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
@@ -564,6 +520,15 @@ class GtkDisplay : public Display {
     return TRUE;
   }
 
+  static bool LeftButtonHeld(GtkWin* w) {
+    GdkWindow* g = gtk_widget_get_window(w->window);
+    if (!g) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(g)));
+    GdkModifierType state{};
+    gdk_window_get_device_position(g, pointer, nullptr, nullptr, &state);
+    return (state & GDK_BUTTON1_MASK) != 0;
+  }
+
   void ApplyCursor(GtkWin* w) {
     GdkWindow* g = gtk_widget_get_window(w->window);
     if (!g) return;
@@ -634,7 +599,7 @@ class GtkDisplay : public Display {
 
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
-    const UINT vk = VirtualKey(e->keyval);
+    const UINT vk = VirtualKeyOfSymbol(e->keyval);
     const bool press = e->type == GDK_KEY_PRESS;
     // A native control with the focus types for itself; Enter and Esc still reach the window.
     if (gtk_window_get_focus(GTK_WINDOW(w->window))) {
@@ -670,26 +635,32 @@ class GtkDisplay : public Display {
       return FALSE;
     }
     gtk_im_context_focus_out(w->im);
-    g_timeout_add(100, &GtkDisplay::CheckFocusLeft, Of(widget));
+    GtkDisplay* self = Of(widget);
+    if (!self->m_focusCheck) self->m_focusCheck = g_timeout_add(100, &GtkDisplay::CheckFocusLeft, self);
     return FALSE;
   }
 
+  // Only another program taking the focus deactivates. While nobody holds it (a window manager
+  // handing it on, late on a busy desktop, or the focused window gone) the activation stays, and
+  // the check goes on until someone holds it.
   static gboolean CheckFocusLeft(gpointer data) {
     auto* self = static_cast<GtkDisplay*>(data);
-    for (auto& [hwnd, w] : self->m_windows)
-      if (gtk_window_has_toplevel_focus(GTK_WINDOW(w->window))) return G_SOURCE_REMOVE;
-    Send(RawKind::Deactivate, nullptr);
+    bool ours = false;
+    for (auto& [hwnd, w] : self->m_windows) ours = ours || gtk_window_has_toplevel_focus(GTK_WINDOW(w->window));
+    if (!ours) {
+      const FocusHolder holder = XFocusHolder(gdk_display_get_default());
+      if (holder == FocusHolder::Nobody) return G_SOURCE_CONTINUE;
+      if (holder == FocusHolder::AnotherProgram) Send(RawKind::Deactivate, nullptr);
+    }
+    self->m_focusCheck = 0;
     return G_SOURCE_REMOVE;
   }
 
-  // Positions the window manager gives (a caption drag) become the window's; the echoes of our
-  // own moves are ignored until the last one has arrived.
+  // The place the X server tells becomes the window's, whoever moved it (a caption drag, the
+  // window manager, another program), unless it was told before our own last move was done.
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
-    if (w->moveOutstanding) {
-      if (e->x == w->requested.x && e->y == w->requested.y) w->moveOutstanding = false;
-      return FALSE;
-    }
+    if (w->configureSerial < w->moveSerial) return FALSE;
     if (e->x == w->rect.left && e->y == w->rect.top) return FALSE;
     OffsetRect(&w->rect, e->x - w->rect.left, e->y - w->rect.top);
     Send(RawKind::Moved, w->hwnd, [&](RawInput& in) { in.pt = POINT{e->x, e->y}; });
@@ -706,6 +677,7 @@ class GtkDisplay : public Display {
   std::unordered_map<HWND, GtkWin*> m_windows;  // GTK thread only
   std::map<std::pair<HWND, UINT>, std::unique_ptr<Tray>> m_trays;
   GtkWin* m_pointerWindow = nullptr;
+  guint m_focusCheck = 0;  // the pending check whether the focus left for another program
   CursorShape m_cursor = CursorShape::Arrow;
   guint32 m_lastPressTime = GDK_CURRENT_TIME;
   GtkNativeControls m_controls;  // GTK thread only

@@ -7,7 +7,7 @@ using namespace win::detail;
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_screenLock;
 RECT g_screen{0, 0, 1920, 1080};
 RECT g_workArea{0, 0, 1920, 1040};
 
@@ -15,11 +15,11 @@ class HeadlessDisplay : public Display {
  public:
   win::DisplayKind Kind() const override { return win::DisplayKind::Headless; }
   RECT ScreenRect() override {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_screenLock);
     return g_screen;
   }
   RECT WorkArea() override {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_screenLock);
     return g_workArea;
   }
 };
@@ -35,12 +35,12 @@ std::unique_ptr<Display> CreateHeadlessDisplay() { return std::make_unique<Headl
 namespace win {
 
 void SetScreenSize(int width, int height) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_screenLock);
   g_screen = RECT{0, 0, width, height};
 }
 
 void SetWorkArea(const RECT& area) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_screenLock);
   g_workArea = area;
 }
 

@@ -9,10 +9,12 @@ using namespace win::detail;
 
 namespace win::detail {
 
-// Input for no window in particular (the pointer over nothing, focus gone to another program) goes
-// to the thread of the active window.
+// Input for no window in particular (the pointer over nothing, focus gone to another program), or
+// for a window gone meanwhile (keys typed as a pop-up closes), goes to the thread of the active
+// window.
 void DeliverInput(RawInput input) {
-  auto w = LookupWindow(input.window ? input.window : GetActiveWindow());
+  auto w = LookupWindow(input.window);
+  if (!w || !w->queue) w = LookupWindow(GetActiveWindow());
   PushRawInput(w && w->queue ? w->queue : CurrentQueue(), std::move(input));
 }
 

@@ -253,7 +253,8 @@ void CookInput(const RawInput& in) {
     case RawKind::Moved: {
       RECT rc;
       if (GetWindowRect(in.window, &rc) && (rc.left != in.pt.x || rc.top != in.pt.y))
-        SetWindowPos(in.window, nullptr, in.pt.x, in.pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(in.window, nullptr, in.pt.x, in.pt.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | kSwpReportedByDisplay);
       break;
     }
   }

@@ -12,7 +12,7 @@ using namespace win::detail;
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_mailboxesLock;
 std::unordered_map<HWND, std::deque<win::NativeInput>>& Mailboxes() {
   static auto* boxes = new std::unordered_map<HWND, std::deque<win::NativeInput>>;
   return *boxes;
@@ -28,7 +28,7 @@ void ShowNativeControl(HWND control, const NativeControl& state) { TheDisplay().
 
 void DropNativeControl(HWND control) {
   TheDisplay().ControlDestroyed(control);
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_mailboxesLock);
   Mailboxes().erase(control);
 }
 
@@ -41,17 +41,17 @@ UINT NativeInputMessage() {
 
 void PostNativeInput(HWND control, NativeInput input) {
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_mailboxesLock);
     Mailboxes()[control].push_back(std::move(input));
   }
   if (!PostMessageW(control, NativeInputMessage(), 0, 0)) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_mailboxesLock);
     Mailboxes().erase(control);
   }
 }
 
 std::optional<NativeInput> TakeNativeInput(HWND control) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_mailboxesLock);
   auto it = Mailboxes().find(control);
   if (it == Mailboxes().end() || it->second.empty()) return std::nullopt;
   NativeInput input = std::move(it->second.front());

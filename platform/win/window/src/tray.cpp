@@ -12,7 +12,7 @@ using namespace win::detail;
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_iconsLock;
 std::vector<win::TrayIcon>& Icons() {
   static auto* icons = new std::vector<win::TrayIcon>;
   return *icons;
@@ -31,7 +31,7 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
   win::TrayIcon shown{};
   bool removed = false;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_iconsLock);
     auto& icons = Icons();
     auto it = std::find_if(icons.begin(), icons.end(),
                            [&](const win::TrayIcon& i) { return i.hwnd == data->hWnd && i.id == data->uID; });
@@ -65,14 +65,14 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
 namespace win {
 
 std::vector<TrayIcon> GetTrayIcons() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_iconsLock);
   return Icons();
 }
 
 bool InjectTrayEvent(HWND hwnd, UINT id, UINT mouseMessage) {
   UINT callback = 0;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_iconsLock);
     for (const TrayIcon& i : Icons())
       if (i.hwnd == hwnd && i.id == id) callback = i.callbackMessage;
   }

@@ -171,6 +171,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  const bool reported = (flags & kSwpReportedByDisplay) != 0;
+  flags &= ~kSwpReportedByDisplay;
   WINDOWPOS wp{hwnd, insertAfter, x, y, width, height, flags};
   {
     std::lock_guard<std::mutex> hold(S().lock);
@@ -216,7 +218,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
                         !(w->exStyle & WS_EX_NOACTIVATE);
   if (topLevel) {
     Display& d = TheDisplay();
-    if (moved || sized) d.Moved(hwnd, now);
+    // The display already has the window where it said, unless the window changed that.
+    const bool whereReported = reported && !sized && now.left == x && now.top == y;
+    if ((moved || sized) && !whereReported) d.Moved(hwnd, now);
     if (restacked) d.Restacked(hwnd, (w->exStyle & WS_EX_TOPMOST) != 0);
     if (shown || hidden) d.Shown(hwnd, shown, activate);
   }

@@ -189,6 +189,10 @@ void EnsureSurfaceLocked(Window& w);
 // Focus and activation changes that send messages.
 void DropFocusAndActivation(HWND hwnd);
 
+// A SetWindowPos flag of this layer alone: the display reported the window at this place, so it
+// is not asked to move it there.
+constexpr UINT kSwpReportedByDisplay = 0x80000000u;
+
 std::wstring LowerCase(const std::wstring& text);
 
 }  // namespace win::detail

@@ -1,96 +1,20 @@
-// The GTK display on a private X server (Xvfb), started by the test itself.
-#include "dib_canvas.h"
-#include "recorder.h"
-
+// The GTK display on a private X server (Xvfb) without a window manager.
 #include <win/native_controls.h>
 
-#include <merix/testing/x_server.h>
+#include "dib_canvas.h"
+// Last: Xlib's macros (None, Status...) would break the headers above.
+#include "real_display.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 using wintest::Recorder;
 
 namespace {
 
-using merix_testing::XServer;
-
-// One X server and one GTK display for the whole suite: GTK opens its display once per process.
-class GtkDisplay : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    m_server = new XServer;
-    if (!m_server->Start()) return;
-    setenv("DISPLAY", m_server->Name().c_str(), 1);
-    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-    m_ready = win::UseDisplay(win::DisplayKind::Gtk);
-  }
-  static void TearDownTestSuite() {
-    win::CloseDisplay();  // before the X server goes
-    delete m_server;
-    m_server = nullptr;
-  }
-  void SetUp() override {
-    // A missing Xvfb is a set-up error (.ci/packages), not a reason to skip.
-    ASSERT_EQ(access(XServer::kProgram, X_OK), 0) << XServer::kProgram << " is not installed";
-    ASSERT_TRUE(m_ready) << "the private X server or the GTK display did not start";
-    m_x = XOpenDisplay(m_server->Name().c_str());
-    ASSERT_NE(m_x, nullptr);
-    Recorder::RegisterClasses();
-    Recorder::Get().Clear();
-    Recorder::Get().handlers.clear();
-  }
-  void TearDown() override {
-    if (m_x) XCloseDisplay(m_x);
-  }
-
-  // The colour on the X screen at a point, 0xRRGGBB.
-  unsigned long ScreenPixel(int x, int y) {
-    XImage* img = XGetImage(m_x, DefaultRootWindow(m_x), x, y, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-  }
-
-  // Pumps messages until the condition holds or about five seconds went by.
-  template <class Condition>
-  bool PumpUntil(Condition done) {
-    for (int i = 0; i < 250; ++i) {
-      Recorder::Pump();
-      if (done()) return true;
-      usleep(20 * 1000);
-    }
-    return false;
-  }
-
-  // The top-level X window under the pointer, None over the bare desktop.
-  Window WindowUnderPointer() {
-    Window root, child;
-    int rootX, rootY, x, y;
-    unsigned mask;
-    XQueryPointer(m_x, DefaultRootWindow(m_x), &root, &child, &rootX, &rootY, &x, &y, &mask);
-    return child;
-  }
-
-  void Fake(auto&& act) {
-    act();
-    XFlush(m_x);
-  }
-
-  static inline XServer* m_server = nullptr;
-  static inline bool m_ready = false;
-  Display* m_x = nullptr;
-  Recorder& rec = Recorder::Get();
-};
+// A bare X server: no window manager answers moves, focus or raise requests.
+class GtkDisplay : public wintest::RealDisplay<false> {};
 
 TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   RECT area;
@@ -200,6 +124,42 @@ TEST_F(GtkDisplay, AnEntryKeepsTypingItsWindowHasNotSeenYet) {
 
   win::DropNativeControl(edit);
   DestroyWindow(top);
+}
+
+// An address typed on the main keys and on the keypad: the dot and the keypad keys have codes of
+// their own, and the characters come as typed.
+TEST_F(GtkDisplay, DotAndKeypadKeysComeWithTheirCodes) {
+  HWND hwnd = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 60);
+  SetWindowTextW(hwnd, L"keys");
+  Click(150, 130);
+  ASSERT_TRUE(HasXFocus(hwnd));
+  SetFocus(hwnd);
+  auto typed = [&](std::initializer_list<KeySym> keys) {
+    rec.Clear();
+    for (KeySym key : keys) Tap(key);
+    EXPECT_TRUE(PumpUntil([&] { return rec.Of(hwnd, WM_KEYUP).size() >= keys.size(); }));
+    std::vector<WPARAM> codes;
+    std::wstring chars;
+    for (const auto& seen : rec.Of(hwnd, WM_KEYDOWN)) codes.push_back(seen.wParam);
+    for (const auto& seen : rec.Of(hwnd, WM_CHAR)) chars += static_cast<wchar_t>(seen.wParam);
+    return std::make_pair(codes, chars);
+  };
+  const auto [mainCodes, mainChars] = typed({XK_1, XK_0, XK_period, XK_0, XK_period, XK_1});
+  EXPECT_EQ(mainCodes, (std::vector<WPARAM>{'1', '0', 0xBE, '0', 0xBE, '1'}));
+  EXPECT_EQ(mainChars, L"10.0.1");
+
+  auto numLock = [&] {
+    rec.Clear();
+    Tap(XK_Num_Lock);
+    EXPECT_TRUE(PumpUntil([&] { return !rec.Of(hwnd, WM_KEYUP).empty(); }));
+    EXPECT_EQ(rec.Of(hwnd, WM_KEYUP).size() == 1 ? rec.Of(hwnd, WM_KEYUP)[0].wParam : 0, 0x90u);
+  };
+  numLock();
+  const auto [padCodes, padChars] = typed({XK_KP_1, XK_KP_0, XK_KP_Decimal, XK_KP_9});
+  numLock();
+  EXPECT_EQ(padCodes, (std::vector<WPARAM>{0x61, 0x60, 0x6E, 0x69}));
+  EXPECT_EQ(padChars, L"10.9");
+  DestroyWindow(hwnd);
 }
 
 TEST_F(GtkDisplay, ClipboardTextGoesThroughTheDesktop) {

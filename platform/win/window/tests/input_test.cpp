@@ -244,11 +244,54 @@ TEST_F(Input, AnotherProgramTakingTheForegroundKillsTheFocus) {
   EXPECT_EQ(LOWORD(act[0].wParam), WA_INACTIVE);
 }
 
-TEST_F(Input, HidingTheFocusWindowTakesTheFocusAway) {
+TEST_F(Input, HidingTheFocusWindowGivesTheKeysToTheNextWindow) {
   SetFocus(a);
   ShowWindow(a, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_EQ(GetFocus(), b);
+  win::InjectKey(VK_SPACE, true);
+  Recorder::Pump();
+  EXPECT_EQ(rec.Of(b, WM_KEYDOWN).size(), 1u);
+}
+
+// Who takes the activation when the active window hides or goes: its owner first, else the next
+// window below it, else the first from the top; never a hidden, disabled, minimised or
+// no-activate window (a shadow) or one that is going itself.
+TEST_F(Input, AnActiveWindowThatGoesHandsTheActivationOnAsTheSystemDoes) {
+  HWND shadow = rec.Create(WS_EX_NOACTIVATE, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  HWND owned = rec.Create(WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, b);
+  HWND popup = rec.Create(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, 0, 0, 50, 50);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(shadow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Front to back: popup (when shown), shadow, a, owned, b.
+  auto showPopup = [&] {
+    ShowWindow(popup, SW_SHOW);
+    SetForegroundWindow(popup);
+    SetFocus(popup);
+    ASSERT_EQ(GetActiveWindow(), popup);
+  };
+
+  showPopup();
+  ShowWindow(popup, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), a) << "the next below, past the shadow";
+  EXPECT_EQ(GetFocus(), a);
+
+  SetForegroundWindow(owned);
+  ShowWindow(owned, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), b) << "the owner first";
+
+  showPopup();
+  EnableWindow(a, FALSE);
+  ShowWindow(b, SW_MINIMIZE);
+  EXPECT_EQ(GetActiveWindow(), popup) << "a window that is not active hands nothing on";
+  DestroyWindow(popup);
+  EXPECT_EQ(GetActiveWindow(), nullptr) << "nobody left who can take it";
   EXPECT_EQ(GetFocus(), nullptr);
-  EXPECT_NE(GetActiveWindow(), a);
+
+  EnableWindow(a, TRUE);
+  SetForegroundWindow(a);
+  ShowWindow(a, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), nullptr) << "the only other one is minimised";
 }
 
 TEST_F(Input, DisabledWindowsGetNoMouse) {
