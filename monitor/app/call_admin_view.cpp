@@ -56,21 +56,27 @@ CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonit
 
 void CallAdminView::OnNetMsg(package& reader, DWORD command) {
   if (command == CMD_CALLADMIN || command == CMD_SENDMSG2MONITOR) {
-    const auto message = ReadSeatMessage(reader, command);
-    if (!message) return;
-    HWND chat = m_records.AddMessage(message->ipv4, message->host, message->text, message->time);
-    m_rowsChanged = true;
-    if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
+    if (const auto message = ReadSeatMessage(reader, command)) OnSeatMessage(*message);
   } else if (command == CMD_QUERY_OFFLINE_CLIENTS) {
-    bool any = false;
-    for (DWORD ipv4 : ReadOfflineSeats(reader)) {
-      bool removed = false;
-      HWND chat = m_records.RemoveSeat(ipv4, removed);
-      if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 2);
-      any = any || removed;
-    }
-    m_rowsChanged = m_rowsChanged || any;
+    OnSeatsGone(ReadOfflineSeats(reader));
   }
+}
+
+void CallAdminView::OnSeatMessage(const SeatMessage& message) {
+  HWND chat = m_records.AddMessage(message.ipv4, message.host, message.text, message.time);
+  m_rowsChanged = true;
+  if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
+}
+
+void CallAdminView::OnSeatsGone(const std::vector<DWORD>& addresses) {
+  bool any = false;
+  for (DWORD ipv4 : addresses) {
+    bool removed = false;
+    HWND chat = m_records.RemoveSeat(ipv4, removed);
+    if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 2);
+    any = any || removed;
+  }
+  m_rowsChanged = m_rowsChanged || any;
 }
 
 void CallAdminView::RebuildIfChanged() {

@@ -7,6 +7,7 @@
 #include "cast_bottom_panel.h"
 
 #include <monitor/call_records.h>
+#include <monitor/seat_push.h>
 #include <net/package.h>
 #include <ui/delegate.h>
 #include <ui/view.h>
@@ -27,6 +28,9 @@ class CallAdminView : public UIView {
   // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
   // RebuildIfChanged, so that a burst of pushes rebuilds the list once.
   void OnNetMsg(package& reader, DWORD command);
+  // The same, read on the link's worker: a seat's call or chat message, the seats whose link is gone.
+  void OnSeatMessage(const SeatMessage& message);
+  void OnSeatsGone(const std::vector<DWORD>& addresses);
   void RebuildIfChanged();
   int CountUnreplied() { return m_records.CountUnreplied(); }
   void UpdateTrayAlert(int count, HWND mainWindow);

@@ -120,12 +120,9 @@ bool BroadCastView::TakesReply(DWORD command) {
 
 void BroadCastView::OnNetMsg(package& reader, DWORD command) {
   switch (command) {
-    case CMD_QUERY_NOMALCAST: {
-      std::vector<tagNomalCastInfo> casts = ReadNomalCasts(reader);
-      if (!casts.empty()) m_records.ReplaceNomalCasts(std::move(casts));
-      RefreshList(0);
+    case CMD_QUERY_NOMALCAST:
+      OnNomalCasts(ReadNomalCasts(reader));
       break;
-    }
     case CMD_DELETE_NOMALCAST:
       if (const auto id = ReadIdIfDone(reader)) {
         m_records.RemoveNomalCast(static_cast<int>(*id));
@@ -133,14 +130,10 @@ void BroadCastView::OnNetMsg(package& reader, DWORD command) {
       }
       break;
     case CMD_QUERY_TIMECAST:
-      OnThemesReply(reader);
+      OnThemes(ReadTimeCasts(reader));
       break;
     case CMD_QUERY_SETTIMECAST:
-      for (tagSetTimeCastCmd& row : ReadTimeRows(reader)) {
-        row.issystem = m_records.IsSystemTheme(static_cast<int>(row.voiceid)) ? 1 : 0;
-        m_records.PutTimeRow(row);
-      }
-      RefreshList(1);
+      OnTimeRows(ReadTimeRows(reader));
       break;
     case CMD_ADD_CASTTIME:
       if (const auto row = ReadAddedTimeRow(reader)) {
@@ -172,8 +165,20 @@ void BroadCastView::OnNetMsg(package& reader, DWORD command) {
   }
 }
 
-void BroadCastView::OnThemesReply(package& reader) {
-  std::vector<merix::tagTimeCastInfo> themes = ReadTimeCasts(reader);
+void BroadCastView::OnNomalCasts(std::vector<tagNomalCastInfo> casts) {
+  if (!casts.empty()) m_records.ReplaceNomalCasts(std::move(casts));
+  RefreshList(0);
+}
+
+void BroadCastView::OnTimeRows(std::vector<tagSetTimeCastCmd> rows) {
+  for (tagSetTimeCastCmd& row : rows) {
+    row.issystem = m_records.IsSystemTheme(static_cast<int>(row.voiceid)) ? 1 : 0;
+    m_records.PutTimeRow(row);
+  }
+  RefreshList(1);
+}
+
+void BroadCastView::OnThemes(std::vector<merix::tagTimeCastInfo> themes) {
   if (!themes.empty()) m_records.ReplaceThemes(std::move(themes));
   PostOwned(m_hManagerThemeWnd, WM_LIST_REFRESH, nullptr, nullptr);
   PostOwned(m_hTimeCastWnd, WM_CMD_RESULT, nullptr, new int(1));

@@ -39,6 +39,10 @@ class BroadCastView : public UIView {
   // A reply of status 0 to one of the broadcast commands, the reader behind the header.
   void OnNetMsg(package& reader, DWORD command);
   static bool TakesReply(DWORD command);
+  // The three lists, read on the link's worker.
+  void OnNomalCasts(std::vector<tagNomalCastInfo> casts);
+  void OnThemes(std::vector<merix::tagTimeCastInfo> themes);
+  void OnTimeRows(std::vector<tagSetTimeCastCmd> rows);
 
   void OnNomalCastRowCmd(int button, int id);
   void OnAddNomalCast();
@@ -71,7 +75,6 @@ class BroadCastView : public UIView {
  private:
   bool Throttled();
   void OnThemeAddResult(package& reader);
-  void OnThemesReply(package& reader);
   void OnThemeDeleted(DWORD id);
   void PostThemesChanged(int kind, const int* themeId);
   void PushToService(DWORD command, const std::string& json);

@@ -1,5 +1,8 @@
 #include "cast_records.h"
 
+#include <monitor/list_cut.h>
+#include <net/protocol/voice_commands.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <iterator>
@@ -10,6 +13,17 @@ std::wstring ReadTitle(package& reader) {
   wchar_t text[100] = {};
   reader.ReadWStr100(text);
   return text;
+}
+
+// The rows of a list reply that start within the service's package; a longer list loses the rest.
+template <class Row, class ReadRow>
+std::vector<Row> ReadListRows(package& reader, DWORD command, ReadRow readRow) {
+  const DWORD count = reader.ReadU32();
+  std::vector<Row> rows;
+  DWORD read = 0;
+  for (; read < count && ListRowFits(reader); ++read) rows.push_back(readRow(reader));
+  if (read < count) LogListCut(command, read, count);
+  return rows;
 }
 
 }  // namespace
@@ -32,47 +46,38 @@ std::wstring TrimSpace(const std::wstring& text) {
 }
 
 std::vector<tagNomalCastInfo> ReadNomalCasts(package& reader) {
-  const DWORD count = reader.ReadU32();
-  std::vector<tagNomalCastInfo> casts;
-  for (DWORD i = 0; i < count; ++i) {
+  return ReadListRows<tagNomalCastInfo>(reader, CMD_QUERY_NOMALCAST, [](package& from) {
     tagNomalCastInfo cast;
-    cast.id = static_cast<int>(reader.ReadU32());
-    cast.title = ReadTitle(reader);
-    cast.content = ReadLongText(reader);
-    cast.issystem = static_cast<int>(reader.ReadU32());
-    cast.modifytime = static_cast<int>(reader.ReadU32());
-    casts.push_back(std::move(cast));
-  }
-  return casts;
+    cast.id = static_cast<int>(from.ReadU32());
+    cast.title = ReadTitle(from);
+    cast.content = ReadLongText(from);
+    cast.issystem = static_cast<int>(from.ReadU32());
+    cast.modifytime = static_cast<int>(from.ReadU32());
+    return cast;
+  });
 }
 
 std::vector<merix::tagTimeCastInfo> ReadTimeCasts(package& reader) {
-  const DWORD count = reader.ReadU32();
-  std::vector<merix::tagTimeCastInfo> themes;
-  for (DWORD i = 0; i < count; ++i) {
+  return ReadListRows<merix::tagTimeCastInfo>(reader, CMD_QUERY_TIMECAST, [](package& from) {
     merix::tagTimeCastInfo theme;
-    theme.id = static_cast<int>(reader.ReadU32());
-    theme.title = ReadTitle(reader);
-    theme.content = ReadLongText(reader);
-    theme.issystem = static_cast<int>(reader.ReadU32());
-    theme.times = ReadLongText(reader);
-    theme.modifytime = static_cast<int>(reader.ReadU32());
-    themes.push_back(std::move(theme));
-  }
-  return themes;
+    theme.id = static_cast<int>(from.ReadU32());
+    theme.title = ReadTitle(from);
+    theme.content = ReadLongText(from);
+    theme.issystem = static_cast<int>(from.ReadU32());
+    theme.times = ReadLongText(from);
+    theme.modifytime = static_cast<int>(from.ReadU32());
+    return theme;
+  });
 }
 
 std::vector<tagSetTimeCastCmd> ReadTimeRows(package& reader) {
-  const DWORD count = reader.ReadU32();
-  std::vector<tagSetTimeCastCmd> rows;
-  for (DWORD i = 0; i < count; ++i) {
+  return ReadListRows<tagSetTimeCastCmd>(reader, CMD_QUERY_SETTIMECAST, [](package& from) {
     tagSetTimeCastCmd row;
-    row.id = reader.ReadU32();
-    row.voiceid = reader.ReadU32();
-    row.time = ReadLongText(reader);
-    rows.push_back(std::move(row));
-  }
-  return rows;
+    row.id = from.ReadU32();
+    row.voiceid = from.ReadU32();
+    row.time = ReadLongText(from);
+    return row;
+  });
 }
 
 std::optional<tagSetTimeCastCmd> ReadAddedTimeRow(package& reader) {

@@ -46,7 +46,8 @@ std::wstring TrimSpace(const std::wstring& text);
 std::wstring ReadLongText(package& reader);
 
 // Each reader takes the whole reply or throws ("package out of range"): a reply that ends early
-// or breaks a text's limit changes nothing.
+// or breaks a text's limit changes nothing. The list readers keep the rows that start within the
+// service's package (monitor/list_cut.h) and drop the rest of a longer list with a log line.
 std::vector<tagNomalCastInfo> ReadNomalCasts(package& reader);       // 0xA001
 std::vector<merix::tagTimeCastInfo> ReadTimeCasts(package& reader);  // 0xA002
 std::vector<tagSetTimeCastCmd> ReadTimeRows(package& reader);        // 0xA024

@@ -42,7 +42,7 @@ UIMainView::UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& c
   voice.SetSession(context.session);
   voice.Start(context.serverIp, context.ports.voice, context.ports.push);
   NetWorkForVoice& voiceEnd = NetWorkForVoice::Instance();
-  voiceEnd.m_pCallback = &UIMainView::OnNetCallback;
+  voiceEnd.m_pCallback = &UIMainView::OnVoiceEndCallback;
   voiceEnd.m_pUserData = this;
   voiceEnd.Start(context.ports.voiceEnd);
 
@@ -84,21 +84,29 @@ void UIMainView::OnCreated() {
 
 void UIMainView::OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length) {
   auto* view = static_cast<UIMainView*>(self);
-  if (!view || !buffer) return;
-  if (view->m_inbox.Push(std::vector<BYTE>(buffer.get(), buffer.get() + length)))
-    PostMessageW(view->m_window, WM_NET_INBOX, 0, 0);
+  if (!view || !buffer || length < PACKAGE_HEADER_SIZE) return;
+  package reader(buffer.get(), length);
+  std::optional<ServiceReply> reply;
+  try {
+    reply = ReadServiceReply(reader);
+  } catch (const std::exception& error) {
+    AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reader.Command(), error.what());
+  }
+  if (reply && view->m_inbox.Push(std::move(*reply))) PostMessageW(view->m_window, WM_NET_INBOX, 0, 0);
 }
+
+// The console sends the voice end jobs and reads nothing of what it answers: an answer that
+// names a command of the service (a seat call, the settings) must not reach the service's reader.
+void UIMainView::OnVoiceEndCallback(void*, std::unique_ptr<BYTE[]>, DWORD) {}
 
 void UIMainView::DrainInbox() {
   // A burst is handled in slices, one per message-loop turn, so the window stays responsive.
   bool more = false;
-  for (std::vector<BYTE>& bytes : m_inbox.Take(kInboxSlice, more)) {
-    if (bytes.size() < PACKAGE_HEADER_SIZE) continue;
-    package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
+  for (ServiceReply& reply : m_inbox.Take(kInboxSlice, more)) {
     try {
-      OnNetMsg(reader);
+      OnReply(reply);
     } catch (const std::exception& error) {
-      AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reader.Command(), error.what());
+      AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reply.command, error.what());
     }
   }
   if (m_callPage && m_callPage->m_list) {
@@ -109,32 +117,46 @@ void UIMainView::DrainInbox() {
 }
 
 void UIMainView::OnNetMsg(package& reader) {
-  if (!reader.IsStatusOk()) return;
-  const DWORD command = reader.Command();
-  switch (command) {
+  if (std::optional<ServiceReply> reply = ReadServiceReply(reader)) OnReply(*reply);
+}
+
+void UIMainView::OnReply(ServiceReply& reply) {
+  switch (reply.command) {
     case CMD_CALLADMIN:
     case CMD_SENDMSG2MONITOR:
-      if (!m_callPage) return;
-      m_callPage->OnNetMsg(reader, command);
+      if (!m_callPage || !reply.seatMessage) return;
+      m_callPage->OnSeatMessage(*reply.seatMessage);
       UpdateCallCount();
       break;
     case CMD_QUERY_OFFLINE_CLIENTS:
-      if (!m_callPage || reader.Length() <= PACKAGE_HEADER_SIZE) return;
-      m_callPage->OnNetMsg(reader, command);
+      if (!m_callPage) return;
+      m_callPage->OnSeatsGone(reply.offlineSeats);
       UpdateCallCount();
       break;
     case CMD_SENDMSG2CLIENT:
       if (m_callPage) UpdateCallCount();
       break;
     case CMD_QUERY_TEXTVOICE:
-      OnTextVoicesReply(reader);
+      OnTextVoicesReply(reply.textVoices);
       break;
-    case CMD_QUERY_SYSSET:
-      OnSettingsReply(reader);
+    case CMD_QUERY_NOMALCAST:
+      if (m_castPage) m_castPage->OnNomalCasts(std::move(reply.nomalCasts));
       break;
-    default:
-      if (m_castPage && BroadCastView::TakesReply(command)) m_castPage->OnNetMsg(reader, command);
+    case CMD_QUERY_TIMECAST:
+      if (m_castPage) m_castPage->OnThemes(std::move(reply.themes));
       break;
+    case CMD_QUERY_SETTIMECAST:
+      if (m_castPage) m_castPage->OnTimeRows(std::move(reply.timeRows));
+      break;
+    default: {
+      if (reply.bytes.size() < PACKAGE_HEADER_SIZE) return;
+      package reader(reply.bytes.data(), static_cast<DWORD>(reply.bytes.size()));
+      if (reply.command == CMD_QUERY_SYSSET)
+        OnSettingsReply(reader);
+      else if (m_castPage && BroadCastView::TakesReply(reply.command))
+        m_castPage->OnNetMsg(reader, reply.command);
+      break;
+    }
   }
 }
 
@@ -184,17 +206,7 @@ void UIMainView::UpdateCallCount() {
   m_callPage->UpdateTrayAlert(count, m_window);
 }
 
-void UIMainView::OnTextVoicesReply(package& reader) {
-  const DWORD count = reader.ReadU32();
-  std::vector<std::shared_ptr<tagTextVoiceCmd>> records;  // read whole before any is stored
-  for (DWORD i = 0; i < count; ++i) {
-    auto record = std::make_shared<tagTextVoiceCmd>();
-    record->id = reader.ReadU32();
-    reader.ReadWStr1024(record->text);
-    reader.ReadWStr255(record->voiceFile);
-    record->type = reader.ReadU32();
-    records.push_back(std::move(record));
-  }
+void UIMainView::OnTextVoicesReply(const std::vector<std::shared_ptr<tagTextVoiceCmd>>& records) {
   for (const auto& record : records) m_context.textVoices.Put(record);
   if (m_callPage && m_callPage->m_castPanel) m_callPage->m_castPanel->ReloadTextVoices();
   if (m_castPage && m_castPage->m_castPanel) m_castPage->m_castPanel->ReloadTextVoices();

@@ -9,7 +9,7 @@
 #include "evasion_page.h"
 #include "console_context.h"
 #include "navibar.h"
-#include "package_inbox.h"
+#include "reply_inbox.h"
 #include "settings_dlg.h"
 
 #include <net/package.h>
@@ -32,11 +32,16 @@ class UIMainView : public UIView {
   // window: the frame that is woken when packages arrive.
   UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& context, HWND window);
 
-  // The links' reply callback, on their workers.
+  // The voice service's link's reply callback, on its worker and its push listener: reads the
+  // package there and leaves the window thread only what it shows.
   static void OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length);
-  // On the window thread, when woken: every package that waits.
+  // The voice end's link's: its answers carry nothing the console shows, so they go no further.
+  static void OnVoiceEndCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length);
+  // On the window thread, when woken: a slice of what waits.
   void DrainInbox();
+  // A package of the voice service handled at once on the window thread, as if it had arrived.
   void OnNetMsg(package& reader);
+  void OnReply(ServiceReply& reply);
 
   void LoadNavibar();
   void SwitchTab(int id);
@@ -79,13 +84,13 @@ class UIMainView : public UIView {
   void OnSettingsReply(package& reader);
   // False for a reply that still shows the options from before the last save.
   bool TakesSettingsReply(const MonitorOptions& served);
-  void OnTextVoicesReply(package& reader);
+  void OnTextVoicesReply(const std::vector<std::shared_ptr<tagTextVoiceCmd>>& records);
   bool Throttled();
   void CloseSettingsDialog();
 
   ConsoleContext& m_context;
   HWND m_window;
-  PackageInbox m_inbox;
+  ReplyInbox m_inbox;
   // Options saved that no settings reply has shown back yet, and until when (tick count) a reply
   // that differs is taken for the answer to a query sent before the save and left unapplied.
   struct PendingSave {

@@ -1,6 +1,7 @@
 #include <monitor/seat_push.h>
 
 #include <merix/log.h>
+#include <monitor/list_cut.h>
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
 
@@ -67,8 +68,8 @@ std::vector<DWORD> ReadOfflineSeats(package& reader) {
     const DWORD count = reader.ReadU32();
     // Each address takes 4 bytes: a count beyond the body is a broken push, not a reservation.
     if (count > (reader.Capacity() - reader.Position()) / 4) throw std::out_of_range("package out of range");
-    addresses.reserve(count);
-    for (DWORD i = 0; i < count; ++i) addresses.push_back(reader.ReadU32());
+    for (DWORD i = 0; i < count && ListRowFits(reader); ++i) addresses.push_back(reader.ReadU32());
+    if (addresses.size() < count) LogListCut(CMD_QUERY_OFFLINE_CLIENTS, static_cast<DWORD>(addresses.size()), count);
   } catch (const std::out_of_range&) {
     LogDropped(CMD_QUERY_OFFLINE_CLIENTS, "list out of range");
     return {};

@@ -21,5 +21,6 @@ struct SeatMessage {
 // The reader stands behind the header. Empty for a short body, JSON that does not parse, keys of
 // the wrong type, an empty host name or no seat address.
 std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command);
-// The addresses of an 0xA021 body; empty when it cannot be read whole.
+// The addresses of an 0xA021 body, as many as one package of the service holds (a longer list
+// loses the rest); empty when the count reaches beyond the body.
 std::vector<DWORD> ReadOfflineSeats(package& reader);
