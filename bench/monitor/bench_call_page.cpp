@@ -61,7 +61,7 @@ void BM_ThousandSeatsCall(benchmark::State& state) {
   for (auto _ : state) {
     Page page;
     for (int seat = 0; seat < kSeats; ++seat) page.Receive(seat);
-    page.view->RebuildIfChanged();
+    page.view->UpdateChangedRows();
     benchmark::DoNotOptimize(page.view->CountUnreplied());
   }
 }
@@ -70,11 +70,11 @@ BENCHMARK(BM_ThousandSeatsCall)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_OneMoreCallOnAThousandRows(benchmark::State& state) {
   Page page;
   for (int seat = 0; seat < kSeats; ++seat) page.Receive(seat);
-  page.view->RebuildIfChanged();
+  page.view->UpdateChangedRows();
   int seat = 0;
   for (auto _ : state) {
     page.Receive(seat++ % kSeats);
-    page.view->RebuildIfChanged();
+    page.view->UpdateChangedRows();
   }
 }
 BENCHMARK(BM_OneMoreCallOnAThousandRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -82,7 +82,7 @@ BENCHMARK(BM_OneMoreCallOnAThousandRows)->Unit(benchmark::kMillisecond)->MinTime
 void BM_RepaintThousandRows(benchmark::State& state) {
   Page page;
   for (int seat = 0; seat < kSeats; ++seat) page.Receive(seat);
-  page.view->RebuildIfChanged();
+  page.view->UpdateChangedRows();
   for (auto _ : state) page.frame->Redraw();
   state.counters["rows"] = static_cast<double>(page.view->m_list->Rows().size());
 }

@@ -39,6 +39,32 @@ void UIListExForCallAdmin::AddRow(unsigned tagLow, unsigned tagHigh, bool marked
   Invalidate();
 }
 
+void UIListExForCallAdmin::SetRowCells(int index, std::vector<std::wstring> cells) {
+  m_rows[static_cast<size_t>(index)].cells = std::move(cells);
+  m_textColor = kNewCallText;
+}
+
+void UIListExForCallAdmin::InsertRow(int index, unsigned tagLow, std::vector<std::wstring> cells) {
+  Row row;
+  row.cells = std::move(cells);
+  row.tagLow = tagLow;
+  m_rows.insert(m_rows.begin() + index, std::move(row));
+  if (m_pressedRow >= index) ++m_pressedRow;
+  m_hoverRow = -1;
+  m_textColor = kNewCallText;
+  UpdateScrollRange();
+}
+
+void UIListExForCallAdmin::RemoveRow(int index) {
+  m_rows.erase(m_rows.begin() + index);
+  if (m_pressedRow == index)
+    m_pressedRow = -1;
+  else if (m_pressedRow > index)
+    --m_pressedRow;
+  m_hoverRow = -1;
+  UpdateScrollRange();
+}
+
 void UIListExForCallAdmin::RemoveAll() {
   m_rows.clear();
   m_pressedRow = -1;

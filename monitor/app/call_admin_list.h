@@ -32,6 +32,10 @@ class UIListExForCallAdmin : public UIView {
   void ListAddColumn(const std::wstring& title, int width);
   void AddRow(unsigned tagLow, unsigned tagHigh, bool marked, bool flag, std::vector<std::wstring> cells);
   void RemoveAll();
+  // One row changed in place: the others, the pressed row among them, stay as they are.
+  void SetRowCells(int index, std::vector<std::wstring> cells);
+  void InsertRow(int index, unsigned tagLow, std::vector<std::wstring> cells);
+  void RemoveRow(int index);
   void UpdateScrollRange();
 
   // -1 in the header and below the rows.

@@ -16,6 +16,7 @@
 #include <win/clock.h>
 #include <win/message_loop.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -64,33 +65,46 @@ void CallAdminView::OnNetMsg(package& reader, DWORD command) {
 
 void CallAdminView::OnSeatMessage(const SeatMessage& message) {
   HWND chat = m_records.AddMessage(message.ipv4, message.host, message.text, message.time);
-  m_rowsChanged = true;
   if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
 }
 
 void CallAdminView::OnSeatsGone(const std::vector<DWORD>& addresses) {
-  bool any = false;
   for (DWORD ipv4 : addresses) {
     bool removed = false;
     HWND chat = m_records.RemoveSeat(ipv4, removed);
     if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 2);
-    any = any || removed;
   }
-  m_rowsChanged = m_rowsChanged || any;
 }
 
-void CallAdminView::RebuildIfChanged() {
-  if (!m_rowsChanged) return;
-  m_rowsChanged = false;
-  RebuildRows();
+void CallAdminView::UpdateChangedRows() {
+  if (m_list) ApplyRowChanges(m_records.TakeChangedRows());
 }
 
-void CallAdminView::RebuildRows() {
-  if (!m_list) return;
-  m_list->RemoveAll();
-  for (CallRow& row : m_records.FormatRows())
-    m_list->AddRow(row.ipv4, 0, false, false,
-                   {std::move(row.name), std::move(row.count), std::move(row.time), std::move(row.status)});
+void CallAdminView::ApplyRowChanges(std::vector<CallRowChange> changes) {
+  if (changes.empty()) return;
+  for (CallRowChange& change : changes) {
+    const auto held =
+        std::find_if(m_rowKeys.begin(), m_rowKeys.end(), [&](const auto& key) { return key.second == change.ipv4; });
+    const int index = static_cast<int>(held - m_rowKeys.begin());
+    if (change.row && held != m_rowKeys.end() && held->first == change.hostName) {
+      CallRow& row = *change.row;
+      m_list->SetRowCells(index,
+                          {std::move(row.name), std::move(row.count), std::move(row.time), std::move(row.status)});
+      continue;
+    }
+    if (held != m_rowKeys.end()) {
+      m_rowKeys.erase(held);
+      m_list->RemoveRow(index);
+    }
+    if (!change.row) continue;
+    std::pair<std::wstring, DWORD> key{std::move(change.hostName), change.ipv4};
+    const auto place = std::lower_bound(m_rowKeys.begin(), m_rowKeys.end(), key);
+    const int at = static_cast<int>(place - m_rowKeys.begin());
+    m_rowKeys.insert(place, std::move(key));
+    CallRow& row = *change.row;
+    m_list->InsertRow(at, row.ipv4,
+                      {std::move(row.name), std::move(row.count), std::move(row.time), std::move(row.status)});
+  }
   m_list->Invalidate();
 }
 
@@ -112,7 +126,7 @@ void CallAdminView::OnPanelRequest(int id, std::wstring text1, std::wstring text
                   text1.c_str());
       return;
     }
-    RebuildRows();
+    UpdateChangedRows();
   }
   if (m_notify.IsBound()) m_notify.Invoke(id, std::move(text1), std::move(text2), std::move(text3));
 }

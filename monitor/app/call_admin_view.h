@@ -26,12 +26,12 @@ class CallAdminView : public UIView {
                 HostInfoTable& idleSeats);
 
   // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
-  // RebuildIfChanged, so that a burst of pushes rebuilds the list once.
+  // RebuildIfChanged, so that a burst of pushes changes each seat's row once.
   void OnNetMsg(package& reader, DWORD command);
   // The same, read on the link's worker: a seat's call or chat message, the seats whose link is gone.
   void OnSeatMessage(const SeatMessage& message);
   void OnSeatsGone(const std::vector<DWORD>& addresses);
-  void RebuildIfChanged();
+  void UpdateChangedRows();
   int CountUnreplied() { return m_records.CountUnreplied(); }
   void UpdateTrayAlert(int count, HWND mainWindow);
   void SetupTrayAlert(HWND mainWindow, HBITMAP skin, HICON icon);
@@ -54,10 +54,12 @@ class CallAdminView : public UIView {
   CallRecords m_records;
 
  private:
-  void RebuildRows();
+  // The rows of the seats that changed, each moved to its place by name and address.
+  void ApplyRowChanges(std::vector<CallRowChange> changes);
   void OnHeaderClick(int column);
 
   SharedMonitorOptions& m_options;
   bool m_closing = false;
-  bool m_rowsChanged = false;
+  // Each list row's host name and address, in the list's order.
+  std::vector<std::pair<std::wstring, DWORD>> m_rowKeys;
 };

@@ -109,8 +109,9 @@ void UIMainView::DrainInbox() {
       AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reply.command, error.what());
     }
   }
+  FlushCallCount();
   if (m_callPage && m_callPage->m_list) {
-    m_callPage->RebuildIfChanged();
+    m_callPage->UpdateChangedRows();
     DumpState();
   }
   if (more) PostMessageW(m_window, WM_NET_INBOX, 0, 0);
@@ -118,6 +119,13 @@ void UIMainView::DrainInbox() {
 
 void UIMainView::OnNetMsg(package& reader) {
   if (std::optional<ServiceReply> reply = ReadServiceReply(reader)) OnReply(*reply);
+  FlushCallCount();
+}
+
+void UIMainView::FlushCallCount() {
+  if (!m_callCountStale) return;
+  m_callCountStale = false;
+  if (m_callPage) UpdateCallCount();
 }
 
 void UIMainView::OnReply(ServiceReply& reply) {
@@ -126,15 +134,15 @@ void UIMainView::OnReply(ServiceReply& reply) {
     case CMD_SENDMSG2MONITOR:
       if (!m_callPage || !reply.seatMessage) return;
       m_callPage->OnSeatMessage(*reply.seatMessage);
-      UpdateCallCount();
+      m_callCountStale = true;
       break;
     case CMD_QUERY_OFFLINE_CLIENTS:
       if (!m_callPage) return;
       m_callPage->OnSeatsGone(reply.offlineSeats);
-      UpdateCallCount();
+      m_callCountStale = true;
       break;
     case CMD_SENDMSG2CLIENT:
-      if (m_callPage) UpdateCallCount();
+      m_callCountStale = true;
       break;
     case CMD_QUERY_TEXTVOICE:
       OnTextVoicesReply(reply.textVoices);

@@ -41,6 +41,7 @@ class UIMainView : public UIView {
   void DrainInbox();
   // A package of the voice service handled at once on the window thread, as if it had arrived.
   void OnNetMsg(package& reader);
+  // The badge and the alert follow once the replies at hand are handled (FlushCallCount).
   void OnReply(ServiceReply& reply);
 
   void LoadNavibar();
@@ -87,10 +88,12 @@ class UIMainView : public UIView {
   void OnTextVoicesReply(const std::vector<std::shared_ptr<tagTextVoiceCmd>>& records);
   bool Throttled();
   void CloseSettingsDialog();
+  void FlushCallCount();
 
   ConsoleContext& m_context;
   HWND m_window;
   ReplyInbox m_inbox;
+  bool m_callCountStale = false;  // a call, a reply or a gone seat since the badge was set
   // Options saved that no settings reply has shown back yet, and until when (tick count) a reply
   // that differs is taken for the answer to a query sent before the save and left unapplied.
   struct PendingSave {

@@ -13,6 +13,21 @@ std::wstring TimeText(LONGLONG seconds) {
   return text;
 }
 
+CallRow FormatRow(const tagCallAdminCmd& record) {
+  CallRow row{record.ipv4, record.hostName + L"号机", std::to_wstring(record.count), L"", L"【已回复】"};
+  for (const tagCallMsg& message : record.messages) {
+    if (!message.latest) continue;
+    row.time = TimeText(message.time);
+    if (!record.replied) row.status = L"[" + message.text + L"]";
+  }
+  return row;
+}
+
+void KeepMostMessages(std::vector<tagCallMsg>& messages) {
+  if (messages.size() > CallRecords::kMostMessages)
+    messages.erase(messages.begin(), messages.end() - CallRecords::kMostMessages);
+}
+
 }  // namespace
 
 HWND CallRecords::AddMessage(DWORD ipv4, const std::wstring& host, const std::wstring& text, LONGLONG time) {
@@ -27,6 +42,8 @@ HWND CallRecords::AddMessage(DWORD ipv4, const std::wstring& host, const std::ws
   record->replied = false;
   for (tagCallMsg& old : record->messages) old.latest = false;
   record->messages.push_back(tagCallMsg{text, time, true, true});
+  KeepMostMessages(record->messages);
+  m_changed.insert(ipv4);
   return record->chatWnd;
 }
 
@@ -37,6 +54,8 @@ bool CallRecords::RecordReply(DWORD ipv4, const std::wstring& text, LONGLONG now
   tagCallAdminCmd& record = *found->second;
   record.replied = true;
   record.messages.push_back(tagCallMsg{text, now, true, false});
+  KeepMostMessages(record.messages);
+  m_changed.insert(ipv4);
   host = record.hostName;
   return true;
 }
@@ -48,6 +67,7 @@ HWND CallRecords::RemoveSeat(DWORD ipv4, bool& removed) {
   if (!removed) return nullptr;
   HWND window = found->second->chatWnd;
   m_records.erase(found);
+  m_changed.insert(ipv4);
   return window;
 }
 
@@ -69,16 +89,25 @@ std::vector<CallRow> CallRecords::FormatRows() {
                    [](const tagCallAdminCmd* a, const tagCallAdminCmd* b) { return a->hostName < b->hostName; });
   std::vector<CallRow> rows;
   rows.reserve(ordered.size());
-  for (const tagCallAdminCmd* record : ordered) {
-    CallRow row{record->ipv4, record->hostName + L"号机", std::to_wstring(record->count), L"", L"【已回复】"};
-    for (const tagCallMsg& message : record->messages) {
-      if (!message.latest) continue;
-      row.time = TimeText(message.time);
-      if (!record->replied) row.status = L"[" + message.text + L"]";
-    }
-    rows.push_back(std::move(row));
-  }
+  for (const tagCallAdminCmd* record : ordered) rows.push_back(FormatRow(*record));
   return rows;
+}
+
+std::vector<CallRowChange> CallRecords::TakeChangedRows() {
+  AutoLock lock(m_lock);
+  std::vector<CallRowChange> changes;
+  changes.reserve(m_changed.size());
+  for (DWORD ipv4 : m_changed) {
+    CallRowChange change{ipv4, {}, std::nullopt};
+    const auto found = m_records.find(ipv4);
+    if (found != m_records.end()) {
+      change.hostName = found->second->hostName;
+      change.row = FormatRow(*found->second);
+    }
+    changes.push_back(std::move(change));
+  }
+  m_changed.clear();
+  return changes;
 }
 
 void CallRecords::Prune(LONGLONG now) {

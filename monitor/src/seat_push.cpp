@@ -59,7 +59,15 @@ std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command) {
   }
   AnsiToWide(host.c_str(), message.host);
   AnsiToWide(text.c_str(), message.text);
+  CutWithMark(message.host, kKeptHostChars);
+  CutWithMark(message.text, kKeptTextChars);
   return message;
+}
+
+void CutWithMark(std::wstring& text, size_t most) {
+  if (text.size() <= most) return;
+  text.resize(most - 1);
+  text += L'…';
 }
 
 std::vector<DWORD> ReadOfflineSeats(package& reader) {

@@ -143,4 +143,38 @@ TEST(CallRecords, PruningKeepsAHundredAndSparesMessagesFromNowOn) {
   EXPECT_EQ(future.FindSeat(13)->messages.size(), 120u);  // none earlier than now
 }
 
+TEST(CallRecords, ASeatKeepsABoundedNumberOfMessagesHoweverTheyAreStamped) {
+  CallRecords records;
+  for (int i = 0; i < 1000; ++i) records.AddMessage(kA01, L"A01", L"m", 9000 + i);  // none earlier than a prune
+  const auto a = records.FindSeat(kA01);
+  ASSERT_EQ(a->messages.size(), CallRecords::kMostMessages);
+  EXPECT_EQ(a->messages.front().time, 9000 + 1000 - static_cast<int>(CallRecords::kMostMessages));
+  EXPECT_TRUE(a->messages.back().latest);
+  EXPECT_EQ(a->count, 1000);
+}
+
+TEST(CallRecords, TheRowsTakenAreThoseOfTheSeatsThatChangedEachOnce) {
+  CallRecords records;
+  for (int i = 0; i < 3; ++i) records.AddMessage(kA01, L"A01", L"m", 100 + i);
+  records.AddMessage(kB02, L"B02", L"m", 100);
+  auto changes = records.TakeChangedRows();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].hostName, L"A01");
+  ASSERT_TRUE(changes[0].row);
+  EXPECT_EQ(changes[0].row->count, L"3");
+  EXPECT_TRUE(records.TakeChangedRows().empty());
+
+  std::wstring host;
+  ASSERT_TRUE(records.RecordReply(kB02, L"ok", 200, host));
+  bool removed = false;
+  records.RemoveSeat(kA01, removed);
+  changes = records.TakeChangedRows();
+  ASSERT_EQ(changes.size(), 2u);
+  const auto& gone = changes[0].ipv4 == kA01 ? changes[0] : changes[1];
+  const auto& answered = changes[0].ipv4 == kB02 ? changes[0] : changes[1];
+  EXPECT_FALSE(gone.row);
+  ASSERT_TRUE(answered.row);
+  EXPECT_EQ(answered.row->status, L"【已回复】");
+}
+
 }  // namespace

@@ -60,6 +60,15 @@ TEST(ReadSeatMessage, PushesThatCannotBeReadAreDroppedNotRowed) {
   EXPECT_FALSE(Read(headerOnly, CMD_CALLADMIN));
 }
 
+TEST(ReadSeatMessage, ALongNameOrTextIsKeptCutWithAMark) {
+  const std::string json =
+      "{\"host_name\":\"" + std::string(300, 'H') + "\",\"txt\":\"" + std::string(60000, 'x') + "\",\"create_time\":1}";
+  const auto message = Read(SeatPush(CMD_CALLADMIN, 5, json), CMD_CALLADMIN);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->host, std::wstring(kKeptHostChars - 1, L'H') + L"…");
+  EXPECT_EQ(message->text, std::wstring(kKeptTextChars - 1, L'x') + L"…");
+}
+
 TEST(ReadOfflineSeats, ReadsTheListAndRefusesACountBeyondTheBody) {
   std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
   package p;

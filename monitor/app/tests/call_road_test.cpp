@@ -84,6 +84,43 @@ TEST_F(CallRoadTest, CallsBecomeOneRowPerSeatWithTheBadgeAndTheAlert) {
   EXPECT_EQ(CallTrayAlert().CountText(), L"1");
 }
 
+// Each batch changes only the rows of the seats it names; the list stays what a whole rebuild
+// would make of the records: by name, then address, renamed seats moved, gone seats removed.
+TEST_F(CallRoadTest, RowsFollowTheirSeatsOneByOneInTheOrderOfAWholeRebuild) {
+  auto deliver = [&](DWORD command, DWORD seat, const std::string& json) {
+    std::vector<BYTE> bytes = SeatPush(command, seat, json);
+    package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
+    frame->m_mainView->OnNetMsg(reader);
+  };
+  unsigned state = 7;
+  auto next = [&state](unsigned range) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % range;
+  };
+  for (int batch = 0; batch < 40; ++batch) {
+    for (int i = 0; i < 25; ++i) {
+      const DWORD seat = 0x0000007F | ((1 + next(60)) << 24);
+      const std::wstring name = L"P" + std::to_wstring(next(20));
+      if (next(10) == 0) {
+        std::vector<BYTE> gone(PACKAGE_BUFFER_SIZE);
+        package p;
+        p.Init(gone.data(), CMD_QUERY_OFFLINE_CLIENTS, 0);
+        p.WriteU32(1);
+        p.WriteU32(seat);
+        package reader(gone.data(), p.Length());
+        frame->m_mainView->OnNetMsg(reader);
+      } else {
+        deliver(CMD_CALLADMIN, seat, CallJson(name.c_str()));
+      }
+    }
+    page->UpdateChangedRows();
+    std::vector<std::vector<std::wstring>> shown, whole;
+    for (const auto& row : page->m_list->Rows()) shown.push_back(row.cells);
+    for (CallRow& row : page->m_records.FormatRows()) whole.push_back({row.name, row.count, row.time, row.status});
+    ASSERT_EQ(shown, whole) << "after batch " << batch;
+  }
+}
+
 TEST_F(CallRoadTest, TheChatReplyReachesTheServiceAndAnswersTheSeat) {
   Push(SeatPush(CMD_CALLADMIN, kSeat, CallJson(L"A01")));
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));

@@ -11,6 +11,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,20 @@ struct CallRow {
   std::wstring status;  // "[text]" while unanswered, else "【已回复】"
 };
 
+// A seat's row as it changed since the rows were last taken: its host name (rows go by it, then
+// by address) and cells, or nothing when the seat's record is gone.
+struct CallRowChange {
+  DWORD ipv4 = 0;
+  std::wstring hostName;
+  std::optional<CallRow> row;
+};
+
 class CallRecords {
  public:
   static constexpr size_t kKeptMessages = 100;
+  // Pruning spares messages stamped from its own time on; however they are stamped, a seat keeps
+  // no more than this many, the oldest going first.
+  static constexpr size_t kMostMessages = 2 * kKeptMessages;
 
   // A call or chat message from the seat at the address; the host name it gave replaces the one
   // shown. Returns the seat's chat window (to be told to reload), or null.
@@ -54,6 +67,8 @@ class CallRecords {
   int CountUnreplied();
   // Ordered by host name (code units), seats of one name by address.
   std::vector<CallRow> FormatRows();
+  // The seats whose row changed since the last call, each once, in address order.
+  std::vector<CallRowChange> TakeChangedRows();
   // Keeps at most 100 messages per seat, dropping the oldest that are earlier than now.
   void Prune(LONGLONG now);
   bool Empty();
@@ -69,4 +84,5 @@ class CallRecords {
  private:
   CriticalSectionEx m_lock;
   std::map<DWORD, std::shared_ptr<tagCallAdminCmd>> m_records GUARDED_BY(m_lock);
+  std::set<DWORD> m_changed GUARDED_BY(m_lock);
 };

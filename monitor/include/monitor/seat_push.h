@@ -18,8 +18,15 @@ struct SeatMessage {
   LONGLONG time = 0;
 };
 
+// What the console keeps of a seat's name and of one call or chat message, in characters: a seat
+// names itself in at most 15, the front desk types at most 100, and a seat's message may be a few
+// times that. A longer one ends in "…".
+constexpr size_t kKeptHostChars = 64;
+constexpr size_t kKeptTextChars = 400;
+void CutWithMark(std::wstring& text, size_t most);
+
 // The reader stands behind the header. Empty for a short body, JSON that does not parse, keys of
-// the wrong type, an empty host name or no seat address.
+// the wrong type, an empty host name or no seat address. The name and the text are cut as above.
 std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command);
 // The addresses of an 0xA021 body, as many as one package of the service holds (a longer list
 // loses the rest); empty when the count reaches beyond the body.

@@ -50,8 +50,12 @@ void Stamp(MSG* msg) {
 }
 
 // Takes the first message the filter accepts; messages of windows that are gone are dropped.
-// Other threads post into the queue, so it is read under the queue's lock.
-bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter& filter, bool remove, MSG* out) {
+// Other threads post into the queue, so it is read under the queue's lock. Posted messages are
+// taken from the open batch only, or else the first one opens the next batch.
+enum class Take { Any, WithinBatch, OpeningBatch };
+
+bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter& filter, bool remove, MSG* out,
+              Take take = Take::Any) {
   State& s = S();
   std::scoped_lock hold(s.lock, q.lock);
   std::deque<MSG>& queue = q.*which;
@@ -60,9 +64,15 @@ bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter&
       it = queue.erase(it);
       continue;
     }
+    const bool inBatch = static_cast<int32_t>(it->time - q.batchEnd) <= 0;
+    if (take == Take::WithinBatch && !inBatch) return false;  // the later ones are later still
     if (filter.Accepts(s, *it)) {
       *out = *it;
       if (remove) queue.erase(it);
+      if (take == Take::OpeningBatch && remove) {
+        q.batchEnd = q.postCount;
+        q.othersServed = false;
+      }
       return true;
     }
     ++it;
@@ -115,6 +125,24 @@ bool FindDueTimer(ThreadQueue& q, const Filter& filter, bool remove, MSG* out) {
   return false;
 }
 
+bool PostedWaiting(ThreadQueue& q) {
+  std::lock_guard<std::mutex> hold(q.lock);
+  return !q.posted.empty();
+}
+
+// Turns the oldest raw input into messages; false when none waits.
+bool CookOneInput(ThreadQueue& q) {
+  RawInput input;
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    if (q.input.empty()) return false;
+    input = std::move(q.input.front());
+    q.input.pop_front();
+  }
+  CookInput(input);
+  return true;
+}
+
 void WaitForWork(ThreadQueue& q) {
   std::unique_lock<std::mutex> hold(q.lock);
   if (!q.sent.empty() || !q.cooked.empty() || !q.posted.empty() || !q.input.empty() || q.quit) return;
@@ -137,8 +165,15 @@ bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {
   for (;;) {
     RunSentMessages(q);
     if (TakeFrom(q, &ThreadQueue::cooked, filter, remove, out) ||
-        TakeFrom(q, &ThreadQueue::posted, filter, remove, out))
+        TakeFrom(q, &ThreadQueue::posted, filter, remove, out, Take::WithinBatch))
       break;
+    // Messages posted since the batch opened wait for one turn of input and of paint or a timer.
+    if (!q.othersServed && PostedWaiting(q)) {
+      if (CookOneInput(q)) continue;
+      q.othersServed = true;
+      if (FindPaint(q, filter, out) || FindDueTimer(q, filter, remove, out)) break;
+    }
+    if (TakeFrom(q, &ThreadQueue::posted, filter, remove, out, Take::OpeningBatch)) break;
     bool cooked = false;
     {
       std::unique_lock<std::mutex> hold(q.lock);
@@ -171,6 +206,7 @@ bool PostTo(const std::shared_ptr<ThreadQueue>& q, const MSG& msg) {
   std::lock_guard<std::mutex> hold(q->lock);
   if (!q->alive) return false;
   q->posted.push_back(msg);
+  q->posted.back().time = ++q->postCount;
   Wake(*q);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "recorder.h"
 
+#include <win/display.h>
 #include <win/error.h>
 
 #include <atomic>
@@ -54,6 +55,33 @@ TEST_F(MessageLoop, PostedMessagesComeInOrderAfterSentOnesAndBeforeQuit) {
   EXPECT_EQ(m.wParam, 7u);
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
   EXPECT_EQ(rec.MessagesOf(hwnd), (std::vector<UINT>{WM_USER + 3, WM_USER + 1, WM_USER + 2}));
+}
+
+// Work handled in slices, each posting the next, must not starve the window: input and paint
+// get their turn between one batch of posted messages and the next, and order among posted
+// messages stays.
+TEST_F(MessageLoop, WorkThatPostsItselfAgainLetsInputAndPaintThrough) {
+  HWND hwnd = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  Recorder::Pump();
+  std::vector<WPARAM> slices;
+  rec.handlers[WM_USER] = [&](HWND h, UINT, WPARAM slice, LPARAM, LRESULT*) {
+    slices.push_back(slice);
+    PostMessageW(h, WM_USER, slice + 1, 0);
+    return true;
+  };
+  rec.Clear();
+  PostMessageW(hwnd, WM_USER, 0, 0);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  win::InjectMouseMove(150, 150);
+  MSG m;
+  size_t turns = 0;
+  while (rec.Of(hwnd, WM_PAINT).empty() || rec.Of(hwnd, WM_MOUSEMOVE).empty()) {
+    ASSERT_LT(++turns, 50u) << "the posted work kept input or paint waiting";
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    DispatchMessageW(&m);
+  }
+  rec.handlers.erase(WM_USER);
+  for (size_t i = 0; i < slices.size(); ++i) EXPECT_EQ(slices[i], i);
 }
 
 TEST_F(MessageLoop, PostToAGoneWindowFailsAndQueuedOnesAreDropped) {
