@@ -7,6 +7,11 @@
 // run. Goals: the calls within 10 s, no turn over 50 ms, a paint under 16 ms, at most 40 MB more
 // memory, start-up within 1.5 times the minimal window's.
 //   bench_console_load [seats, default 1000]
+// With "flood", one seat instead calls 20,000 times in 10 s, each call under a new name, and then
+// 2,000 times with a 60 kB text: measured, the console's longest message-loop turn and longest
+// time between two paints while they arrive, and its memory against the same console before.
+// Goals: no turn and no paint gap over 100 ms, memory within 20 MB.
+//   bench_console_load flood
 // Needs Xvfb. Run from the build's bin folder (the hub, the console and the skin beside it).
 #include "console_road.h"
 
@@ -105,10 +110,9 @@ class Seat {
   Seat& operator=(const Seat&) = delete;
 
   // Announces the seat and calls the desk; true when the service answered both.
-  bool Call(int n) {
-    const std::string json =
-        "{\"create_time\":1,\"host_name\":\"" + HostName(n) + "\",\"txt\":\"" + Ansi(L"呼叫网管") + "\"}";
-    return m_linked && Ask(0xA013, HostName(n)) && Ask(0xA00D, json);
+  bool Call(int n) { return m_linked && Ask(0xA013, HostName(n)) && CallAs(HostName(n), Ansi(L"呼叫网管")); }
+  bool CallAs(const std::string& host, const std::string& text) {
+    return Ask(0xA00D, "{\"create_time\":1,\"host_name\":\"" + host + "\",\"txt\":\"" + text + "\"}");
   }
 
  private:
@@ -149,7 +153,7 @@ struct ConsoleState {
   bool voiceLink = false;
   struct Turns {
     long long second;  // of the steady clock
-    double longestMs, longestPaintMs, longestCpuMs;
+    double longestMs, longestPaintMs, longestCpuMs, longestPaintGapMs;
   };
   std::vector<Turns> turns;
 };
@@ -164,8 +168,8 @@ ConsoleState ReadState(const std::string& path) {
     if (line == "voicelink=up") state.voiceLink = true;
     if (line.rfind("turn=", 0) == 0) {
       ConsoleState::Turns t{};
-      if (std::sscanf(line.c_str() + 5, "%lld %lf %lf %lf", &t.second, &t.longestMs, &t.longestPaintMs,
-                      &t.longestCpuMs) == 4)
+      if (std::sscanf(line.c_str() + 5, "%lld %lf %lf %lf %lf", &t.second, &t.longestMs, &t.longestPaintMs,
+                      &t.longestCpuMs, &t.longestPaintGapMs) >= 4)
         state.turns.push_back(t);
     }
   }
@@ -187,10 +191,63 @@ int Fail(const char* what) {
   return 1;
 }
 
+void ForgetEnvironment() {
+  for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
+                           "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR"})
+    unsetenv(name);
+}
+
+// The longest turn and the longest paint gap of the seconds from..to.
+std::pair<double, double> LongestBetween(const ConsoleState& state, Clock::time_point from, Clock::time_point to) {
+  std::pair<double, double> longest{0, 0};
+  for (const ConsoleState::Turns& t : state.turns)
+    if (t.second >= SteadySecond(from) && t.second <= SteadySecond(to)) {
+      longest.first = std::max(longest.first, t.longestMs);
+      longest.second = std::max(longest.second, t.longestPaintGapMs);
+    }
+  return longest;
+}
+
+// One seat calls calls times in 10 s, each under a new name, with a text of textBytes; the
+// console has taken them all once its row counts them. Returns false when it did not.
+bool Flood(Seat& seat, int& callsSoFar, int calls, size_t textBytes, pid_t console, const std::string& stateFile) {
+  const long beforeKb = RssKb(console);
+  const std::string text(textBytes, 'x');
+  const auto start = Clock::now();
+  int answered = 0;
+  for (int i = 0; i < calls; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(10'000'000LL * i / calls));
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d", i);
+    if (seat.CallAs(name, text)) ++answered;
+  }
+  const auto sent = Clock::now();
+  callsSoFar += answered;
+  const std::string counted = "|" + std::to_string(callsSoFar) + "|";
+  const bool taken = Eventually([&] { return ReadFile(stateFile).find(counted) != std::string::npos; }, 60);
+  const auto takenAt = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // the last dumps and paints
+  const long afterKb = RssKb(console);
+  // The first second holds the gap since the last paint before the flood.
+  const auto [turn, paintGap] = LongestBetween(ReadState(stateFile), start + std::chrono::seconds(1), takenAt);
+  std::printf(
+      "flood of %d calls of %zu bytes from one address: %d answered in %.2f s, all taken by the console %s "
+      "%.2f s after the first\n",
+      calls, textBytes, answered, Seconds(start, sent), taken ? "yes" : "NO", Seconds(start, takenAt));
+  std::printf(
+      "  console UI thread meanwhile: longest turn %.1f ms, longest time between two paints %.1f ms "
+      "(goal < 100 for both); machine load %.1f\n",
+      turn, paintGap, LoadAverage());
+  std::printf("  console memory: %ld kB before, %ld kB after, %+ld kB (goal <= 20480)\n", beforeKb, afterKb,
+              afterKb - beforeKb);
+  return taken;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seats = argc > 1 ? std::max(2, std::atoi(argv[1])) : 1000;
+  const bool flood = argc > 1 && std::strcmp(argv[1], "flood") == 0;
+  const int seats = argc > 1 && !flood ? std::max(2, std::atoi(argv[1])) : 1000;
   if (access(merix_testing::XServer::kProgram, X_OK) != 0) {
     std::fprintf(stderr, "needs Xvfb\n");
     return 77;
@@ -227,7 +284,7 @@ int main(int argc, char** argv) {
   // Start-up: the yardstick and the console's logon dialog, three times each, alternating. Each
   // console start has a runtime folder of its own, so no earlier one counts as running.
   std::vector<double> minimalStarts, consoleStarts;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < (flood ? 0 : 3); ++round) {
     minimalStarts.push_back(StartUp(bin + "reference_gtk_dialog", "minimal-gtk-dialog", desk));
     const std::string runtime = home.path() + "/run" + std::to_string(round);
     std::filesystem::create_directories(runtime);
@@ -266,6 +323,14 @@ int main(int argc, char** argv) {
   if (!Eventually([&] { return ReadState(stateFile).page == 1; }, 10)) return Fail("the alert did not show the page");
   // The console reports its turns by whole seconds: the page's first paint stays out of the load's.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+  if (flood) {
+    int calls = 1;
+    const bool small = Flood(*links[0], calls, 20000, 100, console.Pid(), stateFile);
+    const bool large = Flood(*links[0], calls, 2000, 60000, console.Pid(), stateFile);
+    ForgetEnvironment();
+    return small && large ? 0 : 1;
+  }
 
   // The crowd: every other seat links, announces itself and calls, ten threads at once.
   for (int n = 1; n < seats; ++n) links.push_back(std::make_unique<Seat>(n, voicePort));
@@ -312,8 +377,6 @@ int main(int argc, char** argv) {
       "start-up to the window on screen (median of 3): minimal GTK 3 window %.3f s, console logon dialog "
       "%.3f s, ratio %.2f (goal <= 1.5)\n",
       minimal, started, minimal > 0 ? started / minimal : 0.0);
-  for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_CLOUD_PORT", "TOLVANE_DISCOVERY_PORT", "TOLVANE_DISKLESS_PORT",
-                           "DISPLAY", "TOLVANE_DISPLAY", "TOLVANE_STATE_FILE", "XDG_RUNTIME_DIR"})
-    unsetenv(name);
+  ForgetEnvironment();
   return listed && answered == seats ? 0 : 1;
 }

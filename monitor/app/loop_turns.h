@@ -17,7 +17,8 @@ class LoopTurns {
     long long second;  // of the steady clock's epoch
     double longestMs;
     double longestPaintMs;
-    double longestCpuMs;  // the thread's own processor time in its longest turn by that measure
+    double longestCpuMs;       // the thread's own processor time in its longest turn by that measure
+    double longestPaintGapMs;  // the longest time between two paints, of those that ended in this second
   };
   static constexpr size_t kSecondsKept = 120;
 
@@ -29,6 +30,7 @@ class LoopTurns {
   using Clock = std::chrono::steady_clock;
   Clock::time_point m_began{};
   double m_beganCpuMs = 0;
+  Clock::time_point m_lastPaint{};
   std::deque<Second> m_seconds;
 };
 

@@ -114,7 +114,8 @@ void UIMainView::DrainInbox() {
     m_callPage->UpdateChangedRows();
     DumpState();
   }
-  if (more) PostMessageW(m_window, WM_NET_INBOX, 0, 0);
+  // The next slice comes after whatever input, paint and timers wait meanwhile.
+  if (more) PostBackgroundMessage(m_window, WM_NET_INBOX, 0, 0);
 }
 
 void UIMainView::OnNetMsg(package& reader) {

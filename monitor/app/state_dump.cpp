@@ -31,7 +31,8 @@ void WriteStateDump(const ConsoleStateDump& state) {
   out << "box=" << WideToUtf8(state.box) << "\n";
   for (const std::wstring& host : state.chats) out << "chat=" << WideToUtf8(host) << "\n";
   for (const LoopTurns::Second& s : state.turns)
-    out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << "\n";
+    out << "turn=" << s.second << " " << s.longestMs << " " << s.longestPaintMs << " " << s.longestCpuMs << " "
+        << s.longestPaintGapMs << "\n";
   out << "evasiontabs=" << WideToUtf8(state.evasionTabs) << "\n";
   for (const auto& row : state.evasionRows) {
     out << "evasionrow=";

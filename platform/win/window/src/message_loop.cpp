@@ -50,12 +50,8 @@ void Stamp(MSG* msg) {
 }
 
 // Takes the first message the filter accepts; messages of windows that are gone are dropped.
-// Other threads post into the queue, so it is read under the queue's lock. Posted messages are
-// taken from the open batch only, or else the first one opens the next batch.
-enum class Take { Any, WithinBatch, OpeningBatch };
-
-bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter& filter, bool remove, MSG* out,
-              Take take = Take::Any) {
+// Other threads post into the queue, so it is read under the queue's lock.
+bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter& filter, bool remove, MSG* out) {
   State& s = S();
   std::scoped_lock hold(s.lock, q.lock);
   std::deque<MSG>& queue = q.*which;
@@ -64,15 +60,9 @@ bool TakeFrom(ThreadQueue& q, std::deque<MSG> ThreadQueue::*which, const Filter&
       it = queue.erase(it);
       continue;
     }
-    const bool inBatch = static_cast<int32_t>(it->time - q.batchEnd) <= 0;
-    if (take == Take::WithinBatch && !inBatch) return false;  // the later ones are later still
     if (filter.Accepts(s, *it)) {
       *out = *it;
       if (remove) queue.erase(it);
-      if (take == Take::OpeningBatch && remove) {
-        q.batchEnd = q.postCount;
-        q.othersServed = false;
-      }
       return true;
     }
     ++it;
@@ -125,27 +115,10 @@ bool FindDueTimer(ThreadQueue& q, const Filter& filter, bool remove, MSG* out) {
   return false;
 }
 
-bool PostedWaiting(ThreadQueue& q) {
-  std::lock_guard<std::mutex> hold(q.lock);
-  return !q.posted.empty();
-}
-
-// Turns the oldest raw input into messages; false when none waits.
-bool CookOneInput(ThreadQueue& q) {
-  RawInput input;
-  {
-    std::lock_guard<std::mutex> hold(q.lock);
-    if (q.input.empty()) return false;
-    input = std::move(q.input.front());
-    q.input.pop_front();
-  }
-  CookInput(input);
-  return true;
-}
-
 void WaitForWork(ThreadQueue& q) {
   std::unique_lock<std::mutex> hold(q.lock);
-  if (!q.sent.empty() || !q.cooked.empty() || !q.posted.empty() || !q.input.empty() || q.quit) return;
+  if (!q.sent.empty() || !q.cooked.empty() || !q.posted.empty() || !q.background.empty() || !q.input.empty() || q.quit)
+    return;
   if (q.timers.empty()) {
     // Invalidation from this thread never needs a wake-up; from another one it wakes us.
     q.wake.wait_for(hold, std::chrono::milliseconds(kClockPollMs * 25));
@@ -165,15 +138,8 @@ bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {
   for (;;) {
     RunSentMessages(q);
     if (TakeFrom(q, &ThreadQueue::cooked, filter, remove, out) ||
-        TakeFrom(q, &ThreadQueue::posted, filter, remove, out, Take::WithinBatch))
+        TakeFrom(q, &ThreadQueue::posted, filter, remove, out))
       break;
-    // Messages posted since the batch opened wait for one turn of input and of paint or a timer.
-    if (!q.othersServed && PostedWaiting(q)) {
-      if (CookOneInput(q)) continue;
-      q.othersServed = true;
-      if (FindPaint(q, filter, out) || FindDueTimer(q, filter, remove, out)) break;
-    }
-    if (TakeFrom(q, &ThreadQueue::posted, filter, remove, out, Take::OpeningBatch)) break;
     bool cooked = false;
     {
       std::unique_lock<std::mutex> hold(q.lock);
@@ -193,7 +159,9 @@ bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {
       }
     }
     if (cooked) continue;
-    if (FindPaint(q, filter, out) || FindDueTimer(q, filter, remove, out)) break;
+    if (FindPaint(q, filter, out) || FindDueTimer(q, filter, remove, out) ||
+        TakeFrom(q, &ThreadQueue::background, filter, remove, out))
+      break;
     if (!wait) return false;
     WaitForWork(q);
   }
@@ -202,11 +170,10 @@ bool NextMessage(MSG* out, const Filter& filter, bool remove, bool wait) {
   return true;
 }
 
-bool PostTo(const std::shared_ptr<ThreadQueue>& q, const MSG& msg) {
+bool PostTo(const std::shared_ptr<ThreadQueue>& q, const MSG& msg, std::deque<MSG> ThreadQueue::*which) {
   std::lock_guard<std::mutex> hold(q->lock);
   if (!q->alive) return false;
-  q->posted.push_back(msg);
-  q->posted.back().time = ++q->postCount;
+  ((*q).*which).push_back(msg);
   Wake(*q);
   return true;
 }
@@ -237,19 +204,31 @@ void KillWindowTimers(HWND hwnd) {
 
 }  // namespace win::detail
 
-BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+namespace {
+
+BOOL PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::deque<MSG> ThreadQueue::*which) {
   auto w = LookupWindow(hwnd);
-  if (!w || !w->queue || !PostTo(w->queue, MSG{hwnd, msg, wParam, lParam, 0, {}})) {
+  if (!w || !w->queue || !PostTo(w->queue, MSG{hwnd, msg, wParam, lParam, 0, {}}, which)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
   return TRUE;
 }
 
+}  // namespace
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+  return PostToWindow(hwnd, msg, wParam, lParam, &ThreadQueue::posted);
+}
+
+BOOL PostBackgroundMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostToWindow(hwnd, msg, wParam, lParam, &ThreadQueue::background);
+}
+
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto q = threadId == GetCurrentThreadId() ? CurrentQueue() : QueueOfThread(threadId);
-  if (!q || !PostTo(q, MSG{nullptr, msg, wParam, lParam, 0, {}})) {
+  if (!q || !PostTo(q, MSG{nullptr, msg, wParam, lParam, 0, {}}, &ThreadQueue::posted)) {
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }

@@ -121,14 +121,8 @@ struct ThreadQueue {
   std::mutex lock;
   std::condition_variable wake;
   std::deque<MSG> cooked;  // messages made from input, ahead of everything
-  // Each posted message carries its number in the queue's count (in its time field until it is
-  // taken, when the time is stamped). The loop serves them in batches: the messages posted
-  // before a batch opened go first; those posted meanwhile wait until input and paint had a
-  // turn, so work that posts itself again never starves them.
   std::deque<MSG> posted;
-  DWORD postCount = 0;
-  DWORD batchEnd = 0;         // the number of the last posted message of the open batch
-  bool othersServed = false;  // input and paint had their turn since the batch opened (owner only)
+  std::deque<MSG> background;  // posted work that lets input, paint and timers go first
   std::deque<RawInput> input;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<Timer> timers;

@@ -3,6 +3,7 @@
 #include <win/display.h>
 #include <win/error.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -57,30 +58,38 @@ TEST_F(MessageLoop, PostedMessagesComeInOrderAfterSentOnesAndBeforeQuit) {
   EXPECT_EQ(rec.MessagesOf(hwnd), (std::vector<UINT>{WM_USER + 3, WM_USER + 1, WM_USER + 2}));
 }
 
-// Work handled in slices, each posting the next, must not starve the window: input and paint
-// get their turn between one batch of posted messages and the next, and order among posted
-// messages stays.
-TEST_F(MessageLoop, WorkThatPostsItselfAgainLetsInputAndPaintThrough) {
+// Work done in slices, each posting the next in the background, lets input, paint and timers
+// through between two slices, and the slices keep their order; plain posted messages still come
+// before input.
+TEST_F(MessageLoop, WorkPostedInTheBackgroundLetsInputPaintAndTimersThrough) {
   HWND hwnd = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
   Recorder::Pump();
   std::vector<WPARAM> slices;
   rec.handlers[WM_USER] = [&](HWND h, UINT, WPARAM slice, LPARAM, LRESULT*) {
     slices.push_back(slice);
-    PostMessageW(h, WM_USER, slice + 1, 0);
+    PostBackgroundMessage(h, WM_USER, slice + 1, 0);
     return true;
   };
   rec.Clear();
-  PostMessageW(hwnd, WM_USER, 0, 0);
+  PostBackgroundMessage(hwnd, WM_USER, 0, 0);
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
   InvalidateRect(hwnd, nullptr, FALSE);
   win::InjectMouseMove(150, 150);
+  SetTimer(hwnd, 1, 10, nullptr);
   MSG m;
-  size_t turns = 0;
-  while (rec.Of(hwnd, WM_PAINT).empty() || rec.Of(hwnd, WM_MOUSEMOVE).empty()) {
-    ASSERT_LT(++turns, 50u) << "the posted work kept input or paint waiting";
+  std::vector<UINT> order;
+  for (size_t turns = 0; rec.Of(hwnd, WM_TIMER).empty(); ++turns) {
+    ASSERT_LT(turns, 100000u) << "the background work kept the timer waiting";
     ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    if (m.message != WM_USER) order.push_back(m.message);
     DispatchMessageW(&m);
   }
+  KillTimer(hwnd, 1);
   rec.handlers.erase(WM_USER);
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[0], static_cast<UINT>(WM_USER + 1)) << "a plain posted message first";
+  EXPECT_EQ(std::count(order.begin(), order.end(), static_cast<UINT>(WM_PAINT)), 1);
+  EXPECT_FALSE(rec.Of(hwnd, WM_MOUSEMOVE).empty());
   for (size_t i = 0; i < slices.size(); ++i) EXPECT_EQ(slices[i], i);
 }
 

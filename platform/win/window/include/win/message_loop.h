@@ -1,5 +1,5 @@
 // Per-thread message queues. Retrieval order: sent messages (handled at once), posted messages,
-// WM_QUIT, input from the display, WM_PAINT, WM_TIMER. Loops nest freely.
+// WM_QUIT, input from the display, WM_PAINT, WM_TIMER, background messages. Loops nest freely.
 #pragma once
 
 #include <win/messages.h>
@@ -16,6 +16,9 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 // Messages still queued for a window that is destroyed are dropped.
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// This layer's own: posted work that comes after input, paint and due timers, for work done in
+// slices, each posting the next, that must not keep the window from answering meanwhile.
+BOOL PostBackgroundMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs the procedure at once on its own thread; from another thread the caller waits (and keeps
 // answering messages sent to itself). 0 when the window is gone.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
