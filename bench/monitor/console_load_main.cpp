@@ -197,13 +197,15 @@ void ForgetEnvironment() {
     unsetenv(name);
 }
 
-// The longest turn and the longest paint gap of the seconds from..to.
-std::pair<double, double> LongestBetween(const ConsoleState& state, Clock::time_point from, Clock::time_point to) {
-  std::pair<double, double> longest{0, 0};
+// The longest of each figure in the seconds from..to.
+ConsoleState::Turns LongestBetween(const ConsoleState& state, Clock::time_point from, Clock::time_point to) {
+  ConsoleState::Turns longest{};
   for (const ConsoleState::Turns& t : state.turns)
     if (t.second >= SteadySecond(from) && t.second <= SteadySecond(to)) {
-      longest.first = std::max(longest.first, t.longestMs);
-      longest.second = std::max(longest.second, t.longestPaintGapMs);
+      longest.longestMs = std::max(longest.longestMs, t.longestMs);
+      longest.longestPaintMs = std::max(longest.longestPaintMs, t.longestPaintMs);
+      longest.longestCpuMs = std::max(longest.longestCpuMs, t.longestCpuMs);
+      longest.longestPaintGapMs = std::max(longest.longestPaintGapMs, t.longestPaintGapMs);
     }
   return longest;
 }
@@ -229,15 +231,15 @@ bool Flood(Seat& seat, int& callsSoFar, int calls, size_t textBytes, pid_t conso
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the last dumps and paints
   const long afterKb = RssKb(console);
   // The first second holds the gap since the last paint before the flood.
-  const auto [turn, paintGap] = LongestBetween(ReadState(stateFile), start + std::chrono::seconds(1), takenAt);
+  const ConsoleState::Turns longest = LongestBetween(ReadState(stateFile), start + std::chrono::seconds(1), takenAt);
   std::printf(
       "flood of %d calls of %zu bytes from one address: %d answered in %.2f s, all taken by the console %s "
       "%.2f s after the first\n",
       calls, textBytes, answered, Seconds(start, sent), taken ? "yes" : "NO", Seconds(start, takenAt));
   std::printf(
-      "  console UI thread meanwhile: longest turn %.1f ms, longest time between two paints %.1f ms "
-      "(goal < 100 for both); machine load %.1f\n",
-      turn, paintGap, LoadAverage());
+      "  console UI thread meanwhile: longest turn %.1f ms, longest time between two paints %.1f ms (goal < 100 "
+      "for both), longest paint %.1f ms, most processor time in one turn %.1f ms; machine load %.1f\n",
+      longest.longestMs, longest.longestPaintGapMs, longest.longestPaintMs, longest.longestCpuMs, LoadAverage());
   std::printf("  console memory: %ld kB before, %ld kB after, %+ld kB (goal <= 20480)\n", beforeKb, afterKb,
               afterKb - beforeKb);
   return taken;
