@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -101,11 +102,24 @@ void EvasionRequests::QueueCmd(EvasionOp op) {
   if (m_queuedEvent) SetEvent(m_queuedEvent);
 }
 
+void EvasionRequests::QueuePeriodicRefresh() {
+  {
+    AutoLock lock(m_queueLock);
+    if (std::any_of(m_queue.begin(), m_queue.end(), [](const EvasionOp& op) { return op.periodic; })) return;
+    EvasionOp refresh(EVASION_OP_LIST_CURRENT);
+    refresh.periodic = true;
+    m_queue.push_back(std::move(refresh));
+  }
+  if (m_queuedEvent) SetEvent(m_queuedEvent);
+}
+
 std::optional<EvasionOp> EvasionRequests::PopCmd() {
   AutoLock lock(m_queueLock);
   if (m_queue.empty()) return std::nullopt;
-  EvasionOp op = std::move(m_queue.front());
-  m_queue.pop_front();
+  auto next = std::find_if(m_queue.begin(), m_queue.end(), [](const EvasionOp& op) { return !op.periodic; });
+  if (next == m_queue.end()) next = m_queue.begin();
+  EvasionOp op = std::move(*next);
+  m_queue.erase(next);
   return op;
 }
 
@@ -379,7 +393,7 @@ void EvasionRequests::RunListener() {
     if (ready < 0 || waits[1].revents || WaitForSingleObject(m_stopEvent, 0) != WAIT_TIMEOUT) break;
     if (GetTickCount() - last > kRefreshMs) {
       last = GetTickCount();
-      if (m_currentTab) QueueCmd(EvasionOp(EVASION_OP_LIST_CURRENT));
+      if (m_currentTab) QueuePeriodicRefresh();
     }
     if (!(waits[0].revents & POLLIN)) continue;
     try {

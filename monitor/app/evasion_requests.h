@@ -41,6 +41,7 @@ struct EvasionOp {
   DWORD ipv4;                  // the seat of a restart or shut-down
   std::wstring text;           // the names of a white-list change
   bool listShowsRows = false;  // a clear goes out only when the list showed rows at the click
+  bool periodic = false;       // the listener's refresh: at most one waits, behind every other
 };
 
 // What the workers tell the page; the values travel as the lParam of WM_EVASION_UPDATE.
@@ -86,6 +87,10 @@ class EvasionRequests {
   void Stop();
 
   void QueueCmd(EvasionOp op);
+  // The refresh of the current list every 5 s: none is added while one waits, so a silent
+  // service gathers no backlog of them.
+  void QueuePeriodicRefresh();
+  // The oldest operation someone asked for, before any periodic refresh.
   std::optional<EvasionOp> PopCmd();
   size_t QueuedCount();
   WORD PushPort() const { return m_boundPushPort; }

@@ -96,6 +96,22 @@ loopback::RecordingPeer::Answer Answers(std::map<DWORD, std::vector<std::vector<
   };
 }
 
+// Behind a silent service the listener's refresh every 5 s gathers no backlog, and what the staff
+// asked for goes out before it.
+TEST_F(EvasionRequestsTest, OnePeriodicRefreshWaitsAtATimeAndAPersonsRequestsGoFirst) {
+  requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", 1, 0, 0}, [](EvasionUpdate) {});
+  for (int i = 0; i < 60; ++i) requests->QueuePeriodicRefresh();  // five minutes of them
+  requests->QueueCmd(EvasionOp(EVASION_OP_ADD_WHITE, 0, L"pc9:0"));
+  requests->QueuePeriodicRefresh();
+  requests->QueueCmd(EvasionOp(EVASION_OP_LIST_HISTORY));
+  ASSERT_EQ(requests->QueuedCount(), 3u);
+  std::vector<int> order;
+  while (const std::optional<EvasionOp> op = requests->PopCmd()) order.push_back(op->op);
+  EXPECT_EQ(order, (std::vector<int>{EVASION_OP_ADD_WHITE, EVASION_OP_LIST_HISTORY, EVASION_OP_LIST_CURRENT}));
+  requests->QueuePeriodicRefresh();  // once taken, the next one may wait
+  EXPECT_EQ(requests->QueuedCount(), 1u);
+}
+
 TEST_F(EvasionRequestsTest, ACurrentListReplyReplacesTheRowsSelectsTheCurrentTabAndTellsThePage) {
   loopback::RecordingPeer cloud("127.0.0.1", 0,
                                 Answers({{3331, {CurrentEvasionsPackage({{L"PC-01", 0x1F07A8C0, 1, 2, 130}}, 4)}}}));
