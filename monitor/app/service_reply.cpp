@@ -22,6 +22,18 @@ std::vector<std::shared_ptr<tagTextVoiceCmd>> ReadTextVoices(package& reader) {
   return records;
 }
 
+namespace {
+
+void ReadList(package& reader, ServiceReply& reply) {
+  if (reply.command == CMD_QUERY_OFFLINE_CLIENTS) reply.offlineSeats = ReadOfflineSeats(reader);
+  if (reply.command == CMD_QUERY_TEXTVOICE) reply.textVoices = ReadTextVoices(reader);
+  if (reply.command == CMD_QUERY_NOMALCAST) reply.nomalCasts = ReadNomalCasts(reader);
+  if (reply.command == CMD_QUERY_TIMECAST) reply.themes = ReadTimeCasts(reader);
+  if (reply.command == CMD_QUERY_SETTIMECAST) reply.timeRows = ReadTimeRows(reader);
+}
+
+}  // namespace
+
 std::optional<ServiceReply> ReadServiceReply(package& reader) {
   if (!reader.IsStatusOk()) return std::nullopt;
   ServiceReply reply;
@@ -34,19 +46,12 @@ std::optional<ServiceReply> ReadServiceReply(package& reader) {
       return reply;
     case CMD_QUERY_OFFLINE_CLIENTS:
       if (reader.Length() <= PACKAGE_HEADER_SIZE) return std::nullopt;
-      reply.offlineSeats = ReadOfflineSeats(reader);
-      return reply;
+      [[fallthrough]];
     case CMD_QUERY_TEXTVOICE:
-      reply.textVoices = ReadTextVoices(reader);
-      return reply;
     case CMD_QUERY_NOMALCAST:
-      reply.nomalCasts = ReadNomalCasts(reader);
-      return reply;
     case CMD_QUERY_TIMECAST:
-      reply.themes = ReadTimeCasts(reader);
-      return reply;
     case CMD_QUERY_SETTIMECAST:
-      reply.timeRows = ReadTimeRows(reader);
+      ReadList(reader, reply);
       return reply;
     default:
       break;

@@ -1,7 +1,7 @@
 // What the links' workers make of the voice service's replies and the voice end's answers: a
 // list reply of any size leaves the console as many records as it keeps or one honest reply
 // holds, and nothing the voice end answers reaches the service's reader.
-#include "console_fixture.h"
+#include "cast_page_fixture.h"
 
 #include <console_messages.h>
 #include <main_view.h>
@@ -48,25 +48,10 @@ TEST(ServiceReplies, AListOfAnySizeKeepsAtMostWhatTheConsoleKeepsOrOneReplyHolds
        },
        4 + 4 + 14 + 2 + 4 + 2 + 4, [](const ServiceReply& r) { return r.textVoices.size(); },
        TextVoiceTable::kMaxEntries},
-      {"common broadcasts", CMD_QUERY_NOMALCAST,
-       [](package& p, DWORD i) {
-         p.WriteU32(i);
-         p.WriteWStr(L"");
-         p.WriteWStr(L"");
-         p.WriteU32(0);
-         p.WriteU32(0);
-       },
-       24, [](const ServiceReply& r) { return r.nomalCasts.size(); }, 0},
-      {"themes", CMD_QUERY_TIMECAST,
-       [](package& p, DWORD i) {
-         p.WriteU32(i);
-         p.WriteWStr(L"");
-         p.WriteWStr(L"");
-         p.WriteU32(0);
-         p.WriteWStr(L"");
-         p.WriteU32(0);
-       },
-       30, [](const ServiceReply& r) { return r.themes.size(); }, 0},
+      {"common broadcasts", CMD_QUERY_NOMALCAST, [](package& p, DWORD i) { WriteNomalCast(p, i, L"", L"", false); }, 24,
+       [](const ServiceReply& r) { return r.nomalCasts.size(); }, 0},
+      {"themes", CMD_QUERY_TIMECAST, [](package& p, DWORD i) { WriteTheme(p, i, L"", L"", false); }, 30,
+       [](const ServiceReply& r) { return r.themes.size(); }, 0},
       {"time rows", CMD_QUERY_SETTIMECAST,
        [](package& p, DWORD i) {
          p.WriteU32(i);
