@@ -72,6 +72,9 @@ class FakeBillingInterface {
 class ObservedDialog : public agentconfig::CtolvaneconfigDlg {
  public:
   std::promise<HWND> shown;
+  void ForgetServersAfter(std::chrono::milliseconds silence) {
+    m_discoveredServers = agentconfig::DiscoveredServers(agentconfig::kMaxServers, silence);
+  }
   BOOL OnInitDialog() override {
     const BOOL result = CtolvaneconfigDlg::OnInitDialog();
     shown.set_value(m_hWnd);
@@ -92,8 +95,14 @@ class DialogTest : public ::testing::Test {
 
   void TearDown() override {
     Close();
+    unsetenv("TOLVANE_AGENT_WAIT_MS");
     unsetenv("TOLVANE_AGENT_PORT");
     unsetenv("TOLVANE_DISCOVERY_PORT");
+  }
+
+  // The agent's answer is given up after that time instead of five minutes.
+  static void WaitForAnswersAtMost(std::chrono::milliseconds limit) {
+    setenv("TOLVANE_AGENT_WAIT_MS", std::to_string(limit.count()).c_str(), 1);
   }
 
   // The agent answers the state queries "not connected" unless the handler says otherwise.
@@ -109,6 +118,7 @@ class DialogTest : public ::testing::Test {
     m_ui = std::thread([this, shown = std::move(shown)]() mutable {
       ObservedDialog dialog;
       dialog.shown = std::move(shown);
+      dialog.ForgetServersAfter(m_forgetServersAfter);
       dialog.DoModal();
     });
     ASSERT_EQ(ready.wait_for(10s), std::future_status::ready);
@@ -209,6 +219,7 @@ class DialogTest : public ::testing::Test {
   std::thread m_ui;
   HWND m_dialog = nullptr;
   WORD m_discoveryPort = 0;
+  std::chrono::milliseconds m_forgetServersAfter = agentconfig::kForgetServerAfter;
 };
 
 }  // namespace agentconfig_testing

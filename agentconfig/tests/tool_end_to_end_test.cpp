@@ -3,10 +3,6 @@
 #include "child_process.h"
 #include "dialog_fixture.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
 #include <net/testing/sockets.h>
 
 #include <atomic>
@@ -27,24 +23,6 @@ using agentconfig_testing::Request;
 using agentconfig_testing::WaitUntil;
 using loopback::FreePort;
 using namespace std::chrono_literals;
-
-// What the cloud service announces: the host's first address off the loopback network.
-std::string AnnouncedHostAddress() {
-  ifaddrs* list = nullptr;
-  std::string text = "127.0.0.1";
-  if (getifaddrs(&list) != 0) return text;
-  for (ifaddrs* item = list; item; item = item->ifa_next) {
-    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
-    const in_addr address = reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr;
-    if ((ntohl(address.s_addr) >> 24) == 127) continue;
-    char buffer[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, buffer, sizeof buffer);
-    text = buffer;
-    break;
-  }
-  freeifaddrs(list);
-  return text;
-}
 
 std::string Repeat(const std::string& text, int times) {
   std::string all;
@@ -125,6 +103,7 @@ class ToolEndToEnd : public ::testing::Test {
                                            {"TOLVANE_HOME", m_home.path()},
                                            {"XDG_RUNTIME_DIR", m_home.path()},  // its own single-instance mutex
                                            {"TOLVANE_AGENT_PORT", std::to_string(m_agent->Port())},
+                                           {"TOLVANE_AGENT_WAIT_MS", "3000"},  // the forged answer's wait
                                            {"TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort)}});
   }
 
@@ -222,8 +201,8 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   EXPECT_TRUE(LogHas(L"ShowDbState->连接数据库成功(wx2008db)"));
   EXPECT_TRUE(LogHas(L"ShowServerState->连接Qelvo服务成功(10.1.1.1)"));
 
-  // The hub's announcement enters the server list.
-  const std::wstring hubAddress = Utf8ToWide(AnnouncedHostAddress());
+  // The hub's announcement enters the server list: on loopback, where its services listen.
+  const std::wstring hubAddress = L"127.0.0.1";
   EXPECT_TRUE(LogHas(L"AddServerAddress->" + hubAddress, 20s));
 
   // Connected, the button disconnects.
