@@ -51,7 +51,10 @@ bool IsProcessRunning(const std::string& name) {
   return false;
 }
 
-bool BillingInterfaceRunning() { return IsProcessRunning("sorvane"); }
+bool BillingInterfaceRunning() {
+  const char* name = std::getenv("TOLVANE_BILLING_INTERFACE");
+  return IsProcessRunning(name && *name ? name : "sorvane");
+}
 
 DWORD LocalAgentAddress() {
   wchar_t text[64];

@@ -9,7 +9,8 @@ namespace agentconfig {
 
 // True when a process of that name runs (its /proc/<pid>/comm).
 bool IsProcessRunning(const std::string& name);
-// The billing interface "sorvane", without which no agent answers.
+// The billing interface "sorvane" (TOLVANE_BILLING_INTERFACE names another process for tests),
+// without which no agent answers.
 bool BillingInterfaceRunning();
 
 // The PC's own IPv4 address (network order) where the billing agent listens: the setting

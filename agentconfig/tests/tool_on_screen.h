@@ -45,7 +45,8 @@ class ToolOnScreen : public ::testing::Test {
                                            {"TOLVANE_HOME", m_home.path()},
                                            {"XDG_RUNTIME_DIR", m_home.path()},  // its own single-instance mutex
                                            {"TOLVANE_AGENT_PORT", std::to_string(m_agent->Port())},
-                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort)}};
+                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort)},
+                                           {"TOLVANE_BILLING_INTERFACE", BillingInterfaceName()}};
     for (const auto& [name, value] : environment) env[name] = value;
     m_tool = std::make_unique<ChildProcess>(ChildProcess::Beside("tolvaneconfig"), std::vector<std::string>{}, env);
     std::vector<std::string> windows;
