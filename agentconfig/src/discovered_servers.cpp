@@ -1,5 +1,6 @@
 #include "discovered_servers.h"
 
+#include <merix/text.h>
 #include <win/unicode.h>
 
 #include <arpa/inet.h>
@@ -21,11 +22,8 @@ std::wstring AnnouncedAddress(const char* body, size_t length) {
 }
 
 std::wstring DottedAddress(DWORD ipv4) {
-  in_addr address{};
-  address.s_addr = ipv4;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &address, text, sizeof text);
-  return Utf8ToWide(text);
+  wchar_t text[16];
+  return AfxIpToText(ipv4, text, 16);
 }
 
 DiscoveredServers::Verdict DiscoveredServers::Heard(DWORD sender, const char* body, size_t length,
