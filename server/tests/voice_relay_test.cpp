@@ -82,6 +82,7 @@ TEST_F(VoiceSevTest, ChatCarriesTheSeatAddressAsDecimalText) {
   EXPECT_EQ(loopback::NarrowAt(push, 44),
             "{\"msg_host\":\"PC-01\",\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) +
                 "\",\"msg_time\":" + std::to_string(loopback::U32At(reply, 40)) + ",\"msg_txt\":\"hi\"}\n");
+  ASSERT_TRUE(sev->WaitForVoiceEndJobs(5000));
   EXPECT_TRUE(voiceEnd.Packages().empty());
 }
 

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -141,4 +142,22 @@ void SeatSwarm::runShare(int share, int64_t measureFrom, int64_t until) {
   }
   close(epoll);
   m_roundTrips.Append(samples);
+}
+
+SwarmRun RunSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundTrips, CallLedger& calls,
+                  const std::function<double()>& serverCpuSeconds) {
+  SwarmRun run;
+  SeatSwarm seats(config, roundTrips, calls);
+  run.connected = seats.Connect();
+  const int64_t start = MonotonicMicros() + config.helloIntervalMs * 1000LL;
+  std::thread load([&] { seats.Run(start, start + seconds * 1000000LL); });
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                std::chrono::microseconds(start - MonotonicMicros()));
+  const double cpuBefore = serverCpuSeconds();
+  load.join();
+  run.seconds = (MonotonicMicros() - start) / 1e6;
+  run.serverCpu = (serverCpuSeconds() - cpuBefore) / run.seconds * 100;
+  run.sent = seats.Sent();
+  run.answered = seats.Answered();
+  return run;
 }
