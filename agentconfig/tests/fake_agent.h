@@ -4,6 +4,7 @@
 
 #include <merix/package_header.h>
 #include <net/package.h>
+#include <net/testing/sockets.h>
 #include <win/types.h>
 
 #include <arpa/inet.h>
@@ -12,7 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -44,23 +44,7 @@ inline WORD PortOf(int s) {
   return ntohs(at.sin_port);
 }
 
-// A port below the kernel's ephemeral range, free on every address: a port the kernel handed out
-// and took back can go to another test's socket before the listener binds it.
-inline WORD FreeUdpPort() {
-  static std::atomic<unsigned> next{static_cast<unsigned>(getpid()) * 7919u};
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const WORD port = static_cast<WORD>(20000 + next.fetch_add(7) % 12000);
-    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool free = bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    close(probe);
-    if (free) return port;
-  }
-  return 0;
-}
+inline WORD FreeUdpPort() { return loopback::FreePort(SOCK_DGRAM); }
 
 inline void SendTo(int s, WORD port, const Bytes& bytes) {
   sockaddr_in to{};

@@ -102,12 +102,19 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   // The desk answers in its chat window.
   Window alert = 0;  // the display maps it a little after the console shows it
   ASSERT_TRUE(WaitUntil([&] { return (alert = desk->Find("QelvoOrvessa ")) != 0; }, 10s));
-  int lastTop = -1;  // the alert slides in; it is clicked once it stands still
-  ASSERT_TRUE(WaitUntil([&] { return std::exchange(lastTop, desk->Top(alert)) == lastTop; }, 10s));
+  // The alert slides up from below the screen's edge, and a busy console can hold a step long
+  // enough to pass for a stop: it is clicked once all of it is on the screen and it stands still.
+  int lastTop = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const int top = desk->Top(alert);
+        return top + desk->Size(alert).second <= desk->ScreenHeight() && std::exchange(lastTop, top) == top;
+      },
+      10s));
   // Its shadow is a window of its own, glued on at every step: the click waits for the alert on top.
   ASSERT_TRUE(WaitUntil([&] { return desk->TopAt(alert, 120, 90) == alert; }, 10s));
   desk->Click(alert, 120, 90);  // "立即查看详情": the frame shows the seat-call page
-  ASSERT_TRUE(ConsoleShows("page=1"));
+  ASSERT_TRUE(ConsoleShows("page=1")) << State();
   Window frame = 0;
   ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
   desk->Click(frame, 70, 62 + 50 + 12, 2);

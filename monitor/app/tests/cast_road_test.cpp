@@ -195,8 +195,8 @@ TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
   desk->Click(manager, 210, 332);  // 确定
   ASSERT_TRUE(Eventually([&] { return desk->Find("管理主题") == 0; }));
 
-  // Opens the combo at (x, y) of the dialog, turns its list notches down (5 px each, up to the
-  // list's end) and clicks the list at that height. The list's shadow shows first: the wheel waits
+  // Opens the combo at (x, y) of the dialog, turns its list notches down (three lines each, up to
+  // the list's end) and clicks the list at that height. The list's shadow shows first: the wheel waits
   // for the untitled list itself on top, or its notches would go to the shadow.
   const auto choose = [&](int x, int y, int notches, int listY) {
     const int before = desk->ViewableCount();
@@ -210,13 +210,13 @@ TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
     desk->Click(timed, x + 10, y + 20 + listY);
     ASSERT_TRUE(Eventually([&] { return desk->ViewableCount() == before; })) << "the list stays";
   };
-  const auto line = [](int index, int notches) { return index * 26 + 13 - notches * 5; };
+  const auto line = [](int index, int notches) { return index * 26 + 13 - notches * 3 * 26; };
   // "lunch": the last of eight lines once the list is at its end
   ASSERT_NO_FATAL_FAILURE(choose(100, 40, 40, 7 * 26 + 13));
-  ASSERT_NO_FATAL_FAILURE(choose(100, 185, 20, line(8, 20)));
+  ASSERT_NO_FATAL_FAILURE(choose(100, 185, 2, line(8, 2)));
   desk->Click(timed, 260 + 20, 185 + 10);  // 新增
-  ASSERT_NO_FATAL_FAILURE(choose(100, 185 + 24, 40, line(12, 40)));
-  ASSERT_NO_FATAL_FAILURE(choose(165, 185 + 24, 140, line(30, 140)));
+  ASSERT_NO_FATAL_FAILURE(choose(100, 185 + 24, 3, line(12, 3)));
+  ASSERT_NO_FATAL_FAILURE(choose(165, 185 + 24, 9, line(30, 9)));
   desk->Click(timed, 210 - 40 + 40, 370 - 30 + 10);  // 确定
   // Each time is its own request and comes back as its own row, beside the service's stock rows.
   ASSERT_TRUE(Shows("timed=08:00|lunch")) << State();

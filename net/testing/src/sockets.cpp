@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace loopback {
 
 DWORD Loopback(const char* dotted) { return inet_addr(dotted); }
@@ -26,12 +28,20 @@ WORD BoundPort(int fd) {
 }
 
 WORD FreePort(int type) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  const sockaddr_in any = Address("127.0.0.1", 0);
-  bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
-  const WORD port = BoundPort(fd);
-  close(fd);
-  return port;
+  // Below the kernel's ephemeral range (32768 and up): a port the kernel handed out and took back
+  // can go to another socket's connect before the program binds it, and a connect to a port of
+  // that range with no listener yet can even connect to itself. Each process starts elsewhere so
+  // that tests running side by side rarely probe the same ports.
+  static std::atomic<unsigned> next{static_cast<unsigned>(getpid()) * 7919u};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const WORD port = static_cast<WORD>(20000 + next.fetch_add(7) % 12000);
+    const int probe = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const sockaddr_in any = Address("0.0.0.0", port);
+    const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+    close(probe);
+    if (free) return port;
+  }
+  return 0;
 }
 
 bool ReceiveExactly(int fd, BYTE* out, size_t count) {

@@ -6,17 +6,17 @@ namespace {
 
 using merix::ConsoleSessions;
 
-constexpr DWORD kConsole = 0x0200007F;  // 127.0.0.2
-constexpr DWORD kOther = 0x0400007F;    // 127.0.0.4
-constexpr DWORD kStart = 6000000;       // the start of a minute
+constexpr DWORD kConsoleAddress = 0x0200007F;  // 127.0.0.2
+constexpr DWORD kOtherAddress = 0x0400007F;    // 127.0.0.4
+constexpr DWORD kStart = 6000000;              // the start of a minute
 
 TEST(ConsoleSessionsTest, AnAddressIsAConsoleOnlyAfterItsLogon) {
   ConsoleSessions consoles;
-  consoles.LinkOpened(kConsole, kStart);
-  EXPECT_FALSE(consoles.IsConsole(kConsole, kStart));
-  consoles.LoggedOn(kConsole, kStart);
-  EXPECT_TRUE(consoles.IsConsole(kConsole, kStart));
-  EXPECT_FALSE(consoles.IsConsole(kOther, kStart));
+  consoles.LinkOpened(kConsoleAddress, kStart);
+  EXPECT_FALSE(consoles.IsConsole(kConsoleAddress, kStart));
+  consoles.LoggedOn(kConsoleAddress, kStart);
+  EXPECT_TRUE(consoles.IsConsole(kConsoleAddress, kStart));
+  EXPECT_FALSE(consoles.IsConsole(kOtherAddress, kStart));
 }
 
 TEST(ConsoleSessionsTest, TheConsoleLastsWhileALinkIsOpenOrSixtySecondsAfterItsLogon) {
@@ -41,37 +41,37 @@ TEST(ConsoleSessionsTest, TheConsoleLastsWhileALinkIsOpenOrSixtySecondsAfterItsL
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConsoleSessions consoles;
-    if (c.linkOpenAtLogon) consoles.LinkOpened(kConsole, kStart);
-    consoles.LoggedOn(kConsole, kStart);
-    if (c.linkOpenAtLogon && c.closedAfter <= c.askedAfter) consoles.LinkClosed(kConsole);
-    if (c.reopenedAfter) consoles.LinkOpened(kConsole, kStart + c.reopenedAfter);
-    EXPECT_EQ(consoles.IsConsole(kConsole, kStart + c.askedAfter), c.console);
+    if (c.linkOpenAtLogon) consoles.LinkOpened(kConsoleAddress, kStart);
+    consoles.LoggedOn(kConsoleAddress, kStart);
+    if (c.linkOpenAtLogon && c.closedAfter <= c.askedAfter) consoles.LinkClosed(kConsoleAddress);
+    if (c.reopenedAfter) consoles.LinkOpened(kConsoleAddress, kStart + c.reopenedAfter);
+    EXPECT_EQ(consoles.IsConsole(kConsoleAddress, kStart + c.askedAfter), c.console);
   }
 }
 
 TEST(ConsoleSessionsTest, ALapsedConsoleLogsOnAgain) {
   ConsoleSessions consoles;
-  consoles.LoggedOn(kConsole, kStart);
-  EXPECT_FALSE(consoles.IsConsole(kConsole, kStart + 61));
-  consoles.LinkOpened(kConsole, kStart + 62);
-  EXPECT_FALSE(consoles.IsConsole(kConsole, kStart + 62));
-  consoles.LoggedOn(kConsole, kStart + 63);
-  EXPECT_TRUE(consoles.IsConsole(kConsole, kStart + 500));  // its link is open
+  consoles.LoggedOn(kConsoleAddress, kStart);
+  EXPECT_FALSE(consoles.IsConsole(kConsoleAddress, kStart + 61));
+  consoles.LinkOpened(kConsoleAddress, kStart + 62);
+  EXPECT_FALSE(consoles.IsConsole(kConsoleAddress, kStart + 62));
+  consoles.LoggedOn(kConsoleAddress, kStart + 63);
+  EXPECT_TRUE(consoles.IsConsole(kConsoleAddress, kStart + 500));  // its link is open
 }
 
 TEST(ConsoleSessionsTest, TenWrongPasswordsBlockTheAddressForTheRestOfTheMinute) {
   ConsoleSessions consoles;
-  for (int i = 1; i <= 9; ++i) EXPECT_FALSE(consoles.WrongPassword(kConsole, kStart + i));
-  EXPECT_FALSE(consoles.LogonBlocked(kConsole, kStart + 10));
-  EXPECT_TRUE(consoles.WrongPassword(kConsole, kStart + 10));  // the tenth says so once
-  EXPECT_FALSE(consoles.WrongPassword(kConsole, kStart + 11));
-  EXPECT_TRUE(consoles.LogonBlocked(kConsole, kStart + 59));
-  EXPECT_FALSE(consoles.LogonBlocked(kOther, kStart + 59));
-  EXPECT_FALSE(consoles.LogonBlocked(kConsole, kStart + 60));
+  for (int i = 1; i <= 9; ++i) EXPECT_FALSE(consoles.WrongPassword(kConsoleAddress, kStart + i));
+  EXPECT_FALSE(consoles.LogonBlocked(kConsoleAddress, kStart + 10));
+  EXPECT_TRUE(consoles.WrongPassword(kConsoleAddress, kStart + 10));  // the tenth says so once
+  EXPECT_FALSE(consoles.WrongPassword(kConsoleAddress, kStart + 11));
+  EXPECT_TRUE(consoles.LogonBlocked(kConsoleAddress, kStart + 59));
+  EXPECT_FALSE(consoles.LogonBlocked(kOtherAddress, kStart + 59));
+  EXPECT_FALSE(consoles.LogonBlocked(kConsoleAddress, kStart + 60));
   // Nine in one minute and one in the next do not add up.
-  for (int i = 0; i < 9; ++i) consoles.WrongPassword(kOther, kStart + 120);
-  EXPECT_FALSE(consoles.WrongPassword(kOther, kStart + 180));
-  EXPECT_FALSE(consoles.LogonBlocked(kOther, kStart + 180));
+  for (int i = 0; i < 9; ++i) consoles.WrongPassword(kOtherAddress, kStart + 120);
+  EXPECT_FALSE(consoles.WrongPassword(kOtherAddress, kStart + 180));
+  EXPECT_FALSE(consoles.LogonBlocked(kOtherAddress, kStart + 180));
 }
 
 TEST(ConsoleSessionsTest, TheCountOfWrongPasswordsStaysBounded) {
@@ -79,10 +79,10 @@ TEST(ConsoleSessionsTest, TheCountOfWrongPasswordsStaysBounded) {
   for (DWORD ip = 1; ip <= ConsoleSessions::kMostCountedAddresses; ++ip) consoles.WrongPassword(ip, kStart);
   // A further address cannot be counted this minute, so it may not log on: no sweep of
   // addresses buys unlimited tries.
-  EXPECT_TRUE(consoles.LogonBlocked(kConsole, kStart + 1));
+  EXPECT_TRUE(consoles.LogonBlocked(kConsoleAddress, kStart + 1));
   EXPECT_FALSE(consoles.LogonBlocked(1, kStart + 1));
   // The next minute the old counts make room.
-  EXPECT_FALSE(consoles.LogonBlocked(kConsole, kStart + 60));
+  EXPECT_FALSE(consoles.LogonBlocked(kConsoleAddress, kStart + 60));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // holding the pointer grab) and queue the event for that window's thread.
 #include "window_state.h"
 
+#include <win/clock.h>
 #include <win/display.h>
 #include <win/input.h>
 
@@ -13,6 +14,7 @@ namespace win::detail {
 // for a window gone meanwhile (keys typed as a pop-up closes), goes to the thread of the active
 // window.
 void DeliverInput(RawInput input) {
+  input.time = GetTickCount();
   auto w = LookupWindow(input.window);
   if (!w || !w->queue) w = LookupWindow(GetActiveWindow());
   PushRawInput(w && w->queue ? w->queue : CurrentQueue(), std::move(input));

@@ -80,8 +80,7 @@ bool ContinueMove(const RawInput& in) {
 }
 
 // A press counts as the second of a double click when it comes soon enough and close enough.
-bool IsDoubleClick(HWND target, UINT downMessage, POINT pt) {
-  const DWORD now = GetTickCount();
+bool IsDoubleClick(HWND target, UINT downMessage, POINT pt, DWORD now) {
   std::lock_guard<std::mutex> hold(S().lock);
   InputState& in = S().input;
   const bool dbl = in.lastClickWindow == target && in.lastClickMessage == downMessage &&
@@ -176,7 +175,7 @@ void CookMouse(const RawInput& in) {
   const UINT down = inClient ? ClientMessage(in.button, in.kind, false) : NonClientMessage(in.button, in.kind, false);
   if (ActivateOnClick(target, hit, down) || !IsWindow(target)) return;
   SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<int>(hit), down));
-  const bool dbl = IsDoubleClick(target, down, in.pt) && (!inClient || WantsDoubleClicks(target));
+  const bool dbl = IsDoubleClick(target, down, in.pt, in.time) && (!inClient || WantsDoubleClicks(target));
   if (inClient)
     PushCooked(target, ClientMessage(in.button, in.kind, dbl), MouseKeys(), clientPos);
   else

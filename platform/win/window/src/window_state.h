@@ -114,6 +114,9 @@ struct RawInput {
   UINT vk = 0;
   std::wstring text;
   int heldButtons = -1;  // pointer moves from a display: bit 0 left, 1 right, 2 middle
+  // When the display handed the input over (GetTickCount): a busy window thread cooks it later,
+  // and a double click is judged by when the presses happened, not by when they were cooked.
+  DWORD time = 0;
 };
 
 struct ThreadQueue {

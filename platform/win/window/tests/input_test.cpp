@@ -150,6 +150,24 @@ TEST_F(Input, DoubleClickNeedsTheClassStyleAndTheTime) {
   }
 }
 
+// The window thread may be busy while the user double-clicks: the presses count by when they
+// happened, not by when the thread got to them.
+TEST_F(Input, ADoubleClickStaysOneWhenTheWindowThreadGetsToItLate) {
+  HWND w = rec.Create(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 1000, 500, 50, 50);
+  MoveTo(1010, 510);
+  rec.Clear();
+  Click(win::MouseButton::Left, true);
+  Click(win::MouseButton::Left, false);
+  ClockAdvance(100);
+  win::InjectMouseButton(win::MouseButton::Left, true);
+  win::InjectMouseButton(win::MouseButton::Left, false);
+  ClockAdvance(900);  // the thread is busy elsewhere
+  Recorder::Pump();
+  EXPECT_EQ(rec.Of(w, WM_LBUTTONDBLCLK).size(), 1u);
+  EXPECT_EQ(rec.Of(w, WM_LBUTTONDOWN).size(), 1u);
+  DestroyWindow(w);
+}
+
 TEST_F(Input, CaptionPressMovesTheWindowUntilRelease) {
   rec.handlers[WM_NCHITTEST] = [](HWND, UINT, WPARAM, LPARAM, LRESULT* r) {
     *r = HTCAPTION;

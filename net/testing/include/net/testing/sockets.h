@@ -14,8 +14,8 @@ namespace loopback {
 DWORD Loopback(const char* dotted = "127.0.0.1");
 sockaddr_in Address(const char* ip, WORD port);
 WORD BoundPort(int fd);
-// A port free on 127.0.0.1 right now (SOCK_STREAM or SOCK_DGRAM), for a program that must be told
-// its ports before it starts; someone else may take it meanwhile.
+// A port free on every address right now (SOCK_STREAM or SOCK_DGRAM), for a program that must be
+// told its ports before it starts; another test may take it meanwhile, the kernel's own choices never.
 WORD FreePort(int type = SOCK_STREAM);
 
 // Exactly count bytes; false when the peer closed or the receive limit passed first.
