@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -160,4 +161,20 @@ SwarmRun RunSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundT
   run.sent = seats.Sent();
   run.answered = seats.Answered();
   return run;
+}
+
+SwarmOptions ParseSwarmOptions(int argc, char** argv, SwarmOptions options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (name == "--seats")
+      options.swarm.seats = value;
+    else if (name == "--seconds")
+      options.seconds = value;
+    else if (name == "--threads")
+      options.swarm.threads = value;
+    else if (name == "--calls")
+      options.swarm.callsPerSecond = value;
+  }
+  return options;
 }

@@ -83,3 +83,11 @@ struct SwarmRun {
 // is measured.
 SwarmRun RunSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundTrips, CallLedger& calls,
                   const std::function<double()>& serverCpuSeconds);
+
+// What a load tool's command line sets: --seats N, --seconds S, --threads T, --calls PER_SECOND,
+// over the tool's own defaults.
+struct SwarmOptions {
+  SwarmConfig swarm;
+  int seconds = 20;
+};
+SwarmOptions ParseSwarmOptions(int argc, char** argv, SwarmOptions defaults);

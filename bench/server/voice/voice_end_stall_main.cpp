@@ -30,29 +30,6 @@
 
 namespace {
 
-struct Options {
-  SwarmConfig swarm;
-  int seconds = 10;
-};
-
-Options parse(int argc, char** argv) {
-  Options options;
-  options.swarm.seats = 1000;
-  options.swarm.threads = 2;
-  options.swarm.callsPerSecond = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string name = argv[i];
-    const int value = std::atoi(argv[i + 1]);
-    if (name == "--seats")
-      options.swarm.seats = value;
-    else if (name == "--seconds")
-      options.seconds = value;
-    else if (name == "--calls")
-      options.swarm.callsPerSecond = value;
-  }
-  return options;
-}
-
 // A voice end whose PC takes every link and never says a word.
 class SilentVoiceEnd {
  public:
@@ -94,7 +71,12 @@ class SilentVoiceEnd {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+  SwarmOptions defaults;
+  defaults.seconds = 10;
+  defaults.swarm.seats = 1000;
+  defaults.swarm.threads = 2;
+  defaults.swarm.callsPerSecond = 5;
+  const SwarmOptions options = ParseSwarmOptions(argc, argv, defaults);
   if (RaiseDescriptorLimit() < options.swarm.seats + 100) {
     std::fprintf(stderr, "too few descriptors for %d seats\n", options.swarm.seats);
     return 1;

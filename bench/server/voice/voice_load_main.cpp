@@ -37,28 +37,6 @@
 
 namespace {
 
-struct Options {
-  SwarmConfig swarm;
-  int seconds = 20;
-};
-
-Options parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string name = argv[i];
-    const int value = std::atoi(argv[i + 1]);
-    if (name == "--seats")
-      options.swarm.seats = value;
-    else if (name == "--seconds")
-      options.seconds = value;
-    else if (name == "--threads")
-      options.swarm.threads = value;
-    else if (name == "--calls")
-      options.swarm.callsPerSecond = value;
-  }
-  return options;
-}
-
 // The console's push listener: matches each pushed call to the time it left its seat.
 void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std::atomic<bool>& done) {
   BYTE datagram[65536];
@@ -85,7 +63,7 @@ void printRun(const char* server, const SwarmRun& run, LatencySamples& roundTrip
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+  const SwarmOptions options = ParseSwarmOptions(argc, argv, {});
   const long descriptors = RaiseDescriptorLimit();
   EchoChild echo;  // forks: before any thread
   if (descriptors < options.swarm.seats + 100 || echo.Port() == 0) {
