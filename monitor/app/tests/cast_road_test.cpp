@@ -13,7 +13,11 @@
 #include <net/testing/recording_peer.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -44,7 +48,21 @@ class CastRoad : public ConsoleRoad {
     voiceEnd = std::make_unique<loopback::RecordingPeer>("127.0.0.5", voiceEndPort);
     registration = std::make_unique<ScriptedSeat>(voicePort, kVoiceEndIp);
     ASSERT_FALSE(registration->Ask(CMD_VOICEEND_HELLO, "").empty());
+    // A voice end says hello every few seconds: a service that hears none for 30 s takes it for
+    // gone, and a slow run outlasts that.
+    hellos = std::jthread([this](std::stop_token stop) {
+      std::mutex idle;
+      std::condition_variable_any pause;
+      std::unique_lock<std::mutex> hold(idle);
+      while (!pause.wait_for(hold, stop, std::chrono::seconds(5), [] { return false; }) && !stop.stop_requested())
+        registration->Ask(CMD_VOICEEND_HELLO, "");
+    });
     OpenPage();
+  }
+
+  void TearDown() override {
+    hellos = {};  // before the hub goes
+    ConsoleRoad::TearDown();
   }
 
   void OpenPage() {
@@ -99,6 +117,7 @@ class CastRoad : public ConsoleRoad {
 
   std::unique_ptr<loopback::RecordingPeer> voiceEnd;
   std::unique_ptr<ScriptedSeat> registration;
+  std::jthread hellos;  // the only user of registration once the set-up is done
   Window frame = 0;
 };
 
