@@ -125,6 +125,16 @@ def seeds():
         bytes([1]) + narrow('{"arrowtalk":true,"timeinterval":30}\n'),
         bytes([1]) + narrow('{"arrowtalk":false,"timeinterval":-5}'),
     ]
+    agent = lambda command, body=b"": package(command, body, sequence=0)
+    yield "agentconfig_readers_fuzz", [
+        bytes([0]) + agent(0xB01, u32(0xB0F) + wide("login failed")),
+        bytes([1]) + agent(0xB09),
+        bytes([2]) + agent(0xB05, u32(5) + wide("error")),
+        bytes([3]) + agent(0xB06, u32(0xB07) + wide("192.168.1.5")),
+        bytes([4]) + agent(0xB07, wide("10.1.1.1")),
+        bytes([5]) + agent(0xB0C, u32(0)),
+        bytes([6]) + u32(0x0501A8C0) + bytes([11]) + b"192.168.1.5" + u32(0x0100007F) + bytes([8]) + b"10.0.0.1",
+    ]
     yield "console_readers_fuzz", [
         bytes([0]) + u32(0x0400007F) + narrow('{"host_name":"A01","txt":"call","create_time":1}'),
         bytes([1]) + u32(5) + narrow('{"msg_host":"B02","msg_time":7,"msg_txt":"hi"}'),

@@ -14,7 +14,8 @@
 namespace agentconfig {
 
 constexpr WORD kAgentPort = 5599;
-constexpr int kReplyWaitMs = 3000;
+// The billing agent may take minutes to reach a database: the wait runs on the worker.
+constexpr int kReplyWaitMs = 300000;
 
 struct ExchangeResult {
   bool ok = false;

@@ -2,6 +2,7 @@
 // the window thread's handling of each outcome.
 #include "config_dialog.h"
 #include "dialog_resources.h"
+#include "host_facts.h"
 
 #include <merix/config.h>
 #include <merix/log.h>
@@ -53,6 +54,7 @@ DWORD CtolvaneconfigDlg::OnRunThread() {
 void CtolvaneconfigDlg::ProcessRequest() {
   auto request = PopRequest();
   if (request) {
+    ::PostMessageW(m_hWnd, WM_AGENT_WAITING, request->command, 0);
     Outcome outcome{request->command, m_channel ? m_channel->Exchange(*request) : ExchangeResult{}};
     {
       GuardedLock hold(m_outcomeLock);
@@ -63,30 +65,32 @@ void CtolvaneconfigDlg::ProcessRequest() {
   ::ResetEvent(m_workEvent);
 }
 
+// One outcome per message: the next request's wait, posted between two outcomes, shows in order.
 LRESULT CtolvaneconfigDlg::OnAgentOutcome(WPARAM, LPARAM) {
-  for (;;) {
-    Outcome outcome;
-    {
-      GuardedLock hold(m_outcomeLock);
-      if (m_outcomes.empty()) break;
-      outcome = std::move(m_outcomes.front());
-      m_outcomes.pop_front();
-    }
-    if (m_tornDown) return 0;
-    HandleOutcome(outcome);
+  Outcome outcome;
+  {
+    GuardedLock hold(m_outcomeLock);
+    if (m_outcomes.empty()) return 0;
+    outcome = std::move(m_outcomes.front());
+    m_outcomes.pop_front();
   }
+  if (!m_tornDown) HandleOutcome(outcome);
   return 0;
 }
 
 void CtolvaneconfigDlg::HandleOutcome(const Outcome& outcome) {
+  EndWait();
   const bool stateQuery = outcome.command == CMD_DB_STATE || outcome.command == CMD_SERVER_STATE;
   if (!outcome.exchange.ok) {
     if (stateQuery) {
       m_dbConnected = m_serverConnected = false;
-      if (!outcome.exchange.error.empty()) SetItemText(IDC_STATUS, outcome.exchange.error);
+      // Without the billing interface no agent answers: that is the news, not the time-out.
+      if (!BillingInterfaceRunning())
+        SetRestStatus(kInterfaceNotRunning);
+      else if (!outcome.exchange.error.empty())
+        SetRestStatus(outcome.exchange.error);
       return;
     }
-    if (outcome.command == CMD_TEST_CONNECTION) SetItemText(IDC_STATUS, m_savedStatus);
     Warn(outcome.exchange.error);
   } else {
     const BYTE* data = outcome.exchange.reply.data();
@@ -128,7 +132,6 @@ void CtolvaneconfigDlg::HandleQueuedReply(DWORD command, const AgentReply& reply
       EnableItem(IDC_APPLY, true);
       break;
     case CMD_TEST_CONNECTION:
-      SetItemText(IDC_STATUS, m_savedStatus);
       if (reply.result == RESULT_DB_CONNECTED)
         Tell(FormatWide(L"连接数据库成功(%s)", m_testLabel.c_str()), MB_OK);
       else
@@ -162,7 +165,7 @@ void CtolvaneconfigDlg::HandleQueuedReply(DWORD command, const AgentReply& reply
 void CtolvaneconfigDlg::ShowDbState() {
   const std::wstring name = m_settings.Product() == 6 ? L"NetHouseSer.mdb" : m_settings.name;
   const std::wstring status = FormatWide(m_dbConnected ? L"连接数据库成功(%s)" : L"连接数据库失败(%s)", name.c_str());
-  SetItemText(IDC_STATUS, status);
+  SetRestStatus(status);
   AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::ShowDbState->%s", status.c_str());
 }
 
@@ -187,6 +190,17 @@ void CtolvaneconfigDlg::AddServerAddress(const std::wstring& address) {
     SendItem(IDC_SERVER_ADDRESS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(address.c_str()));
     AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::AddServerAddress->%s", address.c_str());
   }
+}
+
+// A server that stopped announcing itself leaves the list, unless it is the stored or the
+// connected one.
+void CtolvaneconfigDlg::ForgetServerAddress(const std::wstring& address) {
+  if (address == m_settings.serverip || address == m_serverAddress) return;
+  const LRESULT index = SendItem(IDC_SERVER_ADDRESS, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(address.c_str()));
+  if (index == CB_ERR) return;
+  SendItem(IDC_SERVER_ADDRESS, CB_DELETESTRING, static_cast<WPARAM>(index));
+  AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::ForgetServerAddress->%s", address.c_str());
 }
 
 }  // namespace agentconfig

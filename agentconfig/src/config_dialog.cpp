@@ -29,6 +29,8 @@ ON_BN_CLICKED(IDC_TEST, &CtolvaneconfigDlg::OnTest)
 ON_BN_CLICKED(IDC_CONNECT, &CtolvaneconfigDlg::OnConnect)
 ON_MESSAGE(WM_AGENT_OUTCOME, &CtolvaneconfigDlg::OnAgentOutcome)
 ON_MESSAGE(WM_SERVER_DISCOVERED, &CtolvaneconfigDlg::OnServerDiscovered)
+ON_MESSAGE(WM_AGENT_WAITING, &CtolvaneconfigDlg::OnAgentWaiting)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CtolvaneconfigDlg::CtolvaneconfigDlg(CWnd* parent) : CDialog(IDD_CONFIG_DIALOG, parent) {
@@ -83,18 +85,22 @@ BOOL CtolvaneconfigDlg::OnInitDialog() {
   // The work event comes first: the start-up query is the first request queued.
   m_workEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   FillResourceLists();
+  m_restStatus = ItemText(IDC_STATUS);
   m_settings.Load();
   InitSurface();
   m_arrowCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   m_handCursor = ::LoadCursorW(nullptr, IDC_HAND);
   if (m_workEvent) {
-    m_discovery.Start(DiscoveryPort(), [hwnd = m_hWnd, this](const std::wstring& address) {
-      {
-        GuardedLock hold(m_discoveredLock);
-        m_discovered.push_back(address);
-      }
-      ::PostMessageW(hwnd, WM_SERVER_DISCOVERED, 0, 0);
-    });
+    m_discovery.Start(
+        DiscoveryPort(),
+        [hwnd = m_hWnd, this](const std::wstring& address, bool listed) {
+          {
+            GuardedLock hold(m_discoveredLock);
+            m_discovered.push_back(Discovered{address, listed});
+          }
+          ::PostMessageW(hwnd, WM_SERVER_DISCOVERED, 0, 0);
+        },
+        m_discoveredServers);
     Start();
   }
   return TRUE;
@@ -118,7 +124,7 @@ void CtolvaneconfigDlg::FillResourceLists() {
 
 void CtolvaneconfigDlg::InitSurface() {
   m_localAddress = LocalAgentAddress();
-  m_channel = std::make_unique<AgentChannel>(m_localAddress, AgentPort());
+  m_channel = std::make_unique<AgentChannel>(m_localAddress, AgentPort(), AgentReplyWaitMs());
   if (!m_channel->IsOpen()) {
     AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::InitSurface->socket() fail,errcode=%d.", errno);
     return;
@@ -177,12 +183,17 @@ void CtolvaneconfigDlg::Teardown() {
 }
 
 LRESULT CtolvaneconfigDlg::OnServerDiscovered(WPARAM, LPARAM) {
-  std::deque<std::wstring> found;
+  std::deque<Discovered> found;
   {
     GuardedLock hold(m_discoveredLock);
     found.swap(m_discovered);
   }
-  for (const std::wstring& address : found) AddServerAddress(address);
+  for (const Discovered& server : found) {
+    if (server.listed)
+      AddServerAddress(server.address);
+    else
+      ForgetServerAddress(server.address);
+  }
   return 0;
 }
 

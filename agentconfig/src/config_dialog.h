@@ -14,6 +14,7 @@
 #include <net/thread_ex.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -33,9 +34,13 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   // Messages from the worker and the discovery listener to the window's thread.
   static constexpr UINT WM_AGENT_OUTCOME = WM_APP + 1;
   static constexpr UINT WM_SERVER_DISCOVERED = WM_APP + 2;
+  static constexpr UINT WM_AGENT_WAITING = WM_APP + 3;  // wParam: the command now in flight
 
  protected:
   DWORD OnRunThread() override;
+
+  // The list of discovered servers the listener starts with (tests shorten its times).
+  DiscoveredServers m_discoveredServers;
 
   afx_msg void OnSysCommand(UINT id, LPARAM lParam);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
@@ -49,6 +54,8 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   afx_msg void OnConnect();
   afx_msg LRESULT OnAgentOutcome(WPARAM, LPARAM);
   afx_msg LRESULT OnServerDiscovered(WPARAM, LPARAM);
+  afx_msg LRESULT OnAgentWaiting(WPARAM, LPARAM);
+  afx_msg void OnTimer(UINT_PTR id);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -94,6 +101,7 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   void ShowDbState();
   void ShowServerState();
   void AddServerAddress(const std::wstring& address);
+  void ForgetServerAddress(const std::wstring& address);
 
   // Requests and outcomes.
   void PushRequest(std::unique_ptr<AgentRequest> request);
@@ -103,6 +111,13 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   void HandleStateReply(DWORD command, const AgentReply& reply);
   void HandleQueuedReply(DWORD command, const AgentReply& reply);
 
+  // The status line: what the dialog waits for while an exchange is in flight, else the rest
+  // status (the database state, or why it is unknown).
+  void SetRestStatus(const std::wstring& text);
+  std::wstring WaitText(DWORD command);
+  void ShowWait();
+  void EndWait();
+
   ConfigSettings m_settings;
   std::unique_ptr<AgentChannel> m_channel;
   DWORD m_localAddress = 0;
@@ -111,7 +126,12 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   std::wstring m_serverAddress;
   std::wstring m_accessPath;
   std::wstring m_testLabel;
-  std::wstring m_savedStatus;
+  std::wstring m_applyLabel;
+  std::wstring m_restStatus;
+  DWORD m_waitCommand = 0;  // 0: no exchange in flight
+  std::wstring m_waitText;
+  bool m_waitCounts = false;  // the wait text is followed by the seconds waited
+  std::chrono::steady_clock::time_point m_waitStart;
   bool m_addressBalloonShown = false;
   bool m_accessBalloonShown = false;
   bool m_tornDown = false;
@@ -125,7 +145,11 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   GuardedMutex m_outcomeLock;
   std::deque<Outcome> m_outcomes GUARDED_BY(m_outcomeLock);
   GuardedMutex m_discoveredLock;
-  std::deque<std::wstring> m_discovered GUARDED_BY(m_discoveredLock);
+  struct Discovered {
+    std::wstring address;
+    bool listed = false;
+  };
+  std::deque<Discovered> m_discovered GUARDED_BY(m_discoveredLock);
   DiscoveryListener m_discovery;
   DWORD m_oldFilesCounter = 0;  // worker thread only
 };

@@ -28,6 +28,7 @@ constexpr UINT IDD_CONFIG_DIALOG = 102;
 constexpr UINT IDM_ABOUTBOX = 16;
 constexpr const wchar_t* kCaption = L"计费代理配置程序";
 constexpr const wchar_t* kAboutMenuText = L"关于 计费代理配置程序(&A)...";
+constexpr const wchar_t* kInterfaceNotRunning = L"计费接口未启动，请先启动!";
 
 // Lengths the fields accept as typed: the server address fits its 31-unit reply field, and the
 // five texts of a test request together fit its 1024 bytes (471 characters).

@@ -1,38 +1,56 @@
 #include "discovery_listener.h"
 
 #include <merix/log.h>
-#include <win/unicode.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <string>
+#include <cerrno>
 
 namespace agentconfig {
 namespace {
 
 constexpr size_t kDatagramBytes = 260;
+constexpr std::chrono::seconds kForgetCheckEvery{1};
+constexpr std::chrono::minutes kDropLogEvery{1};
+// Datagrams read in one go before the stop signal and the forgetting are looked at again.
+constexpr int kReadBatch = 256;
+
+// Dropped datagrams are logged once a minute with their count, not one line each.
+class DropLog {
+ public:
+  void Dropped(DWORD sender, DiscoveredServers::Verdict verdict, DiscoveryClock::time_point now) {
+    if (m_count == 0 && now - m_lastLine >= kDropLogEvery) {
+      AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::DiscoveryThread->drop datagram from %s: %s",
+                  DottedAddress(sender).c_str(),
+                  verdict == DiscoveredServers::Verdict::Full ? L"server list full" : L"not its own address");
+      m_lastLine = now;
+      return;
+    }
+    ++m_count;
+    m_lastSender = sender;
+  }
+  void Flush(DiscoveryClock::time_point now) {
+    if (m_count == 0 || now - m_lastLine < kDropLogEvery) return;
+    AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::DiscoveryThread->dropped %d more datagrams (last from %s)",
+                m_count, DottedAddress(m_lastSender).c_str());
+    m_count = 0;
+    m_lastLine = now;
+  }
+
+ private:
+  int m_count = 0;
+  DWORD m_lastSender = 0;
+  DiscoveryClock::time_point m_lastLine = DiscoveryClock::now() - kDropLogEvery;
+};
 
 }  // namespace
 
-std::wstring AnnouncedAddress(const char* body, size_t length) {
-  std::string text(body, length);
-  if (!text.empty() && text.back() == '\0') text.pop_back();
-  if (text.empty() || text.size() > 15) return L"";
-  for (char c : text)
-    if (c != '.' && (c < '0' || c > '9')) return L"";
-  in_addr parsed{};
-  if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return L"";
-  char canonical[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &parsed, canonical, sizeof canonical);
-  return text == canonical ? Utf8ToWide(text) : L"";
-}
-
-bool DiscoveryListener::Start(WORD port, Report report, int restMs) {
-  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+bool DiscoveryListener::Start(WORD port, Report report, DiscoveredServers servers) {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (s < 0) return false;
   const int on = 1;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -44,7 +62,8 @@ bool DiscoveryListener::Start(WORD port, Report report, int restMs) {
     close(s);
     return false;
   }
-  m_thread = std::thread([this, s, report = std::move(report), restMs] { Run(s, report, restMs); });
+  m_thread = std::thread(
+      [this, s, report = std::move(report), servers = std::move(servers)]() mutable { Run(s, report, servers); });
   return true;
 }
 
@@ -53,24 +72,33 @@ void DiscoveryListener::Stop() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-void DiscoveryListener::Run(int s, Report report, int restMs) {
-  while (WaitReadable(s, m_stop, -1)) {
-    char body[kDatagramBytes];
-    sockaddr_in from{};
-    socklen_t size = sizeof from;
-    const ssize_t n = recvfrom(s, body, sizeof body, 0, reinterpret_cast<sockaddr*>(&from), &size);
-    if (n < 0) continue;
-    const std::wstring address = AnnouncedAddress(body, static_cast<size_t>(n));
-    if (address.empty()) {
-      char sender[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-      AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::DiscoveryThread->drop datagram from %S(len=%d)", sender,
-                  static_cast<int>(n));
-      continue;
+void DiscoveryListener::Run(int s, const Report& report, DiscoveredServers& servers) {
+  DropLog drops;
+  auto nextForget = DiscoveryClock::now() + kForgetCheckEvery;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextForget - DiscoveryClock::now());
+    pollfd p[2] = {{s, POLLIN, 0}, {m_stop.Fd(), POLLIN, 0}};
+    const int ready = poll(p, 2, static_cast<int>(std::max<long long>(0, left.count())));
+    if (ready < 0 && errno != EINTR) break;
+    if (p[1].revents) break;
+    for (int i = 0; i < kReadBatch && (p[0].revents & POLLIN); ++i) {
+      char body[kDatagramBytes];
+      sockaddr_in from{};
+      socklen_t size = sizeof from;
+      const ssize_t n = recvfrom(s, body, sizeof body, 0, reinterpret_cast<sockaddr*>(&from), &size);
+      if (n < 0) break;
+      const auto now = DiscoveryClock::now();
+      const auto verdict = servers.Heard(from.sin_addr.s_addr, body, static_cast<size_t>(n), now);
+      if (verdict == DiscoveredServers::Verdict::Listed)
+        report(DottedAddress(from.sin_addr.s_addr), true);
+      else if (verdict != DiscoveredServers::Verdict::Known)
+        drops.Dropped(from.sin_addr.s_addr, verdict, now);
     }
-    report(address);
-    pollfd rest{m_stop.Fd(), POLLIN, 0};
-    if (poll(&rest, 1, restMs) != 0) break;
+    const auto now = DiscoveryClock::now();
+    if (now < nextForget) continue;
+    for (DWORD gone : servers.Forget(now)) report(DottedAddress(gone), false);
+    drops.Flush(now);
+    nextForget = now + kForgetCheckEvery;
   }
   close(s);
 }

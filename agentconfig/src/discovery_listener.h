@@ -1,10 +1,11 @@
-// Listens for the servers' discovery broadcast (UDP 5560) and reports each announced address.
-// A datagram counts only when its body is a dotted IPv4 address; after each one the listener
-// rests 3 seconds, as the servers announce themselves every 5.
+// Listens for the servers' discovery broadcast (UDP 5560) and reports each server that enters or
+// leaves the list of DiscoveredServers. Every datagram is read as it comes: a flood of others
+// costs a few microseconds each and never holds a real announcement back.
 #pragma once
 
-#include "wait_readable.h"
+#include "discovered_servers.h"
 
+#include <net/stop_signal.h>
 #include <win/types.h>
 
 #include <functional>
@@ -14,15 +15,11 @@
 namespace agentconfig {
 
 constexpr WORD kDiscoveryPort = 5560;
-constexpr int kDiscoveryRestMs = 3000;
-
-// The dotted text of a body such as the cloud service sends ("192.168.1.5", perhaps with a
-// terminating zero); empty for anything else.
-std::wstring AnnouncedAddress(const char* body, size_t length);
 
 class DiscoveryListener {
  public:
-  using Report = std::function<void(const std::wstring& address)>;
+  // listed: the server entered the list (true) or was forgotten (false).
+  using Report = std::function<void(const std::wstring& address, bool listed)>;
 
   DiscoveryListener() = default;
   ~DiscoveryListener() { Stop(); }
@@ -30,12 +27,12 @@ class DiscoveryListener {
   DiscoveryListener& operator=(const DiscoveryListener&) = delete;
 
   // Binds the port on all local addresses; false (no thread) when that fails.
-  bool Start(WORD port, Report report, int restMs = kDiscoveryRestMs);
+  bool Start(WORD port, Report report, DiscoveredServers servers = DiscoveredServers());
   // Ends the listener at once, whatever it waits for.
   void Stop();
 
  private:
-  void Run(int socket, Report report, int restMs);
+  void Run(int socket, const Report& report, DiscoveredServers& servers);
 
   StopSignal m_stop;
   std::thread m_thread;

@@ -15,8 +15,6 @@
 namespace agentconfig {
 namespace {
 
-constexpr const char* kBillingInterface = "sorvane";
-constexpr const wchar_t* kInterfaceNotRunning = L"计费接口未启动，请先启动!";
 constexpr const wchar_t* kTooLong = L"输入的内容过长!";
 constexpr const wchar_t* kAddressBalloonText = L"127.0.0.1验证失败时，试试 . 和 LocalHost";
 
@@ -62,7 +60,7 @@ bool CtolvaneconfigDlg::CheckMixedFields(const std::wstring& address, const std:
 }
 
 void CtolvaneconfigDlg::OnApply() {
-  if (!IsProcessRunning(kBillingInterface)) {
+  if (!BillingInterfaceRunning()) {
     Warn(kInterfaceNotRunning);
     return;
   }
@@ -83,7 +81,8 @@ void CtolvaneconfigDlg::OnApply() {
     return;
   }
   EnableItem(IDC_APPLY, false);
-  SetItemText(IDC_STATUS, FormatWide(L"正在连接数据库...(%s)", dbName.c_str()));
+  m_applyLabel = dbName;
+  SetItemText(IDC_STATUS, WaitText(CMD_APPLY_SETTINGS));
   m_settings.factory = std::to_wstring(product);
   m_settings.type = std::to_wstring(type);
   m_settings.linkmode = std::to_wstring(mode);
@@ -98,7 +97,7 @@ void CtolvaneconfigDlg::OnApply() {
 }
 
 void CtolvaneconfigDlg::OnTest() {
-  if (!IsProcessRunning(kBillingInterface)) {
+  if (!BillingInterfaceRunning()) {
     Warn(kInterfaceNotRunning);
     return;
   }
@@ -122,8 +121,7 @@ void CtolvaneconfigDlg::OnTest() {
   m_testLabel = fields.dbName;
   for (const wchar_t* file : {L"bardb.mdb", L"NetHouseSer.mdb", L"2004rec.mdb"})
     if (fields.accessPath.find(file) != std::wstring::npos) m_testLabel = file;
-  m_savedStatus = ItemText(IDC_STATUS);
-  SetItemText(IDC_STATUS, FormatWide(L"正在尝试连接...(%s)", m_testLabel.c_str()));
+  SetItemText(IDC_STATUS, WaitText(CMD_TEST_CONNECTION));
   PushRequest(std::move(request));
 }
 

@@ -51,6 +51,11 @@ bool IsProcessRunning(const std::string& name) {
   return false;
 }
 
+bool BillingInterfaceRunning() {
+  const char* name = std::getenv("TOLVANE_BILLING_INTERFACE");
+  return IsProcessRunning(name && *name ? name : "sorvane");
+}
+
 DWORD LocalAgentAddress() {
   wchar_t text[64];
   AfxGetConfigString(L"config", L"localip", text, 64, L"");
@@ -61,5 +66,11 @@ DWORD LocalAgentAddress() {
 
 WORD AgentPort() { return PortFromEnvironment("TOLVANE_AGENT_PORT", kAgentPort); }
 WORD DiscoveryPort() { return PortFromEnvironment("TOLVANE_DISCOVERY_PORT", kDiscoveryPort); }
+
+int AgentReplyWaitMs() {
+  const char* text = std::getenv("TOLVANE_AGENT_WAIT_MS");
+  const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+  return ms > 0 && ms <= kReplyWaitMs ? static_cast<int>(ms) : kReplyWaitMs;
+}
 
 }  // namespace agentconfig

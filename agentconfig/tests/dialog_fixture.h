@@ -40,24 +40,29 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
-// A process named "sorvane": the billing interface the tool looks for. It ends with the test.
+// The process name the tool takes for the billing interface in this test: one of its own, so that
+// suites running side by side (on one machine, in several builds) do not see each other's.
+inline std::string BillingInterfaceName() { return "sorvane" + std::to_string(getpid() % 10000000); }
+
+// A process with that name. It ends with the test.
 class FakeBillingInterface {
  public:
   explicit FakeBillingInterface(const std::filesystem::path& folder) {
-    const std::filesystem::path program = folder / "sorvane";
+    const std::string name = BillingInterfaceName();
+    const std::filesystem::path program = folder / name;
     std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
     const std::string path = program.string();
-    char* argv[] = {const_cast<char*>("sorvane"), const_cast<char*>("600"), nullptr};
+    char* argv[] = {const_cast<char*>(name.c_str()), const_cast<char*>("600"), nullptr};
     m_pid = fork();
     if (m_pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       execv(path.c_str(), argv);
       _exit(127);
     }
-    WaitUntil([this] {
+    WaitUntil([&] {
       std::ifstream comm("/proc/" + std::to_string(m_pid) + "/comm");
-      std::string name;
-      return std::getline(comm, name) && name == "sorvane";
+      std::string shown;
+      return std::getline(comm, shown) && shown == name;
     });
   }
   ~FakeBillingInterface() {
@@ -72,6 +77,9 @@ class FakeBillingInterface {
 class ObservedDialog : public agentconfig::CtolvaneconfigDlg {
  public:
   std::promise<HWND> shown;
+  void ForgetServersAfter(std::chrono::milliseconds silence) {
+    m_discoveredServers = agentconfig::DiscoveredServers(agentconfig::kMaxServers, silence);
+  }
   BOOL OnInitDialog() override {
     const BOOL result = CtolvaneconfigDlg::OnInitDialog();
     shown.set_value(m_hWnd);
@@ -86,14 +94,22 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     win::UseDisplay(win::DisplayKind::Headless);
     AfxSetConfigString(L"config", L"localip", L"127.0.0.1");
+    setenv("TOLVANE_BILLING_INTERFACE", BillingInterfaceName().c_str(), 1);
     m_discoveryPort = FreeUdpPort();
     setenv("TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort).c_str(), 1);
   }
 
   void TearDown() override {
     Close();
+    unsetenv("TOLVANE_AGENT_WAIT_MS");
+    unsetenv("TOLVANE_BILLING_INTERFACE");
     unsetenv("TOLVANE_AGENT_PORT");
     unsetenv("TOLVANE_DISCOVERY_PORT");
+  }
+
+  // The agent's answer is given up after that time instead of five minutes.
+  static void WaitForAnswersAtMost(std::chrono::milliseconds limit) {
+    setenv("TOLVANE_AGENT_WAIT_MS", std::to_string(limit.count()).c_str(), 1);
   }
 
   // The agent answers the state queries "not connected" unless the handler says otherwise.
@@ -109,6 +125,7 @@ class DialogTest : public ::testing::Test {
     m_ui = std::thread([this, shown = std::move(shown)]() mutable {
       ObservedDialog dialog;
       dialog.shown = std::move(shown);
+      dialog.ForgetServersAfter(m_forgetServersAfter);
       dialog.DoModal();
     });
     ASSERT_EQ(ready.wait_for(10s), std::future_status::ready);
@@ -209,6 +226,7 @@ class DialogTest : public ::testing::Test {
   std::thread m_ui;
   HWND m_dialog = nullptr;
   WORD m_discoveryPort = 0;
+  std::chrono::milliseconds m_forgetServersAfter = agentconfig::kForgetServerAfter;
 };
 
 }  // namespace agentconfig_testing

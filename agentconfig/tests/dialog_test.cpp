@@ -3,6 +3,7 @@
 #include "stored_password.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 
 namespace agentconfig {
@@ -50,18 +51,78 @@ TEST_F(DialogTest, DisconnectedDatabaseAsksNoServerState) {
 }
 
 // The state queries once ran on the window's thread with a 300-second wait, and closing waited
-// for the worker without limit: now the dialog is there at once and closes at once.
+// for the worker without limit: now the dialog is there at once, says what it waits for, and
+// closing cuts the wait short.
 TEST_F(DialogTest, SilentAgentNeitherDelaysTheDialogNorItsClosing) {
   Open([](const Request&) { return Bytes{}; });
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(m_dialog) != FALSE; }));
   ASSERT_EQ(m_agent->WaitRequests(1).size(), 1u);
-  EXPECT_EQ(Text(IDC_STATUS), L"数据库未连接") << "the query is still in flight";
-  EXPECT_LT(Close(), std::chrono::milliseconds(kReplyWaitMs)) << "closing does not wait for the query's answer";
+  EXPECT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == kInterfaceNotRunning; }))
+      << "the query is still in flight: " << WideToUtf8(Text(IDC_STATUS));
+  EXPECT_LT(Close(), std::chrono::milliseconds(kReplyWaitMs / 10)) << "closing does not wait for the query's answer";
 }
 
-TEST_F(DialogTest, SilentAgentIsReportedAsTimeOut) {
+// Without the billing interface nobody answers: the line said "网络超时" after the wait.
+TEST_F(DialogTest, SilentAgentWithoutTheInterfaceSaysTheInterfaceIsDown) {
+  WaitForAnswersAtMost(300ms);
   Open([](const Request&) { return Bytes{}; });
-  EXPECT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"网络超时"; }, 3s + std::chrono::milliseconds(kReplyWaitMs)));
+  Click(IDC_CONNECT);  // sent once the state query has given up
+  ASSERT_EQ(m_agent->WaitRequests(2).size(), 2u);
+  EXPECT_EQ(TakeMessageBox(), L"网络超时");
+  EXPECT_EQ(Text(IDC_STATUS), kInterfaceNotRunning);
+}
+
+class RunningInterfaceTest : public DialogTest {
+ protected:
+  FakeBillingInterface m_interface{m_home.path()};
+};
+
+TEST_F(RunningInterfaceTest, SilentAgentIsReportedAsTimeOut) {
+  WaitForAnswersAtMost(300ms);
+  Open([](const Request&) { return Bytes{}; });
+  EXPECT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"网络超时"; }));
+}
+
+// The seconds a status line "<waiting> 已等待N秒" gives; -1 for another text.
+int SecondsWaited(const std::wstring& status, const std::wstring& waiting) {
+  const std::wstring lead = waiting + L" 已等待";
+  if (!status.starts_with(lead) || !status.ends_with(L"秒")) return -1;
+  return std::stoi(status.substr(lead.size()));
+}
+
+// The wait for the agent was 3 s: an answer after 5 s was dropped and "网络超时" shown. Each
+// request in flight says what it waits for and for how long.
+TEST_F(RunningInterfaceTest, LateAnswersCountAndTheWaitIsShown) {
+  struct Case {
+    int button;
+    std::wstring waiting;
+  };
+  std::promise<void> release[2];
+  std::atomic<int> held{0};
+  Open([&](const Request& r) {
+    if (r.command == CMD_DB_STATE) return Reply(RESULT_DB_CONNECTED);
+    if (r.command == CMD_SERVER_STATE) return Reply(r.command);
+    release[held++].get_future().wait_for(30s);
+    return r.command == CMD_APPLY_SETTINGS ? Reply(r.command, RESULT_APPLIED)
+                                           : Reply(r.command, RESULT_SERVER_CONNECTED, L"10.0.0.9");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"连接数据库成功(wx2008db)"; }));
+  const Case cases[] = {{IDC_APPLY, L"正在连接数据库...(wx2008db)"}, {IDC_CONNECT, L"正在连接Qelvo服务器..."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.waiting));
+    Click(c.button);
+    // Past the old limit and still waiting (the agent records the request once it answers).
+    ASSERT_TRUE(WaitUntil([&] { return SecondsWaited(Text(IDC_STATUS), c.waiting) >= 4; }, 10s))
+        << WideToUtf8(Text(IDC_STATUS));
+    EXPECT_FALSE(Enabled(c.button));
+    EXPECT_TRUE(Enabled(IDC_PRODUCT)) << "the form stays usable";
+    release[&c - cases].set_value();
+    ASSERT_TRUE(WaitUntil([&] { return Enabled(c.button); }));
+    EXPECT_EQ(Text(IDC_STATUS), L"连接数据库成功(wx2008db)");
+  }
+  EXPECT_EQ(Commands(), (std::vector<DWORD>{CMD_DB_STATE, CMD_SERVER_STATE, CMD_APPLY_SETTINGS, CMD_CONNECT_SERVER}));
+  EXPECT_EQ(Text(IDC_CONNECT), L"断开");
+  EXPECT_EQ(Stored(L"config", L"serverip"), L"10.0.0.9");
 }
 
 // A forged 0xB07 from another port once rewrote "serverip"; only the agent's answer counts.
@@ -90,6 +151,7 @@ TEST_F(DialogTest, ConnectStoresOnlyTheAgentsAnswer) {
 }
 
 TEST_F(DialogTest, ForgedAnswerAloneStoresNothing) {
+  WaitForAnswersAtMost(300ms);
   const int forger = agentconfig_testing::BoundLoopbackSocket();
   Open([&](const Request& r) {
     if (r.command != CMD_CONNECT_SERVER) return Reply(r.command);
@@ -114,16 +176,20 @@ TEST_F(DialogTest, DisconnectSendsItsRequestWhileConnected) {
   EXPECT_TRUE(Visible(IDC_SERVER_ADDRESS));
 }
 
-// A prefix of a listed address was once taken for that address; any datagram was once a server.
-TEST_F(DialogTest, DiscoveryAddsWholeNewAddressesOnly) {
-  AfxSetConfigString(L"config", L"serverip", L"192.168.1.10");
+// A prefix of a listed address was once taken for that address; any datagram was once a server,
+// and the address in its body was listed whoever sent it.
+TEST_F(DialogTest, DiscoveryListsServersThatAnnounceThemselvesAndForgetsSilentOnes) {
+  AfxSetConfigString(L"config", L"serverip", L"127.0.0.10");
+  m_forgetServersAfter = 1500ms;
   Open();
-  const int sender = agentconfig_testing::BoundLoopbackSocket();
-  for (const std::string body : {"not an address", "192.168.1.1", "192.168.1.10"}) {
+  const int sender = agentconfig_testing::BoundLoopbackSocket(0, 0x7F000001);
+  for (const std::string body : {"not an address", "10.9.9.9", "127.0.0.10", "127.0.0.1"})
     agentconfig_testing::SendTo(sender, m_discoveryPort, Bytes(body.begin(), body.end()));
-  }
   ASSERT_TRUE(WaitUntil([&] { return Count(IDC_SERVER_ADDRESS) == 2; }));
-  EXPECT_EQ(Items(IDC_SERVER_ADDRESS), (std::vector<std::wstring>{L"192.168.1.1", L"192.168.1.10"}));
+  EXPECT_EQ(Items(IDC_SERVER_ADDRESS), (std::vector<std::wstring>{L"127.0.0.1", L"127.0.0.10"}));
+  // Silent, the server leaves the list; the stored address stays.
+  EXPECT_TRUE(WaitUntil([&] { return Count(IDC_SERVER_ADDRESS) == 1; }));
+  EXPECT_EQ(Items(IDC_SERVER_ADDRESS), std::vector<std::wstring>{L"127.0.0.10"});
   close(sender);
 }
 
@@ -148,11 +214,6 @@ TEST_F(DialogTest, WithoutTheBillingInterfaceApplyAndTestSendNothing) {
   EXPECT_EQ(Stored(L"dbbase", L"factory"), L"<absent>");
 }
 
-class RunningInterfaceTest : public DialogTest {
- protected:
-  FakeBillingInterface m_interface{m_home.path()};
-};
-
 // The status line once named the database stored before this Apply.
 TEST_F(RunningInterfaceTest, ApplyStoresTheFormAndNamesTheDatabaseBeingApplied) {
   AfxSetConfigString(L"dbbase", L"name", L"olddb");
@@ -166,7 +227,7 @@ TEST_F(RunningInterfaceTest, ApplyStoresTheFormAndNamesTheDatabaseBeingApplied) 
   SetText(IDC_DB_NAME, L"newdb");
   SetText(IDC_DB_PASSWORD, L"pa55");
   Click(IDC_APPLY);
-  ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == L"正在连接数据库...(newdb)"; }))
+  ASSERT_TRUE(WaitUntil([&] { return Text(IDC_STATUS).starts_with(L"正在连接数据库...(newdb)"); }))
       << WideToUtf8(Text(IDC_STATUS));
   EXPECT_FALSE(Enabled(IDC_APPLY));
   answer.set_value();

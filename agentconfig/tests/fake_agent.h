@@ -27,12 +27,13 @@ namespace agentconfig_testing {
 
 using Bytes = std::vector<BYTE>;
 
-inline int BoundLoopbackSocket(WORD port = 0) {
+// address: any of 127.0.0.0/8, in host order.
+inline int BoundLoopbackSocket(WORD port = 0, DWORD address = INADDR_LOOPBACK) {
   const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_port = htons(port);
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_addr.s_addr = htonl(address);
   bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
   return s;
 }

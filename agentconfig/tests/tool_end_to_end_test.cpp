@@ -1,50 +1,20 @@
 // The real tool on a private X server with the GTK display, the real hub announcing itself, and
 // a fake billing agent on loopback; the dialog is driven by synthetic input (xdotool).
-#include "child_process.h"
-#include "dialog_fixture.h"
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
-#include <net/testing/sockets.h>
+#include "tool_on_screen.h"
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace agentconfig {
 namespace {
 
 using agentconfig_testing::Bytes;
 using agentconfig_testing::ChildProcess;
-using agentconfig_testing::FakeAgent;
 using agentconfig_testing::FakeBillingInterface;
-using agentconfig_testing::PrivateXServer;
 using agentconfig_testing::Reply;
 using agentconfig_testing::Request;
 using agentconfig_testing::WaitUntil;
 using loopback::FreePort;
 using namespace std::chrono_literals;
-
-// What the cloud service announces: the host's first address off the loopback network.
-std::string AnnouncedHostAddress() {
-  ifaddrs* list = nullptr;
-  std::string text = "127.0.0.1";
-  if (getifaddrs(&list) != 0) return text;
-  for (ifaddrs* item = list; item; item = item->ifa_next) {
-    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
-    const in_addr address = reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr;
-    if ((ntohl(address.s_addr) >> 24) == 127) continue;
-    char buffer[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, buffer, sizeof buffer);
-    text = buffer;
-    break;
-  }
-  freeifaddrs(list);
-  return text;
-}
 
 std::string Repeat(const std::string& text, int times) {
   std::string all;
@@ -52,26 +22,12 @@ std::string Repeat(const std::string& text, int times) {
   return all;
 }
 
-// Where a control of the dialog lies in its window (pixels), from the dialog's template.
-POINT ControlCentre(int id) {
-  for (const DialogItemTemplate& item : ConfigDialogTemplate().items) {
-    if (item.id != id) continue;
-    const short height = std::wstring(item.className) == WC_COMBOBOXW ? 13 : item.cy;
-    const RECT rc = DialogRectToPixels(ConfigDialogTemplate(), RECT{item.x, item.y, item.x + item.cx, item.y + height});
-    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-  }
-  return POINT{0, 0};
-}
-
-class ToolEndToEnd : public ::testing::Test {
+class ToolEndToEnd : public agentconfig_testing::ToolOnScreen {
  protected:
   enum class ConnectAnswer { Forged, Genuine };
 
   void SetUp() override {
-    ASSERT_FALSE(m_x.Display().empty()) << "no X server";
     m_forger = agentconfig_testing::BoundLoopbackSocket();
-    m_agent = std::make_unique<FakeAgent>([this](const Request& r) { return Answer(r); });
-    m_discoveryPort = FreePort(SOCK_DGRAM);
     std::filesystem::create_directories(m_hubHome / "config");
     std::ofstream(m_hubHome / "config/settings.ini")
         << "[config]\nserverip=127.0.0.1\nvoiceport=" << FreePort(SOCK_STREAM)
@@ -117,64 +73,14 @@ class ToolEndToEnd : public ::testing::Test {
                                            {"TOLVANE_DISKLESS_PORT", std::to_string(FreePort(SOCK_STREAM))}});
   }
 
-  void StartTool() {
-    m_tool = std::make_unique<ChildProcess>(
-        ChildProcess::Beside("tolvaneconfig"), std::vector<std::string>{},
-        std::map<std::string, std::string>{{"DISPLAY", m_x.Display()},
-                                           {"TOLVANE_DISPLAY", "gtk"},
-                                           {"TOLVANE_HOME", m_home.path()},
-                                           {"XDG_RUNTIME_DIR", m_home.path()},  // its own single-instance mutex
-                                           {"TOLVANE_AGENT_PORT", std::to_string(m_agent->Port())},
-                                           {"TOLVANE_DISCOVERY_PORT", std::to_string(m_discoveryPort)}});
-  }
-
-  std::string Xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + m_x.Display() + " xdotool " + arguments + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-      pclose(pipe);
-    }
-    return out;
-  }
-
-  // The tool's windows with the dialog's caption: the dialog first, then any message box.
-  std::vector<std::string> CaptionWindows() {
-    std::istringstream ids(Xdotool("search --onlyvisible --name '^计费代理配置程序$'"));
-    std::vector<std::string> found;
-    for (std::string id; ids >> id;) found.push_back(id);
-    std::sort(found.begin(), found.end(),
-              [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
-    return found;
-  }
-
-  void ClickControl(int id) {
-    const POINT at = ControlCentre(id);
-    Xdotool("mousemove --window " + m_dialog + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-  }
-
   // Waits for the message box, checks that it came with the text, and confirms it.
   void ConfirmMessageBox(const std::wstring& text) {
     ASSERT_TRUE(LogHas(L"CtolvaneconfigDlg::MessageBox->" + text));
-    std::vector<std::string> windows;
-    ASSERT_TRUE(WaitUntil([&] { return (windows = CaptionWindows()).size() == 2; }));
-    const std::string box = windows[0] == m_dialog ? windows[1] : windows[0];
+    const std::string box = WaitForMessageBox();
+    ASSERT_FALSE(box.empty());
     Xdotool("mousemove --window " + box + " 5 5");
     Xdotool("key Return");
     ASSERT_TRUE(WaitUntil([&] { return CaptionWindows().size() == 1; }));
-  }
-
-  bool LogHas(const std::wstring& line, std::chrono::milliseconds limit = 15s) {
-    const std::string wanted = WideToUtf8(line);
-    return WaitUntil(
-        [&] {
-          std::ifstream log(m_home / "log/tolvaneconfig.log");
-          std::stringstream text;
-          text << log.rdbuf();
-          return text.str().find(wanted) != std::string::npos;
-        },
-        limit);
   }
 
   std::wstring ConnectAddress() {
@@ -199,31 +105,23 @@ class ToolEndToEnd : public ::testing::Test {
     return AfxGetConfigString(section, key, value, 1024, L"<absent>");
   }
 
-  merix_testing::TempHome m_home;
   std::filesystem::path m_hubHome = std::filesystem::path(m_home.path() + "-hub");
-  PrivateXServer m_x;
   int m_forger = -1;
   std::atomic<ConnectAnswer> m_connectAnswer{ConnectAnswer::Forged};
-  std::unique_ptr<FakeAgent> m_agent;
-  WORD m_discoveryPort = 0;
   std::unique_ptr<ChildProcess> m_hub;
-  std::unique_ptr<ChildProcess> m_tool;
-  std::string m_dialog;
 };
 
 TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   StartHub();
-  StartTool();
-  std::vector<std::string> windows;
-  ASSERT_TRUE(WaitUntil([&] { return !(windows = CaptionWindows()).empty(); }));
-  m_dialog = windows.front();
+  StartTool([this](const Request& r) { return Answer(r); },
+            {{"TOLVANE_AGENT_WAIT_MS", "3000"}});  // the forged answer's wait
 
   // Both states the agent reports are shown.
   EXPECT_TRUE(LogHas(L"ShowDbState->连接数据库成功(wx2008db)"));
   EXPECT_TRUE(LogHas(L"ShowServerState->连接Qelvo服务成功(10.1.1.1)"));
 
-  // The hub's announcement enters the server list.
-  const std::wstring hubAddress = Utf8ToWide(AnnouncedHostAddress());
+  // The hub's announcement enters the server list: on loopback, where its services listen.
+  const std::wstring hubAddress = L"127.0.0.1";
   EXPECT_TRUE(LogHas(L"AddServerAddress->" + hubAddress, 20s));
 
   // Connected, the button disconnects.

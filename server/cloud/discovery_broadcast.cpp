@@ -19,7 +19,7 @@ bool IsLoopback(DWORD ipv4) { return (ntohl(ipv4) >> 24) == 127; }
 }  // namespace
 
 DiscoveryBroadcast::DiscoveryBroadcast(WORD port, const std::string& serverAddress)
-    : m_port(port), m_destination(Destination(serverAddress)), m_text(HostAddressText(serverAddress)) {}
+    : m_port(port), m_destination(Destination(serverAddress)), m_text(AnnouncedText(serverAddress)) {}
 
 DiscoveryBroadcast::~DiscoveryBroadcast() {
   if (m_socket >= 0) ::close(m_socket);
@@ -33,6 +33,12 @@ bool DiscoveryBroadcast::Open() {
   }
   int on = 1;
   ::setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+  // Listeners take an announcement only from the address it names.
+  sockaddr_in self{};
+  self.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, m_text.c_str(), &self.sin_addr) == 1 &&
+      ::bind(m_socket, reinterpret_cast<sockaddr*>(&self), sizeof(self)) != 0)
+    CloudLog(L"CCloudSev::OnRunThread->bind %S fail!err=%d", m_text.c_str(), errno);
   return true;
 }
 
@@ -67,6 +73,10 @@ std::string DiscoveryBroadcast::HostAddressText(const std::string& fallback) {
   }
   ::freeifaddrs(list);
   return text;
+}
+
+std::string DiscoveryBroadcast::AnnouncedText(const std::string& serverAddress) {
+  return IsLoopback(Destination(serverAddress)) ? "127.0.0.1" : HostAddressText(serverAddress);
 }
 
 DWORD DiscoveryBroadcast::Destination(const std::string& serverAddress) {

@@ -5,7 +5,6 @@
 // fakes' ports reach it through its environment (the tests' override), so that runs of this test
 // on one machine never meet. The clock of the hub is moved through the clock file.
 #include <net/protocol/cloud_commands.h>
-#include <server/cloud/discovery_broadcast.h>
 #include <server/dbmanager/db_manager.h>
 
 #include <net/testing/log_file.h>
@@ -296,7 +295,7 @@ TEST_F(CloudEndToEnd, EvasionWhiteListUpdatesAndLinksThroughTheHub) {
   // The server announces its address by datagram.
   std::string announced;
   for (int i = 0; i < 20 && announced.empty(); ++i) announced = discovery.Receive(1000);
-  EXPECT_EQ(announced, DiscoveryBroadcast::HostAddressText("127.0.0.21"));
+  EXPECT_EQ(announced, "127.0.0.1") << "where the services listen";
 
   // A restart of the remote database module (on its port, which it keeps meanwhile) is logged
   // once, and the link recovers.

@@ -35,7 +35,24 @@ TEST(DiscoveryBroadcastTest, LoopbackServersAnnounceOnTheLoopbackNetworkOnly) {
   }
 }
 
-TEST(DiscoveryBroadcastTest, TheDatagramIsTheAddressTextAlone) {
+// A loopback server once announced the host's first other address, where nothing listens.
+TEST(DiscoveryBroadcastTest, ServerAnnouncesWhereItsServicesListen) {
+  struct Case {
+    const char* server;
+    std::string announced;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"127.0.0.21", "127.0.0.1"},
+      {"192.168.1.2", DiscoveryBroadcast::HostAddressText("192.168.1.2")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DiscoveryBroadcast::AnnouncedText(c.server), c.announced) << c.server;
+  EXPECT_EQ(DiscoveryBroadcast::HostAddressText("10.1.1.1").find('\0'), std::string::npos);
+}
+
+// The datagram is the address text alone, sent from that address: listeners take only a
+// server's own announcement.
+TEST(DiscoveryBroadcastTest, TheDatagramIsTheAddressTextFromThatAddress) {
   int listener = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in local{};
   local.sin_family = AF_INET;
@@ -43,19 +60,21 @@ TEST(DiscoveryBroadcastTest, TheDatagramIsTheAddressTextAlone) {
   socklen_t size = sizeof(local);
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &size);
 
-  DiscoveryBroadcast announcer(ntohs(local.sin_port), "127.0.0.1");
+  DiscoveryBroadcast announcer(ntohs(local.sin_port), "127.0.0.21");
   ASSERT_TRUE(announcer.Open());
   ASSERT_TRUE(announcer.Send());
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
   char buffer[64];
-  ssize_t n = ::recv(listener, buffer, sizeof(buffer), 0);
+  sockaddr_in from{};
+  size = sizeof(from);
+  ssize_t n = ::recvfrom(listener, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &size);
   ::close(listener);
 
-  std::string text(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-  EXPECT_EQ(text, announcer.Text());
-  EXPECT_NE(text.rfind("127.", 0), 0u);  // never a loopback address while the host has another
-  EXPECT_EQ(DiscoveryBroadcast::HostAddressText("10.1.1.1").find('\0'), std::string::npos);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "127.0.0.1");
+  char sender[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &from.sin_addr, sender, sizeof(sender));
+  EXPECT_STREQ(sender, "127.0.0.1");
 }
 
 TEST(DiscoveryBroadcastTest, FailuresAreLoggedOnceUntilASendSucceeds) {

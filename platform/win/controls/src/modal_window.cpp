@@ -31,11 +31,10 @@ void Finish(HWND hwnd, ModalState& state, int result, const std::wstring& text) 
 LRESULT CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<ModalState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (state && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    // Each button answers with its own id.
     const int id = LOWORD(wParam);
-    if (id == IDOK_BUTTON)
-      Finish(hwnd, *state, id, state->textItem ? WindowText(GetDlgItem(hwnd, state->textItem)) : L"");
-    else if (id == IDCANCEL_BUTTON)
-      Finish(hwnd, *state, id, L"");
+    Finish(hwnd, *state, id,
+           id == IDOK_BUTTON && state->textItem ? WindowText(GetDlgItem(hwnd, state->textItem)) : L"");
     return 0;
   }
   if (state && msg == NativeInputMessage()) {

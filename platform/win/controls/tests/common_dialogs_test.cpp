@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,40 @@ TEST_F(CommonDialogsTest, MessageBoxShowsItsTextUntilConfirmed) {
   SendMessageW(GetDlgItem(box, IDOK_BUTTON), BM_CLICK, 0, 0);
   EXPECT_EQ(shown.get(), IDOK_BUTTON);
   EXPECT_EQ(FindWindowW(L"#32770", L"标题"), nullptr);
+}
+
+// A box had one button whatever its flags asked for, and said "OK" on the desktop.
+TEST_F(CommonDialogsTest, MessageBoxOffersTheButtonsItsFlagsAskFor) {
+  struct Case {
+    UINT type;
+    std::vector<std::pair<int, std::wstring>> buttons;
+    int pressed;
+  };
+  const Case cases[] = {
+      {MB_OK | MB_ICONWARNING, {{IDOK_BUTTON, L"确定"}}, IDOK_BUTTON},
+      {MB_OKCANCEL | MB_ICONQUESTION, {{IDOK_BUTTON, L"确定"}, {IDCANCEL_BUTTON, L"取消"}}, IDCANCEL_BUTTON},
+      {MB_YESNO, {{IDYES_BUTTON, L"是"}, {IDNO_BUTTON, L"否"}}, IDNO_BUTTON},
+      {MB_YESNOCANCEL, {{IDYES_BUTTON, L"是"}, {IDNO_BUTTON, L"否"}, {IDCANCEL_BUTTON, L"取消"}}, IDYES_BUTTON},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto shown = std::async(std::launch::async, [&] { return MessageBoxW(nullptr, L"继续?", L"问题", c.type); });
+    const HWND box = WaitForDialog(L"问题");
+    ASSERT_NE(box, nullptr);
+    // The buttons from left to right.
+    std::vector<std::pair<LONG, HWND>> placed;
+    for (HWND item = GetWindow(box, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
+      RECT rc;
+      GetWindowRect(item, &rc);
+      if (GetDlgCtrlID(item) != IDC_MESSAGE_TEXT) placed.emplace_back(rc.left, item);
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<std::pair<int, std::wstring>> buttons;
+    for (const auto& [left, item] : placed) buttons.emplace_back(GetDlgCtrlID(item), ItemText(box, GetDlgCtrlID(item)));
+    EXPECT_EQ(buttons, c.buttons);
+    SendMessageW(GetDlgItem(box, c.pressed), BM_CLICK, 0, 0);
+    EXPECT_EQ(shown.get(), c.pressed);
+  }
 }
 
 TEST_F(CommonDialogsTest, OpenFileGivesAnExistingPathOrNothingWhenCancelled) {

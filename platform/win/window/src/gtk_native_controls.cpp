@@ -19,7 +19,8 @@ void InstallCompactStyle() {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css,
                                   ".tolvane-control, .tolvane-control entry, .tolvane-control button {"
-                                  " min-height: 0; padding-top: 0; padding-bottom: 0; }",
+                                  " min-height: 0; padding-top: 0; padding-bottom: 0; }"
+                                  " button.tolvane-control { min-width: 0; padding-left: 2px; padding-right: 2px; }",
                                   -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -175,6 +176,10 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
       break;
     case NativeKind::PushButton:
       gtk_button_set_label(GTK_BUTTON(w), Utf8(s.text).c_str());
+      // A caption wider than the button is cut, as the system does, instead of widening the
+      // button past its place (over the dialog's edge).
+      if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(w)); label && GTK_IS_LABEL(label))
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
       break;
     case NativeKind::Edit:
     case NativeKind::PasswordEdit:
@@ -253,20 +258,48 @@ void GtkNativeControls::Destroy(HWND control) {
   delete n;
 }
 
+// A message box as the system draws it: its own buttons (not the toolkit's stock "OK") and the
+// icon its flags ask for.
+void GtkNativeControls::ShowMessage(HWND model, GtkWindow* owner, const win::NativeDialog& d) {
+  GtkWidget* box =
+      gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", Utf8(d.text).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), Utf8(d.caption).c_str());
+  for (const auto& [id, text] : d.buttons) gtk_dialog_add_button(GTK_DIALOG(box), Utf8(text).c_str(), id);
+  if (!d.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(box), d.buttons.front().first);
+  const char* icon = d.icon == win::NativeDialog::Icon::Warning       ? "dialog-warning"
+                     : d.icon == win::NativeDialog::Icon::Error       ? "dialog-error"
+                     : d.icon == win::NativeDialog::Icon::Information ? "dialog-information"
+                     : d.icon == win::NativeDialog::Icon::Question    ? "dialog-question"
+                                                                      : nullptr;
+  if (icon) {
+    GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_show(image);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  struct Answer {
+    HWND model;
+    int escape;
+  };
+  auto* answer = new Answer{model, d.escapeResult};
+  g_object_set_data_full(
+      G_OBJECT(box), "tolvane-answer", answer, +[](gpointer p) { delete static_cast<Answer*>(p); });
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+                     const auto* a = static_cast<const Answer*>(data);
+                     // Esc or the close box: what Esc answers, or nothing where Esc does nothing.
+                     const int result = response > 0 ? response : a->escape;
+                     if (result == 0) return;
+                     win::PostNativeInput(a->model, Input(NativeInput::Kind::DialogResult, result));
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                   }),
+                   answer);
+  gtk_widget_show(box);
+}
+
 void GtkNativeControls::ShowDialog(HWND model, GtkWindow* owner, const win::NativeDialog& d) {
   if (d.kind == win::NativeDialog::Kind::Message) {
-    const GtkMessageType type = d.icon == win::NativeDialog::Icon::Warning       ? GTK_MESSAGE_WARNING
-                                : d.icon == win::NativeDialog::Icon::Error       ? GTK_MESSAGE_ERROR
-                                : d.icon == win::NativeDialog::Icon::Information ? GTK_MESSAGE_INFO
-                                                                                 : GTK_MESSAGE_OTHER;
-    GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", Utf8(d.text).c_str());
-    gtk_window_set_title(GTK_WINDOW(box), Utf8(d.caption).c_str());
-    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
-                       win::PostNativeInput(static_cast<HWND>(data), Input(NativeInput::Kind::DialogResult, kIdOk));
-                       gtk_widget_destroy(GTK_WIDGET(dialog));
-                     }),
-                     model);
-    gtk_widget_show(box);
+    ShowMessage(model, owner, d);
     return;
   }
   GtkFileChooserNative* chooser =

@@ -33,6 +33,7 @@ class GtkNativeControls {
   static void Apply(Native& n, const win::NativeControl& state, bool fresh);
   static void ApplyBalloon(Native& n, const win::NativeControl& state);
   static void Connect(Native& n);
+  static void ShowMessage(HWND model, GtkWindow* owner, const win::NativeDialog& dialog);
 
   std::unordered_map<HWND, Native*> m_controls;
 };

@@ -23,6 +23,9 @@ class DiscoveryBroadcast {
 
   // The first IPv4 of the host's interfaces that is not a loopback address, else fallback.
   static std::string HostAddressText(const std::string& fallback);
+  // What the server announces: where its services listen. A server configured on a loopback
+  // address listens on 127.0.0.1 alone; any other on every address, the first of which is named.
+  static std::string AnnouncedText(const std::string& serverAddress);
   // Everyone on the network; a server configured on a loopback address announces itself on
   // the loopback network alone, where its only listeners can be.
   static DWORD Destination(const std::string& serverAddress);

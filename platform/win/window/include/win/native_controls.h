@@ -51,7 +51,7 @@ struct NativeInput {
   Kind kind = Kind::Click;
   std::wstring text;
   int selection = -1;
-  int result = 0;     // DialogResult: IDOK or IDCANCEL
+  int result = 0;     // DialogResult: the button's id (IDOK, IDCANCEL...)
   unsigned edit = 0;  // Text and Selection: the widget's count of the user's edits, this one included
 };
 
@@ -62,7 +62,11 @@ struct NativeDialog {
   HWND owner = nullptr;
   std::wstring caption;
   std::wstring text;
-  enum class Icon { None, Information, Warning, Error } icon = Icon::None;
+  enum class Icon { None, Information, Warning, Error, Question } icon = Icon::None;
+  // A message's buttons from left to right: the result each answers and its text. Esc answers
+  // escapeResult (0: Esc does nothing).
+  std::vector<std::pair<int, std::wstring>> buttons;
+  int escapeResult = 0;
   std::vector<std::pair<std::wstring, std::wstring>> filters;  // (name, pattern)
 };
 
