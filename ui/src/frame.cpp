@@ -117,16 +117,21 @@ UINT_PTR UIFrame::WindowTimerOf(UIView* view, UINT_PTR id) const {
 bool UIFrame::HasTimer(UIView* view, UINT_PTR id) const { return WindowTimerOf(view, id) != 0; }
 
 // Restarting a view's timer keeps its window timer; a new one takes the next unused window id.
+// Views are made before their window (a caret switched on in a dialog's constructor): their
+// timers wait for it and start when it is created.
 bool UIFrame::SetTimer(UIView* view, UINT_PTR id, UINT milliseconds) {
-  if (!m_hWnd) return false;
   UINT_PTR windowId = WindowTimerOf(view, id);
   if (!windowId) {
     while (m_nextTimerId == 0 || m_timers.count(m_nextTimerId)) ++m_nextTimerId;
     windowId = m_nextTimerId++;
   }
-  if (!::SetTimer(m_hWnd, windowId, milliseconds, nullptr)) return false;
-  m_timers[windowId] = ViewTimer{view, id};
+  if (m_hWnd && !::SetTimer(m_hWnd, windowId, milliseconds, nullptr)) return false;
+  m_timers[windowId] = ViewTimer{view, id, milliseconds};
   return true;
+}
+
+void UIFrame::StartWaitingTimers() {
+  for (const auto& [windowId, timer] : m_timers) ::SetTimer(m_hWnd, windowId, timer.milliseconds, nullptr);
 }
 
 void UIFrame::KillWindowTimer(UINT_PTR windowId) {

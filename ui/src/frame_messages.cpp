@@ -49,6 +49,7 @@ int UIFrame::OnCreate(LPCREATESTRUCT) {
   LONG_PTR ex = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
   if (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_THICKFRAME) ex |= WS_EX_LAYERED;
   ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
+  StartWaitingTimers();
   ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
   ::PostMessageW(m_hWnd, WM_UI_CREATED, 0, 0);
   return 0;

@@ -31,9 +31,24 @@ TEST_F(FrameLife, InvalidateBeforeTheWindowExistsIsDropped) {
   UIRefPtr<ProbeView> v(unborn->Add<ProbeView>(1, 0, 0, 10, 10));
   v->Invalidate();
   EXPECT_EQ(unborn->GetDirtyRect(), UIRect{});
-  EXPECT_FALSE(v->SetTimer(1, 10)) << "no window, no timer";
   unborn->Destroy();
   unborn->Release();  // the self reference of a frame whose window never came
+}
+
+// A caret switched on in a dialog's constructor blinks once the dialog's window exists.
+TEST_F(FrameLife, ATimerSetBeforeTheWindowExistsStartsWithIt) {
+  frame = UIRefPtr<CountingFrame>(new CountingFrame());
+  UIRefPtr<ProbeView> v(frame->Add<ProbeView>(1, 0, 0, 10, 10));
+  ASSERT_TRUE(v->SetTimer(1, 100));
+  ClockAdvance(100);
+  Pump();
+  EXPECT_EQ(v->ticks, 0);
+  ASSERT_TRUE(frame->Create(100, 100, 200, 100, nullptr, WS_POPUP | WS_VISIBLE, 0));
+  for (int i = 0; i < 2; ++i) {
+    ClockAdvance(100);
+    Pump();
+  }
+  EXPECT_EQ(v->ticks, 2);
 }
 
 TEST_F(FrameLife, RepaintDrawsTheTreeInOrderWithClipsAndWithoutHiddenViews) {

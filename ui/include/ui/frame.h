@@ -153,11 +153,13 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   struct ViewTimer {
     UIRefPtr<UIView> view;
     UINT_PTR id = 0;
+    UINT milliseconds = 0;
   };
 
   void GlueShadow();
   UINT_PTR WindowTimerOf(UIView* view, UINT_PTR id) const;
   void KillWindowTimer(UINT_PTR windowId);
+  void StartWaitingTimers();
   void OnImeResult();
   // A press goes to the view under the point (which may capture the pointer), a release to the
   // captured view or else the focus view.
