@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kDefaultCallInterval = 30;
+// An hour at most: a larger value would keep the call button off for good.
+constexpr int kLongestCallInterval = 3600;
 
 std::string ReadStringField(const BYTE* data, DWORD length) {
   std::unique_ptr<char[]> field(new char[65536]);
@@ -72,6 +74,6 @@ ClientSettings ReadClientSettings(const BYTE* data, DWORD length) {
   ClientSettings settings;
   settings.chatAllowed = JsonBool(body, "arrowtalk");
   const int interval = JsonInt(body, "timeinterval");
-  settings.callInterval = interval < 1 ? kDefaultCallInterval : interval;
+  settings.callInterval = interval < 1 || interval > kLongestCallInterval ? kDefaultCallInterval : interval;
   return settings;
 }

@@ -27,7 +27,8 @@ FrontDeskMessage ReadFrontDeskMessage(const BYTE* data, DWORD length);
 
 struct ClientSettings {
   bool chatAllowed = false;
-  int callInterval = 30;  // seconds, never below 1
+  int callInterval = 30;  // seconds, 1 to 3,600
 };
-// The settings reply; a body that is no JSON object turns chat off with the default interval.
+// The settings reply; a body that is no JSON object turns chat off with the default interval, and
+// an interval outside 1 to 3,600 s is the default.
 ClientSettings ReadClientSettings(const BYTE* data, DWORD length);

@@ -241,6 +241,11 @@ INSTANTIATE_TEST_SUITE_P(Replies, SettingsReplyTest,
                                            SettingsCase{"{\"arrowtalk\":false,\"timeinterval\":120}", false, 120},
                                            SettingsCase{"{\"arrowtalk\":true,\"timeinterval\":0}", true, 30},
                                            SettingsCase{"{\"timeinterval\":-4}", false, 30},
+                                           SettingsCase{"{\"timeinterval\":1}", false, 1},
+                                           SettingsCase{"{\"timeinterval\":3600}", false, 3600},
+                                           SettingsCase{"{\"timeinterval\":3601}", false, 30},
+                                           SettingsCase{"{\"timeinterval\":2147483647}", false, 30},
+                                           SettingsCase{"{\"timeinterval\":-2147483648}", false, 30},
                                            SettingsCase{"[1,2]", false, 30}));
 
 // The seat's link, session and threads wired as the client wires them, in a program folder of

@@ -121,6 +121,25 @@ void TrayAlertWnd::LayOut() {
   m_items[3].text = evasion ? L"人在逃费." : L"人在呼叫网管.";
 }
 
+// The count gets the width it needs: the words after it move right, and the whole line moves left
+// as far as it must to stay inside the alert.
+void TrayAlertWnd::FitCountLine(UICanvas& canvas, const Gdiplus::Font* font) {
+  LayOut();
+  RECT& prefix = m_items[1].rect;
+  RECT& count = m_items[2].rect;
+  RECT& suffix = m_items[3].rect;
+  const int countWidth = canvas.MeasureText(font, m_items[2].text).Width + 2;
+  const int extra = std::max(0, countWidth - static_cast<int>(count.right - count.left));
+  count.right += extra;
+  OffsetRect(&suffix, extra, 0);
+  const int suffixEnd = suffix.left + canvas.MeasureText(font, m_items[3].text).Width + 2;
+  constexpr int kMargin = 4;
+  const int shift = std::min(std::max(0, suffixEnd - (kWidth - kMargin)), static_cast<int>(prefix.left) - kMargin);
+  if (shift <= 0) return;
+  for (RECT* r : {&prefix, &count, &suffix}) OffsetRect(r, -shift, 0);
+  suffix.right = std::min<LONG>(suffix.right, kWidth);
+}
+
 void TrayAlertWnd::SetText(const std::wstring& text) {
   if (m_kind == TrayAlertKind::Calls && SameTextIgnoringCase(text, m_items[2].text)) return;
   m_items[2].text = text;
@@ -189,6 +208,7 @@ void TrayAlertWnd::Render() {
   delete titleFont;
   BitBlt(dc, m_items[0].rect.left, 0, 38, 21, m_skinDc, m_hover == 0 ? 38 : 0, 100, SRCCOPY);
   Gdiplus::Font* font = CreateUIFont(12, false);
+  FitCountLine(canvas, font);
   const unsigned colors[5] = {0, 0xff003e50, 0xffff0000, 0xff003e50, 0xff0018b7};
   for (int i = 1; i < 5; ++i) {
     const RECT& r = m_items[i].rect;

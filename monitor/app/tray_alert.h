@@ -11,6 +11,9 @@
 #include <string>
 
 class UICanvas;
+namespace Gdiplus {
+class Font;
+}
 
 enum class TrayAlertKind { Evasion, Calls };
 
@@ -49,12 +52,15 @@ class TrayAlertWnd {
   int SlideOffset() const { return m_offset; }
   bool IsDragged() const { return m_dragged; }
   const std::wstring& CountText() const { return m_items[2].text; }
+  // Where the line's three parts ("当前有", the count, the words after it) stand at the last paint.
+  RECT PartRect(int part) const { return m_items[1 + part].rect; }
 
  private:
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleOwn(UINT msg, WPARAM wParam, LPARAM lParam);
   void LayOut();
+  void FitCountLine(UICanvas& canvas, const Gdiplus::Font* font);
   void Render();
   void Present();
   void OnTimer(UINT_PTR id);

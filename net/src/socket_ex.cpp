@@ -163,6 +163,19 @@ bool SocketEx::Send(DWORD length, const void* bytes) {
   return true;
 }
 
+bool SocketEx::SendAll(SOCKET socket, const void* bytes, DWORD length, int waitMs, int cancelFd) {
+  const auto* at = static_cast<const BYTE*>(bytes);
+  while (length > 0) {
+    if (!WaitFor(socket, POLLOUT, waitMs, cancelFd)) return false;
+    const ssize_t n = send(socket, at, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;
+    at += n;
+    length -= static_cast<DWORD>(n);
+  }
+  return true;
+}
+
 bool SocketEx::recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length, SocketExReceive receive,
                             int cancelFd) {
   BYTE header[PACKAGE_HEADER_SIZE];

@@ -1,11 +1,17 @@
 #include <server/db/extrapp_db.h>
 
+#include <server/db/damaged_db_file.h>
+
 #include <merix/log.h>
 #include <merix/paths.h>
 #include <net/result_set.h>
 #include <win/unicode.h>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace merix {
 
@@ -53,21 +59,56 @@ bool ExtrappDb::OpenVoiceDb() {
                 "area INTEGER NOT NULL, starttimecast INTEGER NOT NULL);"}});
 }
 
+// A file SQLite cannot read is set aside once and replaced by a fresh one with the default rows,
+// so that the service comes up instead of failing at every start; other failures (a folder that
+// cannot be written, a busy file) leave the file alone and are tried again at the next start.
 bool ExtrappDb::Open(const wchar_t* relativePath, std::initializer_list<Table> tables) {
   AutoLock lock(m_lock);
   if (m_opened) return true;
-  try {
-    AfxCreateFolder(AfxGetModulePath(L"config").c_str());
-    m_db.open(WideToUtf8(AfxGetModulePath(relativePath)).c_str());
-    for (const Table& table : tables)
-      if (!m_db.tableExists(table.name)) m_db.execDML(table.create);
-    m_opened = true;
-    return true;
-  } catch (const CppSQLite3Exception& e) {
-    AfxLogWrite(AfxGetProgramLog(), L"db error:%s", Utf8ToWide(e.errorMessage()).c_str());
-    m_db.close();
-    return false;
+  AfxCreateFolder(AfxGetModulePath(L"config").c_str());
+  const std::wstring path = AfxGetModulePath(relativePath);
+  std::string damage;
+  if (!TryOpen(path, tables, damage)) {
+    if (damage.empty()) return false;
+    const std::optional<std::filesystem::path> aside = SetDamagedFileAside(std::filesystem::path(WideToUtf8(path)));
+    if (!aside) {
+      AfxLogWrite(AfxGetProgramLog(), L"db error:%s is damaged (%S) and cannot be moved aside", path.c_str(),
+                  damage.c_str());
+      return false;
+    }
+    AfxLogWrite(AfxGetProgramLog(), L"db error:%s is damaged (%S); kept as %S, starting with a fresh one", path.c_str(),
+                damage.c_str(), aside->filename().c_str());
+    if (!TryOpen(path, tables, damage)) return false;
   }
+  m_opened = true;
+  return true;
+}
+
+// True when the file opened and holds its tables. False with `damage` saying what SQLite found
+// wrong with the content, or with `damage` empty after logging any other failure.
+bool ExtrappDb::TryOpen(const std::wstring& path, std::initializer_list<Table> tables, std::string& damage) {
+  damage.clear();
+  try {
+    m_db.open(WideToUtf8(path).c_str());
+    CppSQLite3Query check = m_db.execQuery({"PRAGMA quick_check(1);"});
+    std::string verdict = check.eof() ? "" : check.fieldValue(0);
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');  // one log line
+    check.finalize();
+    if (verdict != "ok") {
+      damage = verdict.empty() ? "no verdict of its integrity check" : verdict;
+    } else {
+      for (const Table& table : tables)
+        if (!m_db.tableExists(table.name)) m_db.execDML(table.create);
+      return true;
+    }
+  } catch (const CppSQLite3Exception& e) {
+    if (e.errorCode() == SQLITE_NOTADB || e.errorCode() == SQLITE_CORRUPT)
+      damage = sqlite3_errstr(e.errorCode());
+    else
+      AfxLogWrite(AfxGetProgramLog(), L"db error:%s (%s)", Utf8ToWide(e.errorMessage()).c_str(), path.c_str());
+  }
+  m_db.close();
+  return false;
 }
 
 bool ExtrappDb::execSqlEx(const SqlStatement& statement, CppSQLite3Query& query) {

@@ -9,6 +9,10 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +137,98 @@ TEST_F(ExtrappDbTest, StatementOnClosedDatabaseIsLoggedAndFails) {
   EXPECT_EQ(db.ExecInTransaction({{"SELECT 1;"}}), 0);
   EXPECT_NE(ReadLogFile(home, "tolvanesev").find("execSqlEx db error:CPPSQLITE_ERROR[1000]: Database not open"),
             std::string::npos);
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytesAt(const std::filesystem::path& file, std::streamoff offset, const std::string& bytes) {
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  if (!out) out.open(file, std::ios::binary | std::ios::out);
+  out.seekp(offset);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Junk where SQLite's header should be.
+void WriteJunk(const std::filesystem::path& file) { WriteBytesAt(file, 0, std::string(3000, 'x')); }
+
+// A sound database whose second page is overwritten.
+void WriteDamagedPage(const std::filesystem::path& file) {
+  {
+    CppSQLite3DB db;
+    db.open(file.c_str());
+    db.execDML(
+        "CREATE TABLE t(a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200) "
+        "INSERT INTO t SELECT hex(randomblob(100)) FROM n;");
+  }
+  WriteBytesAt(file, 4096, std::string(600, '\x7f'));  // no page type
+}
+
+struct DamagedCase {
+  const char* file;
+  std::function<bool(merix::ExtrappDb&)> open;
+  const char* table;  // one of the tables a fresh file gets
+  std::function<void(const std::filesystem::path&)> damage;
+  const char* said;  // what the log says is wrong
+};
+
+// A file SQLite cannot read is kept beside under a new name, once; the service gets a fresh one.
+TEST_F(ExtrappDbTest, ADamagedFileIsSetAsideAndAFreshOneMade) {
+  const auto voice = [](merix::ExtrappDb& db) { return db.OpenVoiceDb(); };
+  const auto cloud = [](merix::ExtrappDb& db) { return db.OpenCloudDb(); };
+  const DamagedCase cases[] = {
+      {"voice.db", voice, "tSysSet", WriteJunk, "(file is not a database)"},
+      {"tolvane.db", cloud, "tWhiteUser", WriteJunk, "(file is not a database)"},
+      {"voice.db", voice, "tCast", WriteDamagedPage, "Page 2"},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.said);
+    const std::filesystem::path config = home / "config";
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(config);
+    const std::filesystem::path file = config / c.file;
+    c.damage(file);
+    const std::string damaged = FileBytes(file);
+    const std::string logBefore = ReadLogFile(home, "tolvanesev");
+    {
+      merix::ExtrappDb db;
+      ASSERT_TRUE(c.open(db));
+      EXPECT_EQ(db.ExecInTransaction({{"CREATE TABLE kept(x);"}}), 0);  // usable
+    }
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(config))
+      if (entry.path().filename().string().starts_with(std::string(c.file) + ".damaged-")) aside.push_back(entry);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(FileBytes(aside[0]), damaged);
+    CppSQLite3DB check;
+    check.open(file.c_str());
+    EXPECT_TRUE(check.tableExists(c.table));
+    EXPECT_TRUE(check.tableExists("kept"));
+
+    const std::string said = ReadLogFile(home, "tolvanesev").substr(logBefore.size());
+    EXPECT_EQ(Occurrences(said, "db error:"), 1) << said;
+    EXPECT_NE(said.find(file.string() + " is damaged"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("kept as " + aside[0].filename().string()), std::string::npos) << said;
+
+    merix::ExtrappDb again;  // the fresh file is sound: nothing more is moved or said
+    ASSERT_TRUE(c.open(again));
+    EXPECT_EQ(ReadLogFile(home, "tolvanesev").size(), logBefore.size() + said.size());
+  }
+}
+
+// A file that cannot be opened for another reason stays where it is, and the log names it.
+TEST_F(ExtrappDbTest, AFileThatCannotBeOpenedIsLeftAlone) {
+  std::filesystem::create_directories(home / "config/voice.db");  // a folder in the file's place
+  merix::ExtrappDb db;
+  EXPECT_FALSE(db.OpenVoiceDb());
+  EXPECT_TRUE(std::filesystem::is_directory(home / "config/voice.db"));
+  const std::string said = ReadLogFile(home, "tolvanesev");
+  EXPECT_NE(said.find("db error:SQLITE_CANTOPEN[14]"), std::string::npos) << said;
+  EXPECT_NE(said.find((home / "config/voice.db").string()), std::string::npos) << said;
+  EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
 }
 
 struct ExceptionCase {

@@ -8,6 +8,10 @@
 #include <net/testing/sockets.h>
 #include <net/testing/tcp_peer.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace {
 
 // Asks as a seat the moment its port opens, as a seat waiting for the server would.
@@ -53,6 +57,17 @@ TEST_F(VoiceSevTest, TheFirstSeatToAskGetsTheStoredSettings) {
   ASSERT_TRUE(early.StartManager(L"127.0.0.1"));
   EXPECT_EQ(early.firstAnswer, "{\"arrowtalk\":true,\"timeinterval\":30}\n");
   early.StopManager();
+}
+
+TEST_F(VoiceSevTest, ADamagedVoiceDbIsSetAsideAndTheServiceStartsWithTheDefaults) {
+  sev.reset();
+  std::filesystem::remove(home / "config/voice.db");
+  std::ofstream(home / "config/voice.db", std::ios::binary) << std::string(2048, 'x');
+  AskingAtOnce fresh(module, consoles);
+  ASSERT_TRUE(fresh.StartManager(L"127.0.0.1"));
+  EXPECT_EQ(fresh.firstAnswer, "{\"arrowtalk\":true,\"timeinterval\":30}\n");
+  fresh.StopManager();
+  EXPECT_EQ(Occurrences(Log(), "voice.db is damaged (file is not a database); kept as voice.db.damaged-"), 1) << Log();
 }
 
 TEST_F(VoiceSevTest, AServiceWhosePortIsTakenStartsAtALaterTick) {

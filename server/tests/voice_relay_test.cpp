@@ -82,6 +82,7 @@ TEST_F(VoiceSevTest, ChatCarriesTheSeatAddressAsDecimalText) {
   EXPECT_EQ(loopback::NarrowAt(push, 44),
             "{\"msg_host\":\"PC-01\",\"msg_ip\":\"" + std::to_string(inet_addr("127.0.0.4")) +
                 "\",\"msg_time\":" + std::to_string(loopback::U32At(reply, 40)) + ",\"msg_txt\":\"hi\"}\n");
+  ASSERT_TRUE(sev->WaitForVoiceEndJobs(5000));
   EXPECT_TRUE(voiceEnd.Packages().empty());
 }
 
@@ -200,10 +201,11 @@ TEST_F(VoiceSevTest, SeatsSilentForMoreThanThirtySecondsAreListedAsGone) {
   EXPECT_EQ(none.size(), 44u);
   EXPECT_EQ(loopback::U32At(none, 40), 0u);
 
-  ClockAdvance(30000);
+  // The clock's seconds go on beside the advance: a second of slack on either side of the thirty.
+  ClockAdvance(29000);
   sev->CheckClientTimeouts();
   EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS), 40), 0u);
-  ClockAdvance(1000);
+  ClockAdvance(2000);
   sev->CheckClientTimeouts();
   loopback::Bytes gone = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
   ASSERT_EQ(loopback::U32At(gone, 40), 1u);

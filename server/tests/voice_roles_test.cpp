@@ -57,6 +57,7 @@ TEST_F(VoiceSevTest, ASeatsTryAtTheConsolesCommandsIsNotAnsweredAndChangesNothin
   }
   EXPECT_EQ(consoleView(), before);
   EXPECT_TRUE(module.sent.empty());  // nothing forwarded to the other seat or the voice end
+  ASSERT_TRUE(sev->WaitForVoiceEndJobs(5000));
   EXPECT_TRUE(voiceEnd.Packages().empty());
   EXPECT_EQ(loopback::NarrowAt(CallBare(kSeat, CMD_QUERY_CLIENTSET), 40), "{\"arrowtalk\":true,\"timeinterval\":30}\n");
   // The seat's own commands still work, its acknowledgement of a forward among them.

@@ -18,6 +18,7 @@ class TimeCastTest : public VoiceSevTest {
   }
   // The voice ids of the timed-broadcast jobs the voice end got so far.
   std::vector<DWORD> Fired() {
+    EXPECT_TRUE(sev->WaitForVoiceEndJobs(5000));
     std::vector<DWORD> ids;
     for (const loopback::Bytes& job : voiceEnd.Packages()) {
       EXPECT_EQ(loopback::U32At(job, 8), CMD_PLAY_TIMECAST);
@@ -87,6 +88,7 @@ TEST_F(TimeCastTest, ChangedThemePlaysItsNewContent) {
            "{\"voice_id\":38,\"voice_theme\":\"T\",\"voice_content\":\"new words\",\"voice_sys\":false}");
   SetLocalTime(3, 22, 0);
   sev->CheckTimeCasts();
+  ASSERT_TRUE(sev->WaitForVoiceEndJobs(5000));
   ASSERT_EQ(voiceEnd.Packages().size(), 1u);
   const std::string json = loopback::NarrowAt(voiceEnd.Packages()[0], 40);
   EXPECT_NE(json.find("\"voice_content\":\"new words\""), std::string::npos);

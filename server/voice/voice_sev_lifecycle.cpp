@@ -41,6 +41,10 @@ bool CVoiceSev::StartManager(const wchar_t* serverAddress) {
   // Loaded before the port opens: a seat asking at once gets the stored settings.
   m_settings.LoadSysSet();
   m_timeCasts.LoadTimeCast();
+  if (!m_voiceEnd.Start()) {
+    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->the voice-end link's thread did not start.");
+    return false;
+  }
   if (!AfxCreateINetModule(&m_pINetModule) || !m_pINetModule) {
     AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->AfxCreateINetModule fail.");
     return false;
@@ -72,6 +76,7 @@ void CVoiceSev::StopManager() {
   }
   m_db.Close();
   Stop();
+  m_voiceEnd.Stop();  // after the module and the worker: nothing queues jobs any more
   m_registry.Clear();
 }
 
@@ -80,6 +85,7 @@ WORD CVoiceSev::ListenPort() { return m_pINetModule ? m_pINetModule->GetListenPo
 void CVoiceSev::CheckVoiceEndTimeout() { m_registry.CheckVoiceEndTimeout(); }
 void CVoiceSev::CheckClientTimeouts() { m_registry.CheckClientTimeouts(); }
 void CVoiceSev::CheckTimeCasts() { m_timeCasts.CheckTimeCasts(); }
+bool CVoiceSev::WaitForVoiceEndJobs(DWORD milliseconds) { return m_voiceEnd.WaitUntilIdle(milliseconds); }
 
 DWORD CVoiceSev::OnRunThread() {
   for (;;) {

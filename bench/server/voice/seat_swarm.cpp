@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -141,4 +143,38 @@ void SeatSwarm::runShare(int share, int64_t measureFrom, int64_t until) {
   }
   close(epoll);
   m_roundTrips.Append(samples);
+}
+
+SwarmRun RunSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundTrips, CallLedger& calls,
+                  const std::function<double()>& serverCpuSeconds) {
+  SwarmRun run;
+  SeatSwarm seats(config, roundTrips, calls);
+  run.connected = seats.Connect();
+  const int64_t start = MonotonicMicros() + config.helloIntervalMs * 1000LL;
+  std::thread load([&] { seats.Run(start, start + seconds * 1000000LL); });
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                std::chrono::microseconds(start - MonotonicMicros()));
+  const double cpuBefore = serverCpuSeconds();
+  load.join();
+  run.seconds = (MonotonicMicros() - start) / 1e6;
+  run.serverCpu = (serverCpuSeconds() - cpuBefore) / run.seconds * 100;
+  run.sent = seats.Sent();
+  run.answered = seats.Answered();
+  return run;
+}
+
+SwarmOptions ParseSwarmOptions(int argc, char** argv, SwarmOptions options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (name == "--seats")
+      options.swarm.seats = value;
+    else if (name == "--seconds")
+      options.seconds = value;
+    else if (name == "--threads")
+      options.swarm.threads = value;
+    else if (name == "--calls")
+      options.swarm.callsPerSecond = value;
+  }
+  return options;
 }

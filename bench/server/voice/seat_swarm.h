@@ -6,6 +6,7 @@
 #include <win/types.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,3 +70,24 @@ class SeatSwarm {
 
 // The seat's address of a seat number: 127.0.10.1 upwards, 250 to a block.
 std::string SeatAddress(int seat);
+
+struct SwarmRun {
+  int connected = 0;
+  long sent = 0;
+  long answered = 0;
+  double seconds = 0;    // measured, after the warm-up
+  double serverCpu = 0;  // percent of one core over the measured time
+};
+
+// Connects the seats and runs them; one interval of warm-up registers every seat before anything
+// is measured.
+SwarmRun RunSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundTrips, CallLedger& calls,
+                  const std::function<double()>& serverCpuSeconds);
+
+// What a load tool's command line sets: --seats N, --seconds S, --threads T, --calls PER_SECOND,
+// over the tool's own defaults.
+struct SwarmOptions {
+  SwarmConfig swarm;
+  int seconds = 20;
+};
+SwarmOptions ParseSwarmOptions(int argc, char** argv, SwarmOptions defaults);

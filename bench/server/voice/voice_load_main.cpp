@@ -37,28 +37,6 @@
 
 namespace {
 
-struct Options {
-  SwarmConfig swarm;
-  int seconds = 20;
-};
-
-Options parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string name = argv[i];
-    const int value = std::atoi(argv[i + 1]);
-    if (name == "--seats")
-      options.swarm.seats = value;
-    else if (name == "--seconds")
-      options.seconds = value;
-    else if (name == "--threads")
-      options.swarm.threads = value;
-    else if (name == "--calls")
-      options.swarm.callsPerSecond = value;
-  }
-  return options;
-}
-
 // The console's push listener: matches each pushed call to the time it left its seat.
 void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std::atomic<bool>& done) {
   BYTE datagram[65536];
@@ -73,34 +51,6 @@ void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std
   }
 }
 
-struct SwarmRun {
-  int connected = 0;
-  long sent = 0;
-  long answered = 0;
-  double seconds = 0;    // measured, after the warm-up
-  double serverCpu = 0;  // percent of one core over the measured time
-};
-
-// Connects the seats and runs them; one interval of warm-up registers every seat before anything
-// is measured.
-SwarmRun runSwarm(const SwarmConfig& config, int seconds, LatencySamples& roundTrips, CallLedger& calls,
-                  const std::function<double()>& serverCpuSeconds) {
-  SwarmRun run;
-  SeatSwarm seats(config, roundTrips, calls);
-  run.connected = seats.Connect();
-  const int64_t start = MonotonicMicros() + config.helloIntervalMs * 1000LL;
-  std::thread load([&] { seats.Run(start, start + seconds * 1000000LL); });
-  std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                std::chrono::microseconds(start - MonotonicMicros()));
-  const double cpuBefore = serverCpuSeconds();
-  load.join();
-  run.seconds = (MonotonicMicros() - start) / 1e6;
-  run.serverCpu = (serverCpuSeconds() - cpuBefore) / run.seconds * 100;
-  run.sent = seats.Sent();
-  run.answered = seats.Answered();
-  return run;
-}
-
 void printRun(const char* server, const SwarmRun& run, LatencySamples& roundTrips, int helloIntervalMs) {
   std::printf("%-6s seats %d connected, %ld requests sent, %ld answered (%.0f per second), server cpu %.1f %%\n",
               server, run.connected, run.sent, run.answered, run.answered / (run.seconds + helloIntervalMs / 1000.0),
@@ -113,7 +63,7 @@ void printRun(const char* server, const SwarmRun& run, LatencySamples& roundTrip
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+  const SwarmOptions options = ParseSwarmOptions(argc, argv, {});
   const long descriptors = RaiseDescriptorLimit();
   EchoChild echo;  // forks: before any thread
   if (descriptors < options.swarm.seats + 100 || echo.Port() == 0) {
@@ -168,7 +118,7 @@ int main(int argc, char** argv) {
   CallLedger calls(callCapacity);
   std::atomic<bool> done{false};
   std::thread pushes(listenForPushes, console, std::cref(calls), std::ref(relay), std::ref(done));
-  const SwarmRun hubRun = runSwarm(swarm, options.seconds, hubTrips, calls, [&] { return hub->CpuSeconds(); });
+  const SwarmRun hubRun = RunSwarm(swarm, options.seconds, hubTrips, calls, [&] { return hub->CpuSeconds(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   done = true;
   pushes.join();
@@ -182,7 +132,7 @@ int main(int argc, char** argv) {
   LatencySamples echoTrips;
   CallLedger echoCalls(callCapacity);
   const SwarmRun echoRun =
-      runSwarm(echoSwarm, options.seconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); });
+      RunSwarm(echoSwarm, options.seconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); });
 
   std::printf("%d seats, %d threads, %d s measured after %d ms of warm-up\n", swarm.seats, swarm.threads,
               options.seconds, swarm.helloIntervalMs);

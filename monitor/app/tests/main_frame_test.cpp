@@ -10,9 +10,11 @@
 #include <net/testing/log_file.h>
 #include <ui/canvas.h>
 #include <ui/combo_box.h>
+#include <ui/fonts.h>
 #include <win/display.h>
 #include <win/system.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,28 @@ TEST_F(MainFrameTest, AnAlertCanBeDraggedAwayAndSlidesOutWhereItWasPut) {
   ASSERT_TRUE(PumpUntil([&] { return alert.SlideOffset() > TrayAlertWnd::kHeight; }));
   EXPECT_EQ(RectOf(window).left, before.left);
   EXPECT_FALSE(alert.IsDragged());
+}
+
+// The call alert's line "当前有N人在呼叫网管." keeps every digit of a count a café may see.
+TEST_F(MainFrameTest, TheCallAlertsCountFitsWithoutBeingCut) {
+  TrayAlertWnd& alert = CallTrayAlert();
+  UICanvas scratch(10, 10);
+  std::unique_ptr<Gdiplus::Font> font(CreateUIFont(12, false));
+  const auto width = [&](const std::wstring& text) { return scratch.MeasureText(font.get(), text).Width; };
+  for (const int count : {1, 9, 42, 100, 999, 1000, 12345}) {
+    SCOPED_TRACE(count);
+    const std::wstring text = std::to_wstring(count);
+    alert.UpdateText(text);
+    ASSERT_EQ(alert.CountText(), text);
+    const RECT prefix = alert.PartRect(0), number = alert.PartRect(1), suffix = alert.PartRect(2);
+    const int numberWidth = number.right - number.left;
+    EXPECT_GE(numberWidth, width(text)) << "the count is cut";
+    const int numberStart = number.left + (numberWidth - width(text)) / 2;  // drawn centred
+    EXPECT_GE(prefix.left, 0);
+    EXPECT_LE(prefix.left + width(L"当前有"), numberStart);
+    EXPECT_GE(suffix.left, number.right);
+    EXPECT_LE(suffix.left + width(L"人在呼叫网管."), TrayAlertWnd::kWidth);
+  }
 }
 
 // A frame whose threads do not run: as if started (what the test sends is all it learns), or failed.

@@ -45,6 +45,9 @@ class SocketEx {
   bool IsOpen();
   // Sends every byte; a failure closes the socket.
   bool Send(DWORD length, const void* bytes);
+  // Sends every byte on a connected socket, each wait for room at most waitMs; false on a failure,
+  // a time-out or a readable cancel descriptor (the socket is left to the caller).
+  static bool SendAll(SOCKET socket, const void* bytes, DWORD length, int waitMs, int cancelFd = -1);
   // One whole package from the socket, each wait at most 10 seconds unless told otherwise.
   static bool recvpackage2(SOCKET socket, std::unique_ptr<BYTE[]>& buffer, DWORD& length,
                            SocketExReceive receive = SOCKETEX_DEFAULT_RECEIVE, int cancelFd = -1);

@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <unordered_set>
 
+#include "log_limits.h"
+
 #include <merix/log.h>
 #include <merix/paths.h>
 #include <win/clock.h>
@@ -15,8 +17,12 @@
 
 namespace {
 
+// Lines of one log are admitted, budgeted and written under its own mutex, so that the counts
+// and the order of the lines agree.
 struct Log {
   int fd;
+  std::mutex mutex;
+  LogLimits limits;
 };
 
 struct LogRegistry {
@@ -30,17 +36,29 @@ LogRegistry& Registry() {
   return *registry;
 }
 
-std::string Line(LPCWSTR format, va_list args) {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  std::wstring text = FormatWideV(format, args);
+// The key of a line: its format and the texts it was given (what it says apart from its numbers).
+constexpr size_t kKeyUnits = 256;
+
+std::wstring OneLine(std::wstring text) {
   // One write, one line: breaks inside the text must not start lines of their own.
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
   for (wchar_t& c : text)
     if (c == L'\n' || c == L'\r') c = L' ';
-  std::wstring line = FormatWide(L"%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                                 now.wMinute, now.wSecond, now.wMilliseconds);
-  return WideToUtf8(line + text) + "\n";
+  return text;
+}
+
+// Writes a text as a line of the log, within the day's budget. Under the log's mutex.
+void WriteLine(Log& log, const std::wstring& text) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const std::string stamp = WideToUtf8(FormatWide(L"%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear, now.wMonth,
+                                                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds));
+  const int day = now.wYear * 10000 + now.wMonth * 100 + now.wDay;
+  // O_APPEND and a single write keep lines whole across threads and processes.
+  for (const std::string& line : log.limits.Budget(stamp, WideToUtf8(text), day)) {
+    const ssize_t written = write(log.fd, line.data(), line.size());
+    (void)written;
+  }
 }
 
 }  // namespace
@@ -54,7 +72,7 @@ HANDLE AfxLogOpen(LPCWSTR name) {
   const std::string path = PathToNative(folder + L"/" + name + L".log");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
-  auto* log = new Log{fd};
+  auto* log = new Log{fd, {}, LogLimits(LogLimits::DayBytesFromEnvironment())};
   LogRegistry& r = Registry();
   std::unique_lock lock(r.mutex);
   r.open.insert(log);
@@ -66,15 +84,18 @@ void AfxLogWrite(HANDLE handle, LPCWSTR format, ...) {
   if (!handle || !format) return;
   va_list args;
   va_start(args, format);
-  const std::string line = Line(format, args);
+  std::wstring texts;
+  const std::wstring text = OneLine(FormatWideV(format, args, texts));
   va_end(args);
+  std::wstring key = std::wstring(format).substr(0, kKeyUnits);
+  key.push_back(0);
+  key.append(texts.substr(0, kKeyUnits));
   LogRegistry& r = Registry();
   std::shared_lock lock(r.mutex);
   auto* log = static_cast<Log*>(handle);
   if (!r.open.contains(log)) return;
-  // O_APPEND and a single write keep lines whole across threads and processes.
-  const ssize_t written = write(log->fd, line.data(), line.size());
-  (void)written;
+  std::lock_guard own(log->mutex);
+  for (const std::wstring& admitted : log->limits.Admit(key, text)) WriteLine(*log, admitted);
 }
 
 void AfxLogClose(HANDLE* handle) {
@@ -85,6 +106,10 @@ void AfxLogClose(HANDLE* handle) {
   std::unique_lock lock(r.mutex);
   if (r.open.erase(log) == 0) return;
   if (r.program == log) r.program = nullptr;
+  {
+    std::lock_guard own(log->mutex);
+    for (const std::wstring& held : log->limits.Flush()) WriteLine(*log, held);
+  }
   close(log->fd);
   delete log;
 }

@@ -91,7 +91,9 @@ TEST(Log, LinesFromManyThreadsStayWhole) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([log, t] {
-      for (int i = 0; i < 200; ++i) AfxLogWrite(log, L"thread %d line %d %s", t, i, std::wstring(100, L'x').c_str());
+      // A text of its own per line: repeated lines would be counted instead of written.
+      for (int i = 0; i < 200; ++i)
+        AfxLogWrite(log, L"thread %s line %s", std::to_wstring(t * 1000 + i).c_str(), std::wstring(100, L'x').c_str());
     });
   for (auto& t : threads) t.join();
   AfxLogClose(&log);
@@ -100,6 +102,61 @@ TEST(Log, LinesFromManyThreadsStayWhole) {
   for (std::string line; std::getline(in, line); ++lines)
     ASSERT_EQ(line.substr(line.size() - 100), std::string(100, 'x'));
   EXPECT_EQ(lines, 800);
+}
+
+int LinesWith(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// A peer that makes the same line come again and again: the first ten of a minute are written,
+// the rest counted and told once the minute is over; another peer's line is a line of its own.
+TEST(Log, RepeatedLinesAreCountedAndToldOnceAMinute) {
+  merix_testing::TempHome home;
+  ClockSetOffset(0);
+  HANDLE log = AfxLogOpen(L"repeats");
+  for (int i = 0; i < 25; ++i) AfxLogWrite(log, L"drop datagram from %S(len=%d)", "10.0.0.9", 100 + i);
+  AfxLogWrite(log, L"drop datagram from %S(len=%d)", "10.0.0.8", 7);
+  const std::string during = ReadFile(home / "log/repeats.log");
+  EXPECT_EQ(LinesWith(during, "drop datagram from 10.0.0.9"), 10) << during;
+  EXPECT_EQ(LinesWith(during, "from 10.0.0.8(len=7)"), 1) << during;
+  ClockAdvance(61000);
+  AfxLogWrite(log, L"later");
+  AfxLogWrite(log, L"drop datagram from %S(len=%d)", "10.0.0.9", 1);  // a new minute writes again
+  AfxLogClose(&log);
+  ClockSetOffset(0);
+  const std::string text = ReadFile(home / "log/repeats.log");
+  EXPECT_EQ(LinesWith(text, "(15 more within a minute, the last:) drop datagram from 10.0.0.9(len=124)"), 1) << text;
+  EXPECT_EQ(LinesWith(text, "more within a minute"), 1) << text;
+  EXPECT_EQ(LinesWith(text, "drop datagram from 10.0.0.9(len=1)\n"), 1) << text;
+}
+
+// What one log takes in a day is bounded; one line says the rest is dropped, and the next day
+// starts by saying how many were.
+TEST(Log, ADaysLinesStopAtTheDaysBytes) {
+  merix_testing::TempHome home;
+  ClockSetOffset(0);
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  ClockAdvance((12 - local.wHour) * 3600000LL);  // mid-day: the lines below stay in one day
+  setenv("TOLVANE_LOG_DAY_BYTES", "2000", 1);
+  HANDLE log = AfxLogOpen(L"bounded");
+  unsetenv("TOLVANE_LOG_DAY_BYTES");
+  for (int i = 0; i < 100; ++i) AfxLogWrite(log, L"line %s of a busy day", std::to_wstring(i).c_str());
+  const std::string day = ReadFile(home / "log/bounded.log");
+  const std::string note = "the day's 2000 bytes are written, its later lines are dropped";
+  EXPECT_EQ(LinesWith(day, note), 1) << day;
+  EXPECT_LE(day.size() - day.substr(day.find(note)).size(), 2000u);
+  const int written = LinesWith(day, "of a busy day");
+  EXPECT_GT(written, 10);
+  ClockAdvance(86400000LL);
+  AfxLogWrite(log, L"next day");
+  AfxLogClose(&log);
+  ClockSetOffset(0);
+  const std::string text = ReadFile(home / "log/bounded.log");
+  EXPECT_EQ(LinesWith(text, "log: " + std::to_string(100 - written) + " lines of "), 1) << text;
+  EXPECT_EQ(LinesWith(text, "next day"), 1) << text;
 }
 
 TEST(Log, RefusesNamesThatLeaveTheLogFolder) {

@@ -153,7 +153,8 @@ std::wstring ToWide(std::string_view narrow) { return CodePageToWide(CP_ACP, nar
 std::string ToNarrow(std::wstring_view wide) { return WideToCodePage(CP_ACP, wide); }
 
 template <typename Char>
-void AppendText(std::basic_string<Char>& out, const Spec& spec, bool wideArg, va_list& args) {
+void AppendText(std::basic_string<Char>& out, const Spec& spec, bool wideArg, va_list& args,
+                std::basic_string<Char>* texts) {
   std::basic_string<Char> text;
   if (wideArg) {
     const wchar_t* s = va_arg(args, const wchar_t*);
@@ -171,6 +172,10 @@ void AppendText(std::basic_string<Char>& out, const Spec& spec, bool wideArg, va
       text = ToWide(v);
     else
       text.assign(v);
+  }
+  if (texts) {
+    texts->append(text);
+    texts->push_back(Char(0));
   }
   AppendPadded<Char>(out, text, spec);
 }
@@ -196,7 +201,7 @@ void AppendChar(std::basic_string<Char>& out, const Spec& spec, bool wideArg, va
 }
 
 template <typename Char>
-std::basic_string<Char> Format(const Char* format, va_list args) {
+std::basic_string<Char> Format(const Char* format, va_list args, std::basic_string<Char>* texts = nullptr) {
   constexpr bool kWideFormat = sizeof(Char) == sizeof(wchar_t);
   std::basic_string<Char> out;
   if (!format) return out;
@@ -247,7 +252,7 @@ std::basic_string<Char> Format(const Char* format, va_list args) {
       case 'S': {
         const bool lower = spec.conversion == 's';
         const bool wide = explicitWide || (!explicitNarrow && (lower == kWideFormat));
-        AppendText(out, spec, wide, ap);
+        AppendText(out, spec, wide, ap, texts);
         break;
       }
       case 'c':
@@ -282,6 +287,9 @@ int CopyTerminated(const std::basic_string<Char>& text, Char* buffer, size_t cou
 }  // namespace
 
 std::wstring FormatWideV(const wchar_t* format, va_list args) { return Format(format, args); }
+std::wstring FormatWideV(const wchar_t* format, va_list args, std::wstring& texts) {
+  return Format(format, args, &texts);
+}
 std::string FormatAnsiV(const char* format, va_list args) { return Format(format, args); }
 
 std::wstring FormatWide(const wchar_t* format, ...) {

@@ -130,9 +130,10 @@ TEST_F(CloudSevTest, AgentCountsAsOnlineForTenSecondsAfterItsReport) {
   EXPECT_EQ(state(), 0);
   AgentReports(1);
   EXPECT_EQ(state(), 1);
-  ClockAdvance(10000);
+  // The clock's seconds go on beside the advance: a second of slack on either side of the ten.
+  ClockAdvance(9000);
   EXPECT_EQ(state(), 1);
-  ClockAdvance(1000);
+  ClockAdvance(2000);
   EXPECT_EQ(state(), 0);
   AgentReports(0);
   EXPECT_EQ(state(), 0);

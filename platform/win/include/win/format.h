@@ -10,6 +10,9 @@
 #include <win/types.h>
 
 std::wstring FormatWideV(const wchar_t* format, va_list args);
+// The same, and the texts its %s and %S conversions wrote are appended to texts, each ended by a
+// zero unit: what a line says apart from its numbers.
+std::wstring FormatWideV(const wchar_t* format, va_list args, std::wstring& texts);
 std::wstring FormatWide(const wchar_t* format, ...);
 std::string FormatAnsiV(const char* format, va_list args);
 std::string FormatAnsi(const char* format, ...);

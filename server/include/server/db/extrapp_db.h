@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 class package;
@@ -20,7 +21,8 @@ class ExtrappDb {
   ExtrappDb(const ExtrappDb&) = delete;
   ExtrappDb& operator=(const ExtrappDb&) = delete;
 
-  // "config\tolvane.db" and "config\voice.db"; true at once when already open.
+  // "config\tolvane.db" and "config\voice.db"; true at once when already open. A damaged file is
+  // renamed "<name>.damaged-<time>" and a fresh one is made in its place.
   bool OpenCloudDb();
   bool OpenVoiceDb();
   void Close();
@@ -46,6 +48,7 @@ class ExtrappDb {
     const char* create;
   };
   bool Open(const wchar_t* relativePath, std::initializer_list<Table> tables);
+  bool TryOpen(const std::wstring& path, std::initializer_list<Table> tables, std::string& damage) REQUIRES(m_lock);
   void rollback() REQUIRES(m_lock);
   // Rows the last statement changed, or nothing when a statement or the commit failed.
   std::optional<int> RunInTransaction(const std::vector<SqlStatement>& statements) EXCLUDES(m_lock);

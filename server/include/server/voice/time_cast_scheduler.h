@@ -17,8 +17,8 @@ class VoiceEndLink;
 class VoiceSettingsStore;
 
 // The loaded times of the timed broadcasts and the minute check that plays them. A due broadcast
-// is built and pushed while the map is locked, so this lock comes before the voice-end record's
-// and the voice-end link's; the settings are copied before it is taken.
+// is built and queued for the voice end while the map is locked, so this lock comes before the
+// voice-end link's queue; the settings are copied before it is taken.
 class TimeCastScheduler {
  public:
   TimeCastScheduler(ExtrappDb& db, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd);

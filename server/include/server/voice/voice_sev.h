@@ -18,8 +18,9 @@ namespace merix {
 // The voice service: seats, consoles and the voice end meet here; it keeps
 // broadcasts and settings in "config\voice.db" and plays timed broadcasts.
 // Its state lives in its parts, each with its own lock; the handlers forward to them.
-// Locks held together, always in this order: the time-cast map, then the voice-end record or the
-// voice-end link (a due broadcast is pushed under the map lock); the settings, then the
+// Jobs for the voice end only wait in its link's queue: no handler and no pass waits on the voice
+// end. Locks held together, always in this order: the time-cast map, then the voice-end link's
+// queue (a due broadcast is queued under the map lock); the settings, then the
 // database's (a saved set is stored under the settings lock); the console set, then the console
 // record's and the UDP sender's (the fan-out); the gate's links, then the console record's.
 // Besides the log's own, no other lock is taken under one of these.
@@ -41,6 +42,8 @@ class CVoiceSev : public INetCallback, public ThreadEx {
   void CheckVoiceEndTimeout();
   void CheckClientTimeouts();
   void CheckTimeCasts();
+  // True once the jobs queued for the voice end have all been tried, within the time.
+  bool WaitForVoiceEndJobs(DWORD milliseconds);
 
  protected:
   DWORD OnRunThread() override;
