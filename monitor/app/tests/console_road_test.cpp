@@ -108,6 +108,8 @@ TEST_F(ConsoleRoad, TheDesksReplyToASeatsRowReachesThatSeatAloneWhenAnotherTakes
   ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
   desk->Click(frame, 240, 42);  // the second tab, "呼叫管理"
   ASSERT_TRUE(Eventually([&] { return State().find("page=1\n") != std::string::npos; }));
+  // A chat opens only once the desk has the service's settings, which allow it.
+  ASSERT_TRUE(Eventually([&] { return State().find("\"arrowtalk\":true") != std::string::npos; })) << State();
   desk->Click(frame, 70, 62 + 50 + 12 + 24 * seatRow, 2);
   Window chat = 0;
   ASSERT_TRUE(Eventually([&] { return (chat = desk->Find("A07")) != 0; })) << State() << Log();
