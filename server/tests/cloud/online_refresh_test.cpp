@@ -1,6 +1,7 @@
 #include <server/cloud/online_refresh.h>
 
 #include <net/testing/log_file.h>
+#include <net/testing/sockets.h>
 #include "watch_stack.h"
 #include "fakes/fake_diskless_server.h"
 #include "fakes/fake_remote_db.h"
@@ -31,7 +32,9 @@ class OnlineRefreshTest : public WatchStack {
 
   CafeDatabase cafe{(home / "cafe.db").string()};
   FakeRemoteDb remote{cafe};
-  FakeDisklessServer diskless{"127.0.0.1", 0};
+  // A port from below the ephemeral range, so that the same port is still free on 127.0.0.2 for a
+  // second server (a kernel-chosen one can meanwhile serve another socket there).
+  FakeDisklessServer diskless{"127.0.0.1", loopback::FreePort()};
   std::unique_ptr<merix::OnlineRefresh> refresh;
 };
 
