@@ -6,6 +6,8 @@
 // Last: Xlib's macros (None, Status...) would break the headers above.
 #include "real_display.h"
 
+#include <chrono>
+
 namespace {
 
 #if TOLVANE_WITH_WINDOW_MANAGER
@@ -69,6 +71,18 @@ TEST_F(DESK, AWindowIsWhereItsLastDragOrMoveLeftIt) {
   Button(true);
   ASSERT_TRUE(PumpUntil([&] { return !rec.Of(top, WM_NCLBUTTONDOWN).empty(); }));
   DisplayCaughtUp(top);
+  // A window manager begins the move when it gets to the request, and motions made before its
+  // grab are not its own. A hand keeps moving: the pointer is nudged until the window follows.
+  int nudge = 0;
+  auto lastNudge = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] {
+    if (XPosition(xwindow).x != start.x) return true;
+    if (std::chrono::steady_clock::now() - lastNudge > std::chrono::milliseconds(100)) {
+      lastNudge = std::chrono::steady_clock::now();
+      MovePointer(start.x + 150 + ++nudge, start.y + 15);
+    }
+    return false;
+  })) << "the drag never began";
   // Steps in bursts: a person's drag is faster than the answers to it.
   for (int step = 2; step <= 12; step += 2) {
     MovePointer(start.x + 150 + 10 * step - 10, start.y + 15 + 6 * step - 6);
