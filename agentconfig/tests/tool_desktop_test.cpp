@@ -8,6 +8,8 @@
 #include <X11/Xutil.h>
 
 #include <functional>
+#include <iterator>
+#include <sstream>
 
 namespace agentconfig {
 namespace {
@@ -75,11 +77,18 @@ TEST_F(ToolOnDesktop, EscAndEnterEndTheDialogAfterADropDown) {
     SCOPED_TRACE(key);
     StartTool(&NothingConnected);
     ASSERT_TRUE(LogHas(L"ShowDbState->"));
-    // Open the product list and pick the entry under the field.
+    // Open the product list and pick the entry under the field. The list is a window of its own:
+    // the key waits until it has come and gone, or a slow tool's list would take the key.
+    const auto windows = [&] {
+      std::istringstream ids(Xdotool("search --onlyvisible --class tolvaneconfig"));
+      return std::distance(std::istream_iterator<std::string>(ids), std::istream_iterator<std::string>());
+    };
+    const auto shown = windows();
     ClickControl(IDC_PRODUCT);
-    ASSERT_TRUE(WaitUntil([&] { return !Xdotool("search --onlyvisible --class tolvaneconfig").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return windows() > shown; })) << "no list";
     const POINT below{ControlCentre(IDC_PRODUCT).x, ControlCentre(IDC_PRODUCT).y + 40};
     ClickAt(m_dialog, below);
+    ASSERT_TRUE(WaitUntil([&] { return windows() == shown; })) << "the list stays";
     Xdotool("mousemove --window " + m_dialog + " 5 5");
     Xdotool("key " + std::string(key));
     EXPECT_EQ(m_tool->Wait(10s), 0);
