@@ -41,7 +41,10 @@ void ConsoleRoad::SetUp() {
   if (HasFatalFailure()) return;
   m_hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(m_hub->started());
-  ASSERT_TRUE(Eventually([&] { return ScriptedSeat(voicePort).Connected(); }, 30)) << "the voice service did not open";
+  // The hub says which port each started service listens on: a probe of the port could meet
+  // another test's listener that happened to take the same port.
+  ASSERT_EQ(m_hub->ServicePort("CloudSev"), cloudPort) << "the cloud service did not open";
+  ASSERT_EQ(m_hub->ServicePort("VoiceSev"), voicePort) << "the voice service did not open";
   AfterHub();
 
   m_x = std::make_unique<merix_testing::XServer>();
