@@ -5,10 +5,10 @@
 #include "child_process.h"
 #include "dialog_fixture.h"
 
+#include <merix/testing/shell.h>
 #include <net/testing/sockets.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -55,14 +55,7 @@ class ToolOnScreen : public ::testing::Test {
   }
 
   std::string Xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + m_x.Display() + " xdotool " + arguments + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-      pclose(pipe);
-    }
-    return out;
+    return merix_testing::ShellOutput("DISPLAY=" + m_x.Display() + " xdotool " + arguments + " 2>/dev/null");
   }
 
   // The tool's windows with the dialog's caption: the dialog first, then any message box.

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <merix/testing/shell.h>
 #include <net/json/json_body.h>
 #include <net/protocol/monitor_options.h>
 #include <net/protocol/voice_commands.h>
@@ -67,15 +67,7 @@ class Child {
   bool m_ended = false;
 };
 
-inline std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
-}
+inline std::string Shell(const std::string& command) { return merix_testing::ShellOutput(command); }
 
 template <class P>
 bool WaitUntil(P condition, std::chrono::seconds limit) {
