@@ -348,6 +348,16 @@ void BroadCastView::EditTheme(const merix::tagTimeCastInfo& theme) {
   PushToService(CMD_MODIFY_TIMECAST_THEME, json);
 }
 
+HWND& BroadCastView::Slot(CastDialogSlot slot) {
+  return slot == CastDialogSlot::kThemeManager ? m_hManagerThemeWnd : m_hTimeCastWnd;
+}
+
+void BroadCastView::DialogOpened(CastDialogSlot slot, HWND window) { Slot(slot) = window; }
+
+void BroadCastView::DialogClosed(CastDialogSlot slot, HWND window) {
+  if (Slot(slot) == window) Slot(slot) = nullptr;
+}
+
 void BroadCastView::OnPanelRequest(int code, std::wstring text1, std::wstring text2, std::wstring text3) {
   if (m_request.IsBound()) m_request.InvokeIdThreeTexts(code, std::move(text1), std::move(text2), std::move(text3));
 }

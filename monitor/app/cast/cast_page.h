@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cast/cast_bottom_panel.h"
+#include "cast/cast_dialog_host.h"
 #include "cast/cast_lists.h"
 #include "cast/cast_records.h"
 
@@ -19,13 +20,7 @@
 
 struct ConsoleContext;
 
-// To the theme manager, both parameters 0: the themes changed.
-constexpr UINT WM_LIST_REFRESH = 10003;
-// To the timed-broadcast dialog: lParam points to a heap kind (1 themes reloaded, 0 a theme was
-// deleted, wParam then points to its heap id); the receiver frees both.
-constexpr UINT WM_CMD_RESULT = 10002;
-
-class BroadCastView : public UIView {
+class BroadCastView : public UIView, public CastDialogHost {
  public:
   using Request = UIDelegate<int, std::wstring, std::wstring, std::wstring>;
   static constexpr int kAreaHeight = 370;
@@ -48,12 +43,14 @@ class BroadCastView : public UIView {
   void OnAddNomalCast();
   void SaveNomalCast(const std::wstring& caption, const tagNomalCastInfo& item);
 
-  // 0 play, 1 edit, 2 delete the time row, 3 delete the theme (after a warning when it has times).
-  void OnTimeCastRowCmd(int command, int id, std::wstring title);
+  void OnTimeCastRowCmd(int command, int id, std::wstring title) override;
   void OnAddTimeCast();
   void SaveTimeCast(const std::wstring& caption, const merix::tagTimeCastInfo& theme, int rowId);
-  void AddTheme(const merix::tagTimeCastInfo& theme);
-  void EditTheme(const merix::tagTimeCastInfo& theme);
+  void AddTheme(const merix::tagTimeCastInfo& theme) override;
+  void EditTheme(const merix::tagTimeCastInfo& theme) override;
+  const CastRecords& Records() const override { return m_records; }
+  void DialogOpened(CastDialogSlot slot, HWND window) override;
+  void DialogClosed(CastDialogSlot slot, HWND window) override;
 
   void OnPanelRequest(int code, std::wstring text1, std::wstring text2, std::wstring text3);
   void RefreshList(int which);
@@ -73,6 +70,7 @@ class BroadCastView : public UIView {
   UIRefPtr<CastBottomPanel> m_castPanel;
 
  private:
+  HWND& Slot(CastDialogSlot slot);
   bool Throttled();
   void OnThemeAddResult(package& reader);
   void OnThemeDeleted(DWORD id);

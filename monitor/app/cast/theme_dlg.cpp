@@ -1,6 +1,6 @@
 #include "cast/theme_dlg.h"
 
-#include "cast/cast_page.h"
+#include "cast/cast_dialog_host.h"
 
 #include <ui/flat_button.h>
 #include <ui/label.h>
@@ -41,7 +41,7 @@ void CAddThemeDlg::OnOK() {
   Close(kSaved);
 }
 
-CManagerThemeDlg::CManagerThemeDlg(BroadCastView* page) : CastDialog(L"管理广播主题", kWidth, kHeight), m_page(page) {
+CManagerThemeDlg::CManagerThemeDlg(CastDialogHost* page) : CastDialog(L"管理广播主题", kWidth, kHeight), m_page(page) {
   m_list = Add<UIListExForTheme>(1185, 20, 22, kListWidth, kListHeight);
   m_list->SetAnchors(20, 22, -1, -1, kListWidth, kListHeight);
   m_list->m_headerHeight = 30;
@@ -63,7 +63,7 @@ CManagerThemeDlg::CManagerThemeDlg(BroadCastView* page) : CastDialog(L"管理广
 void CManagerThemeDlg::OnListRefresh() {
   if (!m_page || !m_list) return;
   m_list->RemoveAll();
-  for (const merix::tagTimeCastInfo& theme : m_page->m_records.Themes())
+  for (const merix::tagTimeCastInfo& theme : m_page->Records().Themes())
     m_list->AddRow(static_cast<unsigned>(theme.id), 0, false, theme.issystem != 0,
                    {theme.title, theme.issystem ? L"系统自带" : L"文字合成", L""});
   m_list->Invalidate();
@@ -72,7 +72,7 @@ void CManagerThemeDlg::OnListRefresh() {
 void CManagerThemeDlg::OnThemeRowButton(int operation, int id, std::wstring name) {
   if (!m_page) return;
   if (operation == 1) {
-    if (const auto theme = m_page->m_records.FindThemeById(id)) OpenThemeDialog(kEditThemeTitle, *theme);
+    if (const auto theme = m_page->Records().FindThemeById(id)) OpenThemeDialog(kEditThemeTitle, *theme);
     return;
   }
   if (operation != 0 && operation != 3) return;
@@ -85,7 +85,7 @@ void CManagerThemeDlg::OnThemeRowButton(int operation, int id, std::wstring name
 void CManagerThemeDlg::OnNewTheme() { OpenThemeDialog(kNewThemeTitle, merix::tagTimeCastInfo()); }
 
 bool CManagerThemeDlg::ThemeExists(const std::wstring& name) const {
-  return m_page && m_page->m_records.FindThemeByTitle(name).has_value();
+  return m_page && m_page->Records().FindThemeByTitle(name).has_value();
 }
 
 void CManagerThemeDlg::OpenThemeDialog(const std::wstring& title, const merix::tagTimeCastInfo& record) {
@@ -111,11 +111,11 @@ LRESULT CManagerThemeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CManagerThemeDlg::OnWindowDestroying() {
-  if (m_page && m_page->m_hManagerThemeWnd == m_hWnd) m_page->m_hManagerThemeWnd = nullptr;
+  if (m_page) m_page->DialogClosed(CastDialogSlot::kThemeManager, m_hWnd);
 }
 
 void CManagerThemeDlg::OnWindowCreated() {
-  if (m_page) m_page->m_hManagerThemeWnd = m_hWnd;
+  if (m_page) m_page->DialogOpened(CastDialogSlot::kThemeManager, m_hWnd);
 }
 
 void CManagerThemeDlg::Destroy() {

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class BroadCastView;
+class CastDialogHost;
 
 // The theme editor's titles; the title tells the editor its mode.
 extern const wchar_t kNewThemeTitle[];
@@ -35,7 +35,7 @@ class CManagerThemeDlg : public CastDialog {
  public:
   static constexpr int kWidth = 420, kHeight = 350, kListWidth = 380, kListHeight = 292;
 
-  explicit CManagerThemeDlg(BroadCastView* page);
+  explicit CManagerThemeDlg(CastDialogHost* page);
 
   void OnListRefresh();
   void OnThemeRowButton(int operation, int id, std::wstring name);
@@ -56,6 +56,6 @@ class CManagerThemeDlg : public CastDialog {
   void OnWindowDestroying() override;
 
  private:
-  BroadCastView* m_page;
+  CastDialogHost* m_page;
   static bool s_editorOpen;
 };

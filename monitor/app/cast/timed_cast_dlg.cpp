@@ -1,6 +1,6 @@
 #include "cast/timed_cast_dlg.h"
 
-#include "cast/cast_page.h"
+#include "cast/cast_dialog_host.h"
 #include "cast/cast_editor_dlg.h"
 #include "cast/theme_dlg.h"
 
@@ -19,7 +19,7 @@ constexpr wchar_t kPlaceholder[] = L"<请选择>";
 
 }  // namespace
 
-CTimeCastDlg::CTimeCastDlg(const std::wstring& title, BroadCastView* page, const merix::tagTimeCastInfo& record,
+CTimeCastDlg::CTimeCastDlg(const std::wstring& title, CastDialogHost* page, const merix::tagTimeCastInfo& record,
                            int rowId)
     : CastDialog(title, kWidth, kHeight), m_record(record), m_page(page), m_rowId(rowId) {
   Add<UILable>(1151, L"广播主题：", 20, 40, 76, 24)->SetFontSize(12);
@@ -58,10 +58,10 @@ CTimeCastDlg::CTimeCastDlg(const std::wstring& title, BroadCastView* page, const
   m_contentBox->InsertText(m_record.content);
   if (!m_page) return;
   if (m_rowId > 0) {
-    AddStoredTime(m_page->m_records.GetRowTime(static_cast<DWORD>(m_rowId)));
+    AddStoredTime(m_page->Records().GetRowTime(static_cast<DWORD>(m_rowId)));
   } else {
     std::vector<std::wstring> times;
-    m_page->m_records.GetThemeTimes(m_record.id, times);
+    m_page->Records().GetThemeTimes(m_record.id, times);
     for (const std::wstring& time : times) AddStoredTime(time);
   }
 }
@@ -74,7 +74,7 @@ void CTimeCastDlg::AddStoredTime(const std::wstring& time) {
 
 void CTimeCastDlg::AddMissingThemes() {
   if (!m_page) return;
-  for (const merix::tagTimeCastInfo& theme : m_page->m_records.Themes()) {
+  for (const merix::tagTimeCastInfo& theme : m_page->Records().Themes()) {
     const auto& items = m_themeCombo->GetList()->GetItems();
     const bool known = std::any_of(items.begin(), items.end(),
                                    [&](const ComboxItem& item) { return EqualsIgnoringCase(item.text, theme.title); });
@@ -91,7 +91,7 @@ void CTimeCastDlg::ShowTheme(const merix::tagTimeCastInfo& theme) {
 void CTimeCastDlg::OnThemeSelected(int id) {
   if (!m_page) return;
   const auto theme =
-      id != 0 ? m_page->m_records.FindThemeById(id) : m_page->m_records.FindThemeByTitle(m_themeCombo->GetText());
+      id != 0 ? m_page->Records().FindThemeById(id) : m_page->Records().FindThemeByTitle(m_themeCombo->GetText());
   if (!theme) return;
   m_contentBox->Clear();
   m_contentBox->InsertText(theme->content);
@@ -124,7 +124,7 @@ void CTimeCastDlg::OnManageThemes() {
 
 void CTimeCastDlg::OnThemesChanged(int kind, int themeId) {
   if (!m_page) return;
-  const auto themes = m_page->m_records.Themes();
+  const auto themes = m_page->Records().Themes();
   if (kind == 0) {
     std::vector<ComboxItem> kept = m_themeCombo->GetList()->GetItems();
     std::erase_if(kept, [themeId](const ComboxItem& item) { return item.value == themeId; });
@@ -152,11 +152,11 @@ LRESULT CTimeCastDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CTimeCastDlg::OnWindowDestroying() {
-  if (m_page && m_page->m_hTimeCastWnd == m_hWnd) m_page->m_hTimeCastWnd = nullptr;
+  if (m_page) m_page->DialogClosed(CastDialogSlot::kTimedCast, m_hWnd);
 }
 
 void CTimeCastDlg::OnWindowCreated() {
-  if (m_page) m_page->m_hTimeCastWnd = m_hWnd;
+  if (m_page) m_page->DialogOpened(CastDialogSlot::kTimedCast, m_hWnd);
 }
 
 void CTimeCastDlg::Destroy() {

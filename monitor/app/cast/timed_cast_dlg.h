@@ -9,13 +9,13 @@
 #include <ui/combo_box.h>
 #include <ui/rich_edit.h>
 
-class BroadCastView;
+class CastDialogHost;
 
 class CTimeCastDlg : public CastDialog {
  public:
   static constexpr int kWidth = 420, kHeight = 370, kSaved = 1158;
 
-  CTimeCastDlg(const std::wstring& title, BroadCastView* page, const merix::tagTimeCastInfo& record, int rowId);
+  CTimeCastDlg(const std::wstring& title, CastDialogHost* page, const merix::tagTimeCastInfo& record, int rowId);
 
   void OnOK();
   void OnCancel() { Close(-1); }
@@ -44,7 +44,7 @@ class CTimeCastDlg : public CastDialog {
   void ShowTheme(const merix::tagTimeCastInfo& theme);
   void AddStoredTime(const std::wstring& time);
 
-  BroadCastView* m_page;
+  CastDialogHost* m_page;
   int m_rowId;
   static bool s_managerOpen;
 };
