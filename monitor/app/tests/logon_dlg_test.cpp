@@ -23,7 +23,17 @@
 
 namespace {
 
-class LogonDlgTest : public ConsoleFixture {};
+class LogonDlgTest : public ConsoleFixture {
+ protected:
+  // Presses the login button and returns what the message box that follows says.
+  static std::wstring LogOnAndReadBox(LogonDlg& dialog) {
+    std::wstring shown;
+    CloseNextMessageBox(shown);
+    dialog.OnOK();
+    EXPECT_TRUE(PumpUntil([&] { return !shown.empty(); }));
+    return shown;
+  }
+};
 
 TEST_F(LogonDlgTest, ASilentCloudServiceEndsInATimeOutWithoutBlockingTheDialog) {
   loopback::RecordingPeer silent;
@@ -58,11 +68,7 @@ TEST_F(LogonDlgTest, AWrongPasswordIsToldAndLoggedWithoutThePassword) {
   ASSERT_TRUE(dialog->Create(0, 0, LogonDlg::kWidth, LogonDlg::kHeight, L"logon", WS_POPUP | WS_VISIBLE, 0));
   dialog->m_address->SetAddress(L"127.0.0.1");
   dialog->m_password->SetText(L"guess4321");
-  std::wstring shown;
-  CloseNextMessageBox(shown);
-  dialog->OnOK();
-  ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
-  EXPECT_EQ(shown, L"密码错误，请重新输入密码!");
+  EXPECT_EQ(LogOnAndReadBox(*dialog), L"密码错误，请重新输入密码!");
   DestroyWindow(dialog->m_hWnd);
   AfxLogClose(&log);
   const std::string text = ReadLogFile(home, "tolvanemonitor");
@@ -218,11 +224,7 @@ TEST_F(LogonRemember, TickingTheBoxNeverStoresTheTypedPassword) {
   ClickRemember();
   EXPECT_NE(SettingsFile().find("serverip=127.0.0.5"), std::string::npos) << SettingsFile();
   dialog->m_address->SetAddress(L"127.0.0.1");
-  std::wstring shown;
-  CloseNextMessageBox(shown);
-  dialog->OnOK();
-  ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
-  ASSERT_EQ(shown, L"密码错误，请重新输入密码!");
+  ASSERT_EQ(LogOnAndReadBox(*dialog), L"密码错误，请重新输入密码!");
   ClickRemember();
   ClickRemember();  // ticked again after the failed attempt
   EXPECT_EQ(SettingsFile().find("secret"), std::string::npos) << SettingsFile();

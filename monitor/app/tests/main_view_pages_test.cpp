@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,35 +21,17 @@ namespace {
 
 using TextVoices = std::vector<std::pair<DWORD, std::wstring>>;
 
-class MainViewPages : public ConsoleFrameFixture {
+class MainViewPages : public AnsweredFrameFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    Serve({{7, L"请安静"}, {9, L"欢迎光临"}});
-    voice = std::make_unique<loopback::RecordingPeer>(
-        "127.0.0.1", 0, [this](const loopback::Bytes& request) { return Answer(request); });
-    context->ports.voice = voice->Port();
-    OpenFrame();
-    if (HasFatalFailure()) return;
-    view = frame->m_mainView.get();
-  }
-  // The fake service answers from its own thread with this fixture's members: it stops first.
-  void TearDown() override {
-    ConsoleFrameFixture::TearDown();
-    voice.reset();
-  }
+  void BeforeOpen() override { Serve({{7, L"请安静"}, {9, L"欢迎光临"}}); }
 
   // 0xA014 gets the text voices the service holds; anything else a bare reply.
-  std::vector<BYTE> Answer(const std::vector<BYTE>& request) {
-    std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
-    package p;
-    p.Init(reply.data(), U32At(request, 8), U32At(request, 12));
-    if (U32At(request, 8) == CMD_QUERY_TEXTVOICE) {
+  std::vector<BYTE> Answer(const std::vector<BYTE>& request) override {
+    return ReplyTo(request, [&](package& p) {
+      if (U32At(request, 8) != CMD_QUERY_TEXTVOICE) return;
       std::lock_guard hold(m_servedLock);
       WriteTextVoices(p, m_served);
-    }
-    reply.resize(p.Length());
-    return reply;
+    });
   }
   static void WriteTextVoices(package& p, const TextVoices& records) {
     p.WriteU32(static_cast<DWORD>(records.size()));
@@ -88,22 +71,16 @@ class MainViewPages : public ConsoleFrameFixture {
     return pages[page]->GetRect();
   }
 
-  UIMainView* view = nullptr;
-
  private:
   std::mutex m_servedLock;
   TextVoices m_served;
 };
 
 TEST_F(MainViewPages, TheTabsComeFromTheShippedLayout) {
-  const auto& tabs = view->m_tabBar->GetTabs();
-  ASSERT_EQ(tabs.size(), 3u);
-  const wchar_t* names[] = {L"逃费监控", L"呼叫网管", L"广播播报"};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(tabs[i].key, i);
-    EXPECT_EQ(tabs[i].text, names[i]);
-    EXPECT_EQ(tabs[i].dot, 0);
-  }
+  std::vector<std::tuple<int, std::wstring, int>> tabs;  // key, text, dot
+  for (const UITopTab::Tab& tab : view->m_tabBar->GetTabs()) tabs.emplace_back(tab.key, tab.text, tab.dot);
+  EXPECT_EQ(tabs, (std::vector<std::tuple<int, std::wstring, int>>{
+                      {0, L"逃费监控", 0}, {1, L"呼叫网管", 0}, {2, L"广播播报", 0}}));
   ASSERT_EQ(view->m_naviClasses.size(), 3u);
   EXPECT_EQ(view->m_naviClasses[2].items.size(), 4u);
   EXPECT_EQ(view->m_tabBar->GetSelected(), 0);
