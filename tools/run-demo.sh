@@ -24,10 +24,13 @@ until [ -s "$home/VoiceSev.port" ]; do  # the voice service writes its port once
 done
 "$here/tools/run-voice-end.sh" "$build" &
 pids="$pids $!"
-"$here/tools/run-console.sh" "$build" &
+# Each program gets a part of the screen as its work area, so that its windows open apart: the
+# console on the left half, the seats one above the other on the right.
+TOLVANE_WORK_AREA=0,0,50%,100% "$here/tools/run-console.sh" "$build" &
 pids="$pids $!"
 for seat in 4 5; do
-  env -u TOLVANE_HOME "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
+  TOLVANE_WORK_AREA="50%,$(((seat - 4) * 50))%,50%,50%" env -u TOLVANE_HOME \
+    "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
   pids="$pids $!"
 done
 echo "console password: 1234. Seats A01 (127.0.0.4) and A02 (127.0.0.5). Ctrl-C stops everything."
