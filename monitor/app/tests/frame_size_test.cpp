@@ -1,4 +1,4 @@
-#include <frame_size.h>
+#include "shell/frame_size.h"
 
 #include <gtest/gtest.h>
 
