@@ -14,17 +14,8 @@
 #include <win/unicode.h>
 
 #include <cstdio>
-#include <sstream>
 
 namespace {
-
-std::vector<std::string> StateLines(const std::string& state, const std::string& key) {
-  std::vector<std::string> lines;
-  std::istringstream in(state);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0) lines.push_back(line.substr(key.size()));
-  return lines;
-}
 
 long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
