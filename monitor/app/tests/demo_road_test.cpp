@@ -41,7 +41,8 @@ class DemoRoad : public ConsoleRoad {
     agents.Bill(billed);
     agents.Start(cloudPort);
     voiceEnd = Started("tolvane_voice_end", "--address=127.0.0.3");
-    ASSERT_TRUE(Eventually([&] { return VoiceEndSaid("registered with the voice service"); }))
+    // Bounds are generous: a sanitized program starts and speaks slowly on a busy machine.
+    ASSERT_TRUE(Eventually([&] { return VoiceEndSaid("registered with the voice service"); }, 60))
         << ReadFile(VoiceEndOutput());
   }
   void TearDown() override {
@@ -90,18 +91,21 @@ TEST_F(DemoRoad, ABroadcastIsSpokenTheIdleSeatAnnouncedAndTheUnbilledSeatShownEv
   const Window frame = desk->Find("QelvoOrvessa");
   ASSERT_NE(frame, 0u);
   desk->Click(frame, 400, 42);  // the third tab, "语音广播"
-  ASSERT_TRUE(Eventually([&] {
-    const std::string state = State();
-    return state.find("page=2\n") != std::string::npos && !StateLines(state, "common=").empty() &&
-           state.find("hint=温馨提示：语音播放功能已准备就绪") != std::string::npos;  // the voice end is known
-  })) << State();
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::string state = State();
+        return state.find("page=2\n") != std::string::npos && !StateLines(state, "common=").empty() &&
+               state.find("hint=温馨提示：语音播放功能已准备就绪") != std::string::npos;  // the voice end is known
+      },
+      60))
+      << State();
 
   // The first common broadcast's play button: the voice end names its words.
   const std::string row = StateLines(State(), "common=").front();
   const std::string words = row.substr(row.find('|') + 1);
   const auto played = Clock::now();
   desk->Click(frame, 10 + 550 - 126 + 10, kPageTop + 40 + 20);
-  ASSERT_TRUE(Eventually([&] { return VoiceEndSaid("speaking: " + words); })) << ReadFile(VoiceEndOutput());
+  ASSERT_TRUE(Eventually([&] { return VoiceEndSaid("speaking: " + words); }, 60)) << ReadFile(VoiceEndOutput());
   std::printf("broadcast played to words spoken: %lld ms\n", MillisecondsSince(played));
 
   // "空机播报": every idle seat marked and announced once the broadcast throttle lets it go.
@@ -110,7 +114,7 @@ TEST_F(DemoRoad, ABroadcastIsSpokenTheIdleSeatAnnouncedAndTheUnbilledSeatShownEv
   std::printf("idle seats known to the hub after: %lld ms\n", MillisecondsSince(hubStarted));
   desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);
   Window dialog = 0;
-  ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("空机播报")) != 0; }));
+  ASSERT_TRUE(Eventually([&] { return (dialog = desk->Find("空机播报")) != 0; }, 60));
   desk->Click(dialog, 10 + 8, 322 + 12);    // 全选
   desk->Click(dialog, 148 + 36, 322 + 10);  // 刷新
   ASSERT_TRUE(Eventually(
@@ -118,7 +122,7 @@ TEST_F(DemoRoad, ABroadcastIsSpokenTheIdleSeatAnnouncedAndTheUnbilledSeatShownEv
         desk->Click(dialog, 238 + 36, 322 + 10);  // 播报
         return Eventually([&] { return VoiceEndSaid("speaking: 空闲机器："); }, 3);
       },
-      40))
+      90))
       << State() << ReadFile(VoiceEndOutput());
   const std::string output = ReadFile(VoiceEndOutput());
   const std::string announced = output.substr(output.find("speaking: 空闲机器："));
