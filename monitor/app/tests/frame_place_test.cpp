@@ -17,11 +17,11 @@ struct PlaceCase {
   POINT logon;  // the logon dialog's top-left
 };
 
-// Integer division rounds towards zero, also where the frame is larger than the work area.
+// Odd differences round down; a work area smaller than the frame holds it at its top-left corner.
 const PlaceCase kPlaces[] = {
     {{0, 0, 1920, 1040}, {560, 240, 1360, 800}, {750, 385}}, {{0, 0, 1921, 1040}, {170, 35, 1750, 1005}, {750, 385}},
     {{0, 0, 1921, 1041}, {170, 35, 1750, 1005}, {750, 385}}, {{0, 0, 2560, 1400}, {490, 215, 2070, 1185}, {1070, 565}},
-    {{0, 0, 1025, 769}, {112, 104, 912, 664}, {302, 249}},   {{0, 0, 639, 479}, {-80, -40, 720, 520}, {110, 105}},
+    {{0, 0, 1025, 769}, {112, 104, 912, 664}, {302, 249}},   {{0, 0, 639, 479}, {0, 0, 800, 560}, {190, 145}},
 };
 
 class FramePlace : public testing::Test {
