@@ -5,13 +5,16 @@
 #include <ui/frame.h>
 #include <ui/frame_shadow.h>
 
+#include "modal_input.h"
+
 UIFrame::UIFrame() { SetRefCount(1); }
 
 UIFrame::~UIFrame() { delete m_backgroundImage; }
 
-BOOL UIFrame::Create(int x, int y, int width, int height, const wchar_t* title, DWORD style, DWORD exStyle) {
-  if (!CFrameWnd::Create(nullptr, title ? title : L"Main", style, CRect(x, y, x + width, y + height), nullptr, nullptr,
-                         exStyle))
+BOOL UIFrame::Create(int x, int y, int width, int height, const wchar_t* title, DWORD style, DWORD exStyle,
+                     HWND owner) {
+  if (!CFrameWnd::Create(nullptr, title ? title : L"Main", style, CRect(x, y, x + width, y + height),
+                         owner ? CWnd::FromHandle(owner) : nullptr, nullptr, exStyle))
     return FALSE;
   m_shadow = new UIFrameShadow();
   const RECT s = ShadowRectAround(x, y, width, height);
@@ -21,13 +24,25 @@ BOOL UIFrame::Create(int x, int y, int width, int height, const wchar_t* title, 
   return TRUE;
 }
 
-void UIFrame::RunModalLoop() {
+void UIFrame::RunModalLoop() { PumpWhileShown(nullptr); }
+
+void UIFrame::RunModal() {
+  const ModalInput below(m_hWnd);
+  PumpWhileShown(&below);
+}
+
+void UIFrame::PumpWhileShown(const ModalInput* below) {
   ::ShowWindow(m_hWnd, SW_SHOW);
   ::SetForegroundWindow(m_hWnd);
   // The window may go while a message is dispatched; its handle is all the loop may look at.
   const HWND hwnd = m_hWnd;
   MSG msg;
   while (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) {
+    // A window goes with the one it belongs to, which cannot end while this loop runs above its own.
+    if (below && !below->OwnerStays()) {
+      ::ShowWindow(hwnd, SW_HIDE);
+      return;
+    }
     if (!::GetMessageW(&msg, nullptr, 0, 0)) {
       // The quit belongs to the outer loop as well.
       ::PostQuitMessage(static_cast<int>(msg.wParam));

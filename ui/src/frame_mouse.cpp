@@ -174,8 +174,12 @@ void UIFrame::PressView(POINT point, bool capture, void (UIView::*handler)(int, 
 void UIFrame::ReleaseView(POINT point, void (UIView::*handler)(int, int)) {
   UIRefPtr<UIView> view = m_capturedView ? std::move(m_capturedView) : m_focusView;
   if (!view) return;
+  const bool hovered = m_hoverView == view;
   const POINT p = InView(point, view.get());
   (view.get()->*handler)(p.x, p.y);
+  // The handler may open a window that takes the pointer: the view's leave then came while the
+  // handler ran, before the view put on its look for the release. It is told again.
+  if (hovered && m_hWnd && m_hoverView != view) view->OnMouseLeave();
 }
 
 void UIFrame::OnMouseMove(UINT, CPoint point) {

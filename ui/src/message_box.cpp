@@ -47,11 +47,11 @@ void CMessageBoxDlg::Create(HWND owner, const std::wstring& title, const std::ws
   ::GetWindowRect(owner ? owner : ::GetDesktopWindow(), &ref);
   const int x = ref.left + (ref.right - ref.left - width) / 2, y = ref.top + (ref.bottom - ref.top - height) / 2;
   Retain();
-  if (!UIFrame::Create(x, y, width, height, m_title.c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST)) {
+  if (!UIFrame::Create(x, y, width, height, m_title.c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST, owner)) {
     Release();
     return;
   }
-  RunModalLoop();
+  RunModal();
 }
 
 LRESULT CMessageBoxDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

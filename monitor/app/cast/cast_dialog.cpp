@@ -36,8 +36,7 @@ void CastDialog::RunCascadedFrom(const UIRect& opener, const std::wstring& windo
 }
 
 void CastDialog::RunAt(int x, int y, const std::wstring& windowText) {
-  if (Create(x, y, GetWidth(), GetHeight(), windowText.c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST))
-    RunModalLoop();
+  if (Create(x, y, GetWidth(), GetHeight(), windowText.c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST)) RunModal();
   m_closing = true;
   if (m_hWnd) ::DestroyWindow(m_hWnd);
 }

@@ -190,7 +190,7 @@ void CChargeView::OnWhiteList() {
   const int y = page.y + (page.height - AddWhiteUserDlg::kHeight) / 2;
   if (dialog->Create(x, y, AddWhiteUserDlg::kWidth, AddWhiteUserDlg::kHeight, LangTable::GetText(L"白名单管理").c_str(),
                      WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST))
-    dialog->RunModalLoop();
+    dialog->RunModal();
   if (dialog->GetHWND())
     ::DestroyWindow(dialog->GetHWND());  // destroys the view too
   else

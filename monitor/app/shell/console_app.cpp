@@ -97,7 +97,7 @@ bool Ctolvanemonitor915App::DoLogon() {
   bool accepted = false;
   if (dialog->Create(place.left, place.top, LogonDlg::kWidth, LogonDlg::kHeight,
                      LangTable::GetText(L"QelvoOrvessa登录").c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST)) {
-    dialog->RunModalLoop();
+    dialog->RunModal();
     accepted = dialog->m_result == LogonDlg::kResultOk;
     if (accepted) m_context.serverIp = dialog->m_serverIp;
   }

@@ -23,7 +23,7 @@ void UIMainView::OnSettingsClick() {
   if (dialog->Create(view.x + (view.width - SystemSetDlg::kWidth) / 2,
                      view.y + (view.height - SystemSetDlg::kHeight) / 2, SystemSetDlg::kWidth, SystemSetDlg::kHeight,
                      L"系统设置", WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST))
-    dialog->RunModalLoop();
+    dialog->RunModal();
   dialog->m_save = {};
   if (dialog->m_hWnd) ::DestroyWindow(dialog->m_hWnd);
   m_settingsDialog = nullptr;

@@ -10,6 +10,7 @@
 #include <mfc/frame.h>
 #include <ui/view.h>
 
+class ModalInput;
 class UICanvas;
 class UIFrameShadow;
 
@@ -28,10 +29,15 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   UIFrame();
   ~UIFrame() override;
 
-  // Nonzero on success; the shadow window is made only when the frame's window exists.
-  BOOL Create(int x, int y, int width, int height, const wchar_t* title, DWORD style, DWORD exStyle);
+  // Nonzero on success; the shadow window is made only when the frame's window exists. An owned
+  // frame stays above its owner and goes with it.
+  BOOL Create(int x, int y, int width, int height, const wchar_t* title, DWORD style, DWORD exStyle,
+              HWND owner = nullptr);
   // Shows the window and pumps messages until it is hidden or destroyed (or WM_QUIT arrives).
   void RunModalLoop();
+  // The same for a modal dialog or box: meanwhile its owner, or without one every other top-level
+  // window of the thread, takes no input; it also ends, hidden, when its owner hides or goes.
+  void RunModal();
 
   virtual void SetLayered(bool on);
   virtual void SetResizable(bool on) { m_resizable = on; }
@@ -156,6 +162,7 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
     UINT milliseconds = 0;
   };
 
+  void PumpWhileShown(const ModalInput* below);
   void GlueShadow();
   UINT_PTR WindowTimerOf(UIView* view, UINT_PTR id) const;
   void KillWindowTimer(UINT_PTR windowId);

@@ -24,6 +24,14 @@ HWND Read(HWND InputState::*field) {
 
 bool Within(HWND hwnd, HWND ancestor) { return hwnd && (hwnd == ancestor || IsChild(ancestor, hwnd)); }
 
+// Like the system, a disabled window takes no keys: neither it nor anything inside a disabled
+// window (a top-level window below a modal one) gets the focus.
+bool DisabledOrInsideDisabled(HWND hwnd) {
+  for (HWND h = hwnd; h; h = GetWindowLongW(h, GWL_STYLE) & WS_CHILD ? GetParent(h) : nullptr)
+    if (!IsWindowEnabled(h)) return true;
+  return false;
+}
+
 bool CanTakeActivation(HWND hwnd, HWND leaving) {
   auto w = LookupWindow(hwnd);
   if (!w || hwnd == leaving || !w->queue || w->parent || w->destroying) return false;
@@ -66,7 +74,7 @@ void DropFocusAndActivation(HWND hwnd) {
 }  // namespace win::detail
 
 HWND SetFocus(HWND hwnd) {
-  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  if (hwnd && (!IsWindow(hwnd) || DisabledOrInsideDisabled(hwnd))) return nullptr;
   const HWND current = Read(&InputState::focus);
   if (current == hwnd) return current;
   if (hwnd) {
@@ -106,7 +114,7 @@ HWND SetActiveWindow(HWND hwnd) {
 HWND GetActiveWindow() { return Read(&InputState::active); }
 
 BOOL SetForegroundWindow(HWND hwnd) {
-  if (!IsWindow(hwnd)) return FALSE;
+  if (!IsWindow(hwnd) || DisabledOrInsideDisabled(RootOf(hwnd))) return FALSE;
   SetActiveWindow(hwnd);
   return TRUE;
 }
@@ -115,6 +123,16 @@ HWND GetForegroundWindow() { return Read(&InputState::active); }
 
 HWND SetCapture(HWND hwnd) {
   if (!IsWindow(hwnd)) return nullptr;
+  // The pointer now belongs to another window: the one that watched it leave is told it left.
+  if (const HWND tracked = Read(&InputState::trackLeave); tracked && RootOf(tracked) != RootOf(hwnd)) {
+    bool still;
+    {
+      std::lock_guard<std::mutex> hold(S().lock);
+      still = S().input.trackLeave == tracked;
+      if (still) S().input.trackLeave = nullptr;
+    }
+    if (still) PostMessageW(tracked, WM_MOUSELEAVE, 0, 0);
+  }
   const HWND old = Exchange(&InputState::capture, hwnd);
   if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;

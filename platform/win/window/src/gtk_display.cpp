@@ -41,6 +41,11 @@ struct GtkWin {
   RECT rect{};
   bool layered = false;  // the last picture carried its own alpha
   bool preedit = false;  // a composition has been under way since the last commit
+  // A window is mapped once it has a picture: mapped before, it shows black until the program
+  // paints. A show waits here for the first picture presented since the window was last hidden.
+  bool pictureSinceHidden = false;
+  bool mapWaits = false;
+  bool activateOnMap = false;
   // Serials of X requests: the last move of ours, and the last request done when the X server
   // last told the window's place. A place told before our last move was done is out of date.
   unsigned long moveSerial = 0;
@@ -161,14 +166,13 @@ class GtkDisplay : public Display {
       GtkWin* w = Find(hwnd);
       if (!w) return;
       if (!visible) {
+        w->pictureSinceHidden = w->mapWaits = false;
         gtk_widget_hide(w->window);
         return;
       }
-      gtk_window_set_focus_on_map(GTK_WINDOW(w->window), activate);
-      w->moveSerial = NextXRequest(gtk_widget_get_display(w->window));
-      gtk_window_move(GTK_WINDOW(w->window), w->rect.left, w->rect.top);
-      gtk_widget_show_all(w->window);
-      if (activate) gtk_window_present(GTK_WINDOW(w->window));
+      w->activateOnMap = activate;
+      w->mapWaits = !w->pictureSinceHidden;
+      if (!w->mapWaits) Map(w);
     });
   }
 
@@ -202,6 +206,7 @@ class GtkDisplay : public Display {
   void Activated(HWND hwnd) override {
     Post([this, hwnd] {
       GtkWin* w = Find(hwnd);
+      if (w && w->mapWaits) w->activateOnMap = true;
       if (w && gtk_widget_get_visible(w->window)) gtk_window_present(GTK_WINDOW(w->window));
     });
   }
@@ -419,6 +424,15 @@ class GtkDisplay : public Display {
                      G_CALLBACK(+[](GtkIMContext*, gpointer data) { static_cast<GtkWin*>(data)->preedit = true; }), w);
   }
 
+  void Map(GtkWin* w) {
+    w->mapWaits = false;
+    gtk_window_set_focus_on_map(GTK_WINDOW(w->window), w->activateOnMap);
+    w->moveSerial = NextXRequest(gtk_widget_get_display(w->window));
+    gtk_window_move(GTK_WINDOW(w->window), w->rect.left, w->rect.top);
+    gtk_widget_show_all(w->window);
+    if (w->activateOnMap) gtk_window_present(GTK_WINDOW(w->window));
+  }
+
   static GtkDisplay* Of(GtkWidget* widget) {
     return static_cast<GtkDisplay*>(g_object_get_data(G_OBJECT(widget), "tolvane-display"));
   }
@@ -438,6 +452,8 @@ class GtkDisplay : public Display {
       std::memcpy(data + static_cast<ptrdiff_t>(stride) * y, &image.pixels[static_cast<size_t>(y) * image.width],
                   static_cast<size_t>(image.width) * 4);
     cairo_surface_mark_dirty(w->picture);
+    // A window about to be mapped gets its shape first.
+    if (w->mapWaits) gtk_widget_realize(w->window);
     // Like the system, the pointer passes through the transparent parts of a layered window.
     // Without a compositor nothing can be see-through: those parts are cut out of the window.
     if (GdkWindow* g = gtk_widget_get_window(w->window); g && (layered || w->layered)) {
@@ -447,6 +463,8 @@ class GtkDisplay : public Display {
       if (opaque) cairo_region_destroy(opaque);
     }
     w->layered = layered;
+    w->pictureSinceHidden = true;
+    if (w->mapWaits) Map(w);
     gtk_widget_queue_draw(w->window);
   }
 
