@@ -15,6 +15,17 @@
 
 namespace merix_testing {
 
+// True when nobody holds the pointer: a click, or a move by a caption, has been delivered and
+// ended (the display or the window manager holds the pointer meanwhile).
+inline bool PointerIsFree(Display* x) {
+  if (XGrabPointer(x, DefaultRootWindow(x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                   CurrentTime) != GrabSuccess)
+    return false;
+  XUngrabPointer(x, CurrentTime);
+  XFlush(x);
+  return true;
+}
+
 class XDesk {
  public:
   explicit XDesk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
@@ -133,7 +144,7 @@ class XDesk {
   void Key(KeySym symbol) {
     if (std::exchange(m_clicked, false)) {
       for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-           !PointerFree() && std::chrono::steady_clock::now() < deadline;)
+           !PointerIsFree(m_x) && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const KeyCode code = XKeysymToKeycode(m_x, symbol);
@@ -200,14 +211,6 @@ class XDesk {
     return 0;
   }
 
-  bool PointerFree() {
-    if (XGrabPointer(m_x, DefaultRootWindow(m_x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                     CurrentTime) != GrabSuccess)
-      return false;
-    XUngrabPointer(m_x, CurrentTime);
-    XFlush(m_x);
-    return true;
-  }
   // A window just shown may still be placed by the window manager and given the focus: a click
   // waits (bounded) until it stands still and holds the focus, as a person clicks what they see.
   void Settle(Window window) {

@@ -4,10 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <merix/testing/x_client_program.h>
 
 #include <chrono>
 #include <string>
@@ -19,35 +16,18 @@ class XTrayHost {
  public:
   static constexpr const char* kProgram = "/usr/bin/trayer";
 
-  XTrayHost() = default;
-  ~XTrayHost() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  XTrayHost(const XTrayHost&) = delete;
-  XTrayHost& operator=(const XTrayHost&) = delete;
-
   // Starts the tray on the display and waits until it hosts icons: it owns the screen's tray
   // selection, which is what a status icon looks for. False when it is missing or not ready in time.
   bool Start(const std::string& display, std::chrono::milliseconds within = std::chrono::seconds(20)) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
-    const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      setenv("DISPLAY", display.c_str(), 1);
-      execl(kProgram, kProgram, "--edge", "bottom", "--align", "right", "--widthtype", "request", "--heighttype",
-            "pixel", "--height", "24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const bool started = m_program.Start(
+        display, kProgram,
+        {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--heighttype", "pixel", "--height", "24"});
     const Atom selection = XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False);
     bool ready = false;
     for (auto deadline = std::chrono::steady_clock::now() + within;
-         m_pid > 0 && !ready && std::chrono::steady_clock::now() < deadline;) {
+         started && !ready && std::chrono::steady_clock::now() < deadline;) {
       ready = XGetSelectionOwner(x, selection) != None;
       if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -56,7 +36,7 @@ class XTrayHost {
   }
 
  private:
-  pid_t m_pid = -1;
+  XClientProgram m_program;
 };
 
 }  // namespace merix_testing
