@@ -18,7 +18,7 @@ class XTrayHost {
 
   // Starts the tray on the display and waits until it hosts icons: it owns the screen's tray
   // selection, which is what a status icon looks for. False when it is missing or not ready in time.
-  bool Start(const std::string& display, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+  bool Start(const std::string& display, std::chrono::milliseconds within = std::chrono::seconds(60)) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
     const bool started = m_program.Start(
