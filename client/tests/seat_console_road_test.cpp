@@ -173,3 +173,130 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a tray icon's picture that are clearly blue (the linked seat's icon).
+int BluePixels(const std::vector<unsigned long>& picture) {
+  int blue = 0;
+  for (unsigned long p : picture) {
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
+    blue += b > r + 60 && b > g + 20;
+  }
+  return blue;
+}
+
+// The same programs on a desktop with a window manager and a notification area.
+class SeatConsoleTray : public SeatConsoleRoad {
+ protected:
+  merix_testing::XDesktop::Kind DesktopKind() const override {
+    return merix_testing::XDesktop::Kind::WithWindowManagerAndTray;
+  }
+  // Right-clicks the tray icon and clicks the menu's line (from the top; a separator before the last).
+  void ChooseFromTrayMenu(Window icon, int line, int lines) {
+    Window menu = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          desk->RightClick(icon, 8, 8);
+          // The menu opens over the icon and to its left, its corner at the click.
+          return WaitUntil(
+              [&] {
+                menu = desk->TopAt(icon, 2, -8);
+                return menu != 0 && menu != icon && desk->Title(menu).empty() && desk->Size(menu).second > 20;
+              },
+              3s);
+        },
+        15s))
+        << "no menu";
+    const int itemHeight = (desk->Size(menu).second - 3) / lines;
+    const int y = line * itemHeight + itemHeight / 2 + (line == lines - 1 ? 3 : 0);
+    desk->Click(menu, 20, y);
+  }
+  Window Icon(const std::string& program) {
+    Window icon = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (icon = desk->TrayIcon(program)) != 0; }, 20s)) << "no icon of " << program;
+    return icon;
+  }
+};
+
+TEST_F(SeatConsoleTray, TheTrayIconsShowTheLinkBlinkForAReplyAndTheirMenusOpenAndEndThePrograms) {
+  m_seat = std::make_unique<road::Child>(std::vector<std::string>{bin + "tolvaneclient"}, SeatEnvironment());
+  ASSERT_TRUE(SeatShows("link=up")) << ReadFile(SeatState());
+  const Window seatIcon = Icon("tolvaneclient");
+  ASSERT_NE(0u, seatIcon);
+  EXPECT_TRUE(WaitUntil([&] { return BluePixels(desk->Picture(seatIcon)) > 20; }, 10s))
+      << "the linked icon is not blue";
+
+  // A left click on the icon brings the closed call window back.
+  desk->Click(SeatWindow(), 547, 10);
+  ASSERT_TRUE(SeatShows("call=hidden"));
+  desk->Click(seatIcon, 8, 8);
+  ASSERT_TRUE(SeatShows("call=shown")) << ReadFile(SeatState());
+  desk->Click(SeatWindow(), 547, 10);
+  ASSERT_TRUE(SeatShows("call=hidden"));
+
+  // The desk replies: the icon blinks, its picture comes and goes.
+  loopback::TcpPeer logon("127.0.0.2", cloudPort);
+  ASSERT_TRUE(LogOnConsole(logon, AfxPasswordNumber(0, u"1234", 8)));
+  loopback::TcpPeer console("127.0.0.2", voicePort);
+  ASSERT_TRUE(console.connected());
+  Json::Value reply(Json::objectValue);
+  reply["msg_ip"] = std::to_string(kSeatIp);
+  reply["msg_host"] = HostName();
+  reply["msg_time"] = 1700000000;
+  reply["msg_txt"] = "on my way";
+  ASSERT_EQ(0u, loopback::U32At(console.Exchange(loopback::JsonRequest(CMD_SENDMSG2CLIENT, WriteJsonBody(reply))), 20));
+  ASSERT_TRUE(SeatShows("blinking=1")) << ReadFile(SeatState());
+  bool dark = false, lit = false;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const int blue = BluePixels(desk->Picture(seatIcon));
+        if (blue > 20) lit = true;
+        if (blue == 0) dark = true;
+        return dark && lit;
+      },
+      10s))
+      << "the icon does not blink (dark " << dark << ", lit " << lit << ")";
+
+  // A left click while a reply is unread opens the chat; the blinking ends.
+  desk->Click(seatIcon, 8, 8);
+  ASSERT_TRUE(SeatShows("chat=shown")) << ReadFile(SeatState());
+  EXPECT_TRUE(SeatShows("blinking=0"));
+  desk->Click(SeatWindow(), 547, 10);
+  ASSERT_TRUE(SeatShows("chat=hidden"));
+  // Its menu: "打开主窗口" shows the call window.
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(seatIcon, 0, 3));
+  ASSERT_TRUE(SeatShows("call=shown")) << ReadFile(SeatState());
+
+  // The console's icon: hidden by its close button, the main window comes back from the icon's
+  // "显示主界面" on the seat-call page.
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  ASSERT_TRUE(ConsoleShows("page=0")) << State();
+  desk->Click(frame, 800 - 5 - 8, 3 + 8);
+  ASSERT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") == 0; }));
+  const Window consoleIcon = Icon("tolvanemonitor");
+  ASSERT_NE(0u, consoleIcon);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(consoleIcon, 0, 2));
+  EXPECT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") != 0; }));
+  EXPECT_TRUE(ConsoleShows("page=1")) << State();
+
+  // Without the service the seat's icon turns grey: not blue, yet shown.
+  StopHub();
+  ASSERT_TRUE(SeatShows("link=down", 30s)) << ReadFile(SeatState());
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<unsigned long> picture = desk->Picture(seatIcon);
+        return !picture.empty() && BluePixels(picture) == 0;
+      },
+      10s))
+      << "the icon stays blue";
+
+  // "退出" from each menu ends each program.
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(seatIcon, 2, 3));
+  EXPECT_EQ(0, m_seat->Wait(20));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(consoleIcon, 1, 2));
+  EXPECT_TRUE(ConsoleEnded());
+}
+
+}  // namespace

@@ -15,7 +15,6 @@ constexpr const char* kEnvironment[] = {
 }  // namespace
 
 void ConsoleRoad::SetUp() {
-  if (access(merix_testing::XServer::kProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   bin = HubProcess::ProgramBesideTest("");
   std::filesystem::copy(bin + "skin", m_home / "skin", std::filesystem::copy_options::recursive);
 
@@ -47,10 +46,11 @@ void ConsoleRoad::SetUp() {
   ASSERT_EQ(m_hub->ServicePort("VoiceSev"), voicePort) << "the voice service did not open";
   AfterHub();
 
-  m_x = std::make_unique<merix_testing::XServer>();
-  ASSERT_TRUE(m_x->Start("1920x1080x24"));
+  m_desktop = std::make_unique<merix_testing::XDesktop>();
+  // A missing program of the desktop is a set-up error (.ci/packages), not a reason to skip.
+  ASSERT_TRUE(m_desktop->Start(DesktopKind())) << m_desktop->Failure();
   m_stateFile = m_home.path() + "/console.state";
-  setenv("DISPLAY", m_x->Name().c_str(), 1);
+  setenv("DISPLAY", m_desktop->Name().c_str(), 1);
   setenv("TOLVANE_DISPLAY", "gtk", 1);
   setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
   setenv("TOLVANE_STATE_FILE", m_stateFile.c_str(), 1);
@@ -58,10 +58,12 @@ void ConsoleRoad::SetUp() {
   // console apart from any other console on the machine.
   std::filesystem::create_directories(m_home / "run");
   setenv("XDG_RUNTIME_DIR", (m_home / "run").c_str(), 1);
-  desk = std::make_unique<Desk>(m_x->Name());
+  desk = std::make_unique<Desk>(m_desktop->Name());
   ASSERT_TRUE(desk->Open());
   StartConsole();
 }
+
+bool ConsoleRoad::ConsoleEnded(int seconds) { return m_console && m_console->Ended(seconds); }
 
 void ConsoleRoad::StartConsole() {
   std::filesystem::remove(m_stateFile);
@@ -90,7 +92,7 @@ void ConsoleRoad::StopConsole() {
 void ConsoleRoad::TearDown() {
   desk.reset();
   m_console.reset();
-  m_x.reset();
+  m_desktop.reset();
   m_hub.reset();
   m_module.reset();
   m_cafe.reset();

@@ -10,13 +10,13 @@
 #include <fake_db_module.h>
 
 #include <merix/testing/temp_home.h>
-#include <merix/testing/x_server.h>
 #include <net/package.h>
 #include <net/testing/sockets.h>
 
 #include <gtest/gtest.h>
 
 #include <merix/testing/x_desk.h>
+#include <merix/testing/x_desktop.h>
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -91,6 +91,13 @@ class Child {
     }
   }
   pid_t Pid() const { return m_pid; }
+  // True once the process has ended within the seconds; its end is then taken.
+  bool Ended(int seconds) {
+    int status = 0;
+    if (m_pid <= 0 || !Eventually([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds)) return false;
+    m_pid = -1;
+    return true;
+  }
 
  private:
   pid_t m_pid = -1;
@@ -194,6 +201,13 @@ class ConsoleRoad : public testing::Test {
   // Ends the console, or starts it again and logs on; the hub and its stores stay.
   void StopConsole();
   void StartConsole();
+  // True once the console has ended by itself within the seconds.
+  bool ConsoleEnded(int seconds = 20);
+  // Ends the hub: the programs lose their link to the voice service.
+  void StopHub() { m_hub.reset(); }
+  // The desktop the road runs on: a bare X server unless a road asks for a window manager and a
+  // tray, as a front desk's PC has.
+  virtual merix_testing::XDesktop::Kind DesktopKind() const { return merix_testing::XDesktop::Kind::Bare; }
   const merix_testing::TempHome& Home() const { return m_home; }
 
   std::string bin;  // the folder of the programs, with its trailing separator
@@ -208,6 +222,6 @@ class ConsoleRoad : public testing::Test {
   std::unique_ptr<CafeDatabase> m_cafe;
   std::unique_ptr<FakeDbModule> m_module;
   std::unique_ptr<HubProcess> m_hub;
-  std::unique_ptr<merix_testing::XServer> m_x;
+  std::unique_ptr<merix_testing::XDesktop> m_desktop;
   std::unique_ptr<Child> m_console;
 };

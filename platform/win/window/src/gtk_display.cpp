@@ -494,11 +494,12 @@ class GtkDisplay : public Display {
     Tray& tray = *it->second;
     tray.icon = icon;
     gtk_status_icon_set_tooltip_text(tray.status, WideToUtf8(icon.tip).c_str());
-    if (!picture.Empty()) {
-      GdkPixbuf* pixbuf = PixbufOf(picture);
-      gtk_status_icon_set_from_pixbuf(tray.status, pixbuf);
-      g_object_unref(pixbuf);
-    }
+    // An icon set to none leaves its place in the tray empty, as a blinking icon's dark half does;
+    // keeping the last picture would stop the blinking.
+    GdkPixbuf* pixbuf = picture.Empty() ? gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16) : PixbufOf(picture);
+    if (picture.Empty()) gdk_pixbuf_fill(pixbuf, 0);
+    gtk_status_icon_set_from_pixbuf(tray.status, pixbuf);
+    g_object_unref(pixbuf);
     gtk_status_icon_set_visible(tray.status, TRUE);
     G_GNUC_END_IGNORE_DEPRECATIONS
   }

@@ -5,6 +5,7 @@
 
 #include "recorder.h"
 
+#include <merix/testing/x_desk.h>
 #include <merix/testing/x_server.h>
 #include <merix/testing/x_window_manager.h>
 
@@ -115,14 +116,7 @@ class RealDisplay : public ::testing::Test {
   // Until nobody holds the pointer: a move by the caption has ended (the display, or the window
   // manager, holds the pointer for it); clicks before that would go to the move.
   bool PointerFree() {
-    return PumpUntil([&] {
-      if (XGrabPointer(m_x, DefaultRootWindow(m_x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                       CurrentTime) != GrabSuccess)
-        return false;
-      XUngrabPointer(m_x, CurrentTime);
-      XFlush(m_x);
-      return true;
-    });
+    return PumpUntil([&] { return merix_testing::PointerIsFree(m_x); });
   }
 
   // The X window that holds the focus, None when nobody does.

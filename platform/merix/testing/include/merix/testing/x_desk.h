@@ -3,13 +3,28 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace merix_testing {
+
+// True when nobody holds the pointer: a click, or a move by a caption, has been delivered and
+// ended (the display or the window manager holds the pointer meanwhile).
+inline bool PointerIsFree(Display* x) {
+  if (XGrabPointer(x, DefaultRootWindow(x), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                   CurrentTime) != GrabSuccess)
+    return false;
+  XUngrabPointer(x, CurrentTime);
+  XFlush(x);
+  return true;
+}
 
 class XDesk {
  public:
@@ -25,30 +40,19 @@ class XDesk {
   XDesk& operator=(const XDesk&) = delete;
   bool Open() const { return m_x != nullptr; }
 
-  // The mapped top-level window whose UTF-8 title is the text, or 0.
+  // The mapped top-level window whose UTF-8 title is the text, or 0. Under a window manager it is
+  // the program's own window inside the manager's frame.
   // height: only a window of that height, when one is given (two windows may share a title).
   Window Find(const std::string& title, int height = -1) {
-    const Atom name = XInternAtom(m_x, "_NET_WM_NAME", False), utf8 = XInternAtom(m_x, "UTF8_STRING", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* value = nullptr;
-      if (XGetWindowProperty(m_x, children[i], name, 0, 256, False, utf8, &type, &format, &items, &after, &value) ==
-              Success &&
-          value) {
-        XWindowAttributes attributes;
-        if (title == reinterpret_cast<char*>(value) && XGetWindowAttributes(m_x, children[i], &attributes) &&
-            attributes.map_state == IsViewable && (height < 0 || attributes.height == height))
-          found = children[i];
-        XFree(value);
-      }
+    for (Window top : RootChildren()) {
+      const Window window = ClientOf(top);
+      XWindowAttributes attributes;
+      if (Title(window) == title && XGetWindowAttributes(m_x, window, &attributes) &&
+          attributes.map_state == IsViewable && (height < 0 || attributes.height == height))
+        found = window;
+      if (found) break;
     }
-    if (children) XFree(children);
     return found;
   }
   // The UTF-8 title of a top-level window ("" for none).
@@ -66,29 +70,43 @@ class XDesk {
     return title;
   }
   // The uppermost shown top-level window at a point of the window, or 0: the one a click or a
-  // wheel there reaches. A pop-up's shadow is a window of its own and may be shown before it.
+  // wheel there reaches (the program's window, not the frame a window manager put around it). A
+  // pop-up's shadow is a window of its own and may be shown before it.
   Window TopAt(Window window, int x, int y) {
     int sx = 0, sy = 0;
     Window child;
     XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = count; i-- > 0 && !found;) {  // the stacking order lists the lowest first
+    const std::vector<Window> tops = RootChildren();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {  // the stacking order lists the lowest first
       XWindowAttributes a;
-      if (XGetWindowAttributes(m_x, children[i], &a) && a.map_state == IsViewable && sx >= a.x && sx < a.x + a.width &&
+      if (XGetWindowAttributes(m_x, *it, &a) && a.map_state == IsViewable && sx >= a.x && sx < a.x + a.width &&
           sy >= a.y && sy < a.y + a.height)
-        found = children[i];
+        return ClientOf(*it);
     }
-    if (children) XFree(children);
-    return found;
+    return 0;
+  }
+  // A program's icon in the notification area: the window it embedded into the tray, found by the
+  // program's file name (its class); 0 while there is none.
+  Window TrayIcon(const std::string& program) { return FindEmbedded(DefaultRootWindow(m_x), program, 0); }
+  // The window's picture, 0xRRGGBB per pixel row by row (empty when it cannot be read).
+  std::vector<unsigned long> Picture(Window window) {
+    std::vector<unsigned long> pixels;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_x, window, &a) || a.map_state != IsViewable) return pixels;
+    XImage* image = XGetImage(m_x, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
   }
   // Clicks (twice for a double click) at a point of the window.
   void Click(Window window, int x, int y, int times = 1) { PressButton(window, x, y, 1, times); }
   // Turns the wheel towards the user (down a list) over a point of the window.
   void Wheel(Window window, int x, int y, int notches) { PressButton(window, x, y, 5, notches); }
   void RightClick(Window window, int x, int y) {
+    Settle(window);
+    m_clicked = true;
     int sx = 0, sy = 0;
     Window child;
     XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
@@ -105,15 +123,11 @@ class XDesk {
   }
   // How many top-level windows are shown: a pop-up menu has no title to be found by.
   int ViewableCount() {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
     int viewable = 0;
-    if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (Window top : RootChildren()) {
       XWindowAttributes attributes;
-      if (XGetWindowAttributes(m_x, children[i], &attributes) && attributes.map_state == IsViewable) ++viewable;
+      if (XGetWindowAttributes(m_x, top, &attributes) && attributes.map_state == IsViewable) ++viewable;
     }
-    if (children) XFree(children);
     return viewable;
   }
   int ScreenHeight() { return DisplayHeight(m_x, DefaultScreen(m_x)); }
@@ -124,7 +138,15 @@ class XDesk {
     XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
     return sy;
   }
+  // A window manager holds a click until it has focused and raised the window, and lets the keys
+  // typed meanwhile pass ahead of it: so a key after a click waits (bounded) until the pointer is
+  // free again, the click delivered, as a person's typing comes after the click.
   void Key(KeySym symbol) {
+    if (std::exchange(m_clicked, false)) {
+      for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+           !PointerIsFree(m_x) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const KeyCode code = XKeysymToKeycode(m_x, symbol);
     XTestFakeKeyEvent(m_x, code, True, CurrentTime);
     XTestFakeKeyEvent(m_x, code, False, CurrentTime);
@@ -136,7 +158,107 @@ class XDesk {
   }
 
  private:
+  std::vector<Window> RootChildren() {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> tops;
+    if (XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count) && children)
+      tops.assign(children, children + count);
+    if (children) XFree(children);
+    return tops;
+  }
+  std::vector<Window> Children(Window window) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> below;
+    if (XQueryTree(m_x, window, &root, &parent, &children, &count) && children)
+      below.assign(children, children + count);
+    if (children) XFree(children);
+    return below;
+  }
+  bool HasProperty(Window window, const char* name) {
+    int count = 0;
+    Atom* names = XListProperties(m_x, window, &count);
+    const Atom wanted = XInternAtom(m_x, name, False);
+    bool has = false;
+    for (int i = 0; i < count && !has; ++i) has = names[i] == wanted;
+    if (names) XFree(names);
+    return has;
+  }
+  // The program's window in a top-level one: a window manager marks the windows it manages
+  // (WM_STATE) and puts them into frames of its own; without one, or for a pop-up, it is the window.
+  Window ClientOf(Window top, int depth = 0) {
+    if (HasProperty(top, "WM_STATE")) return top;
+    if (depth < 2)
+      for (Window child : Children(top))
+        if (const Window client = ClientOf(child, depth + 1); HasProperty(client, "WM_STATE")) return client;
+    return top;
+  }
+  Window FindEmbedded(Window window, const std::string& program, int depth) {
+    for (Window child : Children(window)) {
+      XClassHint hint{};
+      bool match = false;
+      if (XGetClassHint(m_x, child, &hint)) {
+        match = hint.res_name && program == hint.res_name && HasProperty(child, "_XEMBED_INFO");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      XWindowAttributes a;
+      if (match && depth > 0 && XGetWindowAttributes(m_x, child, &a) && a.map_state == IsViewable) return child;
+      if (depth < 5)
+        if (const Window found = FindEmbedded(child, program, depth + 1)) return found;
+    }
+    return 0;
+  }
+
+  // A window just shown may still be placed by the window manager and given the focus: a click
+  // waits (bounded) until it stands still and holds the focus, as a person clicks what they see.
+  void Settle(Window window) {
+    if (window == m_settled) return;
+    m_settled = window;
+    Corner last{-1, -1};
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         std::chrono::steady_clock::now() < deadline;) {
+      const Corner at = Origin(window);
+      if (at.x == last.x && at.y == last.y && (!Managed() || HoldsFocus(window))) return;
+      last = at;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // A window manager runs: it names its check window on the root.
+  bool Managed() { return HasProperty(DefaultRootWindow(m_x), "_NET_SUPPORTING_WM_CHECK"); }
+  struct Corner {
+    int x, y;
+  };
+  Corner Origin(Window window) {
+    Corner at{0, 0};
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &at.x, &at.y, &child);
+    return at;
+  }
+  Window TopLevelOf(Window window) {
+    for (Window w = window;;) {
+      Window root, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return w;
+      w = parent;
+    }
+  }
+  // True when keys go to the window: it, or a window in it, holds the focus, or the focus follows
+  // the pointer (a bare server), or nobody's window takes it (a pop-up).
+  bool HoldsFocus(Window window) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_x, &focus, &revert);
+    XWindowAttributes a{};
+    if (focus == PointerRoot || (XGetWindowAttributes(m_x, window, &a) && a.override_redirect)) return true;
+    return focus != None && TopLevelOf(focus) == TopLevelOf(window);
+  }
   void PressButton(Window window, int x, int y, unsigned button, int times) {
+    Settle(window);
+    m_clicked = true;
     int sx = 0, sy = 0;
     Window child;
     XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
@@ -149,6 +271,8 @@ class XDesk {
   }
 
   Display* m_x;
+  bool m_clicked = false;  // a click since the last key
+  Window m_settled = 0;    // the window last clicked, which stood still by then
 };
 
 }  // namespace merix_testing

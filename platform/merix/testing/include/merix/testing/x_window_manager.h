@@ -4,10 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <merix/testing/x_client_program.h>
 
 #include <chrono>
 #include <string>
@@ -19,34 +16,16 @@ class XWindowManager {
  public:
   static constexpr const char* kProgram = "/usr/bin/openbox";
 
-  XWindowManager() = default;
-  ~XWindowManager() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
-  XWindowManager(const XWindowManager&) = delete;
-  XWindowManager& operator=(const XWindowManager&) = delete;
-
   // Starts the manager on the display and waits until it has taken the screen (it names its
   // check window on the root); false when it is missing or not ready within the time.
   bool Start(const std::string& display, std::chrono::milliseconds within = std::chrono::seconds(60)) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
-    const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      setenv("DISPLAY", display.c_str(), 1);
-      execl(kProgram, kProgram, "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
     bool ready = false;
+    const bool started = m_program.Start(display, kProgram, {"--sm-disable"});
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     for (auto deadline = std::chrono::steady_clock::now() + within;
-         m_pid > 0 && !ready && std::chrono::steady_clock::now() < deadline;) {
+         started && !ready && std::chrono::steady_clock::now() < deadline;) {
       Atom type;
       int format;
       unsigned long items = 0, after;
@@ -86,7 +65,7 @@ class XWindowManager {
     return framed;
   }
 
-  pid_t m_pid = -1;
+  XClientProgram m_program;
 };
 
 }  // namespace merix_testing
