@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
 
 #include <merix/log.h>
 #include <merix/package_header.h>
@@ -37,7 +36,10 @@ NetConnection::NetConnection(NetServer& server, boost::asio::ip::tcp::socket soc
       m_socket(std::move(socket)),
       m_id(id),
       m_ipv4(ipv4),
-      m_incompleteTimer(m_socket.get_executor()) {}
+      m_incompleteTimer(m_socket.get_executor()) {
+  boost::system::error_code ignored;
+  m_socket.non_blocking(true, ignored);  // reads and writes come back at once; the reactor does the waiting
+}
 
 void NetConnection::Begin() {
   boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] {
@@ -46,7 +48,8 @@ void NetConnection::Begin() {
     } catch (...) {
       AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
     }
-    self->ReadMore();
+    // The first bytes are waiting already: the doorway let the connection in for them.
+    self->OnReadable({});
   });
 }
 
@@ -74,41 +77,52 @@ void NetConnection::CloseSocket() {
   m_socket.close(ignored);  // the pending read ends, and with it the connection
 }
 
-void NetConnection::ReadMore() {
-  const std::span<BYTE> room = m_framer.Room();
-  m_socket.async_read_some(boost::asio::buffer(room.data(), room.size()),
-                           [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
-                             self->OnRead(error, count);
-                           });
+void NetConnection::WaitReadable() {
+  m_socket.async_wait(boost::asio::ip::tcp::socket::wait_read,
+                      [self = shared_from_this()](const boost::system::error_code& error) { self->OnReadable(error); });
 }
 
-void NetConnection::OnRead(const boost::system::error_code& error, size_t count) {
+// The reactor reports each arrival of bytes once; a read that leaves room in the buffer has taken
+// all the socket held, so the next read waits for the next report rather than coming back empty.
+void NetConnection::OnReadable(const boost::system::error_code& error) {
   if (error) {
     Finish();
     return;
   }
+  for (;;) {
+    const std::span<BYTE> room = m_framer.Room();
+    boost::system::error_code readError;
+    const size_t count = m_socket.read_some(boost::asio::buffer(room.data(), room.size()), readError);
+    if (readError == boost::asio::error::would_block) break;  // reported bytes already taken by the last read
+    if (readError || !TakeBytes(count)) {
+      Finish();
+      return;
+    }
+    if (count < room.size()) break;
+  }
+  WriteMore();
+  WaitReadable();
+}
+
+bool NetConnection::TakeBytes(size_t count) {
   m_framer.Received(count);
   const bool wasIncomplete = m_incompleteSince != std::chrono::steady_clock::time_point{};
   bool delivered = false;
-  if (!DeliverWholePackages(delivered)) {
-    Finish();
-    return;
-  }
+  if (!DeliverWholePackages(delivered)) return false;
   if (m_framer.Buffered() == 0) {
     m_incompleteSince = {};
   } else if (!wasIncomplete || delivered) {
     m_incompleteSince = std::chrono::steady_clock::now();  // a new package has begun
   }
   WatchIncomplete();
-  WriteMore();
-  ReadMore();
+  return true;
 }
 
 bool NetConnection::DeliverWholePackages(bool& delivered) {
   for (;;) {
     switch (m_framer.Next()) {
       case PackageFramer::Cut::Partial:
-        return true;  // ReadMore makes room as bytes come
+        return true;  // Room() makes room as bytes come
       case PackageFramer::Cut::Bad: {
         wchar_t ip[20];
         DWORD magic;
@@ -179,25 +193,45 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
 }
 
 void NetConnection::WriteMore() {
-  if (!m_writing.empty() || !m_socket.is_open()) return;
-  if (m_pending.empty()) {
-    if (m_closing) CloseSocket();
-    return;
+  if (m_waitingWritable || !m_socket.is_open()) return;
+  for (;;) {
+    if (m_writing.empty()) {
+      if (m_pending.empty()) break;
+      m_writing.swap(m_pending);
+      m_written = 0;
+    }
+    boost::system::error_code error;
+    m_written +=
+        m_socket.write_some(boost::asio::buffer(m_writing.data() + m_written, m_writing.size() - m_written), error);
+    if (error == boost::asio::error::would_block) {
+      WaitWritable();
+      return;
+    }
+    if (error) {
+      CloseSocket();  // the read ends and finishes the connection
+      return;
+    }
+    if (m_written < m_writing.size()) continue;
+    m_writing.clear();
+    try {
+      m_server.Callback()->OnSent(&m_server, m_id);
+    } catch (...) {
+    }
   }
-  m_writing.swap(m_pending);
-  boost::asio::async_write(m_socket, boost::asio::buffer(m_writing),
-                           [self = shared_from_this()](const boost::system::error_code& error, size_t) {
-                             self->m_writing.clear();
-                             if (error) {
-                               self->CloseSocket();  // the read ends and finishes the connection
-                               return;
-                             }
-                             try {
-                               self->m_server.Callback()->OnSent(&self->m_server, self->m_id);
-                             } catch (...) {
-                             }
-                             self->WriteMore();
-                           });
+  if (m_closing) CloseSocket();
+}
+
+void NetConnection::WaitWritable() {
+  m_waitingWritable = true;
+  m_socket.async_wait(boost::asio::ip::tcp::socket::wait_write,
+                      [self = shared_from_this()](const boost::system::error_code& error) {
+                        self->m_waitingWritable = false;
+                        if (error) {
+                          self->CloseSocket();
+                          return;
+                        }
+                        self->WriteMore();
+                      });
 }
 
 void NetConnection::Finish() {

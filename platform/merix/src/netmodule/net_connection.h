@@ -1,6 +1,8 @@
 // One accepted connection of the server module. Everything it does runs on the one thread of its
 // io_context, so the callbacks of one connection come one after another, while connections on
-// other threads run in parallel.
+// other threads run in parallel. It reads and writes with plain non-blocking calls and waits on
+// the reactor only when the socket has nothing more to give or take: a round trip costs a read, a
+// write and a share of one wait, as in a bare epoll loop.
 #pragma once
 
 #include <chrono>
@@ -34,13 +36,17 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
   void Abort();
 
  private:
-  void ReadMore();
-  void OnRead(const boost::system::error_code& error, size_t count);
+  void WaitReadable();
+  void OnReadable(const boost::system::error_code& error);
+  // False when the connection is to end.
+  bool TakeBytes(size_t count);
   // False when the connection is to end; delivered tells whether a package went through.
   bool DeliverWholePackages(bool& delivered);
   void Deliver(BYTE* request);
   bool Append(const BYTE* bytes, size_t count);
+  // Writes what is queued until it is all out or the socket is full; then waits for room.
   void WriteMore();
+  void WaitWritable();
   void CloseSocket();
   void Finish();
   // A package begun and not finished within the server's time closes the connection.
@@ -57,7 +63,9 @@ class NetConnection : public std::enable_shared_from_this<NetConnection> {
   bool m_incompleteTimerArmed = false;
   std::chrono::steady_clock::time_point m_incompleteSince;
   std::vector<BYTE> m_pending;  // queued while a write is under way
-  std::vector<BYTE> m_writing;
+  std::vector<BYTE> m_writing;  // going out, of which m_written bytes are out
+  size_t m_written = 0;
+  bool m_waitingWritable = false;
   bool m_closing = false;
   bool m_finished = false;
 };

@@ -14,11 +14,6 @@
 namespace merix_internal {
 namespace {
 
-// A thread per two cores, two to four: each thread also carries its share of connections that
-// only open and close, so more of them keep an honest seat's wait short while peers churn
-// (bench_hub_soak, bench_voice_load); a café's load needs no more.
-size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
-
 // Room for a large café's seats and consoles on one service, with descriptors to spare for the rest.
 constexpr int kDefaultMaxConnections = 12000;
 // Far above what one seat, console or agent opens; far below the service's limit.
@@ -43,7 +38,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   std::lock_guard control(m_control);
   if (!m_contexts.empty() || !m_callback) return EINVAL;
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
-  for (size_t i = ThreadCount(); i > 0; --i) {
+  for (size_t i = AfxNetModuleThreadCount(); i > 0; --i) {
     contexts.push_back(std::make_unique<boost::asio::io_context>(1));
     // A socket object makes its thread's reactor (epoll, eventfd, timer descriptors) now rather than
     // with the first connection: the module's own descriptors stay the same from start to stop.
@@ -339,6 +334,10 @@ bool NetServer::Close(SOCKET connection) {
 }
 
 }  // namespace merix_internal
+
+// A thread per two cores, two to four: a callback that takes long holds up only the connections
+// of its thread, and a café's load needs no more.
+size_t AfxNetModuleThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
 
 bool AfxCreateINetModule(merix::INetModule** module) {
   if (!module) return false;
