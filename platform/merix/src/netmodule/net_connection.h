@@ -17,7 +17,7 @@ namespace merix_internal {
 
 class NetServer;
 
-class NetConnection : public std::enable_shared_from_this<NetConnection>, private Reactor::Watcher {
+class NetConnection final : public std::enable_shared_from_this<NetConnection>, private Reactor::Watcher {
  public:
   // Takes the descriptor (non-blocking, adopted by the reactor already).
   NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4);
