@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include <net/protocol/voice_commands.h>
 
 #include "epoll_echo_server.h"
+#include "interleave.h"
 
 namespace {
 
@@ -141,13 +141,6 @@ class Clients {
   long m_total = 0;
 };
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
 struct Spread {
   double min, median, max;
 };
@@ -213,13 +206,8 @@ int main(int argc, char** argv) {
     std::vector<double> echoRates, moduleRates, ratios;
     for (int round = 0; round < rounds; ++round) {
       double echoRate = 0, moduleRate = 0;
-      if (order() % 2) {
-        echoRate = echoClients.Measure(time);
-        moduleRate = moduleClients.Measure(time);
-      } else {
-        moduleRate = moduleClients.Measure(time);
-        echoRate = echoClients.Measure(time);
-      }
+      InTurn(
+          order, [&] { moduleRate = moduleClients.Measure(time); }, [&] { echoRate = echoClients.Measure(time); });
       if (echoRate <= 0 || moduleRate <= 0) {
         std::printf("connections=%d: a connection failed\n", connections);
         return 1;

@@ -92,6 +92,12 @@ class NetModuleTest : public testing::Test {
     ASSERT_TRUE(done());
   }
   std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
+  // The module's identifier of a client's connection, the first the service saw, after one exchange.
+  SOCKET IdAfterOneExchange(loopback::TcpPeer& client) {
+    client.Exchange(loopback::MakePackage(1, 0));
+    std::lock_guard lock(service.mutex);
+    return service.accepted.empty() ? SOCKET(-1) : service.accepted.front();
+  }
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
@@ -237,13 +243,7 @@ TEST_F(NetModuleTest, ConnInfoGivesTheIdAsSocketAndThePeersAddress) {
 
 TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
   loopback::TcpPeer client("127.0.0.1", port);
-  ASSERT_TRUE(client.Send(loopback::MakePackage(1, 0)));
-  client.Receive();
-  SOCKET id;
-  {
-    std::lock_guard lock(service.mutex);
-    id = service.accepted.at(0);
-  }
+  const SOCKET id = IdAfterOneExchange(client);
   std::thread pusher([&] {
     for (DWORD i = 1; i <= 50; ++i) {
       const Bytes push = loopback::MakePackage(0xA011, i);
@@ -283,13 +283,7 @@ TEST_F(NetModuleTest, APeerThatStopsSendingAfterItsLastRequestIsAnsweredAndClose
 // More than the socket takes at once waits for the peer to read, then goes out whole and in order.
 TEST_F(NetModuleTest, BytesBeyondWhatTheSocketTakesGoOutOnceThePeerReads) {
   loopback::TcpPeer client("127.0.0.1", port);
-  ASSERT_TRUE(client.Send(loopback::MakePackage(1, 0)));
-  client.Receive();
-  SOCKET id;
-  {
-    std::lock_guard lock(service.mutex);
-    id = service.accepted.at(0);
-  }
+  const SOCKET id = IdAfterOneExchange(client);
   Bytes big(8 * 1024 * 1024);
   for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i * 7 + i / 4093);
   ASSERT_TRUE(module->Send(id, big.data(), DWORD(big.size())));

@@ -10,6 +10,7 @@
 //
 //   bench_hub_soak [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
 #include "echo_child.h"
+#include "interleave.h"
 #include "hub_child.h"
 #include "latency.h"
 #include "loopback_requests.h"
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -219,25 +219,6 @@ Flood RunFlood(WORD port, int count, const HubChild& hub, int idleFds) {
   }
   CloseAll(fds);
   return flood;
-}
-
-// Runs the two in the order drawn for a round.
-template <typename Hub, typename Echo>
-void InTurn(std::mt19937& order, Hub&& hub, Echo&& echo) {
-  if (order() % 2) {
-    hub();
-    echo();
-  } else {
-    echo();
-    hub();
-  }
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 }  // namespace

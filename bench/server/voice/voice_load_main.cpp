@@ -8,6 +8,7 @@
 //   bench_voice_load [--seats N] [--seconds S] [--threads T] [--calls PER_SECOND] [--rounds R]
 // S is each server's measured time in all, spread over the R rounds.
 #include "echo_child.h"
+#include "interleave.h"
 #include "hub_child.h"
 #include "loopback_requests.h"
 #include "latency.h"
@@ -76,17 +77,6 @@ struct Rounds {
   double CpuPercent() const { return seconds > 0 ? 100 * cpuSeconds / seconds : 0; }
   double CpuMicrosPerRequest() const { return answered > 0 ? 1e6 * cpuSeconds / static_cast<double>(answered) : 0; }
 };
-
-std::string LoadAverage() {
-  std::FILE* in = std::fopen("/proc/loadavg", "r");
-  char text[64] = {};
-  if (in) {
-    if (!std::fgets(text, sizeof text, in)) text[0] = 0;
-    std::fclose(in);
-  }
-  std::string line = text;
-  return line.substr(0, line.find(' ', line.find(' ', line.find(' ') + 1) + 1));
-}
 
 void printRun(const char* server, const Rounds& run, LatencySamples& roundTrips) {
   std::printf(
@@ -180,13 +170,7 @@ int main(int argc, char** argv) {
       echoRun.Add(RunSwarm(echoSwarm, roundSeconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); }),
                   swarm.helloIntervalMs);
     };
-    if (order() % 2) {
-      runHub();
-      runEcho();
-    } else {
-      runEcho();
-      runHub();
-    }
+    InTurn(order, runHub, runEcho);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   done = true;
