@@ -1,3 +1,5 @@
+#include <sys/socket.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -90,6 +92,12 @@ class NetModuleTest : public testing::Test {
     ASSERT_TRUE(done());
   }
   std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
+  // The module's identifier of a client's connection, the first the service saw, after one exchange.
+  SOCKET IdAfterOneExchange(loopback::TcpPeer& client) {
+    client.Exchange(loopback::MakePackage(1, 0));
+    std::lock_guard lock(service.mutex);
+    return service.accepted.empty() ? SOCKET(-1) : service.accepted.front();
+  }
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
@@ -235,13 +243,7 @@ TEST_F(NetModuleTest, ConnInfoGivesTheIdAsSocketAndThePeersAddress) {
 
 TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
   loopback::TcpPeer client("127.0.0.1", port);
-  ASSERT_TRUE(client.Send(loopback::MakePackage(1, 0)));
-  client.Receive();
-  SOCKET id;
-  {
-    std::lock_guard lock(service.mutex);
-    id = service.accepted.at(0);
-  }
+  const SOCKET id = IdAfterOneExchange(client);
   std::thread pusher([&] {
     for (DWORD i = 1; i <= 50; ++i) {
       const Bytes push = loopback::MakePackage(0xA011, i);
@@ -261,6 +263,38 @@ TEST_F(NetModuleTest, SendAndCloseWorkFromAnyThreadAndKeepOrder) {
   WaitUntil([&] { return !module->Close(id); });
   EXPECT_FALSE(module->Send(id, "x", 1));
   EXPECT_FALSE(module->Close(id));
+}
+
+// The last request and the end of the peer's sending arrive together while the connection's thread
+// is busy: the module still answers the request and then sees the end.
+TEST_F(NetModuleTest, APeerThatStopsSendingAfterItsLastRequestIsAnsweredAndClosed) {
+  loopback::TcpPeer client("127.0.0.1", port);
+  ASSERT_TRUE(client.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
+  WaitUntil([&] { return service.inside.load() == 1; });
+  ASSERT_TRUE(client.Send(loopback::MakePackage(2, 2)));
+  ASSERT_EQ(shutdown(client.fd(), SHUT_WR), 0);
+  SetEvent(service.release);
+  EXPECT_EQ(client.Receive().size(), 40u);
+  EXPECT_EQ(client.Receive().size(), 40u);
+  WaitUntil([&] { return service.ClosedCount() == 1; });
+  EXPECT_TRUE(client.PeerClosed());
+}
+
+// More than the socket takes at once waits for the peer to read, then goes out whole and in order.
+TEST_F(NetModuleTest, BytesBeyondWhatTheSocketTakesGoOutOnceThePeerReads) {
+  loopback::TcpPeer client("127.0.0.1", port);
+  const SOCKET id = IdAfterOneExchange(client);
+  Bytes big(8 * 1024 * 1024);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i * 7 + i / 4093);
+  ASSERT_TRUE(module->Send(id, big.data(), DWORD(big.size())));
+  ASSERT_TRUE(client.Send(loopback::MakePackage(3, 9)));  // its reply queues behind the bytes
+  Sleep(50);                                              // the peer reads late; correctness does not hang on it
+  const Bytes got = client.ReceiveBytes(big.size());
+  ASSERT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big);
+  const Bytes reply = client.Receive();
+  ASSERT_EQ(reply.size(), 40u);
+  EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), 40).Sequence(), 9u);
 }
 
 TEST_F(NetModuleTest, StopWaitsForRunningCallbacksAndClosesEveryConnection) {

@@ -2,11 +2,15 @@
 // announce a 1 MiB package and send nothing more, while a storm of connects and disconnects
 // runs; an honest seat measures its round trip before and during the attack. Prints the hub's
 // resident memory and open descriptors against the idle hub, and the seat's round trips beside
-// those of the same seat and attack against a minimal epoll echo server. Last, one address opens
-// a flood of silent connections: what the hub holds of them, and how soon a new seat is answered.
+// those of the same seat and attack against a minimal epoll echo server with as many threads as
+// the hub's server module. The hub and the echo server take turns over a few rounds, their order
+// drawn anew each round, so that what else the machine runs falls on both alike. Last, one address
+// opens a flood of silent connections: what the hub holds of them, and how soon a new seat is
+// answered.
 //
-//   bench_hub_soak [--silent N] [--churn N] [--samples N] [--flood N]
+//   bench_hub_soak [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
 #include "echo_child.h"
+#include "interleave.h"
 #include "hub_child.h"
 #include "latency.h"
 #include "loopback_requests.h"
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +44,7 @@ struct Options {
   int churn = 10000;
   int samples = 30000;  // honest round trips per phase: enough for a steady 99th percentile
   int flood = 12000;    // silent connections from one address: the service's whole default limit
+  int rounds = 3;       // the samples and the churn are shared out over them
 };
 
 Options parse(int argc, char** argv) {
@@ -50,6 +56,7 @@ Options parse(int argc, char** argv) {
     if (name == "--churn") options.churn = std::min(value, 100000);
     if (name == "--samples") options.samples = std::min(value, 100000);
     if (name == "--flood") options.flood = std::min(value, 20000);
+    if (name == "--rounds") options.rounds = std::min(value, 20);
   }
   return options;
 }
@@ -237,24 +244,35 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The yardstick first: the same seat and the same attack against the minimal epoll echo server.
-  LatencySamples echoQuiet, echoAttacked;
-  {
-    HonestSeat seat(echo.Port());
-    seat.Measure(options.samples, echoQuiet);
-    const Attack attack = RunAttack(echo.Port(), options, seat, echoAttacked);
-    CloseAll(attack.silent);
-  }
-
-  HonestSeat seat(port);
-  LatencySamples quiet, attacked;
-  seat.Measure(options.samples, quiet);
+  std::printf("load average at the start: %s\n", LoadAverage().c_str());
+  std::mt19937 order(std::random_device{}());
+  Options round = options;
+  round.samples = std::max(1, options.samples / options.rounds);
+  round.churn = std::max(1, options.churn / options.rounds);
+  HonestSeat echoSeat(echo.Port()), seat(port);
+  LatencySamples echoQuiet, echoAttacked, quiet, attacked;
+  for (int r = 0; r < options.rounds; ++r)
+    InTurn(
+        order, [&] { seat.Measure(round.samples, quiet); }, [&] { echoSeat.Measure(round.samples, echoQuiet); });
   const long idleRss = hub.ResidentKib();
   const int idleFds = hub.OpenDescriptors();
 
   PeakWatch peak(hub);
-  const Attack attack = RunAttack(port, options, seat, attacked);
-  const long attackRss = hub.ResidentKib();
+  Attack attack;
+  long attackRss = 0;
+  for (int r = 0; r < options.rounds; ++r) {
+    InTurn(
+        order,
+        [&] {
+          CloseAll(attack.silent);  // the last round's peers stay until the hub's memory is read below
+          const Attack once = RunAttack(port, round, seat, attacked);
+          attackRss = hub.ResidentKib();
+          attack.silent = once.silent;
+          attack.churned += once.churned;
+          attack.churnSeconds += once.churnSeconds;
+        },
+        [&] { CloseAll(RunAttack(echo.Port(), round, echoSeat, echoAttacked).silent); });
+  }
   CloseAll(attack.silent);
   // Bounded wait for the hub to let go of every connection.
   const int64_t closedAt = MonotonicMicros();
@@ -291,5 +309,10 @@ int main(int argc, char** argv) {
   PrintRoundTrip("echo", "under attack", echoAttacked);
   std::printf("honest seat p99 ratio      hub %.2f, echo %.2f (attack / idle)\n", Ratio(attacked, quiet),
               Ratio(echoAttacked, echoQuiet));
+  const double echoAttackedP99 = echoAttacked.PercentileMs(0.99);
+  if (echoAttackedP99 > 0)
+    std::printf("honest seat p99 under attack, hub / echo  %.2f (goal at most 2)\n",
+                attacked.PercentileMs(0.99) / echoAttackedP99);
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

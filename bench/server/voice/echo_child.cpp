@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <merix/netmodule.h>
+
 #include "epoll_echo_server.h"
 #include "hub_child.h"
 
@@ -19,7 +21,7 @@ EchoChild::EchoChild() {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // the server's thread inherits the mask
     {
-      EpollEchoServer server;
+      EpollEchoServer server(AfxNetModuleThreadCount());
       const WORD port = server.port();
       (void)!write(pipeEnds[1], &port, sizeof port);
       close(pipeEnds[1]);

@@ -1,5 +1,6 @@
 // The yardstick of the load tool: the minimal epoll echo server in a child process of its own,
-// as the hub is, so that each side of the swarm has its own descriptor limit.
+// as the hub is, so that each side of the swarm has its own descriptor limit. It runs as many
+// threads as the hub's server module serves its connections on.
 #pragma once
 #include <sys/types.h>
 

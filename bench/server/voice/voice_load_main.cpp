@@ -1,10 +1,14 @@
 // Load tool: N seats (hello and settings request every 3 s, each seat on its own
-// 127.0.x.y address) and one console against the real hub, then the same swarm against a minimal
-// epoll echo server. Prints both round trips (p50, p99, p99.9), the call-to-console relay time,
-// each server's CPU use and the ratio of the p99s.
+// 127.0.x.y address) and one console against the real hub, and the same swarm against a minimal
+// epoll echo server with as many threads as the hub's server module. The two take turns over a few
+// rounds, their order drawn anew each round, so that what else the machine runs falls on both
+// alike. Prints both round trips (p50, p99, p99.9), the call-to-console relay time, each server's
+// CPU use and CPU per request, and the ratios of the p99s and of the CPU per request.
 //
-//   bench_voice_load [--seats N] [--seconds S] [--threads T] [--calls PER_SECOND]
+//   bench_voice_load [--seats N] [--seconds S] [--threads T] [--calls PER_SECOND] [--rounds R]
+// S is each server's measured time in all, spread over the R rounds.
 #include "echo_child.h"
+#include "interleave.h"
 #include "hub_child.h"
 #include "loopback_requests.h"
 #include "latency.h"
@@ -25,6 +29,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -51,19 +57,51 @@ void listenForPushes(int fd, const CallLedger& calls, LatencySamples& relay, std
   }
 }
 
-void printRun(const char* server, const SwarmRun& run, LatencySamples& roundTrips, int helloIntervalMs) {
-  std::printf("%-6s seats %d connected, %ld requests sent, %ld answered (%.0f per second), server cpu %.1f %%\n",
-              server, run.connected, run.sent, run.answered, run.answered / (run.seconds + helloIntervalMs / 1000.0),
-              run.serverCpu);
+// The runs of one server over the rounds, added up.
+struct Rounds {
+  int connected = 0;  // the fewest of any round
+  long sent = 0;
+  long answered = 0;
+  double seconds = 0;
+  double cpuSeconds = 0;
+
+  void Add(const SwarmRun& run, int helloIntervalMs) {
+    connected = seconds == 0 ? run.connected : std::min(connected, run.connected);
+    sent += run.sent;
+    answered += run.answered;
+    // Requests of the warm-up are answered too: they count over the whole run.
+    const double withWarmUp = run.seconds + helloIntervalMs / 1000.0;
+    seconds += withWarmUp;
+    cpuSeconds += run.serverCpu / 100 * withWarmUp;
+  }
+  double CpuPercent() const { return seconds > 0 ? 100 * cpuSeconds / seconds : 0; }
+  double CpuMicrosPerRequest() const { return answered > 0 ? 1e6 * cpuSeconds / static_cast<double>(answered) : 0; }
+};
+
+void printRun(const char* server, const Rounds& run, LatencySamples& roundTrips) {
+  std::printf(
+      "%-6s seats %d connected, %ld requests sent, %ld answered (%.0f per second), server cpu %.1f %% "
+      "(%.1f us per request)\n",
+      server, run.connected, run.sent, run.answered, run.answered / run.seconds, run.CpuPercent(),
+      run.CpuMicrosPerRequest());
   std::printf("%-6s round trip  p50 %.3f ms  p99 %.3f ms  p99.9 %.3f ms  (%zu samples)\n", server,
               roundTrips.PercentileMs(0.50), roundTrips.PercentileMs(0.99), roundTrips.PercentileMs(0.999),
               roundTrips.Count());
+}
+
+int roundsOption(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--rounds") return std::max(1, std::atoi(argv[i + 1]));
+  return 3;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const SwarmOptions options = ParseSwarmOptions(argc, argv, {});
+  const int rounds = roundsOption(argc, argv);
+  const int roundSeconds = std::max(1, options.seconds / rounds);
+  std::printf("load average at the start: %s\n", LoadAverage().c_str());
   const long descriptors = RaiseDescriptorLimit();
   EchoChild echo;  // forks: before any thread
   if (descriptors < options.swarm.seats + 100 || echo.Port() == 0) {
@@ -113,12 +151,27 @@ int main(int argc, char** argv) {
   const std::string settings = "{\"needcastip\":false,\"arrowtalk\":true,\"callinterval\":30,\"volume\":100}";
   AskOnce("127.0.0.2", swarm.port, CMD_SAVE_SYSSET, &settings);
 
-  const size_t callCapacity = static_cast<size_t>(options.seconds + 10) * (swarm.callsPerSecond + 1) * 2;
-  LatencySamples hubTrips, relay;
-  CallLedger calls(callCapacity);
+  const size_t callCapacity = static_cast<size_t>(roundSeconds + 10) * (swarm.callsPerSecond + 1) * 2 * rounds;
+  LatencySamples hubTrips, relay, echoTrips;
+  CallLedger calls(callCapacity), echoCalls(callCapacity);
   std::atomic<bool> done{false};
   std::thread pushes(listenForPushes, console, std::cref(calls), std::ref(relay), std::ref(done));
-  const SwarmRun hubRun = RunSwarm(swarm, options.seconds, hubTrips, calls, [&] { return hub->CpuSeconds(); });
+  // The same swarm against the echo server: every request comes back as its own reply.
+  SwarmConfig echoSwarm = swarm;
+  echoSwarm.port = echo.Port();
+  Rounds hubRun, echoRun;
+  std::mt19937 order(std::random_device{}());
+  for (int round = 0; round < rounds; ++round) {
+    const auto runHub = [&] {
+      hubRun.Add(RunSwarm(swarm, roundSeconds, hubTrips, calls, [&] { return hub->CpuSeconds(); }),
+                 swarm.helloIntervalMs);
+    };
+    const auto runEcho = [&] {
+      echoRun.Add(RunSwarm(echoSwarm, roundSeconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); }),
+                  swarm.helloIntervalMs);
+    };
+    InTurn(order, runHub, runEcho);
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   done = true;
   pushes.join();
@@ -126,21 +179,17 @@ int main(int argc, char** argv) {
   hub.reset();
   std::filesystem::remove_all(folder);
 
-  // The same swarm against the echo server: every request comes back as its own reply.
-  SwarmConfig echoSwarm = swarm;
-  echoSwarm.port = echo.Port();
-  LatencySamples echoTrips;
-  CallLedger echoCalls(callCapacity);
-  const SwarmRun echoRun =
-      RunSwarm(echoSwarm, options.seconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); });
-
-  std::printf("%d seats, %d threads, %d s measured after %d ms of warm-up\n", swarm.seats, swarm.threads,
-              options.seconds, swarm.helloIntervalMs);
-  printRun("hub", hubRun, hubTrips, swarm.helloIntervalMs);
+  std::printf("%d seats, %d threads, %d rounds of %d s each, measured after %d ms of warm-up\n", swarm.seats,
+              swarm.threads, rounds, roundSeconds, swarm.helloIntervalMs);
+  printRun("hub", hubRun, hubTrips);
   std::printf("hub    call to console  p50 %.3f ms  p99 %.3f ms  (%zu of %ld calls)\n", relay.PercentileMs(0.50),
               relay.PercentileMs(0.99), relay.Count(), calls.Sent());
-  printRun("echo", echoRun, echoTrips, swarm.helloIntervalMs);
+  printRun("echo", echoRun, echoTrips);
   std::printf("hub p99 / echo p99  %.2f (goal at most 2)\n",
               hubTrips.PercentileMs(0.99) / echoTrips.PercentileMs(0.99));
+  if (echoRun.CpuMicrosPerRequest() > 0)
+    std::printf("hub cpu per request / echo's  %.2f (goal at most 1.2)\n",
+                hubRun.CpuMicrosPerRequest() / echoRun.CpuMicrosPerRequest());
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

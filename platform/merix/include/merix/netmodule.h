@@ -3,6 +3,8 @@
 // then sends the reply the callback wrote.
 #pragma once
 
+#include <cstddef>
+
 #include <win/types.h>
 
 namespace merix {
@@ -58,3 +60,5 @@ class INetModule {
 
 // A new server module; connection identifiers are never reused while it lives.
 bool AfxCreateINetModule(merix::INetModule** module);
+// The threads a server module serves its connections on (its listener's own thread aside).
+size_t AfxNetModuleThreadCount();

@@ -1,9 +1,10 @@
 #include "net_connection.h"
 
-#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
+#include <cerrno>
+#include <cstring>
 
 #include <merix/log.h>
 #include <merix/package_header.h>
@@ -32,83 +33,106 @@ const wchar_t* CheckText(PackageHeaderCheck check) {
 
 }  // namespace
 
-NetConnection::NetConnection(NetServer& server, boost::asio::ip::tcp::socket socket, SOCKET id, DWORD ipv4)
-    : m_server(server),
-      m_socket(std::move(socket)),
-      m_id(id),
-      m_ipv4(ipv4),
-      m_incompleteTimer(m_socket.get_executor()) {}
+NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4)
+    : m_server(server), m_reactor(reactor), m_fd(fd), m_id(id), m_ipv4(ipv4) {}
+
+NetConnection::~NetConnection() {
+  if (m_fd >= 0) ::close(m_fd);  // never begun: the module stopped first
+}
 
 void NetConnection::Begin() {
-  boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+  m_reactor.Post([self = shared_from_this()] {
     try {
       self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
     } catch (...) {
       AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
     }
-    self->ReadMore();
+    self->m_begun = true;
+    if (self->m_fd < 0 || !self->m_reactor.Watch(self->m_fd, self.get())) {
+      self->Finish();
+      return;
+    }
+    // The first bytes are waiting already: the doorway let the connection in for them.
+    self->ReadAll(false);
   });
 }
 
 void NetConnection::Queue(std::vector<BYTE> bytes) {
-  boost::asio::post(m_socket.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)] {
+  m_reactor.Post([self = shared_from_this(), bytes = std::move(bytes)] {
     if (self->m_finished || self->m_closing) return;
     if (self->Append(bytes.data(), bytes.size())) self->WriteMore();
   });
 }
 
 void NetConnection::Shutdown() {
-  boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+  m_reactor.Post([self = shared_from_this()] {
     self->m_closing = true;
     if (self->m_writing.empty() && self->m_pending.empty()) self->CloseSocket();
   });
 }
 
 void NetConnection::Abort() {
-  boost::asio::post(m_socket.get_executor(), [self = shared_from_this()] { self->CloseSocket(); });
+  m_reactor.Post([self = shared_from_this()] { self->CloseSocket(); });
 }
 
 void NetConnection::CloseSocket() {
-  boost::system::error_code ignored;
-  m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
-  m_socket.close(ignored);  // the pending read ends, and with it the connection
-}
-
-void NetConnection::ReadMore() {
-  const std::span<BYTE> room = m_framer.Room();
-  m_socket.async_read_some(boost::asio::buffer(room.data(), room.size()),
-                           [self = shared_from_this()](const boost::system::error_code& error, size_t count) {
-                             self->OnRead(error, count);
-                           });
-}
-
-void NetConnection::OnRead(const boost::system::error_code& error, size_t count) {
-  if (error) {
-    Finish();
-    return;
+  if (m_fd >= 0) {
+    ::shutdown(m_fd, SHUT_RDWR);
+    ::close(m_fd);
+    m_fd = -1;
   }
+  if (m_begun) Finish();
+}
+
+void NetConnection::OnEvents(uint32_t events) {
+  if (m_finished) return;                // closed by a task of the same wait
+  const auto self = shared_from_this();  // Finish lets the server drop its hold
+  // A peer that has finished sending: read on to its end, which no later report would announce.
+  const bool ended = events & (EPOLLRDHUP | EPOLLERR | EPOLLHUP);
+  if (ended || (events & EPOLLIN)) ReadAll(ended);
+  if (!m_finished && m_waitingWritable && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
+    m_waitingWritable = false;
+    WriteMore();
+  }
+}
+
+// The reactor reports each arrival of bytes once; a read that leaves room in the buffer has taken
+// all the socket held, so the next read waits for the next report rather than coming back empty.
+void NetConnection::ReadAll(bool toTheEnd) {
+  while (!m_finished) {
+    const std::span<BYTE> room = m_framer.Room();
+    const ssize_t count = ::recv(m_fd, room.data(), room.size(), 0);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the last read took the bytes
+    if (count < 0 && errno == EINTR) continue;
+    if (count == 0) WriteMore();  // the peer has finished sending: replies to its last requests still go
+    if (count <= 0 || !TakeBytes(static_cast<size_t>(count))) {
+      Finish();
+      return;
+    }
+    if (static_cast<size_t>(count) < room.size() && !toTheEnd) break;
+  }
+  WriteMore();
+}
+
+bool NetConnection::TakeBytes(size_t count) {
   m_framer.Received(count);
   const bool wasIncomplete = m_incompleteSince != std::chrono::steady_clock::time_point{};
   bool delivered = false;
-  if (!DeliverWholePackages(delivered)) {
-    Finish();
-    return;
-  }
+  if (!DeliverWholePackages(delivered)) return false;
   if (m_framer.Buffered() == 0) {
     m_incompleteSince = {};
   } else if (!wasIncomplete || delivered) {
     m_incompleteSince = std::chrono::steady_clock::now();  // a new package has begun
   }
   WatchIncomplete();
-  WriteMore();
-  ReadMore();
+  return true;
 }
 
 bool NetConnection::DeliverWholePackages(bool& delivered) {
   for (;;) {
     switch (m_framer.Next()) {
       case PackageFramer::Cut::Partial:
-        return true;  // ReadMore makes room as bytes come
+        return true;  // Room() makes room as bytes come
       case PackageFramer::Cut::Bad: {
         wchar_t ip[20];
         DWORD magic;
@@ -130,10 +154,11 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
 void NetConnection::WatchIncomplete() {
   if (m_incompleteTimerArmed || m_incompleteSince == std::chrono::steady_clock::time_point{}) return;
   m_incompleteTimerArmed = true;
-  m_incompleteTimer.expires_at(m_incompleteSince + m_server.IncompleteTimeout());
-  m_incompleteTimer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
-    self->m_incompleteTimerArmed = false;
-    if (!error) self->OnIncompleteTimer();
+  m_reactor.RunAt(m_incompleteSince + m_server.IncompleteTimeout(), [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) {
+      self->m_incompleteTimerArmed = false;
+      self->OnIncompleteTimer();
+    }
   });
 }
 
@@ -179,33 +204,43 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
 }
 
 void NetConnection::WriteMore() {
-  if (!m_writing.empty() || !m_socket.is_open()) return;
-  if (m_pending.empty()) {
-    if (m_closing) CloseSocket();
-    return;
+  if (m_waitingWritable || m_fd < 0) return;
+  for (;;) {
+    if (m_writing.empty()) {
+      if (m_pending.empty()) break;
+      m_writing.swap(m_pending);
+      m_written = 0;
+    }
+    const ssize_t sent = ::send(m_fd, m_writing.data() + m_written, m_writing.size() - m_written, MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      m_waitingWritable = true;  // the reactor tells when there is room again
+      return;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0) {
+      CloseSocket();
+      return;
+    }
+    m_written += static_cast<size_t>(sent);
+    if (m_written < m_writing.size()) continue;
+    m_writing.clear();
+    try {
+      m_server.Callback()->OnSent(&m_server, m_id);
+    } catch (...) {
+    }
   }
-  m_writing.swap(m_pending);
-  boost::asio::async_write(m_socket, boost::asio::buffer(m_writing),
-                           [self = shared_from_this()](const boost::system::error_code& error, size_t) {
-                             self->m_writing.clear();
-                             if (error) {
-                               self->CloseSocket();  // the read ends and finishes the connection
-                               return;
-                             }
-                             try {
-                               self->m_server.Callback()->OnSent(&self->m_server, self->m_id);
-                             } catch (...) {
-                             }
-                             self->WriteMore();
-                           });
+  if (m_closing) CloseSocket();
 }
 
 void NetConnection::Finish() {
   if (m_finished) return;
   m_finished = true;
-  m_incompleteTimer.cancel();
-  boost::system::error_code ignored;
-  m_socket.close(ignored);
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  m_reactor.Forget();
+  m_reactor.KeepForBatch(shared_from_this());
   m_server.GiveBackPlace(m_ipv4);
   try {
     m_server.Callback()->OnClose(&m_server, m_id);

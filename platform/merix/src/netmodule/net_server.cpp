@@ -14,11 +14,6 @@
 namespace merix_internal {
 namespace {
 
-// A thread per two cores, two to four: each thread also carries its share of connections that
-// only open and close, so more of them keep an honest seat's wait short while peers churn
-// (bench_hub_soak, bench_voice_load); a café's load needs no more.
-size_t ThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
-
 // Room for a large café's seats and consoles on one service, with descriptors to spare for the rest.
 constexpr int kDefaultMaxConnections = 12000;
 // Far above what one seat, console or agent opens; far below the service's limit.
@@ -41,14 +36,9 @@ void NetServer::Release() {
 
 int NetServer::Start(WORD port, DWORD ipv4) {
   std::lock_guard control(m_control);
-  if (!m_contexts.empty() || !m_callback) return EINVAL;
-  std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
-  for (size_t i = ThreadCount(); i > 0; --i) {
-    contexts.push_back(std::make_unique<boost::asio::io_context>(1));
-    // A socket object makes its thread's reactor (epoll, eventfd, timer descriptors) now rather than
-    // with the first connection: the module's own descriptors stay the same from start to stop.
-    Socket{*contexts.back()};
-  }
+  if (!m_reactors.empty() || !m_callback) return EINVAL;
+  std::vector<std::unique_ptr<Reactor>> reactors;
+  for (size_t i = AfxNetModuleThreadCount(); i > 0; --i) reactors.push_back(std::make_unique<Reactor>());
   auto listening = std::make_unique<boost::asio::io_context>(1);
   auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*listening);
   boost::asio::ip::address_v4::bytes_type bytes;
@@ -74,21 +64,20 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_overdueLoggedAt = {};
   m_refusalLoggedAt.clear();
   m_listening = std::move(listening);
-  m_contexts = std::move(contexts);
+  m_reactors = std::move(reactors);
   m_acceptor = std::move(acceptor);
   m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
-  for (auto& context : m_contexts) m_work.emplace_back(context->get_executor());
   AcceptNext();
   m_threads.emplace_back([io = m_listening.get()] { io->run(); });
-  for (auto& context : m_contexts) m_threads.emplace_back([io = context.get()] { io->run(); });
+  for (auto& reactor : m_reactors) m_threads.emplace_back([loop = reactor.get()] { loop->Run(); });
   m_callback->OnStarted();
   return 0;
 }
 
 void NetServer::Stop() {
   std::lock_guard control(m_control);
-  if (m_contexts.empty()) return;
+  if (m_reactors.empty()) return;
   std::vector<std::shared_ptr<NetConnection>> live;
   {
     std::lock_guard lock(m_connectionsMutex);
@@ -105,14 +94,14 @@ void NetServer::Stop() {
   });
   for (auto& connection : live) connection->Abort();
   live.clear();
-  // Once every connection has finished (OnClose included) the threads run out of work.
-  m_work.clear();
+  // Once every connection has finished (OnClose included) the loops end.
+  for (auto& reactor : m_reactors) reactor->StopWhenIdle();
   for (auto& t : m_threads) t.join();
   m_threads.clear();
   m_retry.reset();
   m_doorwayTimer.reset();
   m_acceptor.reset();
-  m_contexts.clear();
+  m_reactors.clear();
   m_listening.reset();
   m_port = 0;
 }
@@ -219,24 +208,22 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
   boost::system::error_code ignored;
   socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   // From here on the connection lives on a thread of the pool.
-  boost::asio::io_context& home = *m_contexts[m_nextContext++ % m_contexts.size()];
+  Reactor& home = *m_reactors[m_nextReactor++ % m_reactors.size()];
   const int fd = socket->release(ignored);
-  Socket moved(home);
-  if (fd >= 0) moved.assign(boost::asio::ip::tcp::v4(), fd, ignored);
-  if (fd < 0 || ignored) {
-    if (fd >= 0) ::close(fd);
+  if (fd < 0) {
     std::lock_guard lock(m_connectionsMutex);
     CountOut(ipv4);
     return;
   }
-  auto connection = std::make_shared<NetConnection>(*this, std::move(moved), m_nextId++, ipv4);
+  auto connection = std::make_shared<NetConnection>(*this, home, fd, m_nextId++, ipv4);
   {
     std::lock_guard lock(m_connectionsMutex);
     if (m_stopping) {
       CountOut(ipv4);
-      return;
+      return;  // the connection closes its descriptor as it goes
     }
     m_connections.emplace(connection->Id(), connection);
+    home.Adopt();  // before Stop can see the connection: the loop outlives it
   }
   connection->Begin();
 }
@@ -339,6 +326,10 @@ bool NetServer::Close(SOCKET connection) {
 }
 
 }  // namespace merix_internal
+
+// A thread per two cores, two to four: a callback that takes long holds up only the connections
+// of its thread, and a café's load needs no more.
+size_t AfxNetModuleThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
 
 bool AfxCreateINetModule(merix::INetModule** module) {
   if (!module) return false;

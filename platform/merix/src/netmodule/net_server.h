@@ -17,7 +17,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -25,6 +24,7 @@
 #include <merix/netmodule.h>
 
 #include "net_connection.h"
+#include "reactor.h"
 
 namespace merix_internal {
 
@@ -89,12 +89,10 @@ class NetServer : public merix::INetModule {
   merix::INetCallback* m_callback = nullptr;
   std::mutex m_control;  // Start and Stop
 
-  using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
   // The listener has a thread of its own: a callback that takes long never holds up accepting.
   std::unique_ptr<boost::asio::io_context> m_listening;
-  std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;
-  std::vector<WorkGuard> m_work;
-  size_t m_nextContext = 0;  // round robin over m_contexts for new connections
+  std::vector<std::unique_ptr<Reactor>> m_reactors;
+  size_t m_nextReactor = 0;  // round robin over m_reactors for new connections
   // The listener's thread only: accepted connections that have not sent anything yet, in the order
   // of their accept and so of their deadlines.
   Doorway m_doorway;

@@ -1,0 +1,111 @@
+#include "reactor.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace merix_internal {
+namespace {
+
+// The loop running on this thread, if any: tasks it posts to itself need no wake.
+thread_local Reactor* t_running = nullptr;
+
+constexpr int kEventsPerWait = 256;
+
+}  // namespace
+
+Reactor::Reactor() : m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  epoll_event wake{EPOLLIN, {.ptr = nullptr}};
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &wake);
+}
+
+Reactor::~Reactor() {
+  close(m_wake);
+  close(m_epoll);
+}
+
+void Reactor::Run() {
+  t_running = this;
+  epoll_event events[kEventsPerWait];
+  for (;;) {
+    RunTasks();
+    if (m_stopWhenIdle && m_adopted == 0) break;
+    const int n = epoll_wait(m_epoll, events, kEventsPerWait, WaitMilliseconds());
+    // Tasks first: a reply never overtakes bytes handed over before its request arrived.
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.ptr != nullptr) continue;
+      uint64_t count;
+      (void)!read(m_wake, &count, sizeof count);
+      {
+        std::lock_guard lock(m_tasksMutex);
+        m_wakePending = false;
+      }
+      RunTasks();
+    }
+    for (int i = 0; i < n; ++i)
+      if (events[i].data.ptr != nullptr) static_cast<Watcher*>(events[i].data.ptr)->OnEvents(events[i].events);
+    m_keptForBatch.clear();
+    RunDueTimers();
+  }
+  // Timers of connections gone and tasks that came too late are dropped with the loop.
+  m_timers = {};
+  t_running = nullptr;
+}
+
+void Reactor::Post(Task task) {
+  bool wake = false;
+  {
+    std::lock_guard lock(m_tasksMutex);
+    m_tasks.push_back(std::move(task));
+    if (t_running != this && !m_wakePending) wake = m_wakePending = true;
+  }
+  if (wake) {
+    const uint64_t one = 1;
+    (void)!write(m_wake, &one, sizeof one);
+  }
+}
+
+void Reactor::KeepForBatch(std::shared_ptr<void> watcher) { m_keptForBatch.push_back(std::move(watcher)); }
+
+void Reactor::StopWhenIdle() {
+  Post([this] { m_stopWhenIdle = true; });
+}
+
+bool Reactor::Watch(int fd, Watcher* watcher) {
+  epoll_event e{EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET, {.ptr = watcher}};
+  return epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
+void Reactor::RunAt(Clock::time_point when, Task task) { m_timers.push({when, m_timerOrder++, std::move(task)}); }
+
+int Reactor::WaitMilliseconds() const {
+  {
+    std::lock_guard lock(m_tasksMutex);
+    if (!m_tasks.empty()) return 0;
+  }
+  if (m_timers.empty()) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_timers.top().when - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60 * 1000));
+}
+
+void Reactor::RunDueTimers() {
+  if (m_timers.empty()) return;
+  const auto now = Clock::now();
+  while (!m_timers.empty() && m_timers.top().when <= now) {
+    Task task = std::move(const_cast<Timer&>(m_timers.top()).task);
+    m_timers.pop();
+    task();
+  }
+}
+
+void Reactor::RunTasks() {
+  {
+    std::lock_guard lock(m_tasksMutex);
+    m_running.swap(m_tasks);
+  }
+  for (Task& task : m_running) task();
+  m_running.clear();
+}
+
+}  // namespace merix_internal

@@ -1,0 +1,88 @@
+// One thread's event loop of the server module: a bare epoll loop, edge-triggered, with tasks
+// handed over from other threads and timers. A connection reads and writes with plain calls and
+// hears from the loop only when its socket has more to give or room again, so a round trip costs
+// a read, a write and a share of one wait.
+#pragma once
+
+#include <sys/epoll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <queue>
+#include <vector>
+
+namespace merix_internal {
+
+class Reactor {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Task = std::function<void()>;
+
+  // What the loop tells of a descriptor it watches.
+  class Watcher {
+   public:
+    virtual void OnEvents(uint32_t events) = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+
+  Reactor();
+  ~Reactor();
+  Reactor(const Reactor&) = delete;
+  Reactor& operator=(const Reactor&) = delete;
+
+  // The loop, on the thread that owns it; returns once StopWhenIdle was asked and every
+  // connection adopted has been forgotten.
+  void Run();
+  // From any thread: the task runs on the loop's thread, tasks in the order given.
+  void Post(Task task);
+  // From any thread: Run returns as soon as every connection adopted has been forgotten.
+  void StopWhenIdle();
+  // From any thread: a connection now lives on this loop; the loop runs until it is forgotten.
+  void Adopt() { ++m_adopted; }
+  // The loop's thread only.
+  void Forget() { --m_adopted; }
+
+  // The loop's thread only. Watches for input and room to write, each reported once per change;
+  // false when the descriptor cannot be watched. Closing the descriptor ends the watch.
+  bool Watch(int fd, Watcher* watcher);
+  // The loop's thread only: a watcher that has closed its descriptor stays alive until the events
+  // of the current wait are handed out (it ignores them).
+  void KeepForBatch(std::shared_ptr<void> watcher);
+  // The loop's thread only: the task runs at the time or soon after.
+  void RunAt(Clock::time_point when, Task task);
+
+ private:
+  struct Timer {
+    Clock::time_point when;
+    uint64_t order;
+    Task task;
+    bool operator>(const Timer& other) const { return when != other.when ? when > other.when : order > other.order; }
+  };
+
+  int WaitMilliseconds() const;
+  void RunDueTimers();
+  void RunTasks();
+
+  const int m_epoll;
+  const int m_wake;  // an eventfd that wakes the loop for tasks from other threads
+
+  mutable std::mutex m_tasksMutex;  // guards m_tasks and m_wakePending; never held while a task runs
+  std::vector<Task> m_tasks;
+  bool m_wakePending = false;
+
+  // The loop's thread only.
+  std::vector<Task> m_running;
+  std::vector<std::shared_ptr<void>> m_keptForBatch;
+  std::priority_queue<Timer, std::vector<Timer>, std::greater<>> m_timers;
+  uint64_t m_timerOrder = 0;
+  std::atomic<size_t> m_adopted{0};
+  bool m_stopWhenIdle = false;  // the loop's thread only
+};
+
+}  // namespace merix_internal
