@@ -105,6 +105,15 @@ def seeds():
         bytes([0]) + one + b"GET / HTTP/1.1\r\n\r\n" + bytes(30),
         bytes([0]) + header(0xA013, 39),
     ]
+    desk = package(0xA011, narrow('{"msg_host":"BAR","msg_txt":"hi","msg_time":1700000000}'), sequence=3)
+    yield "seat_framing_fuzz", [
+        bytes([2, 0, 1]) + one + two + desk,
+        bytes([1, 5]) + one + two[:30],
+        bytes([0]) + header(0xA011, 0x40000) + bytes(100),
+        bytes([0]) + header(0xA011, 0x40001),
+        bytes([3, 0, 0, 0]) + desk + b"GET / HTTP/1.1\r\n\r\n" + bytes(30),
+        bytes([0]) + header(0xA013, 39),
+    ]
     yield "voice_sev_fuzz", [
         u32(command) + bytes([peer]) + (narrow(body) if body or command == 0xA013 else b"")
         for command, bodies in VOICE.items() for body in bodies for peer in ((0, 1, 2) if command == 0xA013 else (1,))

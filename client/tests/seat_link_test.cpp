@@ -37,6 +37,10 @@ struct Inbox {
   }
 };
 
+// The service here answers nothing; the links below are never given up for that (the answer
+// rule has tests of its own).
+constexpr std::chrono::milliseconds kNeverGivenUp = std::chrono::minutes(10);
+
 class SeatLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,7 +52,7 @@ class SeatLinkTest : public ::testing::Test {
 
   FakeVoiceService m_service;
   Inbox m_inbox;
-  merix::SocketEx m_link;
+  merix::SocketEx m_link{nullptr, kNeverGivenUp};
 };
 
 Bytes Join(const Bytes& a, const Bytes& b) {
@@ -165,6 +169,65 @@ TEST_F(SeatLinkTest, AServiceThatReadsNothingIsGivenUpWithoutWaiting) {
   EXPECT_LT(spent, 1500ms);
   m_service.SetReading(true);
   EXPECT_TRUE(m_service.WaitForSeatClose());
+}
+
+// A link whose service leaves it waiting past the answer limit is given up (the seat then
+// connects anew); the service here reads everything and answers nothing by itself.
+class SeatLinkAnswerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_service.SetAnswering(false);
+    m_link.SetRecvCallback(&Inbox::Take, &m_inbox);
+    ASSERT_TRUE(m_link.StartLoopRecv());
+    ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
+    ASSERT_TRUE(m_service.WaitForLink());
+  }
+  bool SendHello() {
+    const Bytes hello = MakePackage(0xA013, 1, "seat-01");
+    return m_link.Send(hello.data(), static_cast<DWORD>(hello.size()));
+  }
+  bool WaitUntilAnswered() {
+    for (int i = 0; i < 1000 && !m_link.IsAnswered(); ++i) std::this_thread::sleep_for(10ms);
+    return m_link.IsAnswered();
+  }
+
+  FakeVoiceService m_service;
+  Inbox m_inbox;
+  merix::SocketEx m_link{nullptr, 300ms};
+};
+
+TEST_F(SeatLinkAnswerTest, AServiceThatAcceptsAndNeverAnswersIsGivenUp) {
+  ASSERT_TRUE(SendHello());
+  EXPECT_FALSE(m_link.IsAnswered());
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsOpen());
+  EXPECT_EQ(1u, m_service.WaitForCommand(0xA013).size());
+}
+
+TEST_F(SeatLinkAnswerTest, AServiceThatAnsweredAndFellSilentIsGivenUp) {
+  // A package with nothing awaited: no clock runs, the link counts as answered.
+  const Bytes settings = MakePackage(0xA020, 0, "{\"arrowtalk\":true}");
+  ASSERT_TRUE(m_service.Write(settings));
+  ASSERT_TRUE(WaitUntilAnswered());
+  ASSERT_TRUE(SendHello());
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsAnswered());
+  EXPECT_EQ(std::vector<Bytes>{settings}, m_inbox.WaitFor(1));
+}
+
+TEST_F(SeatLinkAnswerTest, APackageLeftHalfReceivedIsDroppedWithItsLinkAndANewLinkWorks) {
+  const Bytes whole = MakePackage(0xA011, 4, "{\"msg_txt\":\"never finished\"}");
+  ASSERT_TRUE(m_service.Write(Bytes(whole.begin(), whole.begin() + 50)));
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsOpen());
+
+  // The rest of the dropped package never joins the next link.
+  ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
+  ASSERT_TRUE(m_service.WaitForLink());
+  const Bytes next = MakePackage(0xA020, 5);
+  ASSERT_TRUE(m_service.Write(next));
+  EXPECT_EQ(std::vector<Bytes>{next}, m_inbox.WaitFor(1));
+  EXPECT_TRUE(m_link.IsAnswered());
 }
 
 TEST(SeatLinkConnect, SendDuringAConnectionAttemptFailsAtOnce) {
