@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <call_admin_view.h>
+#include <calls/call_admin_view.h>
 
 #include <monitor/host_info_table.h>
 #include <monitor/monitor_options.h>

@@ -4,8 +4,8 @@
 // under 50 ms.
 #include <benchmark/benchmark.h>
 
-#include <cast_page.h>
-#include <console_context.h>
+#include <cast/cast_page.h>
+#include <shell/console_context.h>
 
 #include <net/package.h>
 #include <net/protocol/voice_commands.h>

@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <console_messages.h>
-#include <evasion_page.h>
+#include <shell/console_messages.h>
+#include <evasion/evasion_page.h>
 
 #include <monitor/monitor_options.h>
 #include <net/package.h>

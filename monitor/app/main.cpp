@@ -1,4 +1,4 @@
 // The front-desk console. Its application object runs it; the framework's entry point starts it.
-#include "console_app.h"
+#include "shell/console_app.h"
 
 Ctolvanemonitor915App theApp;

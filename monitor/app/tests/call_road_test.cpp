@@ -3,10 +3,10 @@
 #include "console_fixture.h"
 #include "../../tests/package_bytes.h"
 
-#include <chat_window.h>
-#include <console_messages.h>
-#include <main_frame.h>
-#include <tray_alert.h>
+#include <calls/chat_window.h>
+#include <shell/console_messages.h>
+#include <shell/main_frame.h>
+#include <shell/tray_alert.h>
 
 #include <monitor/net_work.h>
 #include <monitor/seat_push.h>

@@ -2,8 +2,8 @@
 // what it keeps in the text-voice table and offers again in the text combo, and what it refuses.
 #include "console_fixture.h"
 
-#include <cast_bottom_panel.h>
-#include <console_messages.h>
+#include <cast/cast_bottom_panel.h>
+#include <shell/console_messages.h>
 
 #include <ui/combo_box.h>
 #include <ui/edit.h>

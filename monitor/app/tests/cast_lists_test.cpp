@@ -2,7 +2,7 @@
 // delegates report, removal by tag and hit tests under scrolling.
 #include "frame_fixture.h"
 
-#include <cast_lists.h>
+#include <cast/cast_lists.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "console_fixture.h"
 
-#include <cast_page.h>
+#include <cast/cast_page.h>
 
 #include <net/package.h>
 

@@ -3,11 +3,11 @@
 // the replies up while a dialog or a box is open.
 #include "cast_page_fixture.h"
 
-#include <common_cast_dlg.h>
-#include <console_messages.h>
-#include <idle_seat_cast_dlg.h>
-#include <theme_dlg.h>
-#include <timed_cast_dlg.h>
+#include <cast/common_cast_dlg.h>
+#include <shell/console_messages.h>
+#include <cast/idle_seat_cast_dlg.h>
+#include <cast/theme_dlg.h>
+#include <cast/timed_cast_dlg.h>
 
 #include <monitor/net_work.h>
 #include <net/json/json_body.h>

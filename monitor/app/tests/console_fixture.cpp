@@ -1,6 +1,6 @@
 #include "console_fixture.h"
 
-#include <tray_alert.h>
+#include <shell/tray_alert.h>
 
 #include <monitor/net_work.h>
 #include <net/package.h>

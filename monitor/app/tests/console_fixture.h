@@ -5,9 +5,9 @@
 #include "../../tests/package_bytes.h"
 #include "frame_fixture.h"  // During: a step inside the next modal loop
 
-#include <console_context.h>
-#include <console_workers.h>
-#include <main_frame.h>
+#include <shell/console_context.h>
+#include <shell/console_workers.h>
+#include <shell/main_frame.h>
 
 #include <merix/testing/temp_home.h>
 #include <net/testing/recording_peer.h>

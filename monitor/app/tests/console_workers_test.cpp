@@ -1,6 +1,6 @@
 // The console's background threads end promptly even while the server does not answer.
-#include <console_context.h>
-#include <console_workers.h>
+#include <shell/console_context.h>
+#include <shell/console_workers.h>
 
 #include <merix/testing/temp_home.h>
 #include <net/testing/black_hole_port.h>

@@ -3,8 +3,8 @@
 #include "console_fixture.h"
 #include "evasion_packages.h"
 
-#include <console_messages.h>
-#include <evasion_page.h>
+#include <shell/console_messages.h>
+#include <evasion/evasion_page.h>
 
 #include <arpa/inet.h>
 

@@ -5,7 +5,7 @@
 #include "../../tests/package_bytes.h"
 #include "evasion_packages.h"
 
-#include <evasion_requests.h>
+#include <evasion/evasion_requests.h>
 
 #include <merix/log.h>
 #include <merix/testing/temp_home.h>

@@ -1,7 +1,7 @@
 // The host list: its button zone, its selection by clicks and the queries its owners read.
 #include "console_fixture.h"
 
-#include <host_list.h>
+#include <evasion/host_list.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // silent cloud service ends in "登陆超时!", and a stored value too long to keep is refused aloud.
 #include "console_fixture.h"
 
-#include <logon_dlg.h>
+#include <shell/logon_dlg.h>
 
 #include <merix/config.h>
 #include <merix/log.h>

@@ -3,8 +3,8 @@
 // alerts dragged out of the way and what the console's log is told.
 #include "console_fixture.h"
 
-#include <console_messages.h>
-#include <tray_alert.h>
+#include <shell/console_messages.h>
+#include <shell/tray_alert.h>
 
 #include <merix/log.h>
 #include <net/testing/log_file.h>

@@ -3,9 +3,9 @@
 // holds, and nothing the voice end answers reaches the service's reader.
 #include "cast_page_fixture.h"
 
-#include <console_messages.h>
-#include <main_view.h>
-#include <service_reply.h>
+#include <shell/console_messages.h>
+#include <shell/main_view.h>
+#include <shell/service_reply.h>
 
 #include <monitor/list_cut.h>
 #include <monitor/net_work_for_voice.h>

@@ -2,7 +2,7 @@
 // back, the refusals of missing sounds, the pages' scrolling and the volume's keys, wheel and knob.
 #include "console_fixture.h"
 
-#include <settings_dlg.h>
+#include <settings/settings_dlg.h>
 
 #include <gdiplus/image.h>
 #include <ui/canvas.h>

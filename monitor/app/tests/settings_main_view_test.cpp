@@ -3,8 +3,8 @@
 // message box is open, its replies applied on the window thread.
 #include "console_fixture.h"
 
-#include <main_view.h>
-#include <settings_dlg.h>
+#include <shell/main_view.h>
+#include <settings/settings_dlg.h>
 
 #include <monitor/net_work.h>
 #include <net/json/json_body.h>

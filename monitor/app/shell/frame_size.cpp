@@ -1,0 +1,24 @@
+#include "shell/frame_size.h"
+
+#include <win/system.h>
+
+SIZE MainFrameSize(const RECT& workArea) {
+  const int width = workArea.right - workArea.left;
+  return width > 1920 ? SIZE{1580, 970} : SIZE{800, 560};
+}
+
+RECT MainFrameRect(const RECT& workArea) {
+  const SIZE size = MainFrameSize(workArea);
+  const int x = (workArea.right - workArea.left - size.cx) / 2;
+  const int y = (workArea.bottom - workArea.top - size.cy) / 2;
+  return RECT{x, y, x + size.cx, y + size.cy};
+}
+
+RECT CenteredInMainFrame(int width, int height) {
+  RECT area{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const RECT frame = MainFrameRect(area);
+  const int x = frame.left + (frame.right - frame.left - width) / 2;
+  const int y = frame.top + (frame.bottom - frame.top - height) / 2;
+  return RECT{x, y, x + width, y + height};
+}
