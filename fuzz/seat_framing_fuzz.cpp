@@ -6,41 +6,17 @@
 #include <cstring>
 #include <vector>
 
-#include <merix/package_header.h>
-
 #include "fuzz_input.h"
 #include "seat_framing.h"
+#include "stream_cut.h"
 
 using merix::SEAT_LINK_BUFFER;
 using merix::SeatFramer;
 
 namespace {
 
-struct SeatCut {
-  std::vector<std::vector<BYTE>> packages;
-  bool broken = false;
-  size_t rest = 0;  // bytes of an unfinished package at the end
-};
-
-SeatCut WholeStreamCut(const std::vector<BYTE>& stream) {
-  SeatCut cut;
-  size_t at = 0;
-  while (stream.size() - at >= PACKAGE_HEADER_SIZE) {
-    if (CheckPackageHeader(stream.data() + at, SEAT_LINK_BUFFER) != PackageHeaderCheck::Ok) {
-      cut.broken = true;
-      return cut;
-    }
-    const size_t length = PackageLength(stream.data() + at);
-    if (stream.size() - at < length) break;
-    cut.packages.emplace_back(stream.begin() + at, stream.begin() + at + length);
-    at += length;
-  }
-  cut.rest = stream.size() - at;
-  return cut;
-}
-
-SeatCut FramerCut(SeatFramer& framer, const std::vector<BYTE>& stream, const std::vector<BYTE>& readSizes) {
-  SeatCut cut;
+StreamCut SeatFramerCut(SeatFramer& framer, const std::vector<BYTE>& stream, const std::vector<BYTE>& readSizes) {
+  StreamCut cut;
   const SeatFramer::Deliver keep = [&](BYTE* package, DWORD length) {
     cut.packages.emplace_back(package, package + length);
     delete[] package;
@@ -56,7 +32,7 @@ SeatCut FramerCut(SeatFramer& framer, const std::vector<BYTE>& stream, const std
     fed += count;
     if (!framer.Received(count, keep)) {
       Promise(framer.Held() == 0, "a broken stream leaves nothing held");
-      cut.broken = true;
+      cut.bad = true;
       return cut;
     }
     Promise(framer.Held() < SEAT_LINK_BUFFER, "no whole package stays held");
@@ -73,10 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   const std::vector<BYTE> readSizes = input.Take(input.Byte() % 8);
   const std::vector<BYTE> stream = input.Rest();
-  const SeatCut expected = WholeStreamCut(stream);
-  const SeatCut got = FramerCut(framer, stream, readSizes);
-  Promise(got.packages == expected.packages, "the same packages as the whole stream's cut");
-  Promise(got.broken == expected.broken, "the same verdict on a broken header");
-  Promise(got.broken || got.rest == expected.rest, "the same unfinished rest");
+  PromiseSameCut(SeatFramerCut(framer, stream, readSizes), CutWholeStream(stream, SEAT_LINK_BUFFER));
   return 0;
 }

@@ -92,6 +92,15 @@ class SeatSessionTest : public ::testing::Test {
     return m_link.IsAnswered();
   }
   void Deliver(const Bytes& p) { m_session.OnPacket(p.data(), static_cast<DWORD>(p.size())); }
+  void ExpectCallAndChatStoredAsNotSent() {
+    EXPECT_FALSE(m_session.CallAdmin());
+    EXPECT_FALSE(m_session.SendChatMsg(L"有人吗"));
+    const auto records = m_store.Records();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_FALSE(records[0].sent);
+    EXPECT_FALSE(records[1].sent);
+    EXPECT_EQ(L"有人吗", records[1].text);
+  }
 
   merix_testing::TempHome m_home;
   FakeVoiceService m_service;
@@ -130,26 +139,13 @@ TEST_F(SeatSessionTest, CallLeavesAsJsonAndIsStoredAsSent) {
   EXPECT_TRUE(records[0].sent);
 }
 
-TEST_F(SeatSessionTest, CallAndChatWhileTheLinkIsDownAreStoredAsNotSent) {
-  EXPECT_FALSE(m_session.CallAdmin());
-  EXPECT_FALSE(m_session.SendChatMsg(L"有人吗"));
-  const auto records = m_store.Records();
-  ASSERT_EQ(2u, records.size());
-  EXPECT_FALSE(records[0].sent);
-  EXPECT_FALSE(records[1].sent);
-  EXPECT_EQ(L"有人吗", records[1].text);
-}
+TEST_F(SeatSessionTest, CallAndChatWhileTheLinkIsDownAreStoredAsNotSent) { ExpectCallAndChatStoredAsNotSent(); }
 
 // A service that accepts and never answers is no link: nothing the user sends goes to it.
 TEST_F(SeatSessionTest, CallAndChatOnALinkTheServiceNeverAnsweredAreStoredAsNotSent) {
   m_service.SetAnswering(false);
   ASSERT_TRUE(m_session.ConnectAndHello());
-  EXPECT_FALSE(m_session.CallAdmin());
-  EXPECT_FALSE(m_session.SendChatMsg(L"有人吗"));
-  const auto records = m_store.Records();
-  ASSERT_EQ(2u, records.size());
-  EXPECT_FALSE(records[0].sent);
-  EXPECT_FALSE(records[1].sent);
+  ExpectCallAndChatStoredAsNotSent();
   // The link keeps order: a second hello arrives after anything sent before it.
   ASSERT_TRUE(m_session.ConnectAndHello());
   ASSERT_EQ(2u, m_service.WaitForCommand(CMD_CLIENT_HELLO, 2).size());

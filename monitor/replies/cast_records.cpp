@@ -1,4 +1,4 @@
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <monitor/list_cut.h>
 #include <net/protocol/voice_commands.h>
