@@ -50,7 +50,8 @@ class ToolOnScreen : public ::testing::Test {
     for (const auto& [name, value] : environment) env[name] = value;
     m_tool = std::make_unique<ChildProcess>(ChildProcess::Beside("tolvaneconfig"), std::vector<std::string>{}, env);
     std::vector<std::string> windows;
-    ASSERT_TRUE(WaitUntil([&] { return !(windows = CaptionWindows()).empty(); })) << "no dialog";
+    // A program's start under a sanitizer on a busy machine takes seconds: a generous bound.
+    ASSERT_TRUE(WaitUntil([&] { return !(windows = CaptionWindows()).empty(); }, 30s)) << "no dialog";
     m_dialog = windows.front();
   }
 

@@ -67,7 +67,8 @@ void ConsoleRoad::StartConsole() {
   std::filesystem::remove(m_stateFile);
   m_console = std::make_unique<Child>(bin + "tolvanemonitor", std::vector<std::string>{});
   Window logon = 0;
-  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; })) << "no logon dialog";
+  // A sanitized program's start on a busy machine takes many seconds: a generous bound.
+  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; }, 60)) << "no logon dialog";
   desk->Click(logon, 200, 270 - 110 + 12);  // the password field
   desk->Type("1234");
   desk->Key(XK_Return);

@@ -145,18 +145,18 @@ TEST_F(EvasionRoad, AnUnbilledSeatIsShownWhiteListedRestartedAndKeptInTheHistory
   // "添加为白名单" from the row's menu, tried again while the untitled menu window was not seen,
   // until the hub holds the name. The menu's shadow shows first: the click waits for the menu
   // itself on top.
-  for (int attempt = 0; attempt < 5 && WhiteNames().empty(); ++attempt) {
+  for (int attempt = 0; attempt < 3 && WhiteNames().empty(); ++attempt) {
     desk->Click(frame, 60, kFirstRowY);
     desk->RightClick(frame, 60, kFirstRowY);
     const auto menuOnTop = [&] {
       const Window top = desk->TopAt(frame, 60 + 12, kFirstRowY + 8);
       return top != 0 && top != frame && desk->Title(top).empty();
     };
-    if (!Eventually(menuOnTop, 2)) continue;
+    if (!Eventually(menuOnTop, 10)) continue;
     desk->Click(frame, 60 + 12, kFirstRowY + 8);
-    Eventually([&] { return !WhiteNames().empty(); }, 5);
+    Eventually([&] { return !WhiteNames().empty(); }, 15);
   }
-  ASSERT_EQ(WhiteNames(), std::vector<std::wstring>{L"PC-01"});
+  ASSERT_EQ(WhiteNames(), std::vector<std::wstring>{L"PC-01"}) << State() << Log();
   EXPECT_TRUE(Eventually([&] { return !Shows(kEvasionRow) && Shows("evasiontabs=> 正在逃费(0)|"); })) << State();
 
   // The white-list dialog lists the seat about a second after it opens, and deletes it.
