@@ -1,7 +1,8 @@
 #!/bin/sh
-# The whole call road on this desktop with one command: the hub with the sample café database
-# (program folder ./run), the front-desk console (password 1234) and two seat clients on
-# 127.0.0.4 and 127.0.0.5 (folders run-seat-<address>/). Ctrl-C stops them all.
+# Every feature on this desktop with one command: the hub with the stand-ins of the café's outside
+# parts (program folder ./run), the voice end stand-in that speaks the broadcasts and calls, the
+# front-desk console (password 1234) and two seat clients on 127.0.0.4 and 127.0.0.5 (folders
+# run-seat-<address>/). Ctrl-C stops them all.
 #   tools/run-demo.sh [build]
 set -e
 build=${1:-build}
@@ -21,10 +22,15 @@ until [ -s "$home/VoiceSev.port" ]; do  # the voice service writes its port once
   [ $tries -le 300 ] || { echo "the hub did not start: see $home/log" >&2; exit 1; }
   sleep 0.1
 done
-"$here/tools/run-console.sh" "$build" &
+"$here/tools/run-voice-end.sh" "$build" &
+pids="$pids $!"
+# Each program gets a part of the screen as its work area, so that its windows open apart: the
+# console on the left half, the seats one above the other on the right.
+TOLVANE_WORK_AREA=0,0,50%,100% "$here/tools/run-console.sh" "$build" &
 pids="$pids $!"
 for seat in 4 5; do
-  env -u TOLVANE_HOME "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
+  TOLVANE_WORK_AREA="50%,$(((seat - 4) * 50))%,50%,50%" env -u TOLVANE_HOME \
+    "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
   pids="$pids $!"
 done
 echo "console password: 1234. Seats A01 (127.0.0.4) and A02 (127.0.0.5). Ctrl-C stops everything."

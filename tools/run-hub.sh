@@ -1,22 +1,39 @@
 #!/bin/sh
 # Runs the server hub in the foreground with the program folder ./run:
 # its settings in run/config/settings.ini, databases in run/config, logs in run/log.
-# Beside it runs the stand-in of the café's remote database module with a sample café, so that
-# the console can log on (password 1234). Stop both with Ctrl-C (or SIGTERM).
+# Beside it run the stand-ins of the café's outside parts: its remote database module with a
+# sample café (the console's password is 1234) and billing agent, and its diskless-boot server.
+# The hub starts once the database stand-in listens. Stop them all with Ctrl-C (or SIGTERM).
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 mkdir -p "$home/config"
 if [ ! -f "$home/config/settings.ini" ]; then
-  printf '[config]\nserverip=127.0.0.1\n' > "$home/config/settings.ini"
+  # The billing agent reports from 127.0.0.1, the voice end stand-in runs on 127.0.0.3.
+  printf '[config]\nserverip=127.0.0.1\nagentip=127.0.0.1\nvoiceendip=127.0.0.3\n' > "$home/config/settings.ini"
 fi
 echo "program folder: $home (databases in config/, logs in log/)"
 export TOLVANE_HOME="$home"
+pids=
+trap 'kill $pids 2>/dev/null; wait' EXIT
+trap 'exit 130' INT TERM
+rm -f "$home/CafeDb.port"
 "$build/bin/tolvane_cafe_db" &
 database=$!
+pids="$database"
+"$build/bin/tolvane_diskless" &
+pids="$pids $!"
+tries=0
+until [ -s "$home/CafeDb.port" ]; do  # the database stand-in writes its port once it listens
+  tries=$((tries + 1))
+  if [ $tries -gt 100 ] || ! kill -0 "$database" 2>/dev/null; then
+    echo "the cafe database stand-in did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
 "$build/bin/sorvanehub" &
 hub=$!
-trap 'kill $hub $database 2>/dev/null' EXIT
-trap 'exit 130' INT TERM
+pids="$pids $hub"
 wait $hub

@@ -21,7 +21,8 @@ fi
 echo "seat $address: program folder $home (settings in config/, log in log/)"
 export TOLVANE_HOME="$home" XDG_RUNTIME_DIR="$home/run"
 program="$here/$build/bin/tolvaneclient"
+# The windows show the name after their titles (the program's first argument).
 if [ -n "$name" ] && unshare --user --map-root-user --uts true 2>/dev/null; then
-  exec unshare --user --map-root-user --uts sh -c 'hostname "$1" && exec "$2"' seat "$name" "$program"
+  exec unshare --user --map-root-user --uts sh -c 'hostname "$1" && exec "$2" "$1"' seat "$name" "$program"
 fi
-exec "$program"
+exec "$program" $name

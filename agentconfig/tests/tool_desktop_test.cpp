@@ -91,7 +91,7 @@ TEST_F(ToolOnDesktop, EscAndEnterEndTheDialogAfterADropDown) {
     ASSERT_TRUE(WaitUntil([&] { return windows() == shown; })) << "the list stays";
     Xdotool("mousemove --window " + m_dialog + " 5 5");
     Xdotool("key " + std::string(key));
-    EXPECT_EQ(m_tool->Wait(10s), 0);
+    EXPECT_EQ(m_tool->Wait(30s), 0);  // a sanitized program checks for leaks on its way out
   }
 }
 

@@ -165,7 +165,7 @@ TEST_F(ToolEndToEnd, DialogDrivesTheAgentAndFindsTheHub) {
   // Esc ends the program.
   Xdotool("mousemove --window " + m_dialog + " 5 5");
   Xdotool("key Escape");
-  EXPECT_EQ(m_tool->Wait(5s), 0);
+  EXPECT_EQ(m_tool->Wait(30s), 0);  // a sanitized program checks for leaks on its way out
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ void CallNetAdminDlg::OnCloseClick() {
 void CallNetAdminDlg::Hide() { ::ShowWindow(m_hWnd, SW_HIDE); }
 
 void CallNetAdminDlg::OnPaint(UICanvas& canvas) {
-  PaintSeatTitleBar(canvas, GetWidth(), m_logo, m_title + m_programText);
+  PaintSeatTitleBar(canvas, GetWidth(), m_logo, Title());
   if (m_picture) canvas.DrawImageAt(0, m_topBarHeight, m_picture);
   canvas.FillRect(0xffffffff, -1, m_topBarHeight + m_callAreaHeight - 1, kWidth + 1, m_bottomHeight + 1);
 }

@@ -37,6 +37,9 @@ class CallNetAdminDlg : public UIFrame {
   // New settings from the server: the refusal line, and the interval while no wait runs.
   void ApplySettings();
 
+  // What the title bar shows.
+  std::wstring Title() const { return m_title + m_programText; }
+
   void OnCloseClick();
   void OnCallClick();
   void OnSendMsgClick();

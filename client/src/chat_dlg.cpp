@@ -215,7 +215,7 @@ void CallNetAdminDlgEx::Hide() {
 }
 
 void CallNetAdminDlgEx::OnPaint(UICanvas& canvas) {
-  PaintSeatTitleBar(canvas, GetWidth(), m_logo, m_title + m_programText);
+  PaintSeatTitleBar(canvas, GetWidth(), m_logo, Title());
   if (m_banner) canvas.DrawImageAt(0, m_topBarHeight, m_banner);
   if (m_bottom) canvas.DrawImageAt(0, m_topBarHeight + m_callAreaHeight + m_listHeight, m_bottom);
 }

@@ -43,6 +43,8 @@ class CallNetAdminDlgEx : public UIFrame {
   void OnSend();
   void OnCallClick();
   void OnCloseClick();
+  // What the title bar shows.
+  std::wstring Title() const { return m_title + m_programText; }
   void Hide() override;
   void Destroy() override;
   void OnPaint(UICanvas& canvas) override;

@@ -1,5 +1,7 @@
 #include "client_app.h"
 
+#include <algorithm>
+
 #include <gdiplus/base.h>
 #include <merix/log.h>
 #include <merix/paths.h>
@@ -42,7 +44,8 @@ BOOL CtolvaneclientApp::InitInstance() {
   }
   CWinAppEx::InitInstance();
   SetRegistryKey(L"应用程序向导生成的本地应用程序");
-  m_programText.clear();  // the core library gives no text for a program path here
+  // The windows show the first argument after their titles: the demo names each seat there.
+  m_programText = m_lpCmdLine.substr(0, m_lpCmdLine.find(L' '));
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
   if (!GetSkinArchive().Load()) AfxLogWrite(m_log, L"加载皮肤库2失败！");
@@ -52,10 +55,11 @@ BOOL CtolvaneclientApp::InitInstance() {
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   const int w = area.right - area.left, h = area.bottom - area.top;
   const SIZE size = FrameSize(w);
-  auto* frame = new CUIMainFrame(*m_core);
-  if (!frame->Create((w - size.cx) / 2, (h - size.cy) / 2, size.cx, size.cy,
-                     LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
-                     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
+  auto* frame = new CUIMainFrame(*m_core, m_programText);
+  // Centred in the work area, wherever it lies, and never above or left of it.
+  const int x = area.left + std::max<int>(0, (w - size.cx) / 2), y = area.top + std::max<int>(0, (h - size.cy) / 2);
+  if (!frame->Create(x, y, size.cx, size.cy, LangTable::GetText(L"QelvoOrvessa-客户端").c_str(),
+                     WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
     return FALSE;
   m_pMainWnd = frame;
   return TRUE;

@@ -42,8 +42,10 @@ NOTIFYICONDATAW TrayData(HWND hwnd) {
 
 }  // namespace
 
-CUIMainFrame::CUIMainFrame(SeatCore& core)
-    : m_core(core), m_taskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")) {
+CUIMainFrame::CUIMainFrame(SeatCore& core, std::wstring programText)
+    : m_core(core),
+      m_programText(std::move(programText)),
+      m_taskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")) {
   SetMinSize(800, 560);
 }
 
@@ -87,7 +89,7 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int CUIMainFrame::OnCreateFrame() {
-  m_mainView = new UIMainView(this, L"", m_core.session);
+  m_mainView = new UIMainView(this, m_programText, m_core.session);
   m_mainView->SetAnchors(0, 0, 0, 0, -1, -1);
   m_core.poster.SetFrame(m_hWnd);
   if (!m_core.workers.Start()) return -1;

@@ -22,7 +22,8 @@ class CUIMainFrame : public UIFrame {
   static constexpr UINT kTrayId = 1;
   static constexpr int kMenuOpen = 1000, kMenuChat = 1031, kMenuExit = 1011;
 
-  explicit CUIMainFrame(SeatCore& core);
+  // programText: shown after the titles of the call and chat windows.
+  explicit CUIMainFrame(SeatCore& core, std::wstring programText = L"");
   ~CUIMainFrame() override;
 
   // Blink rule: the other window in view stops blinking; else blink while connected with an
@@ -54,6 +55,7 @@ class CUIMainFrame : public UIFrame {
   bool WriteShareFile();
 
   SeatCore& m_core;
+  const std::wstring m_programText;
   UIRefPtr<UIMainView> m_mainView;
   HICON m_trayIcon = nullptr;
   bool m_connected = false;

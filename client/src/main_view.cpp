@@ -1,5 +1,7 @@
 #include "main_view.h"
 
+#include <algorithm>
+
 #include <ui/image_button.h>
 #include <ui/lang_table.h>
 #include <ui/skin.h>
@@ -22,7 +24,8 @@ POINT CentredOnFrame(int width, int height) {
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   const int w = area.right - area.left, h = area.bottom - area.top;
   const int fw = w > 1920 ? 1580 : 800, fh = w > 1920 ? 970 : 560;
-  return POINT{(w - fw) / 2 + (fw - width) / 2, (h - fh) / 2 + (fh - height) / 2};
+  const int frameX = area.left + std::max(0, (w - fw) / 2), frameY = area.top + std::max(0, (h - fh) / 2);
+  return POINT{frameX + (fw - width) / 2, frameY + (fh - height) / 2};
 }
 
 UIButton3* FrameButton(UIView* parent, int id, const wchar_t* stem, int right) {

@@ -71,10 +71,10 @@ class SeatWindowsTest : public ::testing::Test {
     }
     AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_service->Port()).c_str());
   }
-  void Open(bool withService = true) {
+  void Open(bool withService = true, const std::wstring& programText = L"") {
     if (!withService) m_service.reset();
     if (!withService) AfxSetConfigString(L"config", L"voiceport", L"1");  // nothing listens there
-    m_frame = new CUIMainFrame(m_core);
+    m_frame = new CUIMainFrame(m_core, programText);
     ASSERT_TRUE(m_frame->Create(0, 0, 800, 560, L"seat", WS_POPUP, 0));
     Pump();
     m_view = m_frame->MainView();
@@ -130,6 +130,12 @@ TEST_F(SeatWindowsTest, CallWindowShowsAfterStartAndTheTrayFollowsTheLink) {
   m_service->DropLink();
   m_service.reset();  // the heartbeat cannot come back
   EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsConnected(); }));
+}
+
+TEST_F(SeatWindowsTest, TheProgramTextFollowsBothWindowsTitles) {
+  Open(true, L"A01");
+  EXPECT_EQ(Call().Title(), L"QelvoOrvessa-客户端  A01");
+  EXPECT_EQ(Chat().Title(), L"QelvoOrvessa-客户端  A01");
 }
 
 TEST_F(SeatWindowsTest, BlinkingTogglesTheTrayIconOnEachHalfSecondTick) {

@@ -1,5 +1,7 @@
 #include "shell/frame_size.h"
 
+#include <algorithm>
+
 #include <win/system.h>
 
 SIZE MainFrameSize(const RECT& workArea) {
@@ -9,8 +11,9 @@ SIZE MainFrameSize(const RECT& workArea) {
 
 RECT MainFrameRect(const RECT& workArea) {
   const SIZE size = MainFrameSize(workArea);
-  const int x = (workArea.right - workArea.left - size.cx) / 2;
-  const int y = (workArea.bottom - workArea.top - size.cy) / 2;
+  // Centred in the work area, wherever it lies, and never above or left of it.
+  const int x = workArea.left + std::max<int>(0, (workArea.right - workArea.left - size.cx) / 2);
+  const int y = workArea.top + std::max<int>(0, (workArea.bottom - workArea.top - size.cy) / 2);
   return RECT{x, y, x + size.cx, y + size.cy};
 }
 

@@ -24,14 +24,6 @@ namespace {
 constexpr DWORD kVoiceEndIp = 0x0500007F;  // 127.0.0.5
 constexpr int kListLeft = 10, kHeader = 40, kRow = 40, kListHeight = 370;
 
-std::vector<std::string> Lines(const std::string& state, const std::string& key) {
-  std::vector<std::string> lines;
-  std::istringstream in(state);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0) lines.push_back(line.substr(key.size()));
-  return lines;
-}
-
 std::string JobJson(const std::vector<BYTE>& job) {
   package reader(const_cast<BYTE*>(job.data()), static_cast<DWORD>(job.size()));
   if (U32At(job, 8) == CMD_NULLHOST_CAST) reader.ReadU32();  // the time it was sent
@@ -71,14 +63,14 @@ class CastRoad : public ConsoleRoad {
     desk->Click(frame, 400, 42);  // the third tab, "语音广播"
     ASSERT_TRUE(Eventually([&] {
       const std::string state = State();
-      return state.find("page=2\n") != std::string::npos && Lines(state, "common=").size() >= 10 &&
+      return state.find("page=2\n") != std::string::npos && StateLines(state, "common=").size() >= 10 &&
              state.find("hint=温馨提示：语音播放功能已准备就绪") != std::string::npos;  // the voice end is known
     })) << State();
   }
 
   // The window point of a button of a common-list row, once the list is scrolled to its end.
   std::pair<int, int> RowButton(const std::string& row, int button) {
-    const auto rows = Lines(State(), "common=");
+    const auto rows = StateLines(State(), "common=");
     const int index = static_cast<int>(std::find(rows.begin(), rows.end(), row) - rows.begin());
     EXPECT_LT(index, static_cast<int>(rows.size())) << row;
     desk->Wheel(frame, 200, kPageTop + 200, 200);
@@ -174,7 +166,7 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
   ASSERT_TRUE(Shows("common=opening|welcome all again")) << State();
   Press("opening|welcome all again", 2);
   ASSERT_TRUE(Eventually([&] {
-    const auto rows = Lines(State(), "common=");
+    const auto rows = StateLines(State(), "common=");
     return !rows.empty() && std::find(rows.begin(), rows.end(), "opening|welcome all again") == rows.end();
   })) << State();
 }
@@ -197,7 +189,7 @@ TEST_F(CastRoad, ANewThemeIsStoredAndASecondOfTheSameNameSaysItExists) {
     ASSERT_TRUE(Shows("box=主题添加失败，原因：已存在")) << State();
     EXPECT_NE(desk->Find("新增主题", 350), 0u);  // the editor stays, with its input
   }
-  EXPECT_EQ(Lines(State(), "theme=lunch").size(), 1u);
+  EXPECT_EQ(StateLines(State(), "theme=lunch").size(), 1u);
 }
 
 // The combos' lists are untitled pop-up windows below their combo, 26 px a line.
@@ -241,7 +233,7 @@ TEST_F(CastRoad, ATimedThemeWithTwoTimesReachesTheServiceAsTwoRows) {
   // Each time is its own request and comes back as its own row, beside the service's stock rows.
   ASSERT_TRUE(Shows("timed=08:00|lunch")) << State();
   ASSERT_TRUE(Shows("timed=12:30|lunch")) << State();
-  const auto rows = Lines(State(), "timed=");
+  const auto rows = StateLines(State(), "timed=");
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.ends_with("|lunch"); }), 2);
   EXPECT_TRUE(Eventually([&] { return desk->Find("添加定时广播", 370) == 0; }));
 }

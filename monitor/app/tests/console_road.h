@@ -34,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -158,6 +159,15 @@ class ScriptedSeat {
   int m_fd;
   bool m_connected = false;
 };
+
+// The values of the state file's lines that begin with the key, in order.
+inline std::vector<std::string> StateLines(const std::string& state, const std::string& key) {
+  std::vector<std::string> lines;
+  std::istringstream in(state);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) lines.push_back(line.substr(key.size()));
+  return lines;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path);

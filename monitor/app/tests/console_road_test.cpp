@@ -12,7 +12,7 @@ namespace {
 
 // The desk's chat reply as the seat gets it, acknowledged as the seat does.
 void TakeChatReply(ScriptedSeat& seat, Json::Value& json) {
-  std::vector<BYTE> reply = seat.Receive(15);
+  std::vector<BYTE> reply = seat.Receive(30);  // typed, sent and relayed by busy programs
   ASSERT_GE(reply.size(), PACKAGE_HEADER_SIZE + 5u);
   EXPECT_EQ(U32At(reply, 8), 0xA011u);
   seat.Acknowledge(reply);

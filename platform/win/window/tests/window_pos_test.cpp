@@ -1,5 +1,7 @@
 #include "recorder.h"
 
+#include <cstdlib>
+
 using wintest::Recorder;
 using wintest::WindowTest;
 
@@ -57,6 +59,30 @@ TEST_F(WindowPos, MaximiseTakesTheWorkAreaAndRestoreGivesTheOldRectangleBack) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   EXPECT_EQ(area.right, 1600);
   win::SetWorkArea(RECT{0, 0, 1920, 1040});
+}
+
+TEST_F(WindowPos, AGivenWorkAreaIsAPartOfTheDisplaysInPixelsOrShares) {
+  win::SetWorkArea(RECT{0, 0, 1920, 1040});
+  struct Case {
+    const char* given;
+    RECT area;
+  };
+  const Case cases[] = {
+      {"0,0,50%,100%", {0, 0, 960, 1040}},   {"50%,50%,50%,50%", {960, 520, 1920, 1040}},
+      {"10,20,300,400", {10, 20, 310, 420}}, {"10,20,300", {0, 0, 1920, 1040}},  // a part missing: the display's
+      {"0,0,0,400", {0, 0, 1920, 1040}},                                         // nothing wide
+      {"left", {0, 0, 1920, 1040}},
+  };
+  for (const Case& c : cases) {
+    setenv("TOLVANE_WORK_AREA", c.given, 1);
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_EQ(area.left, c.area.left) << c.given;
+    EXPECT_EQ(area.top, c.area.top) << c.given;
+    EXPECT_EQ(area.right, c.area.right) << c.given;
+    EXPECT_EQ(area.bottom, c.area.bottom) << c.given;
+  }
+  unsetenv("TOLVANE_WORK_AREA");
 }
 
 TEST_F(WindowPos, MinimiseKeepsTheWindowVisibleAndReportsIt) {
