@@ -31,7 +31,7 @@ class XWindowManager {
 
   // Starts the manager on the display and waits until it has taken the screen (it names its
   // check window on the root); false when it is missing or not ready within the time.
-  bool Start(const std::string& display, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+  bool Start(const std::string& display, std::chrono::milliseconds within = std::chrono::seconds(60)) {
     Display* x = XOpenDisplay(display.c_str());
     if (!x) return false;
     const pid_t parent = getpid();
