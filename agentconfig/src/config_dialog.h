@@ -7,9 +7,9 @@
 #include "agent_channel.h"
 #include "config_settings.h"
 #include "discovery_listener.h"
-#include "guarded_mutex.h"
 
 #include <mfc/afxwin.h>
+#include <net/guarded_mutex.h>
 #include <net/thread_annotations.h>
 #include <net/thread_ex.h>
 

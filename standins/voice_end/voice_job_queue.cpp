@@ -4,7 +4,7 @@
 
 bool VoiceJobQueue::Push(VoiceJob job) {
   {
-    QueueLock hold(m_mutex);
+    GuardedLock hold(m_mutex);
     if (m_stopped || m_jobs.size() >= m_capacity) return false;
     m_jobs.push_back(std::move(job));
   }
@@ -13,7 +13,7 @@ bool VoiceJobQueue::Push(VoiceJob job) {
 }
 
 std::optional<VoiceJob> VoiceJobQueue::Pop() {
-  QueueLock hold(m_mutex);
+  GuardedLock hold(m_mutex);
   while (m_jobs.empty() && !m_stopped) m_changed.wait(m_mutex);
   if (m_stopped) return std::nullopt;
   VoiceJob job = std::move(m_jobs.front());
@@ -23,13 +23,13 @@ std::optional<VoiceJob> VoiceJobQueue::Pop() {
 
 void VoiceJobQueue::Stop() {
   {
-    QueueLock hold(m_mutex);
+    GuardedLock hold(m_mutex);
     m_stopped = true;
   }
   m_changed.notify_all();
 }
 
 size_t VoiceJobQueue::Size() {
-  QueueLock hold(m_mutex);
+  GuardedLock hold(m_mutex);
   return m_jobs.size();
 }

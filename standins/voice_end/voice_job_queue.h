@@ -3,32 +3,11 @@
 
 #include "voice_job.h"
 
-#include <net/thread_annotations.h>
+#include <net/guarded_mutex.h>
 
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <optional>
-
-class CAPABILITY("mutex") QueueMutex {
- public:
-  void lock() ACQUIRE() { m_mutex.lock(); }
-  void unlock() RELEASE() { m_mutex.unlock(); }
-
- private:
-  std::mutex m_mutex;
-};
-
-class SCOPED_CAPABILITY QueueLock {
- public:
-  explicit QueueLock(QueueMutex& mutex) ACQUIRE(mutex) : m_mutex(mutex) { m_mutex.lock(); }
-  ~QueueLock() RELEASE() { m_mutex.unlock(); }
-  QueueLock(const QueueLock&) = delete;
-  QueueLock& operator=(const QueueLock&) = delete;
-
- private:
-  QueueMutex& m_mutex;
-};
 
 class VoiceJobQueue {
  public:
@@ -44,7 +23,7 @@ class VoiceJobQueue {
 
  private:
   const size_t m_capacity;
-  QueueMutex m_mutex;
+  GuardedMutex m_mutex;
   std::condition_variable_any m_changed;
   std::deque<VoiceJob> m_jobs GUARDED_BY(m_mutex);
   bool m_stopped GUARDED_BY(m_mutex) = false;

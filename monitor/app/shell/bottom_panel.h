@@ -21,6 +21,8 @@ class UIBottomPanel : public UIView {
   bool VoiceConnected() const { return m_voiceState; }
   // The hint drawn on the left; empty while the voice end is not connected.
   std::wstring HintText() const;
+  const UIAirTip* ChargeTip() const { return m_chargeTip.get(); }
+  const UIAirTip* VoiceTip() const { return m_voiceTip.get(); }
 
   void Destroy() override;
   void Layout() override;

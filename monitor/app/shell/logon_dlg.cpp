@@ -187,11 +187,12 @@ void LogonDlg::OnVerdict(DWORD attempt) {
   }
 }
 
+// Ticked, the box keeps the address at once; the password is kept only as the cloud service's
+// text once a logon passed (OnVerdict), never as typed.
 void LogonDlg::OnRemember() {
   if (m_remember->IsChecked()) {
     m_serverIp = m_address->GetAddress();
-    m_passwordText = m_password->GetText();
-    SaveConfig();
+    AfxSetConfigString(L"config", L"serverip", m_serverIp.c_str());
   } else {
     AfxSetConfigString(L"config", L"pwd", L"");
   }

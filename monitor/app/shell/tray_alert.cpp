@@ -392,7 +392,9 @@ LRESULT TrayAlertWnd::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }
 
 void ShowCountInAlert(TrayAlertWnd& alert, const TrayAlertWnd& other, int count, HWND mainWindow) {
-  alert.SetLevel(other.IsHidden() ? 1 : 2);
+  // An alert on screen stays where it stands: moved up to the other's place it would cover it. One
+  // that comes in stands above the other while that one holds the corner, else in the corner.
+  if (alert.IsHidden()) alert.SetLevel(!other.IsHidden() && other.Level() == 1 ? 2 : 1);
   const std::wstring text = std::to_wstring(count);
   const bool shown = mainWindow && (IsWindowVisible(mainWindow) || IsIconic(mainWindow));
   if (count > 0 && shown) {

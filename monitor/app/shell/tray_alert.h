@@ -97,7 +97,8 @@ class TrayAlertWnd {
 TrayAlertWnd& CallTrayAlert();
 TrayAlertWnd& EvasionTrayAlert();
 
-// A page's count in its alert: above the other alert while that one is on screen; slid in when
-// the count changed, or unchanged and not dismissed, while the main window is shown or minimised;
-// otherwise only remembered. The text is updated in place in every case.
+// A page's count in its alert: coming in, above the other alert while that one holds the corner,
+// else in the corner; on screen, where it stands. Slid in when the count changed, or unchanged and
+// not dismissed, while the main window is shown or minimised; otherwise only remembered. The text
+// is updated in place in every case.
 void ShowCountInAlert(TrayAlertWnd& alert, const TrayAlertWnd& other, int count, HWND mainWindow);

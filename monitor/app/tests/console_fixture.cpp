@@ -122,3 +122,29 @@ void ConsoleFrameFixture::TearDown() {
   workers.Stop();
   ConsoleFixture::TearDown();
 }
+
+void AnsweredFrameFixture::SetUp() {
+  ConsoleFixture::SetUp();
+  BeforeOpen();
+  voice = std::make_unique<loopback::RecordingPeer>("127.0.0.1", 0,
+                                                    [this](const loopback::Bytes& request) { return Answer(request); });
+  context->ports.voice = voice->Port();
+  OpenFrame();
+  if (HasFatalFailure()) return;
+  view = frame->m_mainView.get();
+}
+
+void AnsweredFrameFixture::TearDown() {
+  ConsoleFrameFixture::TearDown();
+  voice.reset();
+}
+
+std::vector<BYTE> AnsweredFrameFixture::ReplyTo(const std::vector<BYTE>& request,
+                                                const std::function<void(package&)>& write) {
+  std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
+  package p;
+  p.Init(reply.data(), U32At(request, 8), U32At(request, 12));
+  write(p);
+  reply.resize(p.Length());
+  return reply;
+}

@@ -8,14 +8,17 @@
 #include <shell/console_context.h>
 #include <shell/console_workers.h>
 #include <shell/main_frame.h>
+#include <shell/main_view.h>
 
 #include <merix/testing/temp_home.h>
+#include <net/package.h>
 #include <net/testing/recording_peer.h>
 #include <net/testing/sockets.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ConsoleFixture : public testing::Test {
  protected:
@@ -49,4 +52,20 @@ class ConsoleFrameFixture : public ConsoleFixture {
 
   ConsoleWorkers workers;
   UIRefPtr<CUIMainFrame> frame;
+};
+
+// The main frame over a fake voice service that answers every request with Answer, on the fake's
+// own thread.
+class AnsweredFrameFixture : public ConsoleFrameFixture {
+ protected:
+  void SetUp() override;
+  // The fake answers with this fixture's members: it stops after the frame.
+  void TearDown() override;
+  // What the fixture sets before the frame opens.
+  virtual void BeforeOpen() {}
+  virtual std::vector<BYTE> Answer(const std::vector<BYTE>& request) = 0;
+  // A reply to the request (its command and sequence) with the body that write adds.
+  static std::vector<BYTE> ReplyTo(const std::vector<BYTE>& request, const std::function<void(package&)>& write);
+
+  UIMainView* view = nullptr;
 };

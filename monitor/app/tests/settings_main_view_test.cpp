@@ -25,36 +25,18 @@ MonitorOptions StoredOptions() {
   return options;
 }
 
-class SettingsMainViewTest : public ConsoleFrameFixture {
+class SettingsMainViewTest : public AnsweredFrameFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    voice = std::make_unique<loopback::RecordingPeer>(
-        "127.0.0.1", 0, [this](const loopback::Bytes& request) { return Answer(request); });
-    context->ports.voice = voice->Port();
-    context->options.Replace(StoredOptions());
-    OpenFrame();
-    if (HasFatalFailure()) return;
-    view = frame->m_mainView.get();
-  }
-  // The fake service answers from its own thread with this fixture's members: it stops first.
-  void TearDown() override {
-    ConsoleFrameFixture::TearDown();
-    voice.reset();
-  }
+  void BeforeOpen() override { context->options.Replace(StoredOptions()); }
 
   // 0xA022 gets the settings the service holds; anything else a bare reply.
-  std::vector<BYTE> Answer(const std::vector<BYTE>& request) {
-    std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
-    package p;
-    p.Init(reply.data(), U32At(request, 8), U32At(request, 12));
-    if (U32At(request, 8) == CMD_QUERY_SYSSET) {
+  std::vector<BYTE> Answer(const std::vector<BYTE>& request) override {
+    return ReplyTo(request, [&](package& p) {
+      if (U32At(request, 8) != CMD_QUERY_SYSSET) return;
       std::lock_guard hold(m_servedLock);
       p.WriteU32(1);
       p.WriteStr(m_served.c_str());
-    }
-    reply.resize(p.Length());
-    return reply;
+    });
   }
 
   void Serve(const MonitorOptions& options) {
@@ -85,8 +67,6 @@ class SettingsMainViewTest : public ConsoleFrameFixture {
     reader.ReadStr65535(body.get());
     return ParseJsonBody(body.get());
   }
-
-  UIMainView* view = nullptr;
 
  private:
   std::mutex m_servedLock;
