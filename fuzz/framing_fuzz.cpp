@@ -7,36 +7,14 @@
 
 #include "fuzz_input.h"
 #include "package_framer.h"
+#include "stream_cut.h"
 
 using merix_internal::PackageFramer;
 
 namespace {
 
-struct Cut {
-  std::vector<std::vector<BYTE>> packages;
-  bool bad = false;
-  size_t rest = 0;  // bytes of an unfinished package at the end
-};
-
-Cut ReferenceCut(const std::vector<BYTE>& stream) {
-  Cut cut;
-  size_t at = 0;
-  while (stream.size() - at >= PACKAGE_HEADER_SIZE) {
-    if (CheckPackageHeader(stream.data() + at) != PackageHeaderCheck::Ok) {
-      cut.bad = true;
-      return cut;
-    }
-    const size_t length = PackageLength(stream.data() + at);
-    if (stream.size() - at < length) break;
-    cut.packages.emplace_back(stream.begin() + at, stream.begin() + at + length);
-    at += length;
-  }
-  cut.rest = stream.size() - at;
-  return cut;
-}
-
-Cut FramerCut(const std::vector<BYTE>& stream, const std::vector<BYTE>& readSizes) {
-  Cut cut;
+StreamCut FramerCut(const std::vector<BYTE>& stream, const std::vector<BYTE>& readSizes) {
+  StreamCut cut;
   PackageFramer framer;
   size_t fed = 0;
   for (size_t read = 0;; ++read) {
@@ -70,10 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input(data, size);
   const std::vector<BYTE> readSizes = input.Take(input.Byte() % 8);
   const std::vector<BYTE> stream = input.Rest();
-  const Cut expected = ReferenceCut(stream);
-  const Cut got = FramerCut(stream, readSizes);
-  Promise(got.packages == expected.packages, "the same packages as the reference cut");
-  Promise(got.bad == expected.bad, "the same verdict on a broken header");
-  Promise(got.bad || got.rest == expected.rest, "the same unfinished rest");
+  PromiseSameCut(FramerCut(stream, readSizes), CutWholeStream(stream, PACKAGE_MAX_LENGTH));
   return 0;
 }

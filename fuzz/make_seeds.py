@@ -105,6 +105,15 @@ def seeds():
         bytes([0]) + one + b"GET / HTTP/1.1\r\n\r\n" + bytes(30),
         bytes([0]) + header(0xA013, 39),
     ]
+    desk = package(0xA011, narrow('{"msg_host":"BAR","msg_txt":"hi","msg_time":1700000000}'), sequence=3)
+    yield "seat_framing_fuzz", [
+        bytes([2, 0, 1]) + one + two + desk,
+        bytes([1, 5]) + one + two[:30],
+        bytes([0]) + header(0xA011, 0x40000) + bytes(100),
+        bytes([0]) + header(0xA011, 0x40001),
+        bytes([3, 0, 0, 0]) + desk + b"GET / HTTP/1.1\r\n\r\n" + bytes(30),
+        bytes([0]) + header(0xA013, 39),
+    ]
     yield "voice_sev_fuzz", [
         u32(command) + bytes([peer]) + (narrow(body) if body or command == 0xA013 else b"")
         for command, bodies in VOICE.items() for body in bodies for peer in ((0, 1, 2) if command == 0xA013 else (1,))
@@ -139,6 +148,33 @@ def seeds():
         bytes([0]) + u32(0x0400007F) + narrow('{"host_name":"A01","txt":"call","create_time":1}'),
         bytes([1]) + u32(5) + narrow('{"msg_host":"B02","msg_time":7,"msg_txt":"hi"}'),
         bytes([2]) + u32(2, 0x0400007F, 0x0500007F),
+    ]
+    name20 = lambda text: wide(text)
+    text_voice = u32(1) + wide("tea") + wide("tea.wav") + u32(0)
+    nomal = u32(3) + wide("Tea") + wide("Tea is ready") + u32(0, 1700000000)
+    theme = u32(4) + wide("Noon") + wide("Lunch") + u32(1) + wide("12:00|18:30") + u32(1700000000)
+    time_row = u32(5, 4) + wide("12:00")
+    evasion = name20("PC-01") + u32(0x0400007F) + u32(1700000000, 1700000600, 600) + bytes([1])
+    past = name20("PC-02") + u32(0x0500007F) + name20("00-11") + u32(1700000000, 1700000600, 600)
+    yield "console_replies_fuzz", [
+        bytes([0]) + u32(0x0400007F) + narrow('{"host_name":"A01","txt":"call","create_time":1}'),
+        bytes([2]) + u32(5) + narrow('{"msg_host":"B02","msg_time":7,"msg_txt":"hi"}'),
+        bytes([4]) + u32(2, 0x0400007F, 0x0500007F),
+        bytes([6]) + u32(11) + text_voice * 11,
+        bytes([8]) + u32(2) + nomal * 2,
+        bytes([9]) + u32(1) + nomal,
+        bytes([10]) + u32(1) + theme,
+        bytes([12]) + u32(2) + time_row * 2,
+        bytes([14]) + u32(1) + narrow('{"callinterval":30}'),
+        bytes([16]) + bytes([1]) + u32(0x0600007F),
+        bytes([18]) + bytes([1]) + time_row + u32(0),
+        bytes([19]) + bytes([1]) + u32(21),
+        bytes([20]) + u32(1) + evasion + u32(3),
+        bytes([21]) + u32(2) + past + past + u32(1),
+        bytes([22]) + u32(2) + name20("PC-01") + name20("PC-02"),
+        bytes([23]) + u32(1, 3) + name20("PC-01") + u32(0x0400007F) + name20("00-11-22"),
+        bytes([24]) + u32(2, 0x0400007F) + wide("A01") + u32(0x0500007F) + wide("A02"),
+        bytes([25]) + bytes([1]) + u32(0x0600007F),
     ]
 
 

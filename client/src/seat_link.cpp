@@ -7,11 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <merix/log.h>
-#include <merix/package_header.h>
 #include <merix/text.h>
 #include <net/socket_ex.h>
 
@@ -36,11 +35,11 @@ std::wstring PeerText(SOCKET s) {
 
 }  // namespace
 
-SocketEx::SocketEx(Connector connector)
+SocketEx::SocketEx(Connector connector, std::chrono::milliseconds answerLimit)
     : m_connector(connector ? std::move(connector) : Connector([](const wchar_t* list, WORD port, int cancelFd) {
         return ::SocketEx::Connect(list, port, 0, cancelFd);
       })),
-      m_buffer(new BYTE[SEAT_LINK_BUFFER]),
+      m_answerLimit(answerLimit),
       m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SocketEx::~SocketEx() {
@@ -62,6 +61,8 @@ int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
     m_connection = connection;
     m_peer = PeerText(s);
     m_unsent.clear();
+    m_answered = false;
+    m_askedAt.reset();
   }
   Wake();
   return 0;
@@ -71,9 +72,14 @@ bool SocketEx::Send(const void* data, DWORD length) {
   if (length == 0) return true;
   std::shared_ptr<Connection> broken;
   bool waiting = false;
+  bool asking = false;
   {
     AutoLock lock(m_lock);  // one whole package at a time on the wire
     if (!m_connection) return false;
+    if (!m_askedAt) {
+      m_askedAt = Clock::now();
+      asking = true;  // the receive thread starts the answer's clock
+    }
     const auto* bytes = static_cast<const BYTE*>(data);
     m_unsent.insert(m_unsent.end(), bytes, bytes + length);
     if (!WriteUnsent()) {
@@ -86,7 +92,7 @@ bool SocketEx::Send(const void* data, DWORD length) {
     waiting = !m_unsent.empty();
   }
   if (!broken) {
-    if (waiting) Wake();  // the receive thread writes the rest when the socket takes it
+    if (waiting || asking) Wake();  // the receive thread writes the rest when the socket takes it
     return true;
   }
   CloseIfCurrent(broken);
@@ -122,6 +128,8 @@ void SocketEx::Close() {
     closing.swap(m_connection);
     m_peer.clear();
     m_unsent.clear();
+    m_answered = false;
+    m_askedAt.reset();
   }
   // The receive thread may still hold it: the shutdown wakes it, the last holder closes it.
   if (closing) shutdown(closing->fd, SHUT_RDWR);
@@ -139,6 +147,11 @@ void SocketEx::CloseIfCurrent(const std::shared_ptr<Connection>& connection) {
 bool SocketEx::IsOpen() {
   AutoLock lock(m_lock);
   return m_connection != nullptr;
+}
+
+bool SocketEx::IsAnswered() {
+  AutoLock lock(m_lock);
+  return m_connection && m_answered;
 }
 
 std::wstring SocketEx::PeerAddress() {
@@ -186,20 +199,30 @@ DWORD SocketEx::OnRunThread() {
     RecvCallback callback;
     void* user;
     bool unsent;
+    std::optional<Clock::time_point> askedAt;
     {
       AutoLock lock(m_lock);
       connection = m_connection;
       callback = m_callback;
       user = m_user;
       unsent = !m_unsent.empty();
+      askedAt = m_askedAt;
     }
     if (connection != current) {
-      m_held = 0;  // bytes of an ended connection never join a new one
+      m_framer.Reset();  // bytes of an ended connection never join a new one
       current = connection;
+    }
+    // Only a link that is read is judged by its answers.
+    const bool judged = connection && callback;
+    const std::optional<Clock::time_point> due = judged ? Due(askedAt) : std::nullopt;
+    int timeoutMs = -1;
+    if (due) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+      timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
     }
     const short events = static_cast<short>((callback ? POLLIN : 0) | (unsent ? POLLOUT : 0));
     pollfd waits[2] = {{m_wakeFd, POLLIN, 0}, {connection && events ? connection->fd : -1, events, 0}};
-    if (poll(waits, 2, -1) < 0) continue;
+    if (poll(waits, 2, timeoutMs) < 0) continue;
     if (waits[0].revents & POLLIN) {
       uint64_t drained;
       [[maybe_unused]] const ssize_t n = read(m_wakeFd, &drained, sizeof(drained));
@@ -207,9 +230,10 @@ DWORD SocketEx::OnRunThread() {
     const short got = waits[1].revents;
     bool fine = true;
     if (got && unsent) fine = WriteUnsentOf(connection);
-    if (fine && (got & ~POLLOUT) && callback) fine = Receive(*connection, callback, user);
+    if (fine && (got & ~POLLOUT) && callback) fine = Receive(connection, callback, user);
+    if (fine && judged) fine = !Overdue(connection);
     if (!fine) {
-      m_held = 0;
+      m_framer.Reset();
       CloseIfCurrent(connection);
     }
   }
@@ -221,23 +245,53 @@ bool SocketEx::WriteUnsentOf(const std::shared_ptr<Connection>& connection) {
   return m_connection != connection || WriteUnsent();
 }
 
-bool SocketEx::Receive(const Connection& connection, RecvCallback callback, void* user) {
-  const ssize_t n = recv(connection.fd, m_buffer.get() + m_held, SEAT_LINK_BUFFER - m_held, MSG_DONTWAIT);
+bool SocketEx::Receive(const std::shared_ptr<Connection>& connection, RecvCallback callback, void* user) {
+  const std::span<BYTE> room = m_framer.Room();
+  const ssize_t n = recv(connection->fd, room.data(), room.size(), MSG_DONTWAIT);
   if (n < 0) return errno == EINTR || errno == EAGAIN;
   if (n == 0) return false;  // the service ended the link: reconnect instead of waiting for a send to fail
-  m_held += static_cast<DWORD>(n);
-  while (m_held >= PACKAGE_HEADER_SIZE && !m_stopping) {
-    const PackageHeaderCheck check = CheckPackageHeader(m_buffer.get(), SEAT_LINK_BUFFER);
-    // Framing once lost never comes back on a byte stream: start a fresh link instead.
-    if (check != PackageHeaderCheck::Ok) return false;
-    const DWORD length = PackageLength(m_buffer.get());
-    if (m_held < length) break;  // the rest comes later, however long that takes
-    BYTE* copy = new BYTE[length];
-    std::memcpy(copy, m_buffer.get(), length);
-    m_held -= length;
-    std::memmove(m_buffer.get(), m_buffer.get() + length, m_held);
+  const bool wasHeld = m_framer.Held() > 0;
+  bool cut = false;
+  const bool framed = m_framer.Received(static_cast<size_t>(n), [&](BYTE* copy, DWORD length) {
+    if (!cut) NoteAnswer(connection);  // before the callback: whoever it wakes sees the link answered
+    cut = true;
     callback(user, copy, length);
+    return !m_stopping;
+  });
+  // Framing once lost never comes back on a byte stream: start a fresh link instead.
+  if (!framed) return false;
+  if (m_framer.Held() > 0 && (cut || !wasHeld)) m_heldSince = Clock::now();
+  return true;
+}
+
+void SocketEx::NoteAnswer(const std::shared_ptr<Connection>& connection) {
+  AutoLock lock(m_lock);
+  if (m_connection != connection) return;
+  m_answered = true;
+  m_askedAt.reset();
+}
+
+std::optional<SocketEx::Clock::time_point> SocketEx::Due(std::optional<Clock::time_point> askedAt) const {
+  std::optional<Clock::time_point> due;
+  if (askedAt) due = *askedAt + m_answerLimit;
+  if (m_framer.Held() > 0 && (!due || m_heldSince + m_answerLimit < *due)) due = m_heldSince + m_answerLimit;
+  return due;
+}
+
+bool SocketEx::Overdue(const std::shared_ptr<Connection>& connection) {
+  const Clock::time_point now = Clock::now();
+  const auto limitSeconds = std::chrono::duration_cast<std::chrono::seconds>(m_answerLimit).count();
+  if (m_framer.Held() > 0 && now - m_heldSince >= m_answerLimit) {
+    AfxLogWrite(AfxGetProgramLog(), L"SocketEx->a package stayed half-received for %d s (%u bytes), link given up.",
+                static_cast<int>(limitSeconds), static_cast<unsigned>(m_framer.Held()));
+    return true;
   }
+  {
+    AutoLock lock(m_lock);
+    if (m_connection != connection || !m_askedAt || now - *m_askedAt < m_answerLimit) return false;
+  }
+  AfxLogWrite(AfxGetProgramLog(), L"SocketEx->the service answered nothing for %d s, link given up.",
+              static_cast<int>(limitSeconds));
   return true;
 }
 

@@ -8,14 +8,19 @@
 // Lock rules: the lock guards the connection, the callback, the bytes not yet sent and every send,
 // and is never held across a connection attempt or any wait for the network, so a sender (the UI
 // thread) never waits: a send while not connected fails at once, and what a full socket buffer
-// does not take waits in the link for the receive thread to write it. A package that has not
-// fully arrived stays buffered across receive waits; the held bytes go only when the connection
-// ends.
+// does not take waits in the link for the receive thread to write it.
+//
+// A service that accepts and then says nothing is no link: a connection counts as answered once a
+// whole package came on it, and is given up when a send waits the answer limit for any package
+// to come back, or a package stays half-received that long (the framing cannot resync, so the
+// owner connects anew).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,16 +30,18 @@
 #include <net/thread_ex.h>
 #include <win/types.h>
 
+#include "seat_framing.h"
+
 namespace merix {
 
 // Called once per received package on the receive thread with a new[] copy that the callee frees.
 typedef int (*RecvCallback)(void* user, BYTE* package, DWORD length);
 
-// The largest package the receive buffer can hold; a header announcing more breaks the link.
-constexpr DWORD SEAT_LINK_BUFFER = 0x40000;
 constexpr int SEAT_LINK_CONNECT_FAILED = 10060;
 // Bytes a peer may leave unread beyond its socket buffers before the link is given up.
 constexpr size_t SEAT_LINK_MAX_UNSENT = 1 << 20;
+// How long a send may wait for any package back, and a package for its rest.
+constexpr std::chrono::milliseconds SEAT_LINK_ANSWER_LIMIT{10000};
 
 class SocketEx : public ThreadEx {
  public:
@@ -42,7 +49,7 @@ class SocketEx : public ThreadEx {
   // at once when the cancel descriptor becomes readable.
   using Connector = std::function<SOCKET(const wchar_t* addressList, WORD port, int cancelFd)>;
 
-  explicit SocketEx(Connector connector = nullptr);
+  explicit SocketEx(Connector connector = nullptr, std::chrono::milliseconds answerLimit = SEAT_LINK_ANSWER_LIMIT);
   ~SocketEx() override;
 
   // 0 when connected (or already connected), SEAT_LINK_CONNECT_FAILED when no address answered
@@ -59,6 +66,8 @@ class SocketEx : public ThreadEx {
   size_t UnsentBytes() EXCLUDES(m_lock);
   void Close() EXCLUDES(m_lock);
   bool IsOpen() EXCLUDES(m_lock);
+  // Open, and the service has sent a whole package on this connection.
+  bool IsAnswered() EXCLUDES(m_lock);
   std::wstring PeerAddress() EXCLUDES(m_lock);
 
   void SetRecvCallback(RecvCallback callback, void* user) EXCLUDES(m_lock);
@@ -69,10 +78,16 @@ class SocketEx : public ThreadEx {
 
  private:
   struct Connection;
+  using Clock = std::chrono::steady_clock;
 
   DWORD OnRunThread() override;
   // Takes in what the connection has; false when the connection ended or broke its framing.
-  bool Receive(const Connection& connection, RecvCallback callback, void* user);
+  bool Receive(const std::shared_ptr<Connection>& connection, RecvCallback callback, void* user);
+  void NoteAnswer(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
+  // When the connection's answer or a held package's rest is due; none while nothing is awaited.
+  std::optional<Clock::time_point> Due(std::optional<Clock::time_point> askedAt) const;
+  // True (and logged) when the connection waited past the answer limit.
+  bool Overdue(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
   void CloseIfCurrent(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
   // Writes what the socket takes now; false when the connection failed.
   bool WriteUnsent() REQUIRES(m_lock);
@@ -80,6 +95,7 @@ class SocketEx : public ThreadEx {
   void Wake();
 
   const Connector m_connector;
+  const Clock::duration m_answerLimit;
   CriticalSectionEx m_lock;
   std::shared_ptr<Connection> m_connection GUARDED_BY(m_lock);
   std::wstring m_peer GUARDED_BY(m_lock);
@@ -87,10 +103,12 @@ class SocketEx : public ThreadEx {
   RecvCallback m_callback GUARDED_BY(m_lock) = nullptr;
   void* m_user GUARDED_BY(m_lock) = nullptr;
   bool m_started GUARDED_BY(m_lock) = false;
+  bool m_answered GUARDED_BY(m_lock) = false;                     // of m_connection
+  std::optional<Clock::time_point> m_askedAt GUARDED_BY(m_lock);  // the oldest send not yet answered
 
-  // Receive thread only: bytes of packages not yet whole, kept across waits.
-  std::unique_ptr<BYTE[]> m_buffer;
-  DWORD m_held = 0;
+  // Receive thread only: bytes of a package not yet whole, kept across waits, and since when.
+  SeatFramer m_framer;
+  Clock::time_point m_heldSince;
 
   StopSignal m_connectStop;
   std::atomic<bool> m_stopping{false};

@@ -81,7 +81,8 @@ bool SeatSession::CallAdmin() {
   ChatRecord record = OwnRecord(host, kCallAdminText);
   std::string text;
   WideToAnsi(kCallAdminText, text);
-  record.sent = Send(BuildStringPackage(CMD_CALLADMIN, BuildCallAdminJson(text, host, record.time)));
+  record.sent =
+      m_link.IsAnswered() && Send(BuildStringPackage(CMD_CALLADMIN, BuildCallAdminJson(text, host, record.time)));
   if (!record.sent) AfxLogWrite(AfxGetProgramLog(), L"CallAdmin send fail!");
   m_store.AddRecord(record);
   return record.sent;
@@ -94,7 +95,8 @@ bool SeatSession::SendChatMsg(const std::wstring& text) {
   std::string host;
   if (!m_hostName(host)) return false;
   ChatRecord record = OwnRecord(host, cut);
-  record.sent = Send(BuildStringPackage(CMD_SENDMSG2MONITOR, BuildChatMsgJson(ansi, host, record.time)));
+  record.sent =
+      m_link.IsAnswered() && Send(BuildStringPackage(CMD_SENDMSG2MONITOR, BuildChatMsgJson(ansi, host, record.time)));
   m_store.AddRecord(record);
   return record.sent;
 }

@@ -26,7 +26,7 @@ class SeatEvents {
   virtual void OnFrontDeskMessage() = 0;
   // Packet worker: a settings reply was stored.
   virtual void OnSettings(const ClientSettings& settings) = 0;
-  // Heartbeat thread: the result of each connect-and-hello.
+  // Heartbeat or receive thread: whether the service answers on the link.
   virtual void OnLinkState(bool connected) = 0;
 };
 
@@ -43,7 +43,8 @@ class SeatSession {
   // Heartbeat thread. Connects first when closed; true when connected and the hello was sent.
   bool ConnectAndHello();
   bool SendSettingsRequest();
-  // UI thread. Stores the record (marked not sent when it did not leave); true when it left.
+  // UI thread. Stores the record (marked not sent when it did not leave); true when it left. Only
+  // a link the service answers takes them: one that accepts and says nothing would swallow them.
   bool CallAdmin();
   bool SendChatMsg(const std::wstring& text);
   // Packet worker.

@@ -45,9 +45,18 @@ void SeatWorkers::Stop() {
 }
 
 int SeatWorkers::OnPacket(void* user, BYTE* data, DWORD length) {
-  static_cast<SeatWorkers*>(user)->m_queue.Push(std::vector<BYTE>(data, data + length));
+  auto* self = static_cast<SeatWorkers*>(user);
+  self->m_queue.Push(std::vector<BYTE>(data, data + length));
   delete[] data;
+  if (!self->m_reportedLinked) self->ReportLink();
   return 0;
+}
+
+void SeatWorkers::ReportLink() {
+  AutoLock lock(m_reportLock);
+  const bool linked = m_link.IsAnswered();
+  m_reportedLinked = linked;
+  m_events.OnLinkState(linked);
 }
 
 DWORD SeatWorkers::HeartbeatThread(LPVOID self) {
@@ -63,9 +72,9 @@ DWORD SeatWorkers::PacketThread(LPVOID self) {
 void SeatWorkers::Heartbeat() {
   int pruned = static_cast<int>(std::time(nullptr));
   do {
-    const bool connected = m_session.ConnectAndHello();
-    m_events.OnLinkState(connected);
-    if (connected) m_session.SendSettingsRequest();
+    const bool helloSent = m_session.ConnectAndHello();
+    ReportLink();
+    if (helloSent) m_session.SendSettingsRequest();
     const int now = static_cast<int>(std::time(nullptr));
     if (now - pruned > kPruneEverySeconds) {
       pruned = now;

@@ -11,6 +11,7 @@
 
 #include <merix/package_header.h>
 #include <net/package.h>
+#include <net/protocol/voice_commands.h>
 
 namespace {
 constexpr auto kWait = std::chrono::seconds(10);
@@ -83,6 +84,10 @@ void FakeVoiceService::Serve() {
       if (length < PACKAGE_HEADER_SIZE) break;
       m_packages.emplace_back(held.begin(), held.begin() + length);
       held.erase(held.begin(), held.begin() + length);
+      if (m_answering && CommandOf(m_packages.back()) == CMD_CLIENT_HELLO) {
+        const Bytes answer = MakePackage(CMD_CLIENT_HELLO, package(m_packages.back().data(), length).Sequence());
+        send(link, answer.data(), answer.size(), MSG_NOSIGNAL);
+      }
     }
     m_changed.notify_all();
   }
@@ -122,6 +127,11 @@ void FakeVoiceService::SetReading(bool reading) {
     m_reading = reading;
   }
   [[maybe_unused]] ssize_t n = write(m_wake[1], "r", 1);
+}
+
+void FakeVoiceService::SetAnswering(bool answering) {
+  std::lock_guard lock(m_mutex);
+  m_answering = answering;
 }
 
 void FakeVoiceService::DropLink() {

@@ -1,5 +1,6 @@
 // A stand-in for the voice service on loopback: accepts seat links one after the other, records
-// every package a seat sends and lets the test write raw bytes to the current link.
+// every package a seat sends, answers each hello as the service does (unless told to stay
+// silent) and lets the test write raw bytes to the current link.
 #pragma once
 
 #include <condition_variable>
@@ -27,6 +28,8 @@ class FakeVoiceService {
   bool Write(const Bytes& bytes);
   // Stops or resumes reading the current link: a service that stopped reading fills the socket.
   void SetReading(bool reading);
+  // A service that stops answering still reads and records what the seat sends.
+  void SetAnswering(bool answering);
   // Ends the current link from the service's side.
   void DropLink();
   // Waits up to 10 s until the seat has closed the current link.
@@ -43,6 +46,7 @@ class FakeVoiceService {
   int m_link = -1;
   bool m_seatClosed = false;
   bool m_reading = true;
+  bool m_answering = true;
   std::vector<Bytes> m_packages;
   std::thread m_thread;
 };

@@ -37,18 +37,35 @@ struct Inbox {
   }
 };
 
-class SeatLinkTest : public ::testing::Test {
+// A link to the stand-in service, connected, its packages collected.
+class SeatLinkFixture : public ::testing::Test {
  protected:
+  explicit SeatLinkFixture(std::chrono::milliseconds answerLimit) : m_link(nullptr, answerLimit) {}
   void SetUp() override {
     m_link.SetRecvCallback(&Inbox::Take, &m_inbox);
     ASSERT_TRUE(m_link.StartLoopRecv());
     ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
     ASSERT_TRUE(m_service.WaitForLink());
   }
+  // After the link was given up: a new one carries the service's next package whole and alone.
+  void ExpectANewLinkCarriesAPackage(DWORD echo) {
+    ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
+    ASSERT_TRUE(m_service.WaitForLink());
+    const Bytes good = MakePackage(0xA020, echo);
+    ASSERT_TRUE(m_service.Write(good));
+    EXPECT_EQ(std::vector<Bytes>{good}, m_inbox.WaitFor(1));
+  }
 
   FakeVoiceService m_service;
   Inbox m_inbox;
   merix::SocketEx m_link;
+};
+
+// The service here answers nothing; these links are never given up for that (the answer rule
+// has tests of its own).
+class SeatLinkTest : public SeatLinkFixture {
+ protected:
+  SeatLinkTest() : SeatLinkFixture(std::chrono::minutes(10)) {}
 };
 
 Bytes Join(const Bytes& a, const Bytes& b) {
@@ -89,14 +106,7 @@ TEST_F(SeatLinkTest, BrokenFramingEndsTheLinkAndANewLinkWorks) {
   ASSERT_TRUE(m_service.Write(broken));
   ASSERT_TRUE(m_service.WaitForSeatClose());
   EXPECT_FALSE(m_link.IsOpen());
-
-  ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", m_service.Port()));
-  ASSERT_TRUE(m_service.WaitForLink());
-  const Bytes good = MakePackage(0xA020, 2);
-  ASSERT_TRUE(m_service.Write(good));
-  const auto got = m_inbox.WaitFor(1);
-  ASSERT_EQ(1u, got.size());
-  EXPECT_EQ(good, got[0]);
+  ExpectANewLinkCarriesAPackage(2);
 }
 
 TEST_F(SeatLinkTest, OversizedHeaderEndsTheLink) {
@@ -165,6 +175,55 @@ TEST_F(SeatLinkTest, AServiceThatReadsNothingIsGivenUpWithoutWaiting) {
   EXPECT_LT(spent, 1500ms);
   m_service.SetReading(true);
   EXPECT_TRUE(m_service.WaitForSeatClose());
+}
+
+// A link whose service leaves it waiting past the answer limit is given up (the seat then
+// connects anew); the service here reads everything and answers nothing by itself.
+class SeatLinkAnswerTest : public SeatLinkFixture {
+ protected:
+  SeatLinkAnswerTest() : SeatLinkFixture(300ms) {}
+  void SetUp() override {
+    m_service.SetAnswering(false);
+    SeatLinkFixture::SetUp();
+  }
+  bool SendHello() {
+    const Bytes hello = MakePackage(0xA013, 1, "seat-01");
+    return m_link.Send(hello.data(), static_cast<DWORD>(hello.size()));
+  }
+  bool WaitUntilAnswered() {
+    for (int i = 0; i < 1000 && !m_link.IsAnswered(); ++i) std::this_thread::sleep_for(10ms);
+    return m_link.IsAnswered();
+  }
+};
+
+TEST_F(SeatLinkAnswerTest, AServiceThatAcceptsAndNeverAnswersIsGivenUp) {
+  ASSERT_TRUE(SendHello());
+  EXPECT_FALSE(m_link.IsAnswered());
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsOpen());
+  EXPECT_EQ(1u, m_service.WaitForCommand(0xA013).size());
+}
+
+TEST_F(SeatLinkAnswerTest, AServiceThatAnsweredAndFellSilentIsGivenUp) {
+  // A package with nothing awaited: no clock runs, the link counts as answered.
+  const Bytes settings = MakePackage(0xA020, 0, "{\"arrowtalk\":true}");
+  ASSERT_TRUE(m_service.Write(settings));
+  ASSERT_TRUE(WaitUntilAnswered());
+  ASSERT_TRUE(SendHello());
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsAnswered());
+  EXPECT_EQ(std::vector<Bytes>{settings}, m_inbox.WaitFor(1));
+}
+
+TEST_F(SeatLinkAnswerTest, APackageLeftHalfReceivedIsDroppedWithItsLinkAndANewLinkWorks) {
+  const Bytes whole = MakePackage(0xA011, 4, "{\"msg_txt\":\"never finished\"}");
+  ASSERT_TRUE(m_service.Write(Bytes(whole.begin(), whole.begin() + 50)));
+  EXPECT_TRUE(m_service.WaitForSeatClose());
+  EXPECT_FALSE(m_link.IsOpen());
+
+  // The rest of the dropped package never joins the next link.
+  ExpectANewLinkCarriesAPackage(5);
+  EXPECT_TRUE(m_link.IsAnswered());
 }
 
 TEST(SeatLinkConnect, SendDuringAConnectionAttemptFailsAtOnce) {

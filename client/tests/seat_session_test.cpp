@@ -71,14 +71,36 @@ std::string Ansi(const wchar_t* text) {
   return out;
 }
 
+// What the link receives is dropped: the tests hand the session its packages themselves.
+int DropPackage(void*, BYTE* data, DWORD) {
+  delete[] data;
+  return 0;
+}
+
 class SeatSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
     AfxSetConfigString(L"config", L"voiceport", std::to_wstring(m_service.Port()).c_str());
+    m_link.SetRecvCallback(&DropPackage, nullptr);
+    ASSERT_TRUE(m_link.StartLoopRecv());
   }
-  bool Connect() { return m_session.ConnectAndHello() && m_service.WaitForLink(); }
+  // Connected, and the service answered the hello.
+  bool Connect() {
+    if (!m_session.ConnectAndHello() || !m_service.WaitForLink()) return false;
+    for (int i = 0; i < 1000 && !m_link.IsAnswered(); ++i) std::this_thread::sleep_for(10ms);
+    return m_link.IsAnswered();
+  }
   void Deliver(const Bytes& p) { m_session.OnPacket(p.data(), static_cast<DWORD>(p.size())); }
+  void ExpectCallAndChatStoredAsNotSent() {
+    EXPECT_FALSE(m_session.CallAdmin());
+    EXPECT_FALSE(m_session.SendChatMsg(L"有人吗"));
+    const auto records = m_store.Records();
+    ASSERT_EQ(2u, records.size());
+    EXPECT_FALSE(records[0].sent);
+    EXPECT_FALSE(records[1].sent);
+    EXPECT_EQ(L"有人吗", records[1].text);
+  }
 
   merix_testing::TempHome m_home;
   FakeVoiceService m_service;
@@ -117,14 +139,18 @@ TEST_F(SeatSessionTest, CallLeavesAsJsonAndIsStoredAsSent) {
   EXPECT_TRUE(records[0].sent);
 }
 
-TEST_F(SeatSessionTest, CallAndChatWhileTheLinkIsDownAreStoredAsNotSent) {
-  EXPECT_FALSE(m_session.CallAdmin());
-  EXPECT_FALSE(m_session.SendChatMsg(L"有人吗"));
-  const auto records = m_store.Records();
-  ASSERT_EQ(2u, records.size());
-  EXPECT_FALSE(records[0].sent);
-  EXPECT_FALSE(records[1].sent);
-  EXPECT_EQ(L"有人吗", records[1].text);
+TEST_F(SeatSessionTest, CallAndChatWhileTheLinkIsDownAreStoredAsNotSent) { ExpectCallAndChatStoredAsNotSent(); }
+
+// A service that accepts and never answers is no link: nothing the user sends goes to it.
+TEST_F(SeatSessionTest, CallAndChatOnALinkTheServiceNeverAnsweredAreStoredAsNotSent) {
+  m_service.SetAnswering(false);
+  ASSERT_TRUE(m_session.ConnectAndHello());
+  ExpectCallAndChatStoredAsNotSent();
+  // The link keeps order: a second hello arrives after anything sent before it.
+  ASSERT_TRUE(m_session.ConnectAndHello());
+  ASSERT_EQ(2u, m_service.WaitForCommand(CMD_CLIENT_HELLO, 2).size());
+  EXPECT_TRUE(m_service.WaitForCommand(CMD_CALLADMIN, 0).empty());
+  EXPECT_TRUE(m_service.WaitForCommand(CMD_SENDMSG2MONITOR, 0).empty());
 }
 
 TEST_F(SeatSessionTest, ChatMessageIsCutAtItsFirstNul) {
@@ -282,6 +308,33 @@ TEST_F(SeatWorkersTest, ConnectsSendsHeartbeatsHandlesMessagesAndReconnectsAfter
   ASSERT_TRUE(service.WaitForLink());
   workers.Stop();
   EXPECT_FALSE(link.IsOpen());
+}
+
+// A service that accepts and never answers: every link to it is given up after the answer limit
+// and made anew, the seat never shows itself linked, and a call is not counted as sent.
+TEST(SeatWorkersSilentServiceTest, SeatStaysUnlinkedReconnectsAndSendsNoCall) {
+  merix_testing::TempHome home;
+  FakeVoiceService service;
+  service.SetAnswering(false);
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(service.Port()).c_str());
+  merix::SocketEx link(nullptr, 300ms);
+  ChatStore store;
+  SeatSettings settings;
+  RecordingEvents events;
+  SeatSession session{link, store, settings, events};
+  SeatWorkers workers{link, session, events};
+  ASSERT_TRUE(workers.Start());
+
+  ASSERT_TRUE(service.WaitForLink());
+  ASSERT_TRUE(service.WaitForSeatClose()) << "the silent link was never given up";
+  ASSERT_TRUE(service.WaitForLink()) << "no new link after the drop";
+  EXPECT_FALSE(session.CallAdmin());
+  ASSERT_TRUE(events.WaitUntil([&] { return events.linkStates.size() >= 2; }));
+  workers.Stop();
+  EXPECT_EQ(std::vector<bool>(events.linkStates.size(), false), events.linkStates);
+  ASSERT_EQ(1u, store.Records().size());
+  EXPECT_FALSE(store.Records()[0].sent);
+  EXPECT_TRUE(service.WaitForCommand(CMD_CALLADMIN, 0).empty());
 }
 
 // Each of the two addresses would hold the heartbeat for three seconds.

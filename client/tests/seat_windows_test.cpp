@@ -170,6 +170,18 @@ TEST_F(SeatWindowsTest, CallWhileTheLinkIsDownShowsItWasNotSentAndStartsNoWait) 
   EXPECT_EQ(std::wstring(L"呼叫网管") + kNotSentMark, rows[0].cells[1]);
 }
 
+TEST_F(SeatWindowsTest, AServiceThatNeverAnswersLeavesTheSeatUnlinkedAndItsCallNotSent) {
+  m_service->SetAnswering(false);
+  Open();
+  ASSERT_EQ(1u, m_service->WaitForCommand(CMD_CLIENT_HELLO).size());
+  Pump();
+  Call().OnCallClick();
+  Pump();
+  EXPECT_EQ(kCallNotSentText, Call().m_cooldownLabel->GetText());
+  EXPECT_FALSE(m_view->CooldownRunning());
+  EXPECT_FALSE(m_frame->IsConnected());
+}
+
 TEST_F(SeatWindowsTest, ChatMessageWhileTheLinkIsDownIsMarkedNotSent) {
   Open(false);
   Chat().m_edit->SetText(L"网速很慢");

@@ -38,13 +38,28 @@ VoiceLinkCheck CheckVoiceLink(ConsoleSocket& socket, const std::wstring& server,
     return check;
   }
   check.reached = true;
-  const auto reply = Exchange(socket, CMD_MONITOR_HELLO);
-  if (!reply || reply->size() < PACKAGE_HEADER_SIZE + 5) return check;  // the byte at 40 and the address at 41
-  VoiceEndState state;
-  state.up = (*reply)[40] != 0;
-  std::memcpy(&state.ipv4, reply->data() + 41, 4);
-  check.voiceEnd = state;
+  if (const auto reply = Exchange(socket, CMD_MONITOR_HELLO)) check.voiceEnd = ReadVoiceEndState(*reply);
   return check;
+}
+
+std::optional<VoiceEndState> ReadVoiceEndState(const std::vector<BYTE>& reply) {
+  if (reply.size() < PACKAGE_HEADER_SIZE + 5) return std::nullopt;  // the byte at 40 and the address at 41
+  VoiceEndState state;
+  state.up = reply[40] != 0;
+  std::memcpy(&state.ipv4, reply.data() + 41, 4);
+  return state;
+}
+
+std::vector<std::shared_ptr<tagHostInfo>> ReadHostList(package& reader) {
+  std::vector<std::shared_ptr<tagHostInfo>> hosts;
+  const DWORD count = reader.ReadU32();
+  for (DWORD i = 0; i < count; ++i) {
+    auto host = std::make_shared<tagHostInfo>();
+    host->ipv4 = reader.ReadU32();
+    reader.ReadWStr40(host->name);
+    hosts.push_back(std::move(host));
+  }
+  return hosts;
 }
 
 std::optional<BYTE> CheckChargeAgentLink(ConsoleSocket& socket, const std::wstring& server, WORD port, bool& reached) {
@@ -69,13 +84,7 @@ bool GetHostsFromCloud(ConsoleSocket& socket, const std::wstring& server, WORD p
   std::vector<std::shared_ptr<tagHostInfo>> hosts;
   try {
     package in(reply->data(), static_cast<DWORD>(reply->size()));
-    const DWORD count = in.ReadU32();
-    for (DWORD i = 0; i < count; ++i) {
-      auto host = std::make_shared<tagHostInfo>();
-      host->ipv4 = in.ReadU32();
-      in.ReadWStr40(host->name);
-      hosts.push_back(std::move(host));
-    }
+    hosts = ReadHostList(in);
   } catch (const std::out_of_range&) {
     AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame::GetHostsFromCloud->catch!");
     return false;  // the table keeps the last list that could be read

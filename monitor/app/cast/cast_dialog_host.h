@@ -2,7 +2,7 @@
 // only through this, so the page and its dialogs do not depend on each other in a circle.
 #pragma once
 
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <win/types.h>
 

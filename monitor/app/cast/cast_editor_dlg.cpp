@@ -1,6 +1,6 @@
 #include "cast/cast_editor_dlg.h"
 
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <ui/flat_button.h>
 #include <ui/label.h>

@@ -9,7 +9,7 @@
 #include "cast/cast_bottom_panel.h"
 #include "cast/cast_dialog_host.h"
 #include "cast/cast_lists.h"
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <net/package.h>
 #include <ui/delegate.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cast/cast_editor_dlg.h"
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 class CNomalCastDlg : public CastEditorDialog {
  public:

@@ -1,7 +1,7 @@
 #include "cast/idle_seat_cast_dlg.h"
 
 #include "shell/console_messages.h"
-#include "evasion/evasion_rows.h"
+#include "replies/evasion_rows.h"
 
 #include <monitor/host_info_table.h>
 #include <ui/canvas.h>

@@ -6,7 +6,7 @@
 #include "cast/cast_dialog.h"
 #include "cast/cast_editor_dlg.h"
 #include "cast/cast_lists.h"
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <functional>
 

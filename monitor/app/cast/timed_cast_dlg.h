@@ -4,7 +4,7 @@
 
 #include "cast/add_time_list.h"
 #include "cast/cast_dialog.h"
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <ui/combo_box.h>
 #include <ui/rich_edit.h>

@@ -299,8 +299,7 @@ bool EvasionRequests::AddWhiteUser(const std::vector<std::wstring>& entries) {
   }
   try {
     package reader(reply->data(), static_cast<DWORD>(reply->size()));
-    const DWORD count = reader.ReadU32();
-    for (DWORD i = 0; i < count; ++i) result.records.push_back({ReadSeatName(reader), L"", 0});
+    result.records = ReadAddedWhiteUsers(reader);
     result.ok = true;
   } catch (const std::exception&) {
     Log(L"AddWhiteUserDlg::OnReply catch!(1127)");
@@ -335,15 +334,7 @@ bool EvasionRequests::GetWhiteUserList() {
   result.code = EVASION_OP_LIST_WHITE;
   try {
     package reader(reply->data(), static_cast<DWORD>(reply->size()));
-    const DWORD rows = reader.ReadU32();
-    reader.ReadU32();  // the column count
-    for (DWORD i = 0; i < rows; ++i) {
-      WhiteUserRecord record;
-      record.name = ReadSeatName(reader);
-      record.ipv4 = reader.ReadU32();
-      record.mac = ReadSeatName(reader);
-      result.records.push_back(std::move(record));
-    }
+    result.records = ReadWhiteUsers(reader);
   } catch (const std::exception&) {
     Log(L"AddWhiteUserDlg::OnReply catch!(1129)");
     return false;

@@ -5,7 +5,7 @@
 // white-list results, and tell the page through the notify call, which posts to its window.
 #pragma once
 
-#include "evasion/evasion_rows.h"
+#include "replies/evasion_rows.h"
 
 #include <monitor/console_socket.h>
 #include <net/lock.h>
@@ -46,12 +46,6 @@ struct EvasionOp {
 
 // What the workers tell the page; the values travel as the lParam of WM_EVASION_UPDATE.
 enum class EvasionUpdate : int { Current = 0, History = 1, WhiteList = 2 };
-
-struct WhiteUserRecord {
-  std::wstring name;
-  std::wstring mac;
-  DWORD ipv4 = 0;
-};
 
 // The outcome of a white-list exchange, for the dialog.
 struct WhiteListResult {

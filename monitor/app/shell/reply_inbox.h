@@ -4,7 +4,7 @@
 // one with their count once it caught up.
 #pragma once
 
-#include "shell/service_reply.h"
+#include "replies/service_reply.h"
 
 #include <merix/log.h>
 

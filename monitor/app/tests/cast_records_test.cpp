@@ -1,5 +1,5 @@
 // The readers of the voice service's broadcast replies and the store the broadcast page keeps.
-#include <cast/cast_records.h>
+#include <replies/cast_records.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading the cloud service's evasion lists, sorting the history and the texts of a row.
 #include "evasion_packages.h"
 
-#include <evasion/evasion_rows.h>
+#include <replies/evasion_rows.h>
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

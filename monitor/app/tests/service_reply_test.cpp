@@ -5,7 +5,7 @@
 
 #include <shell/console_messages.h>
 #include <shell/main_view.h>
-#include <shell/service_reply.h>
+#include <replies/service_reply.h>
 
 #include <monitor/list_cut.h>
 #include <monitor/net_work_for_voice.h>

@@ -6,11 +6,14 @@
 
 #include <monitor/console_socket.h>
 #include <monitor/host_info_table.h>
+#include <net/package.h>
 #include <net/protocol/cloud_commands.h>
 #include <net/protocol/voice_commands.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct VoiceEndState {
   bool up = false;
@@ -27,3 +30,10 @@ VoiceLinkCheck CheckVoiceLink(ConsoleSocket& socket, const std::wstring& server,
 std::optional<BYTE> CheckChargeAgentLink(ConsoleSocket& socket, const std::wstring& server, WORD port, bool& reached);
 // Fills the table from the reply; the table is replaced only once the whole reply was read.
 bool GetHostsFromCloud(ConsoleSocket& socket, const std::wstring& server, WORD port, HostInfoTable& table);
+
+// The readers of those replies. The voice end's state stands behind the hello reply's header;
+// none when the reply is too short to hold it.
+std::optional<VoiceEndState> ReadVoiceEndState(const std::vector<BYTE>& reply);
+// The seats of a 3339 reply, positioned behind the header; throws std::out_of_range for a reply
+// that ends early or a name past its bound.
+std::vector<std::shared_ptr<tagHostInfo>> ReadHostList(package& reader);

@@ -1,4 +1,4 @@
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <monitor/list_cut.h>
 #include <net/protocol/voice_commands.h>
@@ -70,23 +70,25 @@ std::vector<merix::tagTimeCastInfo> ReadTimeCasts(package& reader) {
   });
 }
 
-std::vector<tagSetTimeCastCmd> ReadTimeRows(package& reader) {
-  return ReadListRows<tagSetTimeCastCmd>(reader, CMD_QUERY_SETTIMECAST, [](package& from) {
-    tagSetTimeCastCmd row;
-    row.id = from.ReadU32();
-    row.voiceid = from.ReadU32();
-    row.time = ReadLongText(from);
-    return row;
-  });
-}
+namespace {
 
-std::optional<tagSetTimeCastCmd> ReadAddedTimeRow(package& reader) {
-  if (reader.ReadByte() == 0) return std::nullopt;
+tagSetTimeCastCmd ReadTimeRow(package& reader) {
   tagSetTimeCastCmd row;
   row.id = reader.ReadU32();
   row.voiceid = reader.ReadU32();
   row.time = ReadLongText(reader);
   return row;
+}
+
+}  // namespace
+
+std::vector<tagSetTimeCastCmd> ReadTimeRows(package& reader) {
+  return ReadListRows<tagSetTimeCastCmd>(reader, CMD_QUERY_SETTIMECAST, ReadTimeRow);
+}
+
+std::optional<tagSetTimeCastCmd> ReadAddedTimeRow(package& reader) {
+  if (reader.ReadByte() == 0) return std::nullopt;
+  return ReadTimeRow(reader);
 }
 
 std::optional<DWORD> ReadIdIfDone(package& reader) {

@@ -6,7 +6,7 @@
 // buffer, and a longer one is dropped.
 #pragma once
 
-#include "cast/cast_records.h"
+#include "replies/cast_records.h"
 
 #include <monitor/seat_push.h>
 #include <monitor/text_voice_table.h>

@@ -1,4 +1,4 @@
-#include "shell/service_reply.h"
+#include "replies/service_reply.h"
 
 #include <merix/log.h>
 #include <monitor/list_cut.h>

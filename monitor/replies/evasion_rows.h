@@ -1,6 +1,7 @@
-// The fee-evasion page's data: the seats of the current and the historical evasions, how the
-// cloud service's replies and pushes are read into them, how the history is sorted and how a row
-// reads in the list. Shared by the page (user-interface thread) and its workers.
+// The fee-evasion page's data: the seats of the current and the historical evasions and of the
+// white list, how the cloud service's replies and pushes are read into them, how the history is
+// sorted and how a row reads in the list. Shared by the page (user-interface thread) and its
+// workers.
 #pragma once
 
 #include <net/package.h>
@@ -36,6 +37,17 @@ CurrentEvasions ReadCurrentEvasions(package& reader);
 // A name field of at most 19 characters.
 std::wstring ReadSeatName(package& reader);
 EvasionHistory ReadEvasionHistory(package& reader);
+
+struct WhiteUserRecord {
+  std::wstring name;
+  std::wstring mac;
+  DWORD ipv4 = 0;
+};
+
+// The names an add request's reply confirms (names only), and the white list (behind its row
+// and column counts); they throw as the readers above.
+std::vector<WhiteUserRecord> ReadAddedWhiteUsers(package& reader);
+std::vector<WhiteUserRecord> ReadWhiteUsers(package& reader);
 
 // Sorts by the column of the page's list: 0 name, 1 address, 2 begin, 3 end, 4 duration; other
 // columns leave the order. Addresses compare in host order, so 10.0.0.2 comes before 192.168.0.1.

@@ -1,4 +1,4 @@
-#include "evasion/evasion_rows.h"
+#include "replies/evasion_rows.h"
 
 #include <monitor/time_texts.h>
 #include <net/text_conv.h>
@@ -76,6 +76,27 @@ EvasionHistory ReadEvasionHistory(package& reader) {
   }
   history.currentCount = reader.ReadU32();
   return history;
+}
+
+std::vector<WhiteUserRecord> ReadAddedWhiteUsers(package& reader) {
+  std::vector<WhiteUserRecord> records;
+  const DWORD count = reader.ReadU32();
+  for (DWORD i = 0; i < count; ++i) records.push_back({ReadSeatName(reader), L"", 0});
+  return records;
+}
+
+std::vector<WhiteUserRecord> ReadWhiteUsers(package& reader) {
+  std::vector<WhiteUserRecord> records;
+  const DWORD rows = reader.ReadU32();
+  reader.ReadU32();  // the column count
+  for (DWORD i = 0; i < rows; ++i) {
+    WhiteUserRecord record;
+    record.name = ReadSeatName(reader);
+    record.ipv4 = reader.ReadU32();
+    record.mac = ReadSeatName(reader);
+    records.push_back(std::move(record));
+  }
+  return records;
 }
 
 void SortEvasionRows(std::vector<EvasionRow>& rows, int column, bool descending) {
