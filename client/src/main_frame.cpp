@@ -191,8 +191,8 @@ void CUIMainFrame::OnTrayNotify(LPARAM what) {
       if (m_mainView->m_chatDlg && ::IsWindowVisible(m_mainView->m_chatDlg->m_hWnd)) StopBlinking();
       m_mainView->MarkAllRead();
       break;
+    // The press alone: the release of the same click would find the reply read and open the call window.
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
       StopBlinking();
       if (m_mainView->HasUnread())
@@ -201,7 +201,6 @@ void CUIMainFrame::OnTrayNotify(LPARAM what) {
         m_mainView->OpenWindow(m_connected, UIMainView::kOpenCallWindow);
       break;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
       ShowTrayMenu();
       break;
     default:

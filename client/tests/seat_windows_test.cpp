@@ -268,6 +268,22 @@ TEST_F(SeatWindowsTest, TrayClickWithUnreadOpensNothingWhileChatIsNotAllowed) {
   EXPECT_FALSE(::IsWindowVisible(Call().m_hWnd));
 }
 
+TEST_F(SeatWindowsTest, AClickOnTheTrayWithAReplyUnreadOpensTheChatAndItsReleaseKeepsIt) {
+  Open();
+  ASSERT_TRUE(Connected());
+  Settings(true, 30);
+  ASSERT_TRUE(m_service->Write(MakePackage(CMD_SENDMSG2CLIENT, 1, "{\"msg_txt\":\"hi\"}")));
+  ASSERT_TRUE(PumpUntil([&] { return m_core.store.HasUnread(); }));
+  Call().Hide();
+  // The press opens the chat, which marks the reply read; the release must not turn it into the call window.
+  for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    ASSERT_TRUE(win::InjectTrayEvent(m_frame->m_hWnd, CUIMainFrame::kTrayId, message));
+    Pump();
+  }
+  EXPECT_TRUE(::IsWindowVisible(Chat().m_hWnd));
+  EXPECT_FALSE(::IsWindowVisible(Call().m_hWnd));
+}
+
 TEST_F(SeatWindowsTest, EnterAndCtrlSSendTheTextAndClearTheEdit) {
   Open();
   ASSERT_TRUE(Connected());
