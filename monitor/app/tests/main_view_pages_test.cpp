@@ -176,13 +176,15 @@ TEST_F(MainViewPages, ARefusedRequestStartsTheCountdownOnce) {
   EXPECT_EQ(panel.SecondsLeft(), 0);
   ClockAdvance(10000);
   view->OnCastRequest(REQ_PLAY_TEXT, L"请安静", L"7", L"");
-  EXPECT_EQ(panel.SecondsLeft(), 5);
+  // Five of the fifteen seconds are left, four when the run itself took a second of real time.
+  const int left = panel.SecondsLeft();
+  EXPECT_TRUE(left == 5 || left == 4) << left;
   ClockAdvance(2000);
   view->OnCallAdminRequest(REQ_CALL_VOICE, L"请网管到3号机", L"3", L"PC003");
-  EXPECT_EQ(panel.SecondsLeft(), 5);
+  EXPECT_EQ(panel.SecondsLeft(), left);
   view->OnCastRequest(REQ_NULLHOST_CAST, L"", L"", L"");  // a stop is never refused
-  EXPECT_EQ(panel.SecondsLeft(), 5);
-  EXPECT_TRUE(PumpUntil([&] { return panel.SecondsLeft() == 4; })) << "one tick of the countdown";
+  EXPECT_EQ(panel.SecondsLeft(), left);
+  EXPECT_TRUE(PumpUntil([&] { return panel.SecondsLeft() == left - 1; })) << "one tick of the countdown";
   ClockAdvance(-12000);
 }
 
