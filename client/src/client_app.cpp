@@ -1,10 +1,9 @@
 #include "client_app.h"
 
-#include <algorithm>
-
 #include <gdiplus/base.h>
 #include <merix/log.h>
 #include <merix/paths.h>
+#include <ui/frame_place.h>
 #include <ui/lang_table.h>
 #include <ui/skin.h>
 #include <win/error.h>
@@ -30,8 +29,6 @@ void RaiseFirstInstance() {
 
 }  // namespace
 
-SIZE CtolvaneclientApp::FrameSize(int workAreaWidth) { return workAreaWidth > 1920 ? SIZE{1580, 970} : SIZE{800, 560}; }
-
 BOOL CtolvaneclientApp::InitInstance() {
   m_log = AfxLogOpen(L"tolvanevoiceclient");
   if (!m_log) return FALSE;
@@ -53,13 +50,11 @@ BOOL CtolvaneclientApp::InitInstance() {
 
   RECT area{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const int w = area.right - area.left, h = area.bottom - area.top;
-  const SIZE size = FrameSize(w);
+  const RECT place = MainFrameRect(area);
   auto* frame = new CUIMainFrame(*m_core, m_programText);
-  // Centred in the work area, wherever it lies, and never above or left of it.
-  const int x = area.left + std::max<int>(0, (w - size.cx) / 2), y = area.top + std::max<int>(0, (h - size.cy) / 2);
-  if (!frame->Create(x, y, size.cx, size.cy, LangTable::GetText(L"QelvoOrvessa-客户端").c_str(),
-                     WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
+  if (!frame->Create(place.left, place.top, place.right - place.left, place.bottom - place.top,
+                     LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+                     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
     return FALSE;
   m_pMainWnd = frame;
   return TRUE;

@@ -20,9 +20,6 @@ class CtolvaneclientApp : public CWinAppEx {
   std::wstring GetAppPath() const { return m_programText; }
   SeatCore& Core() { return *m_core; }
 
-  // The main frame's size for a work area of that width.
-  static SIZE FrameSize(int workAreaWidth);
-
  private:
   std::unique_ptr<SeatCore> m_core = std::make_unique<SeatCore>();
   std::wstring m_programText;

@@ -1,7 +1,6 @@
 #include "main_view.h"
 
-#include <algorithm>
-
+#include <ui/frame_place.h>
 #include <ui/image_button.h>
 #include <ui/lang_table.h>
 #include <ui/skin.h>
@@ -20,12 +19,8 @@ constexpr int kTopTabId = 1114, kMinId = 1112, kCloseId = 1011;
 
 // The windows sit where the main frame would: centred on it, the frame centred on the work area.
 POINT CentredOnFrame(int width, int height) {
-  RECT area{};
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const int w = area.right - area.left, h = area.bottom - area.top;
-  const int fw = w > 1920 ? 1580 : 800, fh = w > 1920 ? 970 : 560;
-  const int frameX = area.left + std::max(0, (w - fw) / 2), frameY = area.top + std::max(0, (h - fh) / 2);
-  return POINT{frameX + (fw - width) / 2, frameY + (fh - height) / 2};
+  const RECT place = CenteredInMainFrame(width, height);
+  return POINT{place.left, place.top};
 }
 
 UIButton3* FrameButton(UIView* parent, int id, const wchar_t* stem, int right) {

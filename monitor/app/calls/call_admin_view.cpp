@@ -2,7 +2,6 @@
 
 #include "calls/chat_window.h"
 #include "shell/console_messages.h"
-#include "shell/frame_size.h"
 #include "shell/tray_alert.h"
 
 #include <merix/log.h>
@@ -11,6 +10,7 @@
 #include <monitor/net_work_for_voice.h>
 #include <monitor/seat_push.h>
 #include <net/text_conv.h>
+#include <ui/frame_place.h>
 #include <ui/canvas.h>
 #include <ui/lang_table.h>
 #include <win/clock.h>

@@ -1,6 +1,5 @@
 #include "shell/console_app.h"
 
-#include "shell/frame_size.h"
 #include "shell/logon_dlg.h"
 #include "shell/loop_turns.h"
 #include "shell/main_frame.h"
@@ -13,6 +12,7 @@
 #include <merix/paths.h>
 #include <monitor/match_option.h>
 #include <monitor/mini_dumper.h>
+#include <ui/frame_place.h>
 #include <ui/lang_table.h>
 #include <ui/skin.h>
 #include <win/clock.h>

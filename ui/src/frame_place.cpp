@@ -1,4 +1,4 @@
-#include "shell/frame_size.h"
+#include <ui/frame_place.h>
 
 #include <algorithm>
 
