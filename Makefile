@@ -4,7 +4,10 @@ BUILD  ?= build
 ASAN   ?= build-asan
 TSAN   ?= build-tsan
 FUZZ_SECONDS ?= 600
-CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 300
+# The tests mostly wait (on programs, servers and timers), so twice as many run as there are cores;
+# the suite is kept green at that load.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+CTEST_FLAGS ?= --output-on-failure -j $(TEST_JOBS) --timeout 300
 # Debug information of every build: full (-g) or lines (line tables only: file:line stacks, a
 # fifth less compile work; CI's).
 DEBUG_INFO ?= full
