@@ -5,8 +5,9 @@ ASAN   ?= build-asan
 TSAN   ?= build-tsan
 FUZZ_SECONDS ?= 600
 # The tests mostly wait (on programs, servers and timers), so twice as many run as there are cores;
-# the suite is kept green at that load.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# the suite is kept green at that load. At most 16: on a many-core machine more sanitized desktop
+# sessions at once only crowd the memory and stretch every program's start.
+TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 )); echo $$(( n < 16 ? n : 16 )))
 CTEST_FLAGS ?= --output-on-failure -j $(TEST_JOBS) --timeout 300
 # Debug information of every build: full (-g) or lines (line tables only: file:line stacks, a
 # fifth less compile work; CI's).

@@ -1,12 +1,12 @@
 // The real tool on a desktop: a private X server with a window manager (openbox), the GTK display
 // and synthetic input, where what the person sees and presses is what the test checks.
+#include "products.h"
 #include "tool_on_screen.h"
-
-#include <merix/testing/x_window_manager.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -63,12 +63,9 @@ class WindowPicture {
 class ToolOnDesktop : public agentconfig_testing::ToolOnScreen {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(m_x.Display().empty()) << "no X server";
-    ASSERT_TRUE(m_manager.Start(m_x.Display())) << merix_testing::XWindowManager::kProgram;
+    ToolOnScreen::SetUp();
     AfxSetConfigString(L"config", L"localip", L"127.0.0.1");
   }
-
-  merix_testing::XWindowManager m_manager;
 };
 
 // Once a drop-down had been open, Esc and Enter no longer ended the dialog.
@@ -105,7 +102,7 @@ TEST_F(ToolOnDesktop, MessageBoxShowsTheWarningIconAndCloses) {
   // The warning sign is amber; nothing else in a plain box has that colour.
   int amber = 0;
   ASSERT_TRUE(WaitUntil([&] {
-    WindowPicture picture(m_x.Display(), box);
+    WindowPicture picture(DisplayName(), box);
     amber = picture.Valid() ? picture.Count([](int r, int g, int b) { return r > 200 && g > 100 && g < 220 && b < 90; })
                             : 0;
     return amber > 100;
@@ -123,13 +120,93 @@ TEST_F(ToolOnDesktop, ConnectButtonStaysInsideItsGroup) {
   const RECT button = agentconfig_testing::ControlRect(IDC_CONNECT);
   // The group box "连接" ends at 164 dialog units: right of it lies the bare dialog.
   const int groupRight = DialogRectToPixels(ConfigDialogTemplate(), RECT{0, 0, 164, 0}).right;
-  WindowPicture picture(m_x.Display(), m_dialog);
+  WindowPicture picture(DisplayName(), m_dialog);
   ASSERT_TRUE(picture.Valid());
   ASSERT_GT(picture.Width(), groupRight + 1);
   int drawn = 0;
   for (int y = button.top; y < button.bottom; ++y)
     for (int x = groupRight + 1; x < picture.Width(); ++x) drawn += picture.Pixel(x, y) != picture.Pixel(0, y);
   EXPECT_EQ(drawn, 0) << "pixels of the button right of its group";
+}
+
+// The agent knows no database and finds every tested one.
+Bytes TestsSucceed(const Request& r) {
+  return r.command == CMD_TEST_CONNECTION ? Reply(r.command, RESULT_DB_CONNECTED) : Reply(r.command);
+}
+
+// The UTF-16 text as it stands in a request.
+bool Holds(const Bytes& request, const std::wstring& text) {
+  std::string wanted;
+  for (wchar_t c : text) wanted += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return std::string(request.begin(), request.end()).find(wanted) != std::string::npos;
+}
+
+// A person moves the dialog out of the way by its title bar, then fills the form through the
+// pop-ups it has (a message box, an entry's menu, a drop-down list): each time, the keys go on to
+// the control that had them.
+TEST_F(ToolOnDesktop, ADraggedDialogTakesClicksAndKeysGoOnAfterEachPopUp) {
+  agentconfig_testing::FakeBillingInterface billing(m_home.path());
+  StartTool(&TestsSucceed);
+  ASSERT_TRUE(LogHas(L"ShowDbState->"));
+  merix_testing::XDesk desk(DisplayName());
+  ASSERT_TRUE(desk.Open());
+  const Window dialog = std::stoul(m_dialog);
+  const auto [fromLeft, fromTop] = desk.Position(dialog);
+  ASSERT_TRUE(desk.Drag(dialog, desk.Size(dialog).first / 2, -8, 1300 - fromLeft,
+                        600 - fromTop))  // the window manager's title bar
+      << "the dialog did not follow the drag from " << fromLeft << "," << fromTop;
+  EXPECT_EQ(desk.Position(dialog), std::pair(1300, 600));
+
+  // The database name is cleared: Test says so in a box and puts the keyboard into the field.
+  const POINT name = ControlCentre(IDC_DB_NAME);
+  desk.Click(dialog, name.x, name.y);
+  Xdotool("key ctrl+a BackSpace");
+  ClickControl(IDC_TEST);
+  ASSERT_TRUE(LogHas(L"CtolvaneconfigDlg::MessageBox->请输入数据库名!")) << "the click missed the field";
+  ASSERT_FALSE(WaitForMessageBox().empty());
+  Xdotool("key Return");
+  ASSERT_TRUE(WaitUntil([&] { return CaptionWindows().size() == 1; })) << "the box stays";
+  desk.Type("c");
+
+  // The field's menu, closed without a choice.
+  const auto windows = [&] {
+    std::istringstream ids(Xdotool("search --onlyvisible --class tolvaneconfig"));
+    return std::distance(std::istream_iterator<std::string>(ids), std::istream_iterator<std::string>());
+  };
+  const auto shown = windows();
+  desk.RightClick(dialog, name.x, name.y);
+  ASSERT_TRUE(WaitUntil([&] { return windows() > shown; })) << "no menu";
+  desk.Key(XK_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return windows() == shown; })) << "the menu stays";
+  desk.Type("a");
+
+  desk.Type("fe");
+
+  ClickControl(IDC_TEST);
+  ASSERT_TRUE(LogHas(L"CtolvaneconfigDlg::MessageBox->连接数据库成功(cafe)"));
+  ASSERT_FALSE(WaitForMessageBox().empty());
+  Xdotool("key Return");
+  ASSERT_TRUE(WaitUntil([&] { return CaptionWindows().size() == 1; })) << "the box stays";
+  std::vector<Request> requests = m_agent->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().command, CMD_TEST_CONNECTION);
+  EXPECT_TRUE(Holds(requests.back().bytes, L"cafe"));
+
+  // The authentication list, opened and closed with Esc: the list keeps the keyboard, and the next
+  // arrow key takes its next entry, which the next test sends.
+  desk.Click(dialog, ControlCentre(IDC_AUTH_MODE).x, ControlCentre(IDC_AUTH_MODE).y);
+  ASSERT_TRUE(WaitUntil([&] { return windows() > shown; })) << "no list";
+  desk.Key(XK_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return windows() == shown; })) << "the list stays";
+  desk.Key(XK_Down);
+  ClickControl(IDC_TEST);
+  ASSERT_TRUE(WaitUntil([&] { return m_agent->Requests().size() > requests.size(); })) << "no test";
+  requests = m_agent->Requests();
+  DWORD mode = 0;
+  ASSERT_GE(requests.back().bytes.size(), PACKAGE_HEADER_SIZE + 12);
+  std::memcpy(&mode, requests.back().bytes.data() + PACKAGE_HEADER_SIZE + 8, 4);
+  EXPECT_EQ(mode, static_cast<DWORD>(kLinkWindows));
+  EXPECT_EQ(CaptionWindows().front(), m_dialog) << "the dialog ended";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The real tool on a private X server with the GTK display, the real hub announcing itself, and
-// a fake billing agent on loopback; the dialog is driven by synthetic input (xdotool).
+// The real tool on a private desktop with the GTK display, the real hub announcing itself, and a
+// fake billing agent on loopback; the dialog is driven by synthetic input (xdotool).
 #include "tool_on_screen.h"
 
 #include <atomic>
@@ -27,6 +27,8 @@ class ToolEndToEnd : public agentconfig_testing::ToolOnScreen {
   enum class ConnectAnswer { Forged, Genuine };
 
   void SetUp() override {
+    ToolOnScreen::SetUp();
+    if (HasFatalFailure()) return;
     m_forger = agentconfig_testing::BoundLoopbackSocket();
     std::filesystem::create_directories(m_hubHome / "config");
     std::ofstream(m_hubHome / "config/settings.ini")

@@ -1,5 +1,6 @@
-// The real tool (its program file) on a private X server with the GTK display, driven by synthetic
-// input (xdotool), beside a fake billing agent on loopback.
+// The real tool (its program file) on a private desktop (an X server with a window manager and a
+// tray) with the GTK display, driven by synthetic input (xdotool), beside a fake billing agent on
+// loopback.
 #pragma once
 
 #include "child_process.h"
@@ -11,9 +12,14 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros (None, Status...) would break the headers above.
+#include <merix/testing/x_desk.h>
+#include <merix/testing/x_desktop.h>
 
 namespace agentconfig_testing {
 
@@ -37,10 +43,19 @@ class ToolOnScreen : public ::testing::Test {
  protected:
   using Handler = FakeAgent::Handler;
 
+  void SetUp() override {
+    // A missing program of the desktop is a set-up error (.ci/packages), not a reason to skip.
+    ASSERT_TRUE(m_desktop.Start(merix_testing::XDesktop::Kind::WithWindowManagerAndTray)) << m_desktop.Failure();
+    m_pointer.reset(XOpenDisplay(DisplayName().c_str()));
+    ASSERT_NE(m_pointer, nullptr);
+  }
+
+  const std::string& DisplayName() const { return m_desktop.Name(); }
+
   void StartTool(Handler handler, const std::map<std::string, std::string>& environment = {}) {
-    ASSERT_FALSE(m_x.Display().empty()) << "no X server";
+    ASSERT_FALSE(DisplayName().empty()) << "no X server";
     m_agent = std::make_unique<FakeAgent>(std::move(handler));
-    std::map<std::string, std::string> env{{"DISPLAY", m_x.Display()},
+    std::map<std::string, std::string> env{{"DISPLAY", DisplayName()},
                                            {"TOLVANE_DISPLAY", "gtk"},
                                            {"TOLVANE_HOME", m_home.path()},
                                            {"XDG_RUNTIME_DIR", m_home.path()},  // its own single-instance mutex
@@ -56,7 +71,7 @@ class ToolOnScreen : public ::testing::Test {
   }
 
   std::string Xdotool(const std::string& arguments) {
-    return merix_testing::ShellOutput("DISPLAY=" + m_x.Display() + " xdotool " + arguments + " 2>/dev/null");
+    return merix_testing::ShellOutput("DISPLAY=" + DisplayName() + " xdotool " + arguments + " 2>/dev/null");
   }
 
   // The tool's windows with the dialog's caption: the dialog first, then any message box.
@@ -76,8 +91,10 @@ class ToolOnScreen : public ::testing::Test {
     return windows[0] == m_dialog ? windows[1] : windows[0];
   }
 
+  // What comes next waits until the click has been delivered, as a person's next move does.
   void ClickAt(const std::string& window, POINT at) {
     Xdotool("mousemove --window " + window + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    merix_testing::AwaitClickDelivered(m_pointer.get());
   }
   void ClickControl(int id) { ClickAt(m_dialog, ControlCentre(id)); }
 
@@ -94,7 +111,9 @@ class ToolOnScreen : public ::testing::Test {
   }
 
   merix_testing::TempHome m_home;
-  PrivateXServer m_x;
+  merix_testing::XDesktop m_desktop;
+  // The test's own connection to the display, closed before the server ends.
+  std::unique_ptr<::Display, int (*)(::Display*)> m_pointer{nullptr, XCloseDisplay};
   std::unique_ptr<FakeAgent> m_agent;
   WORD m_discoveryPort = loopback::FreePort(SOCK_DGRAM);
   std::unique_ptr<ChildProcess> m_tool;

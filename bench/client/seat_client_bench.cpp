@@ -1,17 +1,19 @@
-// The seat client's costs, measured against a minimal GTK 3 window with a status icon in the same
-// run on a private X display: start-up until the window shows (median of five starts), CPU and memory while connected
-// and idle, and the time to link again after the voice service ended the link.
+// The seat client's costs, measured on a private X display: its start until its window is mapped,
+// against the least GTK 3 dialog in interleaved pairs (the start-up benches' common measure), and
+// against a minimal GTK 3 window with a status icon in the same run, CPU and memory while
+// connected and idle, and the time to link again after the voice service ended the link.
 //   bench_seat_client [idle seconds, default 60]
-// Needs Xvfb and xdotool. Prints one line per figure.
+// Needs Xvfb. Prints one line per figure.
+#include "window_start.h"
+
+#include <merix/testing/x_server.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,42 +22,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <random>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Beside(const char* name) {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
-}
-
-pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env) {
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> a, e;
-  for (auto& s : argv) a.push_back(s.data());
-  for (auto& s : env) e.push_back(s.data());
-  a.push_back(nullptr);
-  e.push_back(nullptr);
-  pid_t pid = -1;
-  return posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), e.data()) == 0 ? pid : -1;
-}
-
-void End(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-// Seconds from now until a visible window with the name shows.
-double SecondsUntilWindow(const std::string& display, const std::string& name, Clock::time_point since) {
-  const std::string command =
-      "DISPLAY=" + display + " timeout 30 xdotool search --sync --onlyvisible --name " + name + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // CPU seconds (user + system) and resident kilobytes of a process.
 double CpuSeconds(pid_t pid) {
@@ -116,28 +88,12 @@ struct Listener {
   }
 };
 
-// The median over a few starts of the seconds until the program's window shows; each run ends.
-double MedianStart(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& display, const std::string& window) {
-  constexpr int kRuns = 5;
-  std::vector<double> seconds;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto t0 = Clock::now();
-    const pid_t pid = Spawn(argv, env);
-    seconds.push_back(SecondsUntilWindow(display, window, t0));
-    End(pid);
-  }
-  std::sort(seconds.begin(), seconds.end());
-  return seconds[kRuns / 2];
-}
-
 struct Measure {
-  double startSeconds;
   double cpuPercent;
   long rssKb;
 };
 
-Measure Idle(pid_t pid, double startSeconds, int idleSeconds, Listener* service) {
+Measure Idle(pid_t pid, int idleSeconds, Listener* service) {
   const double cpu0 = CpuSeconds(pid);
   const auto t0 = Clock::now();
   while (Clock::now() - t0 < std::chrono::seconds(idleSeconds)) {
@@ -145,59 +101,60 @@ Measure Idle(pid_t pid, double startSeconds, int idleSeconds, Listener* service)
     poll(nullptr, 0, 200);
   }
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  return {startSeconds, 100.0 * (CpuSeconds(pid) - cpu0) / wall, RssKb(pid)};
+  return {100.0 * (CpuSeconds(pid) - cpu0) / wall, RssKb(pid)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  int fds[2];
-  if (pipe(fds) != 0) return 1;
-  const pid_t xvfb =
-      Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
-  close(fds[1]);
-  std::string display = ":";
-  for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) display += c;
-  close(fds[0]);
-  if (xvfb < 0 || display == ":") {
+  merix_testing::XServer x;
+  if (access(merix_testing::XServer::kProgram, X_OK) != 0 || !x.Start("1280x800x24")) {
     std::fprintf(stderr, "needs Xvfb\n");
     return 77;
   }
+  const std::string& display = x.Name();
+  window_start::MapWatch watch(display);
+  if (!watch.Open()) return 1;
 
-  // The yardstick, and the same window without GDK's GL probe, which the seat client switches
-  // off: the goals are checked against the latter, so that the probe's driver does not flatter
-  // the seat client.
-  const std::vector<std::string> minimalProgram{Beside("seat_bench_minimal_window")};
-  const std::vector<std::string> minimalEnv{"DISPLAY=" + display}, leanEnv{"DISPLAY=" + display, "GDK_GL=disable"};
-  const double minimalStart = MedianStart(minimalProgram, minimalEnv, display, "minimal-tray-window");
-  const double leanStart = MedianStart(minimalProgram, leanEnv, display, "minimal-tray-window");
-  const pid_t minimal = Spawn(minimalProgram, minimalEnv);
-  SecondsUntilWindow(display, "minimal-tray-window", Clock::now());
-  const Measure base = Idle(minimal, minimalStart, idleSeconds, nullptr);
-  End(minimal);
-  const pid_t lean = Spawn(minimalProgram, leanEnv);
-  SecondsUntilWindow(display, "minimal-tray-window", Clock::now());
-  const Measure leanBase = Idle(lean, leanStart, 3, nullptr);
-  End(lean);
-
-  // The seat client: its start-up while no service answers, then linked to the stand-in service.
+  // The seat client's start-up while no service answers.
   Listener service;
   if (!service.Open(0)) return 1;
   const std::string home = std::filesystem::temp_directory_path() / ("seat-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(home + "/config");
   std::filesystem::create_directories(home + "/run");
-  std::filesystem::create_directory_symlink(Beside("skin"), home + "/skin");
-  const std::vector<std::string> seatProgram{Beside("tolvaneclient")};
-  const std::vector<std::string> seatEnv{"DISPLAY=" + display, "TOLVANE_DISPLAY=gtk", "TOLVANE_HOME=" + home,
-                                         "XDG_RUNTIME_DIR=" + home + "/run"};
+  std::filesystem::create_directory_symlink(window_start::Beside("skin"), home + "/skin");
+  const window_start::Launch seat{
+      window_start::Beside("tolvaneclient"),
+      {},
+      {{"DISPLAY", display}, {"TOLVANE_DISPLAY", "gtk"}, {"TOLVANE_HOME", home}, {"XDG_RUNTIME_DIR", home + "/run"}},
+      "QelvoOrvessa-客户端"};
   std::ofstream(home + "/config/settings.ini") << "[config]\nserverip=127.0.0.1\nvoiceport=1\n";
-  const double seatStart = MedianStart(seatProgram, seatEnv, display, "QelvoOrvessa");
+  std::mt19937 order(std::random_device{}());
+  const window_start::Comparison start =
+      window_start::CompareStarts(watch, window_start::MinimalGtkDialog(display), seat, 9, order);
+
+  // The yardstick of memory and idle CPU, and the same window without GDK's GL probe, which the
+  // seat client switches off: the goals are checked against the latter, so that the probe's
+  // driver does not flatter the seat client.
+  window_start::Launch minimal{
+      window_start::Beside("seat_bench_minimal_window"), {}, {{"DISPLAY", display}}, "minimal-tray-window"};
+  Measure base, leanBase;
+  {
+    window_start::Running running = watch.Run(minimal);
+    base = Idle(running.Pid(), idleSeconds, nullptr);
+  }
+  minimal.environment["GDK_GL"] = "disable";
+  {
+    window_start::Running running = watch.Run(minimal);
+    leanBase = Idle(running.Pid(), 3, nullptr);
+  }
+
+  // The seat client linked to the stand-in service.
   std::ofstream(home + "/config/settings.ini") << "[config]\nserverip=127.0.0.1\nvoiceport=" << service.port << "\n";
-  const pid_t seat = Spawn(seatProgram, seatEnv);
-  SecondsUntilWindow(display, "QelvoOrvessa", Clock::now());
+  window_start::Running linkedSeat = watch.Run(seat);
   const bool linked = service.Accept(10000);
-  const Measure client = Idle(seat, seatStart, idleSeconds, &service);
+  const Measure client = Idle(linkedSeat.Pid(), idleSeconds, &service);
 
   // The service ends the seat's link, as a restarting hub does, and takes links again at once.
   for (int link : service.links) close(link);
@@ -205,23 +162,19 @@ int main(int argc, char** argv) {
   const auto back = Clock::now();
   const bool relinked = service.Accept(10000);
   const double relinkSeconds = std::chrono::duration<double>(Clock::now() - back).count();
-  End(seat);
+  linkedSeat = window_start::Running();
   service.Close();
-  End(xvfb);
   std::filesystem::remove_all(home);
 
-  std::printf("minimal GTK window: start %.3f s, idle CPU %.3f %%, RSS %ld kB\n", base.startSeconds, base.cpuPercent,
-              base.rssKb);
-  std::printf("  without GL probe: start %.3f s, RSS %ld kB\n", leanBase.startSeconds, leanBase.rssKb);
-  std::printf("seat client:        start %.3f s, idle CPU %.3f %%, RSS %ld kB (linked: %s)\n", client.startSeconds,
-              client.cpuPercent, client.rssKb, linked ? "yes" : "no");
-  std::printf("start ratio %.2f (%.2f against the window with its GL probe; goal <= 1.5)\n",
-              leanBase.startSeconds > 0 ? client.startSeconds / leanBase.startSeconds : 0.0,
-              base.startSeconds > 0 ? client.startSeconds / base.startSeconds : 0.0);
+  window_start::PrintComparison("seat client", start, 1.3);
+  std::printf("minimal GTK window: idle CPU %.3f %%, RSS %ld kB\n", base.cpuPercent, base.rssKb);
+  std::printf("  without GL probe: RSS %ld kB\n", leanBase.rssKb);
+  std::printf("seat client:        idle CPU %.3f %%, RSS %ld kB (linked: %s)\n", client.cpuPercent, client.rssKb,
+              linked ? "yes" : "no");
   std::printf("RSS above minimal %ld kB (%ld kB against the window with its GL probe; goal <= 30720)\n",
               client.rssKb - leanBase.rssKb, client.rssKb - base.rssKb);
   std::printf("idle CPU goal < 0.5 %%\n");
   std::printf("linked again after the service ended the link: %s in %.2f s (goal <= 3 s)\n", relinked ? "yes" : "no",
               relinkSeconds);
-  return linked && relinked ? 0 : 1;
+  return linked && relinked && start.Complete() ? 0 : 1;
 }

@@ -3,9 +3,9 @@
 // that announce themselves and call the front desk within a few seconds. Measured: every call
 // listed and the badge right, the console's longest message-loop turn and longest paint while
 // the calls arrive (its state dump reports them second by second), its memory with no rows and
-// with 1,000, and its start-up to the logon dialog against a minimal GTK 3 window, both in this
-// run. Goals: the calls within 10 s, no turn over 50 ms, a paint under 16 ms, at most 40 MB more
-// memory, start-up within 1.5 times the minimal window's.
+// with 1,000, and its start until the logon dialog is mapped against the least GTK 3 dialog, in
+// interleaved pairs in this run. Goals: the calls within 10 s, no turn over 50 ms, a paint under
+// 16 ms, at most 40 MB more memory, start-up within 1.3 times the dialog's.
 //   bench_console_load [seats, default 1000]
 // With "flood", one seat instead calls 20,000 times in 10 s, each call under a new name, and then
 // 2,000 times with a 60 kB text: measured, the console's longest message-loop turn and longest
@@ -14,6 +14,7 @@
 //   bench_console_load flood
 // Needs Xvfb. Run from the build's bin folder (the hub, the console and the skin beside it).
 #include "console_road.h"
+#include "window_start.h"
 
 #include <cafe_database.h>
 #include <fake_db_module.h>
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,22 +62,6 @@ long RssKb(pid_t pid) {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   return -1;
-}
-
-// Seconds from the start of the program until its window with the title shows; -1 after 30 s.
-double StartUp(const std::string& program, const std::string& title, Desk& desk) {
-  const auto start = Clock::now();
-  Child child(program, {});
-  while (desk.Find(title) == 0) {
-    if (Clock::now() - start > std::chrono::seconds(30)) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // finer than the roads' polling
-  }
-  return Seconds(start, Clock::now());
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? -1 : values[values.size() / 2];
 }
 
 // The seat numbered n speaks from 127.0.(10 + n / 250).(1 + n % 250).
@@ -283,15 +269,16 @@ int main(int argc, char** argv) {
   Desk desk(x.Name());
   if (!desk.Open()) return Fail("no X display");
 
-  // Start-up: the yardstick and the console's logon dialog, three times each, alternating. Each
-  // console start has a runtime folder of its own, so no earlier one counts as running.
-  std::vector<double> minimalStarts, consoleStarts;
-  for (int round = 0; round < (flood ? 0 : 3); ++round) {
-    minimalStarts.push_back(StartUp(bin + "reference_gtk_dialog", "minimal-gtk-dialog", desk));
-    const std::string runtime = home.path() + "/run" + std::to_string(round);
+  // Start-up: the console's logon dialog against the least GTK 3 dialog, in interleaved pairs.
+  window_start::Comparison starts;
+  if (!flood) {
+    window_start::MapWatch watch(x.Name());
+    const std::string runtime = home.path() + "/run-start";
     std::filesystem::create_directories(runtime);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    consoleStarts.push_back(StartUp(bin + "tolvanemonitor", "QelvoOrvessa登录", desk));
+    const window_start::Launch console{bin + "tolvanemonitor", {}, {{"XDG_RUNTIME_DIR", runtime}}, "QelvoOrvessa登录"};
+    std::mt19937 order(std::random_device{}());
+    if (watch.Open())
+      starts = window_start::CompareStarts(watch, window_start::MinimalGtkDialog(x.Name()), console, 5, order);
   }
 
   // The console that takes the load, logged on by keys.
@@ -364,7 +351,6 @@ int main(int argc, char** argv) {
       longestCpu = std::max(longestCpu, t.longestCpuMs);
     }
 
-  const double minimal = Median(minimalStarts), started = Median(consoleStarts);
   std::printf("seats %d: calls answered by the hub %d in %.2f s (goal: within 10 s)\n", seats, answered.load(),
               Seconds(loadStart, callsDone));
   std::printf("console: %d rows, badge %d, all listed %s %.2f s after the first call of the crowd\n", state.rows,
@@ -375,10 +361,7 @@ int main(int argc, char** argv) {
       longestTurn, longestPaint, longestCpu, LoadAverage());
   std::printf("console memory: %ld kB with no rows, %ld kB with %d rows, %+ld kB (goal <= 40960)\n", emptyKb, fullKb,
               state.rows, fullKb - emptyKb);
-  std::printf(
-      "start-up to the window on screen (median of 3): minimal GTK 3 window %.3f s, console logon dialog "
-      "%.3f s, ratio %.2f (goal <= 1.5)\n",
-      minimal, started, minimal > 0 ? started / minimal : 0.0);
+  window_start::PrintComparison("console logon dialog", starts, 1.3);
   ForgetEnvironment();
   return listed && answered == seats ? 0 : 1;
 }

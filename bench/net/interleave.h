@@ -2,9 +2,11 @@
 // round drawn anew, and the machine's load printed beside the figures.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 // Runs the two in an order drawn for this round.
 template <typename First, typename Second>
@@ -24,4 +26,17 @@ inline std::string LoadAverage() {
   std::string one, five, fifteen;
   in >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen;
+}
+
+// The least, middle and greatest of a set of figures.
+struct Spread {
+  double min, median, max;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  if (values.empty()) return {0, 0, 0};
+  const size_t n = values.size();
+  const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <merix/testing/process_report.h>
 #include <merix/testing/shell.h>
 #include <net/json/json_body.h>
 #include <net/protocol/monitor_options.h>
@@ -49,6 +50,7 @@ class Child {
     }
   }
   bool started() const { return m_pid > 0; }
+  std::string Report() const { return m_ended ? "the process has ended" : merix_testing::ProcessReport(m_pid); }
   // The exit code, or -1 when it did not end within the time.
   int Wait(int seconds) {
     for (int i = 0; i < seconds * 20; ++i) {

@@ -1,7 +1,7 @@
-// The whole call road between real programs on one private X display: the real hub with its
-// plug-in and the stand-in of the café's remote database, the real console logged on by synthetic
-// keys (the console roads' fixture), and the real seat client on 127.0.0.4. Both programs keep
-// what their windows show in a state file; synthetic clicks drive them.
+// The whole call road between real programs on one private desktop (an X server with a window
+// manager and a tray): the real hub with its plug-in and the stand-in of the café's remote database,
+// the real console logged on by synthetic keys (the console roads' fixture), and the real seat
+// client on 127.0.0.4. Both programs keep what their windows show in a state file; synthetic clicks drive them.
 #include "console_road.h"
 #include "road_support.h"
 
@@ -61,6 +61,14 @@ class SeatConsoleRoad : public ConsoleRoad {
   bool SeatShows(const std::string& line, std::chrono::seconds limit = 20s) {
     return Shows(SeatState(), line + "\n", limit);
   }
+  // The seat started and linked to the voice service: a sanitized program's start on a busy
+  // machine takes many seconds, so a generous bound.
+  bool SeatLinks() { return SeatShows("link=up", 60s); }
+  // What the seat showed and did when it never linked.
+  std::string SeatReport() const {
+    return "the seat's state:\n" + ReadFile(SeatState()) + "\n" + m_seat->Report() + "\nthe seat's log:\n" +
+           ReadFile(m_seatHome + "/log/tolvanevoiceclient.log");
+  }
   // A second start of the seat client raises the first one's call window and ends.
   void RaiseSeatCallWindow() {
     road::Child second({bin + "tolvaneclient"}, SeatEnvironment());
@@ -86,7 +94,7 @@ TEST_F(SeatConsoleRoad, TheSeatsCallReachesTheDeskAndTheDesksReplyAndSettingsRea
   ASSERT_TRUE(road::SaveSettings(settings, true, 5));
 
   m_seat = std::make_unique<road::Child>(std::vector<std::string>{bin + "tolvaneclient"}, SeatEnvironment());
-  ASSERT_TRUE(SeatShows("link=up")) << ReadFile(SeatState());
+  ASSERT_TRUE(SeatLinks()) << SeatReport();
   ASSERT_TRUE(SeatShows("cooldown=温馨提示：相隔 05 秒再次呼叫")) << ReadFile(SeatState());
   Window call = SeatWindow();
   ASSERT_NE(0u, call);
@@ -186,12 +194,9 @@ int BluePixels(const std::vector<unsigned long>& picture) {
   return blue;
 }
 
-// The same programs on a desktop with a window manager and a notification area.
+// The programs' icons in the desktop's notification area.
 class SeatConsoleTray : public SeatConsoleRoad {
  protected:
-  merix_testing::XDesktop::Kind DesktopKind() const override {
-    return merix_testing::XDesktop::Kind::WithWindowManagerAndTray;
-  }
   // Right-clicks the tray icon and clicks the menu's line (from the top; a separator before the last).
   void ChooseFromTrayMenu(Window icon, int line, int lines) {
     Window menu = 0;
@@ -221,7 +226,7 @@ class SeatConsoleTray : public SeatConsoleRoad {
 
 TEST_F(SeatConsoleTray, TheTrayIconsShowTheLinkBlinkForAReplyAndTheirMenusOpenAndEndThePrograms) {
   m_seat = std::make_unique<road::Child>(std::vector<std::string>{bin + "tolvaneclient"}, SeatEnvironment());
-  ASSERT_TRUE(SeatShows("link=up")) << ReadFile(SeatState());
+  ASSERT_TRUE(SeatLinks()) << SeatReport();
   const Window seatIcon = Icon("tolvaneclient");
   ASSERT_NE(0u, seatIcon);
   EXPECT_TRUE(WaitUntil([&] { return BluePixels(desk->Picture(seatIcon)) > 20; }, 10s))
@@ -297,6 +302,171 @@ TEST_F(SeatConsoleTray, TheTrayIconsShowTheLinkBlinkForAReplyAndTheirMenusOpenAn
   EXPECT_EQ(0, m_seat->Wait(20));
   ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(consoleIcon, 1, 2));
   EXPECT_TRUE(ConsoleEnded());
+}
+
+}  // namespace
+
+namespace {
+
+// The same desktop, where a person moves the windows out of each other's way and meets every
+// kind of pop-up the two programs have while typing.
+class SeatConsoleDesk : public SeatConsoleTray {
+ protected:
+  // Drags the window by a point of its caption until its corner stands at the place.
+  void DragTo(Window window, int x, int y, int left, int top) {
+    const auto [fromLeft, fromTop] = desk->Position(window);
+    ASSERT_TRUE(desk->Drag(window, x, y, left - fromLeft, top - fromTop))
+        << "the window did not follow the drag from " << fromLeft << "," << fromTop;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return desk->Position(window) == std::pair{left, top};
+        },
+        10s))
+        << "the window went back to " << desk->Position(window).first << "," << desk->Position(window).second;
+  }
+  // The pop-up that comes on top at a point of the window (a menu, a tip: a window without a title
+  // that was not there before); 0 when none comes.
+  Window PopUpOver(Window window, int x, int y, Window before) {
+    Window popUp = 0;
+    WaitUntil(
+        [&] {
+          popUp = desk->TopAt(window, x, y);
+          return popUp != 0 && popUp != window && popUp != before && desk->Title(popUp).empty();
+        },
+        10s);
+    return popUp != window && popUp != before ? popUp : 0;
+  }
+  bool Hides(Window popUp) {
+    return WaitUntil([&] { return !desk->Shown(popUp); }, 10s);
+  }
+  // The edit's menu at a point of it: "复制", "粘贴", "剪切"; the item is clicked.
+  void ChooseFromEditMenu(Window window, int x, int y, int item) {
+    const Window before = desk->TopAt(window, x + 8, y + 8);
+    desk->RightClick(window, x, y);
+    const Window menu = PopUpOver(window, x + 8, y + 8, before);  // its corner is at the click
+    ASSERT_NE(menu, 0u) << "no menu";
+    const int itemHeight = desk->Size(menu).second / 3;
+    desk->Click(menu, 20, item * itemHeight + itemHeight / 2);
+    ASSERT_TRUE(Hides(menu)) << "the menu stays";
+  }
+  // The input's tip shows below the pointer while it rests on the input after it came back, and
+  // hides when the pointer leaves.
+  void ShowAndHideInputTip(Window window, int x, int y) {
+    desk->PointAt(window, x, y - 200);
+    const Window before = desk->TopAt(window, x + 10, y + 24 + 4);
+    desk->PointAt(window, x, y);
+    Window tip = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          desk->PointAt(window, x + 1, y);  // a motion over the input shows it
+          tip = PopUpOver(window, x + 10, y + 24 + 4, before);
+          return tip != 0;
+        },
+        10s))
+        << "no tip";
+    desk->PointAt(window, x, y - 200);
+    ASSERT_TRUE(Hides(tip)) << "the tip stays";
+  }
+  // The message box on top, closed with its button.
+  void CloseBox() {
+    Window box = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (box = desk->Find("提示")) != 0; }, 10s)) << "no message box";
+    const auto [width, height] = desk->Size(box);
+    desk->Click(box, width / 2, height - 15 - 12);  // "确定"
+    ASSERT_TRUE(WaitUntil([&] { return desk->Find("提示") == 0; }, 10s)) << "the box stays";
+  }
+};
+
+TEST_F(SeatConsoleDesk, DraggedWindowsTakeClicksAndKeysReachTheInputAfterEachPopUp) {
+  m_seat = std::make_unique<road::Child>(std::vector<std::string>{bin + "tolvaneclient"}, SeatEnvironment());
+  ASSERT_TRUE(SeatLinks()) << SeatReport();
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  ASSERT_TRUE(ConsoleShows("page=0")) << State();
+
+  // The console goes to the screen's top left by its own caption; a click on a tab then lands.
+  ASSERT_NO_FATAL_FAILURE(DragTo(frame, 450, 15, 40, 30));
+  desk->Click(frame, 240, 42);  // "呼叫管理"
+  ASSERT_TRUE(ConsoleShows("page=1")) << State();
+
+  // The seat's call window goes to the bottom right; its call reaches the desk.
+  Window call = SeatWindow();
+  ASSERT_NE(0u, call);
+  ASSERT_NO_FATAL_FAILURE(DragTo(call, 200, 10, 1300, 700));
+  desk->Click(call, 280, 127);
+  const std::string host = HostName();
+  ASSERT_TRUE(ConsoleHas("row=" + host + "号机|1|")) << State();
+
+  // The seat's chat: after its box, its edit menu and its tip, what the customer types is sent.
+  desk->Click(call, 135, 270);
+  ASSERT_TRUE(SeatShows("chat=shown")) << ReadFile(SeatState());
+  const Window chat = SeatWindow();
+  ASSERT_NE(0u, chat);
+  const int inputX = 300, inputY = 453;
+  desk->Click(chat, inputX, inputY);
+  desk->Key(XK_Return);  // nothing typed: a box says so
+  ASSERT_NO_FATAL_FAILURE(CloseBox());
+  desk->Type("box");
+  desk->Key(XK_Return);
+  EXPECT_TRUE(SeatShows("bubble=seat|box")) << ReadFile(SeatState());
+  ASSERT_NO_FATAL_FAILURE(ChooseFromEditMenu(chat, inputX, inputY, 0));
+  desk->Type("menu");
+  desk->Key(XK_Return);
+  EXPECT_TRUE(SeatShows("bubble=seat|menu")) << ReadFile(SeatState());
+  ASSERT_NO_FATAL_FAILURE(ShowAndHideInputTip(chat, inputX, inputY));
+  desk->Type("tip");
+  desk->Key(XK_Return);
+  EXPECT_TRUE(SeatShows("bubble=seat|tip")) << ReadFile(SeatState());
+  EXPECT_TRUE(ConsoleHas("[tip]")) << State();
+  desk->Click(chat, 547, 10);
+  ASSERT_TRUE(SeatShows("chat=hidden"));
+
+  // The desk's chat with the seat: the same pop-ups, and what the desk types reaches the seat.
+  desk->Click(frame, 70, 62 + 50 + 12, 2);
+  Window deskChat = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (deskChat = desk->Find(host)) != 0; }, 10s)) << State();
+  desk->Click(deskChat, 400, 438 + 15);  // the input, at the end of the standard reply
+  ASSERT_NO_FATAL_FAILURE(ChooseFromEditMenu(deskChat, 400, 438 + 15, 0));
+  desk->Type(" menu");
+  desk->Key(XK_Return);
+  EXPECT_TRUE(SeatShows("bubble=desk|您的请求服务台已经收到，网管马上过去将竭诚为你服务！ menu"))
+      << ReadFile(SeatState());
+  desk->Key(XK_Return);  // nothing typed
+  ASSERT_TRUE(ConsoleShows("box=不可发送空内容！")) << State();
+  ASSERT_NO_FATAL_FAILURE(CloseBox());
+  desk->Type("box");
+  desk->Key(XK_Return);
+  EXPECT_TRUE(SeatShows("bubble=desk|box")) << ReadFile(SeatState());
+  ASSERT_NO_FATAL_FAILURE(ShowAndHideInputTip(deskChat, 200, 438 + 15));
+  desk->Type("tip");
+  desk->Key(XK_Return);
+  EXPECT_TRUE(SeatShows("bubble=desk|tip")) << ReadFile(SeatState());
+
+  // The callee list of the main window, beside the chat: what is typed once it has closed goes to
+  // the main window (the combo keeps the keyboard and takes no text), never into the chat's input,
+  // whose Return then finds nothing to send.
+  const int panelTop = 560 - 22 - 100;  // above the bottom bar
+  const Window below = desk->TopAt(frame, 95, panelTop + 75 + 10), above = desk->TopAt(frame, 95, panelTop + 55 - 10);
+  desk->Click(frame, 95, panelTop + 55 + 10);
+  Window list = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (auto [y, before] : {std::pair{panelTop + 75 + 10, below}, std::pair{panelTop + 55 - 10, above}})
+          if (const Window top = desk->TopAt(frame, 95, y); top != frame && top != before && desk->Title(top).empty())
+            list = top;
+        return list != 0;
+      },
+      10s))
+      << "no list";
+  desk->Click(list, 30, desk->Size(list).second / 6 / 2);  // its first row
+  ASSERT_TRUE(Hides(list)) << "the list stays";
+  desk->Type("list");
+  desk->Click(deskChat, 400, 438 + 15);
+  // The window manager moves the focus once it has seen the click: Return waits for it, as a person's would.
+  ASSERT_TRUE(WaitUntil([&] { return desk->HoldsFocus(deskChat); }, 10s)) << "the chat never took the keys";
+  desk->Key(XK_Return);
+  EXPECT_TRUE(ConsoleShows("box=不可发送空内容！")) << ReadFile(SeatState());
+  ASSERT_NO_FATAL_FAILURE(CloseBox());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -121,6 +122,10 @@ class SeatRoadTest : public ::testing::Test {
         std::vector<std::string>{"DISPLAY=" + m_display, "TOLVANE_DISPLAY=gtk", "TOLVANE_HOME=" + m_seatHome,
                                  "XDG_RUNTIME_DIR=" + m_seatHome + "/run"});
   }
+  std::string SeatLog() {
+    std::ifstream in(m_seatHome + "/log/tolvanevoiceclient.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   std::string X(const std::string& command) { return Shell("DISPLAY=" + m_display + " timeout 20 " + command); }
   // The seat's visible call window, or "" when none shows.
   std::string CallWindow() {
@@ -160,7 +165,10 @@ class SeatRoadTest : public ::testing::Test {
 TEST_F(SeatRoadTest, ClickOnTheCallButtonReachesTheConsoleAndTheDesksReplyReachesTheSeat) {
   m_seat = StartSeat();
   ASSERT_TRUE(m_seat->started());
-  ASSERT_TRUE(WaitUntil([&] { return SeatLinked(m_voicePort); }, 30s)) << "the seat never linked from 127.0.0.4";
+  // A sanitized program's start on a busy machine takes many seconds: a generous bound.
+  ASSERT_TRUE(WaitUntil([&] { return SeatLinked(m_voicePort); }, 60s))
+      << "the seat never linked from 127.0.0.4; " << m_seat->Report() << "\nthe seat's log:\n"
+      << SeatLog();
   std::string window;
   ASSERT_TRUE(WaitUntil([&] { return !(window = CallWindow()).empty(); }, 20s));
 

@@ -3,6 +3,8 @@
 #include <net/json/json_body.h>
 #include <net/protocol/voice_commands.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string kGbkCall = "\xBA\xF4\xBD\xD0\xCD\xF8\xB9\xDC";                // 呼叫网管
@@ -196,7 +198,10 @@ TEST_F(VoiceSevTest, ClosingASeatsOldLinkSparesItsNewOne) {
 }
 
 TEST_F(VoiceSevTest, SeatsSilentForMoreThanThirtySecondsAreListedAsGone) {
+  // Two seats, listed by their addresses' numbers whatever the order they came in.
+  module.peerOf[kSeatAgain] = inet_addr("127.0.0.3");
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
+  CallJson(kSeatAgain, CMD_CLIENT_HELLO, "PC-02");
   loopback::Bytes none = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
   EXPECT_EQ(none.size(), 44u);
   EXPECT_EQ(loopback::U32At(none, 40), 0u);
@@ -208,10 +213,12 @@ TEST_F(VoiceSevTest, SeatsSilentForMoreThanThirtySecondsAreListedAsGone) {
   ClockAdvance(2000);
   sev->CheckClientTimeouts();
   loopback::Bytes gone = CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS);
-  ASSERT_EQ(loopback::U32At(gone, 40), 1u);
-  EXPECT_EQ(loopback::U32At(gone, 44), inet_addr("127.0.0.4"));
+  ASSERT_EQ(loopback::U32At(gone, 40), 2u);
+  EXPECT_EQ(loopback::U32At(gone, 44), std::min(inet_addr("127.0.0.3"), inet_addr("127.0.0.4")));
+  EXPECT_EQ(loopback::U32At(gone, 48), std::max(inet_addr("127.0.0.3"), inet_addr("127.0.0.4")));
 
   CallJson(kSeat, CMD_CLIENT_HELLO, "PC-01");
+  CallJson(kSeatAgain, CMD_CLIENT_HELLO, "PC-02");
   EXPECT_EQ(loopback::U32At(CallBare(kConsole, CMD_QUERY_OFFLINE_CLIENTS), 40), 0u);
 }
 

@@ -8,6 +8,8 @@
 #include <net/package.h>
 #include <net/text_conv.h>
 
+#include <algorithm>
+
 namespace merix {
 
 namespace {
@@ -115,8 +117,11 @@ void VoiceRegistry::doQueryOfflineClients(package& reply) {
   {
     AutoLock lock(m_clientLock);
     for (const auto& [ip, client] : m_clients)
-      if (!client->connected && gone.size() < kMaxOfflineAddresses) gone.push_back(ip);
+      if (!client->connected) gone.push_back(ip);
   }
+  // By the addresses' numbers, the lowest first when they do not all fit.
+  std::sort(gone.begin(), gone.end());
+  if (gone.size() > kMaxOfflineAddresses) gone.resize(kMaxOfflineAddresses);
   reply.WriteU32(static_cast<DWORD>(gone.size()));
   for (const DWORD ip : gone) reply.WriteU32(ip);
 }

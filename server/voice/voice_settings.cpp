@@ -23,6 +23,7 @@ VoiceSettingsStore::VoiceSettingsStore(ExtrappDb& db) : m_db(db) {
   m_settings.callinterval = 0;
   m_settings.volume = 0;
   m_settings.area = false;
+  m_clientSetJson = BuildClientSetJson(m_settings);
 }
 
 bool VoiceSettingsStore::LoadSysSet() {
@@ -56,6 +57,7 @@ bool VoiceSettingsStore::LoadSysSet() {
 bool VoiceSettingsStore::UpdateSysSet(const MonitorOptions& settings, bool save) {
   AutoLock lock(m_lock);
   m_settings = settings;
+  m_clientSetJson = BuildClientSetJson(m_settings);
   m_loaded = 1;
   if (!save) return true;
   if (m_db.ExecInTransaction({SysSetReplaceStatement(settings)}) == 0) {
@@ -101,8 +103,8 @@ void VoiceSettingsStore::doQuerySysSet(package& reply) {
 }
 
 void VoiceSettingsStore::doQueryClientSet(package& reply) {
-  const std::string json = BuildClientSetJson(CopySettings());
-  reply.WriteStrN(json.data(), static_cast<DWORD>(json.size()));
+  AutoLock lock(m_lock);
+  reply.WriteStrN(m_clientSetJson.data(), static_cast<DWORD>(m_clientSetJson.size()));
 }
 
 }  // namespace merix

@@ -4,6 +4,7 @@
 //   --page N      open the N-th line of the side list (0 the seat cards, 1 to 5 the controls)
 //   --log         print what the user does, one UTF-8 line per event, on the standard output
 // Exit codes: 0 done, 1 bad arguments or no window, 2 no skin, 77 the requested display is missing.
+#include <gdiplus/base.h>
 #include <ui/skin.h>
 #include <win/display.h>
 #include <win/unicode.h>
@@ -56,13 +57,12 @@ int main(int argc, char** argv) {
     }
   }
   if (png && !win::UseDisplay(win::DisplayKind::Headless)) return 77;
-  if (!png && std::getenv("TOLVANE_DISPLAY") && !std::strcmp(std::getenv("TOLVANE_DISPLAY"), "gtk") &&
-      !win::UseDisplay(win::DisplayKind::Gtk))
-    return 77;
-  if (!GetSkinArchive().Load()) {
-    std::fprintf(stderr, "no skin package (skin/skin.zip beside the program)\n");
-    return 2;
-  }
+  // The display opens and the fonts load while the skin is read and the views are built.
+  if (!png) win::PrepareDisplay();
+  std::uintptr_t gdiplus = 0;
+  Gdiplus::GdiplusStartupInput input;
+  Gdiplus::GdiplusStartup(&gdiplus, &input, nullptr);
+  const bool skin = GetSkinArchive().Load();
 
   demo::EventLog events;
   if (log)
@@ -70,7 +70,14 @@ int main(int argc, char** argv) {
       std::printf("%s\n", WideToUtf8(line).c_str());
       std::fflush(stdout);
     };
-  UIRefPtr<demo::DemoFrame> frame(new demo::DemoFrame(kWidth, kHeight, events));
+  UIRefPtr<demo::DemoFrame> frame(skin ? new demo::DemoFrame(kWidth, kHeight, events) : nullptr);
+  if (!png && std::getenv("TOLVANE_DISPLAY") && !std::strcmp(std::getenv("TOLVANE_DISPLAY"), "gtk") &&
+      !win::UseDisplay(win::DisplayKind::Gtk))
+    return 77;
+  if (!skin) {
+    std::fprintf(stderr, "no skin package (skin/skin.zip beside the program)\n");
+    return 2;
+  }
   UIRefPtr<CloseTimer> closer(frame->Add<CloseTimer>(0));
   if (!frame->Create(kX, kY, kWidth, kHeight, L"网吧助手", WS_POPUP | WS_THICKFRAME, 0)) return 1;
   if (page > 0) frame->OnSideEntry(page);

@@ -75,7 +75,7 @@ RECT ComboxMenu::PlacePopup(int x, int y, int width) {
 void ComboxMenu::Show(int x, int y, int ax, int ay, int width, int ah) {
   const RECT r = PlacePopup(x, y, width);
   m_keepOpen = RECT{ax, ay, ax + width, ay + ah + (r.bottom - r.top)};
-  if (!OpenPopupWindow(*this, r)) return;
+  if (!OpenPopupWindow(*this, r, m_activeBefore)) return;
   UIView::SetTimer(kKeepOpenTimerId, kKeepOpenMilliseconds);
   m_hoverIndex = -1;
   m_shown = true;
@@ -84,7 +84,7 @@ void ComboxMenu::Show(int x, int y, int ax, int ay, int width, int ah) {
 
 void ComboxMenu::Close() {
   m_shown = false;
-  if (m_hWnd && ::IsWindowVisible(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+  HidePopupWindow(*this, m_activeBefore);
 }
 
 // A y above the list is no item: integer division would make it the first one.

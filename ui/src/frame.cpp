@@ -57,7 +57,7 @@ void UIFrame::SetLayered(bool on) {
   const LONG_PTR ex = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
   if (on) {
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-    ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+    InvalidateAll();
   } else {
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     ::InvalidateRect(m_hWnd, nullptr, TRUE);

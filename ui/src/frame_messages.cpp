@@ -4,6 +4,8 @@
 #include <ui/frame.h>
 #include <ui/frame_shadow.h>
 
+#include "modal_input.h"
+
 #include <memory>
 
 BEGIN_MESSAGE_MAP(UIFrame, CFrameWnd)
@@ -42,6 +44,7 @@ END_MESSAGE_MAP()
 
 LRESULT UIFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_IME_ENDCOMPOSITION) OnImeResult();
+  if ((message == WM_SHOWWINDOW && !wParam) || message == WM_DESTROY) ModalInput::ModalWindowLeaving(m_hWnd);
   return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -50,7 +53,7 @@ int UIFrame::OnCreate(LPCREATESTRUCT) {
   if (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_THICKFRAME) ex |= WS_EX_LAYERED;
   ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
   StartWaitingTimers();
-  ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+  InvalidateAll();
   ::PostMessageW(m_hWnd, WM_UI_CREATED, 0, 0);
   return 0;
 }
@@ -75,7 +78,7 @@ void UIFrame::OnSize(UINT kind, int width, int height) {
   }
   if (!m_canvas || m_canvas->GetWidth() != width || m_canvas->GetHeight() != height)
     m_canvas = std::make_unique<UICanvas>(width, height);
-  m_dirty = {0, 0, width, height};
+  m_paintAll = true;
   Layout();
   if (::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED)
     Redraw();
@@ -99,9 +102,12 @@ void UIFrame::OnWindowPosChanging(WINDOWPOS* pos) {
 void UIFrame::OnWindowPosChanged(WINDOWPOS* pos) {
   Default();
   if (!m_hWnd) return;
-  if ((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) && !::IsIconic(m_hWnd)) {
+  // A move alone changes no pixel of the picture.
+  const bool sized = !m_canvas || m_canvas->GetWidth() != pos->cx || m_canvas->GetHeight() != pos->cy;
+  if ((::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) && !::IsIconic(m_hWnd) && sized) {
     OnSize(SIZE_RESTORED, pos->cx, pos->cy);
-    ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+    // Painted now unless hidden; else when it shows.
+    if (m_paintAll) PostRedraw();
   }
   GlueShadow();
 }
@@ -116,22 +122,16 @@ void UIFrame::OnShowWindow(BOOL show, UINT) {
   if (m_shadow && m_shadow->m_hWnd) ::ShowWindow(m_shadow->m_hWnd, show ? SW_SHOWNOACTIVATE : SW_HIDE);
   if (show) {
     // Nothing was presented while hidden; the whole window is painted once it is visible.
-    m_dirty = {0, 0, GetWidth(), GetHeight()};
-    ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+    InvalidateAll();
   }
 }
 
 void UIFrame::OnPaint() {
-  m_dirty = {0, 0, GetWidth(), GetHeight()};
+  m_paintAll = true;
   Redraw();
   PAINTSTRUCT ps;
   ::BeginPaint(m_hWnd, &ps);
   ::EndPaint(m_hWnd, &ps);
-}
-
-LRESULT UIFrame::OnRedrawMessage(WPARAM, LPARAM) {
-  Redraw();
-  return 0;
 }
 
 LRESULT UIFrame::OnCreatedMessage(WPARAM, LPARAM) {
@@ -173,7 +173,7 @@ void UIFrame::OnImeResult() {
 }
 
 void UIFrame::OnSetFocus(CWnd*) {
-  if (!(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED)) ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+  if (!(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED)) InvalidateAll();
   if (!m_savedFocusView) return;
   m_focusView = std::move(m_savedFocusView);
   UIRefPtr<UIView>(m_focusView)->OnSetFocus();
@@ -181,7 +181,7 @@ void UIFrame::OnSetFocus(CWnd*) {
 
 void UIFrame::OnKillFocus(CWnd*) {
   Default();
-  if (!(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED)) ::PostMessageW(m_hWnd, WM_UI_REDRAW, 0, 0);
+  if (!(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED)) InvalidateAll();
   m_savedFocusView = std::move(m_focusView);
   if (UIRefPtr<UIView> saved = m_savedFocusView) saved->OnKillFocus();
   if (::GetCapture() && !m_resizing) {

@@ -29,11 +29,13 @@ int UIFrameShadow::OnCreate(LPCREATESTRUCT) {
   return 0;
 }
 
+// The picture depends on the size alone: a move, which the frame's moves bring, keeps it.
 void UIFrameShadow::OnSize(UINT, int width, int height) {
   SetRect(0, 0, width, height);
-  Paint();
+  if (!m_canvas || m_canvas->GetWidth() != width || m_canvas->GetHeight() != height) Paint();
 }
 
+// A window shown again waits for a picture of its own on a desktop.
 void UIFrameShadow::OnShowWindow(BOOL show, UINT) {
   m_shown = show != FALSE;
   Paint();
@@ -76,7 +78,7 @@ RECT ShadowRectAround(int x, int y, int width, int height) {
   return RECT{x - 9, y - 9, x + width + 15, y + height + 15};
 }
 
-void PresentLayered(HWND hwnd, UICanvas& canvas, int width, int height) {
+void PresentLayered(HWND hwnd, UICanvas& canvas, int width, int height, const RECT* changed) {
   RECT rc{};
   if (!GetWindowRect(hwnd, &rc)) return;
   POINT dst{rc.left, rc.top};
@@ -85,8 +87,15 @@ void PresentLayered(HWND hwnd, UICanvas& canvas, int width, int height) {
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   // Naming the window's own rectangle again would only send it position messages, which repaint.
   const bool same = rc.right - rc.left == width && rc.bottom - rc.top == height;
-  HDC screen = GetDC(hwnd);
-  UpdateLayeredWindow(hwnd, screen, same ? nullptr : &dst, same ? nullptr : &size, canvas.GetDC(), &src, 0, &blend,
-                      ULW_ALPHA);
-  ReleaseDC(hwnd, screen);
+  const UPDATELAYEREDWINDOWINFO info{sizeof(UPDATELAYEREDWINDOWINFO),
+                                     nullptr,
+                                     same ? nullptr : &dst,
+                                     same ? nullptr : &size,
+                                     canvas.GetDC(),
+                                     &src,
+                                     0,
+                                     &blend,
+                                     ULW_ALPHA,
+                                     same ? changed : nullptr};
+  UpdateLayeredWindowIndirect(hwnd, &info);
 }

@@ -127,7 +127,7 @@ LRESULT UIMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-bool OpenPopupWindow(UIFrame& popup, const RECT& r) {
+bool OpenPopupWindow(UIFrame& popup, const RECT& r, HWND& activeBefore) {
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (!popup.m_hWnd) {
     popup.Retain();
@@ -136,6 +136,7 @@ bool OpenPopupWindow(UIFrame& popup, const RECT& r) {
       return false;
     }
   }
+  if (const HWND active = ::GetActiveWindow(); active != popup.m_hWnd) activeBefore = active;
   ::MoveWindow(popup.m_hWnd, r.left, r.top, width, height, TRUE);
   ::ShowWindow(popup.m_hWnd, SW_SHOW);
   ::SetFocus(popup.m_hWnd);
@@ -143,8 +144,18 @@ bool OpenPopupWindow(UIFrame& popup, const RECT& r) {
   return true;
 }
 
+// Only while the pop-up still holds the activation: a click on another window that closed it
+// gave that window the activation.
+void HidePopupWindow(UIFrame& popup, HWND activeBefore) {
+  if (!popup.m_hWnd || !::IsWindowVisible(popup.m_hWnd)) return;
+  const bool active = ::GetActiveWindow() == popup.m_hWnd;
+  ::ShowWindow(popup.m_hWnd, SW_HIDE);
+  if (active && ::IsWindow(activeBefore) && ::IsWindowVisible(activeBefore) && ::IsWindowEnabled(activeBefore))
+    ::SetForegroundWindow(activeBefore);
+}
+
 void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
-  if (!OpenPopupWindow(*this, PlacePopup(x, y))) return;
+  if (!OpenPopupWindow(*this, PlacePopup(x, y), m_activeBefore)) return;
   SetTimer(this, kPopupTimerId, timerMilliseconds);
   m_shown = true;
   m_chosenId = -1;
@@ -152,7 +163,7 @@ void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
 
 void UIMenu::ClosePopup() {
   m_shown = false;
-  if (m_hWnd && ::IsWindowVisible(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+  HidePopupWindow(*this, m_activeBefore);
 }
 
 int UIMenu::TrackPopup(UIMenu* menu, int x, int y) {

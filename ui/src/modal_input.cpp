@@ -1,6 +1,12 @@
 #include "modal_input.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+
+// The modal windows of this thread whose input is taken, innermost last.
+thread_local std::vector<ModalInput*> t_running;
 
 // Whether the window belongs to the modal one (its shadow, its pop-ups): those stay enabled.
 bool OwnedBy(HWND hwnd, HWND modal) {
@@ -12,9 +18,11 @@ bool OwnedBy(HWND hwnd, HWND modal) {
 }  // namespace
 
 ModalInput::ModalInput(HWND modal)
-    : m_owner(::GetWindow(modal, GW_OWNER)),
+    : m_modal(modal),
+      m_owner(::GetWindow(modal, GW_OWNER)),
       m_ownerShown(m_owner && ::IsWindowVisible(m_owner)),
       m_activeBefore(::GetActiveWindow()) {
+  t_running.push_back(this);
   if (m_owner) {
     if (::IsWindowEnabled(m_owner)) {
       ::EnableWindow(m_owner, FALSE);
@@ -34,8 +42,8 @@ ModalInput::ModalInput(HWND modal)
 // The windows are enabled again before the activation goes back, so the one that was active
 // before takes it, as it does when a dialog ends.
 ModalInput::~ModalInput() {
-  for (HWND h : m_disabled)
-    if (::IsWindow(h)) ::EnableWindow(h, TRUE);
+  t_running.erase(std::remove(t_running.begin(), t_running.end(), this), t_running.end());
+  GiveBack();
   const HWND active = ::GetActiveWindow();
   if ((!active || !::IsWindowVisible(active)) && ::IsWindow(m_activeBefore) && ::IsWindowVisible(m_activeBefore))
     ::SetForegroundWindow(m_activeBefore);
@@ -43,4 +51,14 @@ ModalInput::~ModalInput() {
 
 bool ModalInput::OwnerStays() const {
   return !m_owner || (::IsWindow(m_owner) && (!m_ownerShown || ::IsWindowVisible(m_owner)));
+}
+
+void ModalInput::GiveBack() {
+  for (HWND h : std::exchange(m_disabled, {}))
+    if (::IsWindow(h)) ::EnableWindow(h, TRUE);
+}
+
+void ModalInput::ModalWindowLeaving(HWND modal) {
+  for (ModalInput* input : t_running)
+    if (input->m_modal == modal) input->GiveBack();
 }

@@ -16,8 +16,14 @@ class ModalInput {
   // False once the window the modal one belongs to has gone, or hidden after being shown at the
   // start (its own modal loop has ended); without an owner, true.
   bool OwnerStays() const;
+  // The modal window is about to hide or go: the windows below take input again first, so that
+  // the activation it leaves goes back to its owner, as when a dialog ends.
+  static void ModalWindowLeaving(HWND modal);
 
  private:
+  void GiveBack();
+
+  HWND m_modal;
   HWND m_owner;
   bool m_ownerShown;
   HWND m_activeBefore;

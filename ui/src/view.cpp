@@ -12,6 +12,7 @@ UIView::UIView(const UIRefPtr<UIView>& parent, int id, int x, int y, int width, 
     Retain();
     parent->m_children.push_back(this);
     Release();
+    if (GetHWND()) Invalidate();  // a view added to a tree on the screen
   }
 }
 
@@ -45,6 +46,7 @@ void UIView::Destroy() {
 // The parent field is cleared and the list entry taken out before either reference is
 // dropped, so a release that ends a view's life never finds it still half-linked.
 void UIView::RemoveFromParent() {
+  if (m_parent && m_visible && GetHWND()) Invalidate();  // the place it leaves
   UIRefPtr<UIView> parent = std::move(m_parent);
   if (!parent) return;
   auto& siblings = parent->m_children;
@@ -59,11 +61,11 @@ void UIView::RemoveFromParent() {
 
 void UIView::SetVisible(bool visible) {
   if (m_visible == visible) return;
+  // The parent's area while it holds the view's tree: the parts that stick out of it as well.
+  UIView* area = m_parent ? m_parent.get() : this;
+  if (!visible) area->Invalidate();
   m_visible = visible;
-  if (m_parent)
-    m_parent->Invalidate();
-  else
-    Invalidate();
+  if (visible) area->Invalidate();
 }
 
 void UIView::Hide() { SetVisible(false); }
@@ -125,19 +127,33 @@ void Place(int nearAnchor, int farAnchor, int sizeAnchor, int parentSize, int& p
 
 void UIView::Layout() {
   if (m_parent) {
-    Place(m_anchorLeft, m_anchorRight, m_anchorWidth, m_parent->m_width, m_x, m_width);
-    Place(m_anchorTop, m_anchorBottom, m_anchorHeight, m_parent->m_height, m_y, m_height);
+    int x = m_x, y = m_y, width = m_width, height = m_height;
+    Place(m_anchorLeft, m_anchorRight, m_anchorWidth, m_parent->m_width, x, width);
+    Place(m_anchorTop, m_anchorBottom, m_anchorHeight, m_parent->m_height, y, height);
+    if (x != m_x || y != m_y || width != m_width || height != m_height) {
+      // Where the view was and where it goes are both repainted.
+      const bool shown = GetHWND() != nullptr;
+      if (shown) Invalidate();
+      m_x = x;
+      m_y = y;
+      m_width = width;
+      m_height = height;
+      if (shown) Invalidate();
+    }
   }
   for (const UIRefPtr<UIView>& child : m_children) child->Layout();
 }
 
 void UIView::SetRect(int x, int y, int width, int height) {
   if (x == m_x && y == m_y && width == m_width && height == m_height) return;
+  const bool shown = GetHWND() != nullptr;
+  if (shown) Invalidate();  // where it was
   m_x = x;
   m_y = y;
   m_width = width;
   m_height = height;
   for (const UIRefPtr<UIView>& child : m_children) child->Layout();
+  if (shown) Invalidate();
 }
 
 void UIView::OnSetCursor(int, int) { ::SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }

@@ -99,6 +99,22 @@ TEST_F(Combos, ChoosingCopiesTheTextAndNotifiesOnlyWhenAsked) {
   }
 }
 
+// A list has no owner: when it closes, the keys go back to the combo's window, not to another
+// window of the program that stands between.
+TEST_F(Combos, ChoosingGivesTheActivationBackToTheCombosWindow) {
+  Make(false, 3);
+  UIRefPtr<CountingFrame> other(new CountingFrame());
+  ASSERT_TRUE(other->Create(600, 100, 200, 150, L"Other", WS_POPUP | WS_VISIBLE, 0));
+  ::SetForegroundWindow(frame->m_hWnd);
+  Pump();
+  combo->DropDown();
+  Pump();
+  ASSERT_EQ(::GetActiveWindow(), combo->GetList()->m_hWnd);
+  combo->GetList()->OnLButtonUp(10, 26 + 5);
+  EXPECT_EQ(::GetActiveWindow(), frame->m_hWnd);
+  ::DestroyWindow(other->m_hWnd);
+}
+
 TEST_F(Combos, ListOpensLeftAndAboveWhereTheWorkAreaEnds) {
   Make(false, 3);
   RECT work{};

@@ -120,6 +120,22 @@ TEST_F(Modal, ABoxOwnedByAWindowShutsOutOnlyItsOwnerAndEndsWhenTheOwnerHides) {
   Close(other);
 }
 
+// The owner is enabled again before the box hides: otherwise the activation the box leaves skips
+// the still disabled owner for another window, and the keys typed next go there.
+TEST_F(Modal, TheWindowABoxBelongsToIsActiveAgainWhenTheBoxEnds) {
+  frame = MakeFrame(300, 200);
+  UIRefPtr<CountingFrame> other = MakeFrameAt(new CountingFrame(), 500, L"Other");
+  ::SetForegroundWindow(frame->m_hWnd);
+  Pump();
+  During([&] {
+    Pump();
+    static_cast<CMessageBoxDlg*>(CWnd::FromHandle(Box()))->OnOK();
+  });
+  EXPECT_EQ(ShowMessageBox(frame->m_hWnd, L"Box", L"Nothing to send!", nullptr), 0);
+  EXPECT_EQ(::GetActiveWindow(), frame->m_hWnd);
+  Close(other);
+}
+
 TEST_F(Modal, ABoxAboveADialogThatKeepsTheKeyboardHasItUntilItEnds) {
   UIRefPtr<CountingFrame> dialog = MakeFrameAt(new GrabbingFrame(), 100, L"Dialog");
   ::SetFocus(dialog->m_hWnd);

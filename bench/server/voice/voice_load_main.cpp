@@ -3,7 +3,8 @@
 // epoll echo server with as many threads as the hub's server module. The two take turns over a few
 // rounds, their order drawn anew each round, so that what else the machine runs falls on both
 // alike. Prints both round trips (p50, p99, p99.9), the call-to-console relay time, each server's
-// CPU use and CPU per request, and the ratios of the p99s and of the CPU per request.
+// CPU use and CPU per request, and the ratios of the p99s and of the CPU per request (over all
+// rounds, and the least, median and greatest of the rounds' own).
 //
 //   bench_voice_load [--seats N] [--seconds S] [--threads T] [--calls PER_SECOND] [--rounds R]
 // S is each server's measured time in all, spread over the R rounds.
@@ -40,6 +41,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,14 +67,17 @@ struct Rounds {
   double seconds = 0;
   double cpuSeconds = 0;
 
-  void Add(const SwarmRun& run, int helloIntervalMs) {
+  // Adds a round; gives its CPU per request in microseconds.
+  double Add(const SwarmRun& run, int helloIntervalMs) {
     connected = seconds == 0 ? run.connected : std::min(connected, run.connected);
     sent += run.sent;
     answered += run.answered;
     // Requests of the warm-up are answered too: they count over the whole run.
     const double withWarmUp = run.seconds + helloIntervalMs / 1000.0;
+    const double roundCpuSeconds = run.serverCpu / 100 * withWarmUp;
     seconds += withWarmUp;
-    cpuSeconds += run.serverCpu / 100 * withWarmUp;
+    cpuSeconds += roundCpuSeconds;
+    return run.answered > 0 ? 1e6 * roundCpuSeconds / static_cast<double>(run.answered) : 0;
   }
   double CpuPercent() const { return seconds > 0 ? 100 * cpuSeconds / seconds : 0; }
   double CpuMicrosPerRequest() const { return answered > 0 ? 1e6 * cpuSeconds / static_cast<double>(answered) : 0; }
@@ -92,7 +97,7 @@ void printRun(const char* server, const Rounds& run, LatencySamples& roundTrips)
 int roundsOption(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--rounds") return std::max(1, std::atoi(argv[i + 1]));
-  return 3;
+  return 5;
 }
 
 }  // namespace
@@ -160,17 +165,20 @@ int main(int argc, char** argv) {
   SwarmConfig echoSwarm = swarm;
   echoSwarm.port = echo.Port();
   Rounds hubRun, echoRun;
+  std::vector<double> cpuRatios;  // of each round
   std::mt19937 order(std::random_device{}());
   for (int round = 0; round < rounds; ++round) {
+    double hubCpu = 0, echoCpu = 0;
     const auto runHub = [&] {
-      hubRun.Add(RunSwarm(swarm, roundSeconds, hubTrips, calls, [&] { return hub->CpuSeconds(); }),
-                 swarm.helloIntervalMs);
+      hubCpu = hubRun.Add(RunSwarm(swarm, roundSeconds, hubTrips, calls, [&] { return hub->CpuSeconds(); }),
+                          swarm.helloIntervalMs);
     };
     const auto runEcho = [&] {
-      echoRun.Add(RunSwarm(echoSwarm, roundSeconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); }),
-                  swarm.helloIntervalMs);
+      echoCpu = echoRun.Add(RunSwarm(echoSwarm, roundSeconds, echoTrips, echoCalls, [&] { return echo.CpuSeconds(); }),
+                            swarm.helloIntervalMs);
     };
     InTurn(order, runHub, runEcho);
+    if (echoCpu > 0) cpuRatios.push_back(hubCpu / echoCpu);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   done = true;
@@ -187,9 +195,13 @@ int main(int argc, char** argv) {
   printRun("echo", echoRun, echoTrips);
   std::printf("hub p99 / echo p99  %.2f (goal at most 2)\n",
               hubTrips.PercentileMs(0.99) / echoTrips.PercentileMs(0.99));
-  if (echoRun.CpuMicrosPerRequest() > 0)
-    std::printf("hub cpu per request / echo's  %.2f (goal at most 1.2)\n",
-                hubRun.CpuMicrosPerRequest() / echoRun.CpuMicrosPerRequest());
+  if (echoRun.CpuMicrosPerRequest() > 0) {
+    const Spread ratio = SpreadOf(cpuRatios);
+    std::printf(
+        "hub cpu per request / echo's  %.2f over all rounds, min / median / max of the rounds %.2f / %.2f / "
+        "%.2f (goal: median at most 1.2)\n",
+        hubRun.CpuMicrosPerRequest() / echoRun.CpuMicrosPerRequest(), ratio.min, ratio.median, ratio.max);
+  }
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

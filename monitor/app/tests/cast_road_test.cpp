@@ -264,13 +264,14 @@ TEST_F(IdleSeatRoad, TheMarkedIdleSeatsAreAnnouncedByTheVoiceEnd) {
   desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);  // "空机播报"
   const Window dialog = WaitFor("空机播报");
   ASSERT_NE(dialog, 0u);
-  desk->Click(dialog, 10 + 8, 322 + 12);    // 全选: marks the rows on screen and those a fetch brings
-  desk->Click(dialog, 148 + 36, 322 + 10);  // 刷新
+  desk->Click(dialog, 10 + 8, 322 + 12);  // 全选: marks the rows on screen and those a fetch brings
   // Until the fetched rows are in, 播报 has no names and sends a stop; then it sends the announcement.
+  // Each try refreshes first: a second click on 播报 at once would be a double click.
   Json::Value job;
   ASSERT_TRUE(Eventually(
       [&] {
         const size_t before = voiceEnd->Packages().size();
+        desk->Click(dialog, 148 + 36, 322 + 10);  // 刷新
         desk->Click(dialog, 238 + 36, 322 + 10);  // 播报
         if (!Eventually([&] { return voiceEnd->Packages().size() > before; }, 5)) return false;
         const auto sent = Jobs(before + 1)[before];

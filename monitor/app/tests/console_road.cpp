@@ -2,6 +2,7 @@
 
 #include <merix/config.h>
 #include <merix/numbers.h>
+#include <merix/testing/process_report.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -40,15 +41,16 @@ void ConsoleRoad::SetUp() {
   if (HasFatalFailure()) return;
   m_hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(m_hub->started());
+  // The desktop comes up while the hub starts its services.
+  m_desktop = std::make_unique<merix_testing::XDesktop>();
+  // A missing program of the desktop is a set-up error (.ci/packages), not a reason to skip.
+  ASSERT_TRUE(m_desktop->Start(merix_testing::XDesktop::Kind::WithWindowManagerAndTray)) << m_desktop->Failure();
   // The hub says which port each started service listens on: a probe of the port could meet
   // another test's listener that happened to take the same port.
   ASSERT_EQ(m_hub->ServicePort("CloudSev"), cloudPort) << "the cloud service did not open";
   ASSERT_EQ(m_hub->ServicePort("VoiceSev"), voicePort) << "the voice service did not open";
   AfterHub();
 
-  m_desktop = std::make_unique<merix_testing::XDesktop>();
-  // A missing program of the desktop is a set-up error (.ci/packages), not a reason to skip.
-  ASSERT_TRUE(m_desktop->Start(DesktopKind())) << m_desktop->Failure();
   m_stateFile = m_home.path() + "/console.state";
   setenv("DISPLAY", m_desktop->Name().c_str(), 1);
   setenv("TOLVANE_DISPLAY", "gtk", 1);
@@ -70,7 +72,9 @@ void ConsoleRoad::StartConsole() {
   m_console = std::make_unique<Child>(bin + "tolvanemonitor", std::vector<std::string>{});
   Window logon = 0;
   // A sanitized program's start on a busy machine takes many seconds: a generous bound.
-  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; }, 60)) << "no logon dialog";
+  ASSERT_TRUE(Eventually([&] { return (logon = desk->Find("QelvoOrvessa登录")) != 0; }, 60))
+      << "no logon dialog; " << merix_testing::ProcessReport(m_console->Pid()) << "\nthe console's log:\n"
+      << Log();
   desk->Click(logon, 200, 270 - 110 + 12);  // the password field
   desk->Type("1234");
   desk->Key(XK_Return);

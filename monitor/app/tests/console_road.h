@@ -1,5 +1,6 @@
 // The console's roads through real processes: the real hub with its plug-in, the real console on
-// a private X server with the GTK display, logged on by synthetic keys, and scripted seats. The
+// a private desktop as a front desk's PC has (an X server with a window manager and a tray) with
+// the GTK display, logged on by synthetic keys, and scripted seats. The
 // console's windows are read through its state file (what its views show).
 #pragma once
 
@@ -205,9 +206,6 @@ class ConsoleRoad : public testing::Test {
   bool ConsoleEnded(int seconds = 20);
   // Ends the hub: the programs lose their link to the voice service.
   void StopHub() { m_hub.reset(); }
-  // The desktop the road runs on: a bare X server unless a road asks for a window manager and a
-  // tray, as a front desk's PC has.
-  virtual merix_testing::XDesktop::Kind DesktopKind() const { return merix_testing::XDesktop::Kind::Bare; }
   const merix_testing::TempHome& Home() const { return m_home; }
 
   std::string bin;  // the folder of the programs, with its trailing separator

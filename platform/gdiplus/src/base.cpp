@@ -12,7 +12,7 @@ void GdipFree(void* block) { std::free(block); }
 
 Status GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput*, GdiplusStartupOutput*) {
   if (token) *token = 1;
-  detail::FontConfig();
+  detail::PrepareFontConfig();
   return Ok;
 }
 

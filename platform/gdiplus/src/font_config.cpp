@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,14 +16,25 @@ extern "C" const unsigned char kTolvaneFontRules[];
 
 namespace Gdiplus::detail {
 
-FcConfig* FontConfig() {
-  static FcConfig* config = [] {
-    FcConfig* c = FcInitLoadConfigAndFonts();
-    FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kTolvaneFontRules), FcTrue);
-    return c;
-  }();
-  return config;
+namespace {
+
+FcConfig* LoadFontConfig() {
+  FcConfig* c = FcInitLoadConfigAndFonts();
+  FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kTolvaneFontRules), FcTrue);
+  return c;
 }
+
+// Begun once, by whoever asks first; a program's own start-up work goes on beside it.
+const std::shared_future<FcConfig*>& Loading() {
+  static const std::shared_future<FcConfig*> loading = std::async(std::launch::async, LoadFontConfig).share();
+  return loading;
+}
+
+}  // namespace
+
+void PrepareFontConfig() { Loading(); }
+
+FcConfig* FontConfig() { return Loading().get(); }
 
 namespace {
 

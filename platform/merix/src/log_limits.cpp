@@ -16,7 +16,9 @@ uint64_t LogLimits::DayBytesFromEnvironment() {
 std::vector<std::wstring> LogLimits::Admit(const std::wstring& key, const std::wstring& text) {
   std::vector<std::wstring> out;
   const ULONGLONG now = GetTickCount64();
-  if (now - m_lastSweep >= 1000 || m_repeats.size() >= kMostTrackedLines) {
+  // Once a second: a line tracked lives a minute, so a full table swept at every line would be
+  // walked whole for nothing while a storm of distinct lines comes.
+  if (now - m_lastSweep >= 1000) {
     Sweep(now, false, out);
     m_lastSweep = now;
   }

@@ -1,6 +1,7 @@
 #include "wnd_internal.h"
 
 #include <mfc/app.h>
+#include <win/display.h>
 #include <win/unicode.h>
 
 #include <string>
@@ -61,6 +62,8 @@ void AfxPostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 BOOL AfxEnableControlContainer() { return TRUE; }
 
 int AfxWinMain(int argc, char** argv) {
+  // The display opens beside the program's own start-up work, up to its first window.
+  win::PrepareDisplay();
   static std::vector<std::wstring> args;
   static std::vector<wchar_t*> pointers;
   args.clear();

@@ -6,8 +6,10 @@
 
 namespace {
 
+// Kept loaded once opened, as the programs keep them: the engine's resampler brings OpenMP, whose
+// state lives as long as the process and would be cut loose if its library went.
 struct Library {
-  explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+  explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
   ~Library() {
     if (handle != nullptr) dlclose(handle);
   }

@@ -60,6 +60,32 @@ TEST(SynthEngine, TheTwoVoicesSoundDifferent) {
   ASSERT_EQ(yan.error, MSC_SUCCESS);
   ASSERT_EQ(yu.error, MSC_SUCCESS);
   EXPECT_NE(yan.audio, yu.audio);
+  // The voices speak at lengths of their own; back to the first, its length comes back.
+  const auto yanAgain = SpeakAll("vcn=xiaoyan,vol=50", kCall);
+  ASSERT_EQ(yanAgain.error, MSC_SUCCESS);
+  const auto apart = [](const Synthesis& a, const Synthesis& b) {
+    return std::abs(static_cast<long>(a.audio.size()) - static_cast<long>(b.audio.size()));
+  };
+  EXPECT_LT(apart(yanAgain, yan), apart(yanAgain, yu));
+}
+
+TEST(SynthEngine, TextPutTwiceIsSpokenTwice) {
+  const auto once = SpeakAll("vcn=xiaoyan", kCall);
+  ASSERT_EQ(once.error, MSC_SUCCESS);
+  int error = 0;
+  const char* id = BeginSession("vcn=xiaoyan", &error);
+  ASSERT_EQ(error, MSC_SUCCESS);
+  ASSERT_EQ(PutText(id, kCall.data(), static_cast<unsigned int>(kCall.size())), MSC_SUCCESS);
+  ASSERT_EQ(PutText(id, kCall.data(), static_cast<unsigned int>(kCall.size())), MSC_SUCCESS);
+  size_t bytes = 0;
+  int status = 0;
+  while (error == MSC_SUCCESS && status != MSC_SYNTH_COMPLETE) {
+    unsigned int len = 0;
+    GetAudio(id, &len, &status, &error);
+    bytes += len;
+  }
+  EXPECT_EQ(EndSession(id), MSC_SUCCESS);
+  EXPECT_NEAR(static_cast<double>(bytes / sizeof(int16_t)), 2.0 * once.audio.size(), 0.01 * once.audio.size());
 }
 
 TEST(SynthEngine, VolumeScalesTheAudio) {

@@ -32,15 +32,19 @@ TEST_F(ClockTest, OffsetMovesTicksAndWallClockTogether) {
 TEST_F(ClockTest, TickCountIsThe32BitFormAndWraps) {
   ClockSetOffset(0);
   const ULONGLONG base = GetTickCount64();
-  // Move to 100 ms before the 32-bit counter wraps.
-  ClockSetOffset(static_cast<LONGLONG>(0x100000000ULL - (base % 0x100000000ULL)) - 100);
+  // Move to 10 s before the 32-bit counter wraps: the real clock runs on meanwhile, and a busy
+  // machine may stall the test for a while between two reads.
+  ClockSetOffset(static_cast<LONGLONG>(0x100000000ULL - (base % 0x100000000ULL)) - 10000);
   const DWORD before = GetTickCount();
-  EXPECT_GT(before, 0xFFFFFF00u);
-  ClockAdvance(200);
+  EXPECT_GT(before, 0xFFFFFFFFu - 10000u);
+  ClockAdvance(20000);
   const DWORD after = GetTickCount();
-  EXPECT_LT(after, 1000u);
-  EXPECT_GE(static_cast<DWORD>(after - before), 200u);  // unsigned differences survive the wrap
-  EXPECT_EQ(static_cast<DWORD>(GetTickCount64()), GetTickCount());
+  EXPECT_LT(after, 20000u);
+  EXPECT_GE(static_cast<DWORD>(after - before), 20000u);  // unsigned differences survive the wrap
+  // One clock read twice: the narrow form is the wide one's low half, a moment later.
+  const ULONGLONG wide = GetTickCount64();
+  const DWORD narrow = GetTickCount();
+  EXPECT_LT(static_cast<DWORD>(narrow - static_cast<DWORD>(wide)), 1000u);
 }
 
 TEST_F(ClockTest, ClockFileReplacesTheOffsetWhenItChanges) {

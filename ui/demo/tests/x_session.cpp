@@ -10,15 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <merix/testing/end_child.h>
+
 extern char** environ;
 
 namespace demo {
 
 Child::~Child() {
   if (m_out >= 0) close(m_out);
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
-  waitpid(m_pid, nullptr, 0);
+  merix_testing::EndChild(m_pid);
 }
 
 bool Child::Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, bool pipeOutput) {

@@ -79,6 +79,7 @@ class ComboxMenu : public UIFrame {
   int m_hoverIndex = -1;
   bool m_scrollHover = false;
   RECT m_keepOpen{};
+  HWND m_activeBefore = nullptr;  // the window active before the list opened
   UIDelegate<int, std::wstring> m_select;
   std::unique_ptr<Gdiplus::Font> m_font;
 };

@@ -15,7 +15,7 @@ class UICanvas;
 class UIFrameShadow;
 
 // Posted by a frame to itself.
-constexpr UINT WM_UI_REDRAW = 2001;   // repaint the whole tree
+constexpr UINT WM_UI_REDRAW = 2001;   // repaint what was asked for
 constexpr UINT WM_UI_CREATED = 2002;  // the window exists: OnCreated to every view
 constexpr UINT WM_UI_CALL = 2003;     // lParam: a std::function<void()>* to run and delete
 
@@ -45,7 +45,10 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   virtual void SetZOrderLock(bool on) { m_zOrderLock = on; }
   virtual LRESULT NcHitTest(int screenX, int screenY);
   virtual LRESULT BorderHitTest(int x, int y);
+  // Paints what was asked for since the last repaint, or everything when nothing was.
   virtual void Redraw();
+  // Asks for a repaint of the whole window.
+  void InvalidateAll();
 
   // The view part.
   void Destroy() override;
@@ -177,7 +180,8 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   UIRefPtr<UIView> HitAndClimb(POINT client);
   POINT InView(POINT client, UIView* view);
   void LeaveHover();
-  void PaintView(UIView* view);
+  void PaintView(UIView* view, const UIRect& area, bool everything);
+  void PostRedraw();
 
   UIRefPtr<UIView> m_hoverView;
   UIRefPtr<UIView> m_capturedView;
@@ -193,7 +197,10 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
   bool m_zOrderLock = false;
   Gdiplus::Image* m_backgroundImage = nullptr;
   std::unique_ptr<UICanvas> m_canvas;
-  UIRect m_dirty;
+  UIRect m_dirty;           // joined requests, in window coordinates
+  bool m_paintAll = false;  // the whole window waits for a repaint
+  bool m_redrawPosted = false;
+  bool m_painting = false;
   UIRefPtr<UIFrameShadow> m_shadow;
   std::map<UINT_PTR, ViewTimer> m_timers;  // by window timer id
   UINT_PTR m_nextTimerId = 1;

@@ -38,6 +38,7 @@ class UIFrameShadow : public CFrameWnd, public UIView {
 // The shadow's rectangle around a frame's: 9 pixels further left and up, 15 further right and down.
 RECT ShadowRectAround(int x, int y, int width, int height);
 
-// Shows the canvas as the layered window's picture with its per-pixel alpha. The window keeps its
-// place; it is moved or resized only when its rectangle differs from (its position, width x height).
-void PresentLayered(HWND hwnd, UICanvas& canvas, int width, int height);
+// Shows the canvas as the layered window's picture with its per-pixel alpha; with `changed`
+// (window coordinates) only that part. The window keeps its place; it is moved or resized only
+// when its rectangle differs from (its position, width x height).
+void PresentLayered(HWND hwnd, UICanvas& canvas, int width, int height, const RECT* changed = nullptr);

@@ -23,8 +23,12 @@ struct UIMenuItem {
 constexpr UINT_PTR kPopupTimerId = 1000;
 
 // Makes the pop-up's window at its first showing (holding the frame while it exists), then moves,
-// shows and focuses it; false when the window cannot be made.
-bool OpenPopupWindow(UIFrame& popup, const RECT& r);
+// shows and focuses it; false when the window cannot be made. activeBefore: set to the window that
+// was active until then (kept while the pop-up is open already).
+bool OpenPopupWindow(UIFrame& popup, const RECT& r, HWND& activeBefore);
+// Hides the pop-up. A pop-up has no owner to take the activation it leaves: the window that was
+// active before it opened takes it back, so the keys go where they went before the pop-up.
+void HidePopupWindow(UIFrame& popup, HWND activeBefore);
 
 class UIMenu : public UIFrame {
  public:
@@ -85,6 +89,7 @@ class UIMenu : public UIFrame {
   int m_chosenId = -1;
   std::vector<UIMenuItem> m_items;
   int m_hoverIndex = -1;
+  HWND m_activeBefore = nullptr;  // the window active before the pop-up opened
 };
 
 // The notification-area menu: items with icons, separators, a light-blue icon column.

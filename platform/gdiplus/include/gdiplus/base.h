@@ -22,7 +22,8 @@ struct GdiplusStartupInput {
 };
 struct GdiplusStartupOutput {};
 
-// Loads the font configuration of the program; drawing also works without it.
+// Begins loading the font configuration of the program, beside the caller's own work; drawing
+// also works without it.
 Status GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
 void GdiplusShutdown(std::uintptr_t token);
 

@@ -11,13 +11,9 @@
 
 namespace msc {
 
-struct Pcm {
-  std::vector<int16_t> samples;  // mono
-  int rate = 0;
-};
-
-// Nothing when espeak-ng cannot start or lacks the voice.
-std::optional<Pcm> Speak(const std::string& utf8_text, const VoiceSettings& settings);
+// The text spoken as mono 16-bit audio at the given rate. Nothing when espeak-ng cannot start,
+// lacks the voice or the audio cannot be converted.
+std::optional<std::vector<int16_t>> Speak(const std::string& utf8_text, const VoiceSettings& settings, int rate);
 
 }  // namespace msc
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "resample.h"
 #include "speaker.h"
 #include "voice_settings.h"
 
@@ -70,15 +70,17 @@ int PutText(const char* session_id, const char* gbk_text, unsigned int text_len)
   if (gbk_text == nullptr || text_len == 0) return MSC_ERROR_TTS_TEXT_EMPTY;
   const auto utf8 = gbk::ToUtf8(std::string(gbk_text, text_len));
   if (!utf8) return MSC_ERROR_INVALID_PARA;
-  const auto spoken = Speak(*utf8, voice);
-  if (!spoken) return MSC_ERROR_TTS_GENERAL;
-  const auto audio = Resample(*spoken, kOutputRate);
+  auto audio = Speak(*utf8, voice, kOutputRate);
   if (!audio) return MSC_ERROR_TTS_GENERAL;
 
   std::lock_guard<std::mutex> hold(g_sessions_lock);
   Session* session = Find(session_id);
   if (session == nullptr) return MSC_ERROR_INVALID_HANDLE;
-  session->audio.insert(session->audio.end(), audio->samples.begin(), audio->samples.end());
+  if (session->audio.empty()) {
+    session->audio = std::move(*audio);
+  } else {
+    session->audio.insert(session->audio.end(), audio->begin(), audio->end());
+  }
   session->has_text = true;
   return MSC_SUCCESS;
 }

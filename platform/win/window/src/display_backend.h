@@ -36,8 +36,11 @@ class Display {
   virtual void Minimized(HWND, bool minimized) {}
   virtual void Retitled(HWND, const std::wstring&) {}
   virtual void Activated(HWND) {}
-  // layered: the picture carries its own alpha (UpdateLayeredWindow); else it is opaque.
-  virtual void Presented(HWND, std::shared_ptr<const Image>, bool layered) {}
+  // Pictures reach only a display that shows them.
+  virtual bool ShowsPictures() const { return false; }
+  // The part of the window's picture (size: whole) at `at` changed; the rest stays. layered: the
+  // picture carries its own alpha (UpdateLayeredWindow); else it is opaque.
+  virtual void Presented(HWND, std::shared_ptr<const Image> part, POINT at, SIZE whole, bool layered) {}
   virtual void CursorChanged(HWND, CursorShape) {}
   // True when the display moves the window itself (the window manager's move), else this layer does.
   virtual bool BeginMove(HWND, POINT) { return false; }

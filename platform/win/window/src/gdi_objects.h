@@ -82,6 +82,7 @@ struct DcState {
 struct DcObject {
   HWND window = nullptr;                  // set for window DCs
   std::shared_ptr<BitmapObject> surface;  // a window DC draws into its window's surface
+  RECT presentArea{};                     // what releasing a window DC presents of the surface
   DcState state;
   std::vector<DcState> saved;
 };

@@ -3,6 +3,7 @@
 // input for the window's thread, or as posted messages.
 #include "display_backend.h"
 #include "gtk_native_controls.h"
+#include "gtk_process.h"
 #include "gtk_x11.h"
 #include "virtual_key.h"
 #include "window_state.h"
@@ -38,6 +39,7 @@ struct GtkWin {
   GtkWidget* window = nullptr;
   GtkIMContext* im = nullptr;
   cairo_surface_t* picture = nullptr;
+  cairo_region_t* opaque = nullptr;  // a layered picture's pixels that are not fully transparent
   RECT rect{};
   bool layered = false;  // the last picture carried its own alpha
   bool preedit = false;  // a composition has been under way since the last commit
@@ -108,9 +110,6 @@ void Send(RawKind kind, HWND hwnd, const std::function<void(RawInput&)>& fill = 
 class GtkDisplay : public Display {
  public:
   bool Start() {
-    // Cairo draws every window. Without this GDK probes GL visuals when it opens the display and
-    // so loads the GL driver, tens of megabytes with a software renderer, for nothing.
-    setenv("GDK_GL", "disable", 0);
     std::promise<bool> started;
     auto ready = started.get_future();
     m_thread = std::thread([this, &started] { Run(started); });
@@ -145,6 +144,7 @@ class GtkDisplay : public Display {
       g_object_unref(w->im);
       gtk_widget_destroy(w->window);
       if (w->picture) cairo_surface_destroy(w->picture);
+      if (w->opaque) cairo_region_destroy(w->opaque);
       delete w;
     });
   }
@@ -211,8 +211,10 @@ class GtkDisplay : public Display {
     });
   }
 
-  void Presented(HWND hwnd, std::shared_ptr<const win::Image> image, bool layered) override {
-    Post([this, hwnd, image, layered] { Show(hwnd, *image, layered); });
+  bool ShowsPictures() const override { return true; }
+
+  void Presented(HWND hwnd, std::shared_ptr<const win::Image> part, POINT at, SIZE whole, bool layered) override {
+    Post([this, hwnd, part, at, whole, layered] { Show(hwnd, *part, at, whole, layered); });
   }
 
   void CursorChanged(HWND, CursorShape shape) override {
@@ -287,11 +289,19 @@ class GtkDisplay : public Display {
 
  private:
   void Run(std::promise<bool>& started) {
+    // This thread owns GLib's context from the start: a call posted before the loop runs waits
+    // for the loop, where it would otherwise run at once on the thread that posted it.
+    GMainContext* context = g_main_context_default();
+    g_main_context_acquire(context);
+    gtk_disable_setlocale();  // the thread that chose the display set it
     if (!gtk_init_check(nullptr, nullptr)) {
+      g_main_context_release(context);
       started.set_value(false);
       return;
     }
-    m_context = g_main_context_default();
+    const std::string startupId = TakeStartupNotificationId();
+    if (!startupId.empty()) SetStartupNotificationId(gdk_display_get_default(), startupId);
+    m_context = context;
     m_loop = g_main_loop_new(m_context, FALSE);
     ReadScreen();
     started.set_value(true);
@@ -301,6 +311,7 @@ class GtkDisplay : public Display {
     for (auto& [key, tray] : m_trays) g_object_unref(tray->status);
     m_trays.clear();
     g_main_loop_unref(m_loop);
+    g_main_context_release(context);
   }
 
   void ReadScreen() {
@@ -382,19 +393,21 @@ class GtkDisplay : public Display {
 
   void Connect(GtkWin* w) {
     g_object_set_data(G_OBJECT(w->window), "tolvane-display", this);
-    g_signal_connect(w->window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+    // The picture first; GTK's own drawing then adds the native controls over it and the
+    // balloon tips (popovers, each in a window of its own that this handler is also called for).
+    // The window paints no background of its own (app-paintable).
+    g_signal_connect(w->window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer data) -> gboolean {
                        auto* win = static_cast<GtkWin*>(data);
+                       if (!gtk_cairo_should_draw_window(cr, gtk_widget_get_window(widget))) return FALSE;
+                       cairo_save(cr);
                        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
                        if (win->picture)
                          cairo_set_source_surface(cr, win->picture, 0, 0);
                        else
                          cairo_set_source_rgba(cr, 0, 0, 0, 0);
                        cairo_paint(cr);
-                       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-                       // Native controls lie over the picture.
-                       if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(win->window)))
-                         gtk_container_propagate_draw(GTK_CONTAINER(win->window), child, cr);
-                       return TRUE;
+                       cairo_restore(cr);
+                       return FALSE;
                      }),
                      w);
     g_signal_connect(w->window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
@@ -437,35 +450,55 @@ class GtkDisplay : public Display {
     return static_cast<GtkDisplay*>(g_object_get_data(G_OBJECT(widget), "tolvane-display"));
   }
 
-  void Show(HWND hwnd, const win::Image& image, bool layered) {
+  // Takes the changed part into the window's picture; only that part is drawn again.
+  void Show(HWND hwnd, const win::Image& part, POINT at, SIZE whole, bool layered) {
     GtkWin* w = Find(hwnd);
     if (!w) return;
-    if (!w->picture || cairo_image_surface_get_width(w->picture) != image.width ||
-        cairo_image_surface_get_height(w->picture) != image.height) {
+    if (!w->picture || cairo_image_surface_get_width(w->picture) != whole.cx ||
+        cairo_image_surface_get_height(w->picture) != whole.cy) {
       if (w->picture) cairo_surface_destroy(w->picture);
-      w->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+      w->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, whole.cx, whole.cy);
     }
+    const cairo_rectangle_int_t area{static_cast<int>(at.x), static_cast<int>(at.y), part.width, part.height};
     cairo_surface_flush(w->picture);
     unsigned char* data = cairo_image_surface_get_data(w->picture);
     const int stride = cairo_image_surface_get_stride(w->picture);
-    for (int y = 0; y < image.height; ++y)
-      std::memcpy(data + static_cast<ptrdiff_t>(stride) * y, &image.pixels[static_cast<size_t>(y) * image.width],
-                  static_cast<size_t>(image.width) * 4);
+    for (int y = 0; y < part.height; ++y)
+      std::memcpy(data + static_cast<ptrdiff_t>(stride) * (area.y + y) + static_cast<ptrdiff_t>(area.x) * 4,
+                  &part.pixels[static_cast<size_t>(y) * part.width], static_cast<size_t>(part.width) * 4);
     cairo_surface_mark_dirty(w->picture);
+    if (layered) TakeOpaquePart(w, part, area);
     // A window about to be mapped gets its shape first.
     if (w->mapWaits) gtk_widget_realize(w->window);
     // Like the system, the pointer passes through the transparent parts of a layered window.
     // Without a compositor nothing can be see-through: those parts are cut out of the window.
     if (GdkWindow* g = gtk_widget_get_window(w->window); g && (layered || w->layered)) {
-      cairo_region_t* opaque = layered ? gdk_cairo_region_create_from_surface(w->picture) : nullptr;
+      cairo_region_t* opaque = layered ? w->opaque : nullptr;
       gdk_window_input_shape_combine_region(g, opaque, 0, 0);
       if (!gdk_screen_is_composited(gtk_widget_get_screen(w->window))) gdk_window_shape_combine_region(g, opaque, 0, 0);
-      if (opaque) cairo_region_destroy(opaque);
+    }
+    if (!layered && w->opaque) {
+      cairo_region_destroy(w->opaque);
+      w->opaque = nullptr;
     }
     w->layered = layered;
     w->pictureSinceHidden = true;
     if (w->mapWaits) Map(w);
-    gtk_widget_queue_draw(w->window);
+    gtk_widget_queue_draw_area(w->window, area.x, area.y, area.width, area.height);
+  }
+
+  // The opaque pixels of a layered picture, with the changed part's taken anew.
+  static void TakeOpaquePart(GtkWin* w, const win::Image& part, const cairo_rectangle_int_t& area) {
+    if (!w->opaque) w->opaque = cairo_region_create();
+    cairo_region_subtract_rectangle(w->opaque, &area);
+    cairo_surface_t* pixels =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(part.pixels.data())),
+                                            CAIRO_FORMAT_ARGB32, part.width, part.height, part.width * 4);
+    cairo_region_t* opaque = gdk_cairo_region_create_from_surface(pixels);
+    cairo_surface_destroy(pixels);
+    cairo_region_translate(opaque, area.x, area.y);
+    cairo_region_union(w->opaque, opaque);
+    cairo_region_destroy(opaque);
   }
 
   struct Tray {

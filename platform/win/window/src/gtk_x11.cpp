@@ -59,4 +59,8 @@ FocusHolder XFocusHolder(GdkDisplay* display) {
   return holder;
 }
 
+void SetStartupNotificationId(GdkDisplay* display, const std::string& id) {
+  if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_startup_notification_id(display, id.c_str());
+}
+
 }  // namespace win::detail

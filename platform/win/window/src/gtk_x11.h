@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 namespace win::detail {
 
 // The serial number the display's next X request will carry.
@@ -16,5 +18,8 @@ void WatchConfigureSerial(GdkWindow* window, unsigned long* serial);
 // the window manager's own window, as while it hands the focus on or after a focused window went).
 enum class FocusHolder { Ours, AnotherProgram, Nobody };
 FocusHolder XFocusHolder(GdkDisplay* display);
+
+// Tells the launcher that started this program, by its startup id, that its window is here.
+void SetStartupNotificationId(GdkDisplay* display, const std::string& id);
 
 }  // namespace win::detail

@@ -58,8 +58,8 @@ bool ContainsForHit(const Window& w, POINT screen, int dx, int dy) {
   if (w.hasShape && !w.shape.Contains(x, y)) return false;
   // A layered window lets the pointer through where it is fully transparent.
   if (w.Layered() && !w.parent) {
-    if (!w.presented || x >= w.presented->width || y >= w.presented->height) return false;
-    return (w.presented->At(x, y) >> 24) != 0;
+    if (x >= w.presented.width || y >= w.presented.height) return false;
+    return (w.presented.At(x, y) >> 24) != 0;
   }
   return true;
 }
@@ -299,22 +299,31 @@ BOOL ShowWindow(HWND hwnd, int command) {
   return wasVisible ? TRUE : FALSE;
 }
 
+// Any thread may ask while the window's own thread shows or hides it: read under the lock.
 BOOL IsWindowVisible(HWND hwnd) {
-  for (auto w = LookupWindow(hwnd); w; w = LookupWindow(w->parent)) {
-    if (!w->Visible()) return FALSE;
-    if (!w->parent) return TRUE;
+  State& s = S();
+  std::lock_guard<std::mutex> hold(s.lock);
+  for (auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd)); it != s.windows.end();) {
+    const Window& w = *it->second;
+    if (!w.Visible()) return FALSE;
+    if (!w.parent) return TRUE;
+    it = s.windows.find(reinterpret_cast<uintptr_t>(w.parent));
   }
   return FALSE;
 }
 
 BOOL IsIconic(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  return w && w->minimized ? TRUE : FALSE;
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> hold(S().lock);
+  return w->minimized ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND hwnd) {
   auto w = LookupWindow(hwnd);
-  return w && w->maximized ? TRUE : FALSE;
+  if (!w) return FALSE;
+  std::lock_guard<std::mutex> hold(S().lock);
+  return w->maximized ? TRUE : FALSE;
 }
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }

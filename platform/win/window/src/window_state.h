@@ -59,7 +59,7 @@ struct Window {
   Region invalid;
   bool erase = false;
   std::shared_ptr<BitmapObject> surface;
-  std::shared_ptr<const Image> presented;
+  Image presented;  // kept between presents: a present changes only its own part
   uint64_t presentCount = 0;
   bool hasShape = false;
   Region shape;  // window coordinates
@@ -187,7 +187,6 @@ void RaiseLocked(State& s, HWND hwnd, HWND insertAfter);
 void RemoveFromZOrderLocked(State& s, HWND hwnd);
 
 // Presentation.
-void Present(HWND hwnd, std::shared_ptr<Image> image, bool opaque);
 void EnsureSurfaceLocked(Window& w);
 
 // Focus and activation changes that send messages.

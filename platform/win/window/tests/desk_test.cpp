@@ -148,6 +148,39 @@ TEST_F(DESK, AShortClickOnTheCaptionLeavesTheWindowInPlace) {
   DestroyWindow(top);
 }
 
+// Clicks in a row on two controls, the next as soon as the last was delivered, as the programs'
+// road tests click: each control gets its own press and release where it was clicked. A window
+// manager holds each press a moment, and what the X server took meanwhile comes with the pointer's
+// place by then; the driver's next click waits for the last one.
+TEST_F(DESK, ClicksInARowEachReachTheControlUnderThem) {
+  HWND top = CreateTop(L"controls", 100, 100, 300, 200);
+  const struct {
+    HWND control;
+    POINT at;
+  } clicks[] = {{rec.Create(0, WS_CHILD | WS_VISIBLE, 20, 60, 80, 40, top, L"RecorderPlain"), {10, 10}},
+                {rec.Create(0, WS_CHILD | WS_VISIBLE, 180, 60, 80, 40, top, L"RecorderPlain"), {30, 20}},
+                {rec.Create(0, WS_CHILD | WS_VISIBLE, 20, 120, 80, 40, top, L"RecorderPlain"), {50, 30}}};
+  Window xwindow = 0;
+  ASSERT_TRUE(Settled(top, &xwindow));
+  merix_testing::XDesk desk(m_server->Name());
+  ASSERT_TRUE(desk.Open());
+  for (const auto& click : clicks) {
+    RECT rc;
+    GetWindowRect(click.control, &rc);
+    const POINT origin = LayerPosition(top);
+    desk.Click(xwindow, rc.left - origin.x + click.at.x, rc.top - origin.y + click.at.y);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !rec.Of(clicks[2].control, WM_LBUTTONUP).empty(); }));
+  for (const auto& click : clicks)
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+      const auto seen = rec.Of(click.control, message);
+      ASSERT_EQ(seen.size(), 1u) << "control at " << click.at.x << "," << click.at.y << ", message " << message;
+      EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), click.at.x);
+      EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), click.at.y);
+    }
+  DestroyWindow(top);
+}
+
 // A pop-up (a context menu, a tip, a combo list, a message box) has no owner; when it hides, the
 // window beneath takes the keys again, and a pop-up shown right after keeps them.
 TEST_F(DESK, KeysReachTheWindowBeneathAPopUpThatHid) {

@@ -16,6 +16,16 @@ namespace {
 // A bare X server: no window manager answers moves, focus or raise requests.
 class GtkDisplay : public wintest::RealDisplay<false> {};
 
+// What the window layer tells the display of an entry of the window.
+win::NativeControl EntryState(HWND top, RECT rect, const wchar_t* text) {
+  win::NativeControl state;
+  state.kind = win::NativeKind::Edit;
+  state.topLevel = top;
+  state.rect = rect;
+  state.text = text;
+  return state;
+}
+
 TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   RECT area;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
@@ -49,6 +59,19 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
   ASSERT_TRUE(UpdateLayeredWindow(glass, nullptr, nullptr, &halfSize, half.dc, &src, 0, &blend, ULW_ALPHA));
   EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(200, 220) == 0x2040E0; })) << std::hex << ScreenPixel(200, 220);
   EXPECT_EQ(ScreenPixel(130, 220), 0xE02020u) << "the transparent half lets the window below show";
+  // A present of a part changes that part alone, what lets the pointer and the picture through
+  // included: the left half turns opaque, the right half keeps its colour although the source
+  // has another, and the desktop shows what the window keeps.
+  wintest::DibCanvas pink(100, 50, 0xFFE020E0);
+  const RECT leftHalf{0, 0, 50, 50};
+  const UPDATELAYEREDWINDOWINFO part{
+      sizeof(UPDATELAYEREDWINDOWINFO), nullptr, nullptr, nullptr, pink.dc, &src, 0, &blend, ULW_ALPHA, &leftHalf};
+  ASSERT_TRUE(UpdateLayeredWindowIndirect(glass, &part));
+  EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(130, 220) == 0xE020E0; })) << std::hex << ScreenPixel(130, 220);
+  EXPECT_EQ(ScreenPixel(200, 220), 0x2040E0u) << "outside the part the picture stays";
+  const win::Image kept = win::GetPresentedImage(glass);
+  EXPECT_EQ(kept.At(10, 20), 0xFFE020E0u);
+  EXPECT_EQ(kept.At(80, 20), 0xFF2040E0u);
   DestroyWindow(glass);
 
   // A click through the X server arrives as a press in client coordinates.
@@ -87,11 +110,7 @@ TEST_F(GtkDisplay, WindowsShowTheirPicturesAndTakeInput) {
 TEST_F(GtkDisplay, AnEntryKeepsTypingItsWindowHasNotSeenYet) {
   HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 60);
   HWND edit = rec.Create(0, WS_CHILD | WS_VISIBLE, 10, 10, 150, 30, top);
-  win::NativeControl state;
-  state.kind = win::NativeKind::Edit;
-  state.topLevel = top;
-  state.rect = {10, 10, 160, 40};
-  state.text = L"old";
+  win::NativeControl state = EntryState(top, {10, 10, 160, 40}, L"old");
   state.focused = true;
   win::ShowNativeControl(edit, state);
   auto type = [&](KeySym key) {
@@ -177,6 +196,39 @@ TEST_F(GtkDisplay, ClipboardTextGoesThroughTheDesktop) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(got))), text);
   CloseClipboard();
   DestroyWindow(hwnd);
+}
+
+// A balloon tip shows over its entry and goes again: a popover of the window, which the window's
+// own drawing of its picture must leave room for.
+TEST_F(GtkDisplay, AnEntrysBalloonTipShowsAndGoes) {
+  HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
+  HWND edit = rec.Create(0, WS_CHILD | WS_VISIBLE, 20, 100, 150, 30, top);
+  win::NativeControl state = EntryState(top, {20, 100, 170, 130}, L"127.0.0.1");
+  win::ShowNativeControl(edit, state);
+  // The light pixels of the strip above the entry, where the tip points down at it.
+  auto lightAbove = [&] {
+    XImage* strip = XGetImage(m_x, DefaultRootWindow(m_x), 100 + 20, 100 + 40, 150, 58, AllPlanes, ZPixmap);
+    int light = 0;
+    for (int y = 0; y < 58; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const unsigned long p = XGetPixel(strip, x, y);
+        light += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+      }
+    XDestroyImage(strip);
+    return light;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(100 + 100, 100 + 115) != 0; })) << "the entry never showed";
+  EXPECT_EQ(lightAbove(), 0);
+  state.balloonShown = true;
+  state.balloonTitle = L"提示";
+  state.balloonText = L"127.0.0.1验证失败时，试试 . 和 LocalHost";
+  win::ShowNativeControl(edit, state);
+  EXPECT_TRUE(PumpUntil([&] { return lightAbove() > 1000; })) << lightAbove() << " light pixels: no tip";
+  state.balloonShown = false;
+  win::ShowNativeControl(edit, state);
+  EXPECT_TRUE(PumpUntil([&] { return lightAbove() == 0; })) << "the tip stays";
+  win::DropNativeControl(edit);
+  DestroyWindow(top);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ class RealDisplay : public ::testing::Test {
     }
     setenv("DISPLAY", m_server->Name().c_str(), 1);
     setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    // As the programs do: the display is opened ahead, and the first use takes what was opened.
+    win::PrepareDisplay();
     return win::UseDisplay(win::DisplayKind::Gtk);
   }
   void SetUp() override {

@@ -7,10 +7,10 @@
 #include <net/thread_annotations.h>
 #include <net/udp_socket.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class package;
@@ -71,7 +71,8 @@ class VoiceRegistry {
   std::set<DWORD> m_monitors GUARDED_BY(m_monitorLock);
 
   CriticalSectionEx m_clientLock;
-  std::map<DWORD, std::shared_ptr<tagClientInfo>> m_clients GUARDED_BY(m_clientLock);
+  // Looked up on every hello of every seat: hashed, for thousands of seats.
+  std::unordered_map<DWORD, std::shared_ptr<tagClientInfo>> m_clients GUARDED_BY(m_clientLock);
 
   CriticalSectionEx m_voiceEndLock;
   VoiceEndRecord m_voiceEnd GUARDED_BY(m_voiceEndLock);

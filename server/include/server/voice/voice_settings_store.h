@@ -4,6 +4,8 @@
 #include <net/thread_annotations.h>
 #include <win/types.h>
 
+#include <string>
+
 class package;
 
 namespace merix {
@@ -30,6 +32,8 @@ class VoiceSettingsStore {
   ExtrappDb& m_db;
   CriticalSectionEx m_lock;
   MonitorOptions m_settings GUARDED_BY(m_lock);
+  // The seats' reply, asked by every seat every few seconds: made when the settings change.
+  std::string m_clientSetJson GUARDED_BY(m_lock);
   BYTE m_loaded GUARDED_BY(m_lock) = 0;  // 0 until a set was first applied
 };
 

@@ -19,6 +19,10 @@ namespace win {
 enum class DisplayKind { Headless, Gtk };
 
 DisplayKind ActiveDisplay();
+// Begins the choice the first window would make, on a thread of its own: opening the X display
+// takes about as long as a program's own start-up work, which goes on beside it. The first
+// window (or UseDisplay) waits for it.
+void PrepareDisplay();
 // Chooses the display before the first window; false when another one is in use already or GTK
 // cannot open the X display.
 bool UseDisplay(DisplayKind kind);

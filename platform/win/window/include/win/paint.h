@@ -42,6 +42,12 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);  // presents the window's surfa
 // Null window: a DC on the screen, which here is a 1 x 1 scratch surface.
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
+// With DCX_INTERSECTRGN the DC is clipped to the region (a copy), and releasing it presents only
+// the region's bounds; other flags give GetDC's DC.
+constexpr DWORD DCX_WINDOW = 0x00000001;
+constexpr DWORD DCX_CACHE = 0x00000002;
+constexpr DWORD DCX_INTERSECTRGN = 0x00000080;
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);
 
 // Takes the pixels (size, from the source DC at the source point) as the window's picture with
@@ -49,3 +55,19 @@ int ReleaseDC(HWND hwnd, HDC dc);
 // Only AC_SRC_OVER with AC_SRC_ALPHA or a constant alpha is understood.
 BOOL UpdateLayeredWindow(HWND hwnd, HDC screenDc, POINT* dstPos, SIZE* size, HDC srcDc, POINT* srcPos,
                          COLORREF colorKey, BLENDFUNCTION* blend, DWORD flags);
+
+// The same, where prcDirty (window coordinates; null: all of it) names the only part of the
+// picture that changed: the rest of the last picture stays.
+struct UPDATELAYEREDWINDOWINFO {
+  DWORD cbSize;
+  HDC hdcDst;
+  const POINT* pptDst;
+  const SIZE* psize;
+  HDC hdcSrc;
+  const POINT* pptSrc;
+  COLORREF crKey;
+  const BLENDFUNCTION* pblend;
+  DWORD dwFlags;
+  const RECT* prcDirty;
+};
+BOOL UpdateLayeredWindowIndirect(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info);

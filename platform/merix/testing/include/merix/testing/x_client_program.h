@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <merix/testing/end_child.h>
+
 #include <string>
 #include <vector>
 
@@ -15,12 +17,7 @@ namespace merix_testing {
 class XClientProgram {
  public:
   XClientProgram() = default;
-  ~XClientProgram() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
+  ~XClientProgram() { EndChild(m_pid); }
   XClientProgram(const XClientProgram&) = delete;
   XClientProgram& operator=(const XClientProgram&) = delete;
 

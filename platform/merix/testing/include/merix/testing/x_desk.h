@@ -26,6 +26,28 @@ inline bool PointerIsFree(Display* x) {
   return true;
 }
 
+// True when no button is held: a click sent before has been delivered, its release too.
+inline bool ButtonsUp(Display* x) {
+  Window root, child;
+  int rootX, rootY, x0, y0;
+  unsigned mask = 0;
+  XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rootX, &rootY, &x0, &y0, &mask);
+  return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) == 0;
+}
+
+// Waits (bounded) until a click sent before has been delivered. A window manager takes each press
+// on a window first, to focus and raise it, and holds the pointer's input until it lets the press
+// through; the X server then stamps what it held with where the pointer is by then. A second click
+// sent at once would so land, press and release alike, where the last one points, and keys would
+// pass ahead of the click. A person's next move comes after the click.
+inline bool AwaitClickDelivered(Display* x, std::chrono::milliseconds within = std::chrono::seconds(5)) {
+  for (auto deadline = std::chrono::steady_clock::now() + within; !ButtonsUp(x);) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 class XDesk {
  public:
   explicit XDesk(const std::string& display) : m_x(XOpenDisplay(display.c_str())) {
@@ -105,6 +127,7 @@ class XDesk {
   // Turns the wheel towards the user (down a list) over a point of the window.
   void Wheel(Window window, int x, int y, int notches) { PressButton(window, x, y, 5, notches); }
   void RightClick(Window window, int x, int y) {
+    AwaitClick();
     Settle(window);
     m_clicked = true;
     int sx = 0, sy = 0;
@@ -114,6 +137,76 @@ class XDesk {
     XTestFakeButtonEvent(m_x, 3, True, CurrentTime);
     XTestFakeButtonEvent(m_x, 3, False, CurrentTime);
     XFlush(m_x);
+  }
+  // Drags the window by the point (its caption: the program's own, or above its top the window
+  // manager's title bar) by the distance, as a hand does, and lets go once the window has
+  // followed; false when it did not follow within a bounded time.
+  bool Drag(Window window, int x, int y, int dx, int dy) {
+    AwaitClick();
+    Settle(window);
+    m_clicked = true;
+    const Corner start = Origin(window);
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    const auto pointTo = [&](int px, int py) {
+      XTestFakeMotionEvent(m_x, -1, px, py, CurrentTime);
+      XFlush(m_x);
+    };
+    const auto followed = [&](int wantX, int wantY) {
+      for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           std::chrono::steady_clock::now() < deadline;) {
+        const Corner at = Origin(window);
+        if (at.x == wantX && at.y == wantY) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+    };
+    pointTo(sx, sy);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XFlush(m_x);
+    // Whoever moves the window begins when it gets to the press: the hand keeps moving until the
+    // window follows it (a window manager also waits for a few pixels of motion).
+    bool began = false;
+    for (int nudge = 1; nudge <= 100 && !began; ++nudge) {
+      pointTo(sx + nudge, sy + nudge);
+      for (int i = 0; i < 5 && !began; ++i) {
+        const Corner at = Origin(window);
+        began = at.x != start.x || at.y != start.y;
+        if (!began) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    bool arrived = began;
+    for (int step = 1; step <= 8 && arrived; ++step) {
+      pointTo(sx + dx * step / 8, sy + dy * step / 8);
+      arrived = followed(start.x + dx * step / 8, start.y + dy * step / 8);
+    }
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XFlush(m_x);
+    // The mover lets the pointer go when it has taken the release; a click before that is its own.
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !PointerIsFree(m_x) && std::chrono::steady_clock::now() < deadline;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return arrived;
+  }
+  // The window's top left corner on the screen.
+  std::pair<int, int> Position(Window window) {
+    const Corner at = Origin(window);
+    return {at.x, at.y};
+  }
+  // Moves the pointer to a point of the window (a hover).
+  void PointAt(Window window, int x, int y) {
+    AwaitClick();
+    int sx = 0, sy = 0;
+    Window child;
+    XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(m_x, -1, sx, sy, CurrentTime);
+    XFlush(m_x);
+  }
+  // True while the window is shown.
+  bool Shown(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_x, window, &attributes) && attributes.map_state == IsViewable;
   }
   // Width and height of the window.
   std::pair<int, int> Size(Window window) {
@@ -138,15 +231,8 @@ class XDesk {
     XTranslateCoordinates(m_x, window, DefaultRootWindow(m_x), 0, 0, &sx, &sy, &child);
     return sy;
   }
-  // A window manager holds a click until it has focused and raised the window, and lets the keys
-  // typed meanwhile pass ahead of it: so a key after a click waits (bounded) until the pointer is
-  // free again, the click delivered, as a person's typing comes after the click.
   void Key(KeySym symbol) {
-    if (std::exchange(m_clicked, false)) {
-      for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-           !PointerIsFree(m_x) && std::chrono::steady_clock::now() < deadline;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    AwaitClick();
     const KeyCode code = XKeysymToKeycode(m_x, symbol);
     XTestFakeKeyEvent(m_x, code, True, CurrentTime);
     XTestFakeKeyEvent(m_x, code, False, CurrentTime);
@@ -155,6 +241,17 @@ class XDesk {
   // ASCII letters, digits and blanks.
   void Type(const std::string& text) {
     for (char c : text) Key(c == ' ' ? XK_space : static_cast<KeySym>(c));
+  }
+
+  // True when keys go to the window: it, or a window in it, holds the focus, or the focus follows
+  // the pointer (a bare server), or nobody's window takes it (a pop-up).
+  bool HoldsFocus(Window window) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_x, &focus, &revert);
+    XWindowAttributes a{};
+    if (focus == PointerRoot || (XGetWindowAttributes(m_x, window, &a) && a.override_redirect)) return true;
+    return focus != None && TopLevelOf(focus) == TopLevelOf(window);
   }
 
  private:
@@ -211,6 +308,11 @@ class XDesk {
     return 0;
   }
 
+  // The next input after a click comes once the click has been delivered.
+  void AwaitClick() {
+    if (std::exchange(m_clicked, false)) AwaitClickDelivered(m_x);
+  }
+
   // A window just shown may still be placed by the window manager and given the focus: a click
   // waits (bounded) until it stands still and holds the focus, as a person clicks what they see.
   void Settle(Window window) {
@@ -246,17 +348,8 @@ class XDesk {
       w = parent;
     }
   }
-  // True when keys go to the window: it, or a window in it, holds the focus, or the focus follows
-  // the pointer (a bare server), or nobody's window takes it (a pop-up).
-  bool HoldsFocus(Window window) {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(m_x, &focus, &revert);
-    XWindowAttributes a{};
-    if (focus == PointerRoot || (XGetWindowAttributes(m_x, window, &a) && a.override_redirect)) return true;
-    return focus != None && TopLevelOf(focus) == TopLevelOf(window);
-  }
   void PressButton(Window window, int x, int y, unsigned button, int times) {
+    AwaitClick();
     Settle(window);
     m_clicked = true;
     int sx = 0, sy = 0;
@@ -271,7 +364,7 @@ class XDesk {
   }
 
   Display* m_x;
-  bool m_clicked = false;  // a click since the last key
+  bool m_clicked = false;  // a click not yet known to be delivered
   Window m_settled = 0;    // the window last clicked, which stood still by then
 };
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <merix/testing/end_child.h>
+
 #include <string>
 
 namespace merix_testing {
@@ -16,12 +18,7 @@ class XServer {
   static constexpr const char* kProgram = "/usr/bin/Xvfb";
 
   XServer() = default;
-  ~XServer() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      waitpid(m_pid, nullptr, 0);
-    }
-  }
+  ~XServer() { EndChild(m_pid); }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 

@@ -1,4 +1,4 @@
-// The yardstick of the dialog start-up bench: the least a GTK 3 program does to show a dialog.
+// The yardstick of the start-up benches: the least a GTK 3 program does to show a dialog.
 #include <gtk/gtk.h>
 
 #include <cstdlib>
