@@ -63,13 +63,14 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   win::PixelBuffer pixels;
   if (!rect || !win::GetDcTextState(dc, &state)) return 0;
   std::wstring_view body = TextOf(text, count);
-  PangoLayout* layout = Gdiplus::detail::NewLayout(Gdiplus::FontSpecFromLogFont(state.font), body);
   const int boxW = rect->right - rect->left, boxH = rect->bottom - rect->top;
+  Gdiplus::detail::LayoutShape shape;
   if (!(format & DT_SINGLELINE) && (format & DT_WORDBREAK) && boxW > 0) {
-    pango_layout_set_width(layout, boxW * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    shape.width = boxW * PANGO_SCALE;
+    shape.wrap = PANGO_WRAP_WORD_CHAR;
   }
-  pango_layout_set_single_paragraph_mode(layout, (format & DT_SINGLELINE) != 0);
+  shape.singleParagraph = (format & DT_SINGLELINE) != 0;
+  PangoLayout* layout = Gdiplus::detail::ShapedLayout(Gdiplus::FontSpecFromLogFont(state.font), body, shape);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   const double tw = static_cast<double>(logical.width) / PANGO_SCALE,

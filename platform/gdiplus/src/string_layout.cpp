@@ -19,6 +19,25 @@ PangoAlignment PangoAlign(StringAlignment a) {
 
 bool Ellipsis(StringTrimming t) { return t == StringTrimmingEllipsisCharacter || t == StringTrimmingEllipsisWord; }
 
+// The layout's shape for the rectangle and the format.
+LayoutShape ShapeFor(const RectF& rect, const StringFormat& format) {
+  const int flags = format.GetFormatFlags();
+  const bool limitedWidth = rect.Width > 0;
+  const bool wraps = limitedWidth && !(flags & StringFormatFlagsNoWrap);
+  const bool ellipsis = limitedWidth && Ellipsis(format.GetTrimming());
+  LayoutShape shape;
+  if (wraps || ellipsis) {
+    shape.width = static_cast<int>(rect.Width * PANGO_SCALE);
+    shape.alignment = PangoAlign(format.GetAlignment());
+  }
+  if (wraps) shape.wrap = PANGO_WRAP_WORD_CHAR;
+  if (ellipsis) {
+    shape.ellipsize = PANGO_ELLIPSIZE_END;
+    if (wraps && rect.Height > 0) shape.height = static_cast<int>(rect.Height * PANGO_SCALE);
+  }
+  return shape;
+}
+
 }  // namespace
 
 std::wstring_view MeasuredPart(std::wstring_view text, const StringFormat& format) {
@@ -28,20 +47,10 @@ std::wstring_view MeasuredPart(std::wstring_view text, const StringFormat& forma
 }
 
 StringLayout::StringLayout(std::wstring_view text, const FontSpec& font, const RectF& rect, const StringFormat& format)
-    : m_layout(NewLayout(font, MeasuredPart(text, format))), m_rect(rect) {
+    : m_rect(rect) {
+  const LayoutShape shape = ShapeFor(rect, format);
+  m_layout = ShapedLayout(font, MeasuredPart(text, format), shape);
   const int flags = format.GetFormatFlags();
-  const bool limitedWidth = rect.Width > 0;
-  const bool wraps = limitedWidth && !(flags & StringFormatFlagsNoWrap);
-  const bool ellipsis = limitedWidth && Ellipsis(format.GetTrimming());
-  if (wraps || ellipsis) {
-    pango_layout_set_width(m_layout, static_cast<int>(rect.Width * PANGO_SCALE));
-    pango_layout_set_alignment(m_layout, PangoAlign(format.GetAlignment()));
-  }
-  if (wraps) pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
-  if (ellipsis) {
-    pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
-    if (wraps && rect.Height > 0) pango_layout_set_height(m_layout, static_cast<int>(rect.Height * PANGO_SCALE));
-  }
 
   // Lines past the rectangle's height are left out under the whole-line limit.
   const bool lineLimit = (flags & StringFormatFlagsLineLimit) && rect.Height > 0;
@@ -64,7 +73,8 @@ StringLayout::StringLayout(std::wstring_view text, const FontSpec& font, const R
   } while (pango_layout_iter_next_line(it));
   pango_layout_iter_free(it);
 
-  if (limitedWidth && !(wraps || ellipsis)) m_offsetX = (rect.Width - m_box.Width) * AlignFactor(format.GetAlignment());
+  // A layout without a width of its own is placed in the rectangle by hand.
+  if (rect.Width > 0 && shape.width < 0) m_offsetX = (rect.Width - m_box.Width) * AlignFactor(format.GetAlignment());
   if (rect.Height > 0) m_offsetY = (rect.Height - m_box.Height) * AlignFactor(format.GetLineAlignment());
 }
 

@@ -40,40 +40,16 @@ PangoFontDescription* Describe(const FontSpec& font) {
   return d;
 }
 
-class PangoTextMeasurer : public TextMeasurer {
- public:
-  TextExtent Measure(const FontSpec& font, std::wstring_view text) const override {
-    if (text.size() == 1) return MeasureCharacter(font, text[0]);
-    return MeasureLayout(font, text);
-  }
+// The font's part of a cache key.
+std::string FontKey(const FontSpec& font) {
+  std::string key = ToUtf8(font.family);
+  key += '\0';
+  key.append(reinterpret_cast<const char*>(&font.pixelSize), sizeof(font.pixelSize));
+  key.append(reinterpret_cast<const char*>(&font.style), sizeof(font.style));
+  return key;
+}
 
- private:
-  static TextExtent MeasureLayout(const FontSpec& font, std::wstring_view text) {
-    PangoLayout* layout = NewLayout(font, text);
-    TextExtent extent = LayoutExtent(layout);
-    g_object_unref(layout);
-    return extent;
-  }
-
-  // Line breaking and caret placement measure every character of a text alone, over and over;
-  // the answer for a character of a font never changes, so each is kept for the thread's life.
-  static TextExtent MeasureCharacter(const FontSpec& font, wchar_t c) {
-    thread_local std::unordered_map<std::wstring, TextExtent> known;
-    std::wstring key = font.family;
-    key += L'\0';
-    key += std::to_wstring(font.pixelSize);
-    key += L'\0';
-    key += static_cast<wchar_t>(font.style);
-    key += c;
-    auto it = known.find(key);
-    if (it == known.end()) it = known.emplace(std::move(key), MeasureLayout(font, std::wstring_view(&c, 1))).first;
-    return it->second;
-  }
-};
-
-}  // namespace
-
-PangoLayout* NewLayout(const FontSpec& font, std::wstring_view text) {
+PangoLayout* NewLayout(const FontSpec& font, std::wstring_view text, const LayoutShape& shape) {
   PangoLayout* layout = pango_layout_new(ThreadContext());
   PangoFontDescription* d = Describe(font);
   pango_layout_set_font_description(layout, d);
@@ -86,6 +62,80 @@ PangoLayout* NewLayout(const FontSpec& font, std::wstring_view text) {
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
   }
+  pango_layout_set_width(layout, shape.width);
+  pango_layout_set_height(layout, shape.height);
+  if (shape.wrap >= 0) pango_layout_set_wrap(layout, static_cast<PangoWrapMode>(shape.wrap));
+  pango_layout_set_ellipsize(layout, static_cast<PangoEllipsizeMode>(shape.ellipsize));
+  pango_layout_set_alignment(layout, static_cast<PangoAlignment>(shape.alignment));
+  pango_layout_set_single_paragraph_mode(layout, shape.singleParagraph);
+  return layout;
+}
+
+class PangoTextMeasurer : public TextMeasurer {
+ public:
+  TextExtent Measure(const FontSpec& font, std::wstring_view text) const override {
+    if (text.size() == 1) return MeasureCharacter(font, text[0]);
+    return MeasureLayout(font, text);
+  }
+
+ private:
+  static TextExtent MeasureLayout(const FontSpec& font, std::wstring_view text) {
+    PangoLayout* layout = ShapedLayout(font, text);
+    TextExtent extent = LayoutExtent(layout);
+    g_object_unref(layout);
+    return extent;
+  }
+
+  // Line breaking and caret placement measure every character of a text alone, over and over;
+  // the answer for a character of a font never changes, so each is kept for the thread's life.
+  static TextExtent MeasureCharacter(const FontSpec& font, wchar_t c) {
+    thread_local std::unordered_map<std::string, std::unordered_map<wchar_t, TextExtent>> known;
+    thread_local FontSpec lastFont;
+    thread_local std::unordered_map<wchar_t, TextExtent>* lastTable = nullptr;
+    // A text's characters come in one font: the font's table is looked up once per run of them.
+    if (!lastTable || lastFont.family != font.family || lastFont.pixelSize != font.pixelSize ||
+        lastFont.style != font.style) {
+      lastTable = &known[FontKey(font)];
+      lastFont = font;
+    }
+    auto it = lastTable->find(c);
+    if (it == lastTable->end()) it = lastTable->emplace(c, MeasureLayout(font, std::wstring_view(&c, 1))).first;
+    return it->second;
+  }
+};
+
+}  // namespace
+
+PangoLayout* ShapedLayout(const FontSpec& font, std::wstring_view text, const LayoutShape& shape) {
+  // Layouts of long texts (a chat's history) are large and rarely drawn twice alike.
+  constexpr std::size_t kLongestKept = 256;
+  constexpr std::size_t kLayoutsKept = 1024;
+  struct Kept {
+    std::unordered_map<std::string, PangoLayout*> layouts;
+    ~Kept() { Clear(); }
+    void Clear() {
+      for (auto& [key, layout] : layouts) g_object_unref(layout);
+      layouts.clear();
+    }
+  };
+  thread_local Kept kept;
+  std::string key;
+  const bool keep = text.size() <= kLongestKept;
+  if (keep) {
+    key = FontKey(font);
+    key.append(reinterpret_cast<const char*>(&shape.width), sizeof(shape.width));
+    key.append(reinterpret_cast<const char*>(&shape.height), sizeof(shape.height));
+    key += static_cast<char>(shape.wrap);
+    key += static_cast<char>(shape.ellipsize);
+    key += static_cast<char>(shape.alignment);
+    key += static_cast<char>(shape.singleParagraph);
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    if (auto it = kept.layouts.find(key); it != kept.layouts.end()) return PANGO_LAYOUT(g_object_ref(it->second));
+  }
+  PangoLayout* layout = NewLayout(font, text, shape);
+  if (!keep) return layout;
+  if (kept.layouts.size() >= kLayoutsKept) kept.Clear();  // a bound, not a policy: a repaint refills it
+  kept.layouts.emplace(std::move(key), PANGO_LAYOUT(g_object_ref(layout)));
   return layout;
 }
 

@@ -3,6 +3,10 @@
 #include <gdiplus/graphics.h>
 #include <gdiplus/text_measurer.h>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "pixels.h"
 
 using namespace Gdiplus;
@@ -87,6 +91,42 @@ TEST(Text, WrappingGivesMoreLinesAndTheLineLimitDropsPartialOnes) {
   g.MeasureString(L"呼叫网管呼叫网管", -1, &font, RectF(0, 0, one.Width + 1, one.Height * 1.5f), &f, &limited, nullptr,
                   &lines);
   EXPECT_EQ(lines, 1);
+}
+
+// Layouts are kept and reused between calls: each font, size, style, width and format keeps its own.
+TEST(Text, TheSameTextKeepsItsOwnLayoutForEachFontWidthAndFormat) {
+  Bitmap b(1, 1);
+  Graphics g(&b);
+  Font regular(L"Microsoft YaHei", 14, FontStyleRegular, UnitPixel);
+  Font bold(L"Microsoft YaHei", 14, FontStyleBold, UnitPixel);
+  Font larger(L"Microsoft YaHei", 20, FontStyleRegular, UnitPixel);
+  StringFormat wraps(StringFormat::GenericTypographic());
+  StringFormat oneLine(StringFormat::GenericTypographic());
+  oneLine.SetFormatFlags(StringFormatFlagsNoWrap);
+  const wchar_t* text = L"呼叫网管 call the desk";
+  struct Case {
+    const Font* font;
+    float width;
+    const StringFormat* format;
+  };
+  const Case cases[] = {{&regular, 0, &wraps}, {&regular, 60, &wraps}, {&regular, 60, &oneLine},
+                        {&bold, 0, &wraps},    {&larger, 0, &wraps},   {&regular, 90, &wraps}};
+  std::vector<std::pair<RectF, INT>> first;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      RectF box;
+      INT lines = 0;
+      g.MeasureString(text, -1, cases[i].font, RectF(0, 0, cases[i].width, 0), cases[i].format, &box, nullptr, &lines);
+      if (pass == 0)
+        first.emplace_back(box, lines);
+      else
+        EXPECT_TRUE(box == first[i].first && lines == first[i].second) << "case " << i;
+    }
+  EXPECT_EQ(first[0].second, 1);
+  EXPECT_GT(first[1].second, 1);  // wrapped in 60 pixels
+  EXPECT_EQ(first[2].second, 1);  // the same width without wrapping
+  EXPECT_LT(first[5].second, first[1].second);
+  EXPECT_GT(first[4].first.Width, first[0].first.Width);  // the larger size
 }
 
 TEST(Text, FixedMeasurerServesSingleLineMeasurement) {
