@@ -21,6 +21,9 @@ namespace {
 FcConfig* LoadFontConfig() {
   FcConfig* c = FcInitLoadConfigAndFonts();
   FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kTolvaneFontRules), FcTrue);
+  // Pango's font maps wait for fontconfig's default configuration, which a program would
+  // otherwise load a second time, whole, before its first text: this one serves as it.
+  FcConfigSetCurrent(c);
   return c;
 }
 
