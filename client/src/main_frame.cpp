@@ -73,6 +73,9 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SEAT_OPEN_CHAT:
       OnOpenChat();
       return 0;
+    case WM_SEAT_MAKE_CHAT:
+      if (m_mainView) m_mainView->ChatDlg();
+      return 0;
     case WM_SEAT_FRONTDESK:
       m_core.poster.FrontDeskTaken();
       if (m_mainView) m_mainView->OnFrontDeskMessage();
@@ -107,7 +110,7 @@ void CUIMainFrame::OnAfterCreate() {
     m_mainView->m_callDlg->Show(m_connected);
     m_mainView->m_callDlg->SetStatus(m_mainView->CountUnread());
   }
-  if (m_mainView->m_chatDlg) m_mainView->m_chatDlg->Hide();
+  ::PostMessageW(m_hWnd, WM_SEAT_MAKE_CHAT, 0, 0);  // once the call window has its first picture
 }
 
 bool CUIMainFrame::WriteShareFile() {
@@ -243,7 +246,7 @@ void CUIMainFrame::ShowTrayMenu() {
 
 void CUIMainFrame::OnOpenChat() {
   if (!m_mainView) return;
-  if (UIRefPtr<CallNetAdminDlgEx> chat = m_mainView->m_chatDlg) {
+  if (UIRefPtr<CallNetAdminDlgEx> chat = m_mainView->ChatDlg()) {
     chat->ShowWelcome();
     chat->RunModalLoop();
   }

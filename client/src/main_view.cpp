@@ -34,34 +34,36 @@ UIButton3* FrameButton(UIView* parent, int id, const wchar_t* stem, int right) {
 }  // namespace
 
 UIMainView::UIMainView(const UIRefPtr<UIView>& parent, const std::wstring& programText, SeatSession& session)
-    : UIView(parent, 0), m_session(session) {
+    : UIView(parent, 0), m_programText(programText), m_session(session) {
   m_topTab = new seat::UITopTab(this, kTopTabId);
   m_topTab->SetAnchors(0, 0, 0, -1, -1, 64);
   m_minButton = FrameButton(m_topTab.get(), kMinId, L"frame-min", 32);
   m_minButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnMinClick));
   m_closeButton = FrameButton(m_topTab.get(), kCloseId, L"frame-close", 8);
   m_closeButton->SetClickDelegate(UIDelegate<>(this, &UIMainView::OnCloseClick));
-  CreateChatDlg(programText);
-  CreateCallDlg(programText);
+  CreateCallDlg();
 }
 
-void UIMainView::CreateCallDlg(const std::wstring& programText) {
-  if (m_callDlg) m_callDlg->Destroy();
-  m_callDlg = new CallNetAdminDlg(programText, m_session.Settings(), GetHWND());
+void UIMainView::CreateCallDlg() {
+  m_callDlg = new CallNetAdminDlg(m_programText, m_session.Settings(), GetHWND());
   m_callDlg->m_request = UIDelegate<int>(this, &UIMainView::CallAdmin);
   const POINT at = CentredOnFrame(CallNetAdminDlg::kWidth, CallNetAdminDlg::kHeight);
   m_callDlg->Create(at.x, at.y, CallNetAdminDlg::kWidth, CallNetAdminDlg::kHeight,
                     LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST);
 }
 
-void UIMainView::CreateChatDlg(const std::wstring& programText) {
-  if (m_chatDlg) m_chatDlg->Destroy();
-  m_chatDlg = new CallNetAdminDlgEx(&m_session.Store(), programText, m_session.Settings(), GetHWND());
+UIRefPtr<CallNetAdminDlgEx> UIMainView::ChatDlg() {
+  if (m_chatDlg) return m_chatDlg;
+  m_chatDlg = new CallNetAdminDlgEx(&m_session.Store(), m_programText, m_session.Settings(), GetHWND());
   m_chatDlg->m_call = UIDelegate<int>(this, &UIMainView::CallAdmin);
   m_chatDlg->m_send = UIDelegate<int, std::wstring>(this, &UIMainView::SendChatMsg);
   const POINT at = CentredOnFrame(CallNetAdminDlgEx::kWidth, CallNetAdminDlgEx::kHeight);
   m_chatDlg->Create(at.x, at.y, CallNetAdminDlgEx::kWidth, CallNetAdminDlgEx::kHeight,
                     LangTable::GetText(L"QelvoOrvessa-客户端").c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST);
+  // What came before it: the stored talk, and a call's wait that runs.
+  if (m_cooldown.Running()) m_chatDlg->SetCallEnabled(false);
+  m_chatDlg->PostRefresh();
+  return m_chatDlg;
 }
 
 void UIMainView::OpenWindow(bool connected, int command) {
@@ -72,7 +74,7 @@ void UIMainView::OpenWindow(bool connected, int command) {
     }
     if (m_chatDlg) m_chatDlg->Hide();
   } else if (command == kOpenChatWindow && m_session.Settings().chatAllowed) {
-    if (m_chatDlg) m_chatDlg->Activate(connected);
+    if (UIRefPtr<CallNetAdminDlgEx> chat = ChatDlg()) chat->Activate(connected);
     if (m_callDlg) m_callDlg->Hide();
   }
 }

@@ -23,8 +23,9 @@ class UIMainView : public UIView {
 
   UIMainView(const UIRefPtr<UIView>& parent, const std::wstring& programText, SeatSession& session);
 
-  void CreateCallDlg(const std::wstring& programText);
-  void CreateChatDlg(const std::wstring& programText);
+  // The chat window is made once the call window shows (making it costs about what the rest of
+  // the start does), or earlier where it is asked for; null until then.
+  UIRefPtr<CallNetAdminDlgEx> ChatDlg();
   void OpenWindow(bool connected, int command);
 
   // The call buttons of both windows.
@@ -53,7 +54,9 @@ class UIMainView : public UIView {
   void OnMinClick();
   void OnCloseClick();
   void PostRefresh();
+  void CreateCallDlg();
 
+  const std::wstring m_programText;
   SeatSession& m_session;
   CallCooldown m_cooldown;
 };

@@ -109,7 +109,7 @@ class SeatWindowsTest : public ::testing::Test {
     }
   }
   CallNetAdminDlg& Call() { return *m_view->m_callDlg; }
-  CallNetAdminDlgEx& Chat() { return *m_view->m_chatDlg; }
+  CallNetAdminDlgEx& Chat() { return *m_view->ChatDlg(); }
 
   merix_testing::TempHome m_home;
   std::optional<FakeVoiceService> m_service{std::in_place};
@@ -130,6 +130,37 @@ TEST_F(SeatWindowsTest, CallWindowShowsAfterStartAndTheTrayFollowsTheLink) {
   m_service->DropLink();
   m_service.reset();  // the heartbeat cannot come back
   EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsConnected(); }));
+}
+
+// The chat window costs about what the rest of the start does: it is made once the call window
+// shows, hidden, and then shows the replies and the call's wait that came before it.
+TEST_F(SeatWindowsTest, TheChatWindowIsMadeAfterTheCallWindowShowsWithWhatCameBefore) {
+  m_core.settings.chatAllowed = true;
+  m_frame = new CUIMainFrame(m_core, L"");
+  ASSERT_TRUE(m_frame->Create(0, 0, 800, 560, L"seat", WS_POPUP, 0));
+  m_view = m_frame->MainView();
+  ASSERT_NE(nullptr, m_view);
+  EXPECT_EQ(nullptr, m_view->m_chatDlg.get());
+  ASSERT_EQ(1, DispatchPosted(m_frame->m_hWnd, WM_SEAT_AFTER_CREATE));
+  EXPECT_TRUE(::IsWindowVisible(Call().m_hWnd));
+  EXPECT_EQ(nullptr, m_view->m_chatDlg.get());
+  // Not made yet when the link comes, a call leaves and two replies arrive.
+  MSG making;
+  ASSERT_TRUE(PeekMessageW(&making, m_frame->m_hWnd, WM_SEAT_MAKE_CHAT, WM_SEAT_MAKE_CHAT, PM_REMOVE));
+  ASSERT_TRUE(PumpUntil([&] { return m_frame->IsConnected(); }));
+  m_view->CallAdmin(0);
+  Deliver(1, 2);
+  EXPECT_EQ(nullptr, m_view->m_chatDlg.get());
+  DispatchMessageW(&making);
+  ASSERT_NE(nullptr, m_view->m_chatDlg.get());
+  Pump();
+  EXPECT_FALSE(::IsWindowVisible(Chat().m_hWnd));
+  EXPECT_FALSE(Chat().m_callButton->IsEnabledWithParents());
+  const auto rows = Chat().m_list->GetRows();
+  ASSERT_EQ(3u, rows.size());  // the call, then the replies
+  EXPECT_FALSE(rows[0].leftSide);
+  EXPECT_EQ(L"m1", rows[1].cells.at(1));
+  EXPECT_EQ(L"m2", rows[2].cells.at(1));
 }
 
 TEST_F(SeatWindowsTest, TheProgramTextFollowsBothWindowsTitles) {
