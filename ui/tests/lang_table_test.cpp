@@ -66,6 +66,9 @@ TEST_F(Lang, NullAndEmptyTextsGiveEmptyTextsAndAreNotCollected) {
 }
 
 TEST_F(Lang, CollectedTextsAreSavedAtMostEveryThreeSeconds) {
+  // The table counts whole seconds of the clock: the test starts just after one, or the real time it
+  // takes could carry 2 s of clock over three seconds' boundaries.
+  ClockAdvance(1000 - ClockNowMilliseconds() % 1000);
   EXPECT_EQ(LangTable::GetText(L"呼叫网管"), L"呼叫网管");  // no file yet: written at once
   EXPECT_NE(ReadTable().find("\"呼叫网管\" : null"), std::string::npos);
   ClockAdvance(2000);
