@@ -194,6 +194,9 @@ TEST_F(NetModuleTest, ABusyConnectionDoesNotHoldUpOthers) {
   loopback::TcpPeer slow("127.0.0.1", port);
   ASSERT_TRUE(slow.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
   WaitUntil([&] { return service.inside.load() == 1; });
+  // Connections share a loop while it has time to spare; one held in a callback for some
+  // milliseconds takes no more.
+  Sleep(20);
   loopback::TcpPeer quick("127.0.0.1", port);
   ASSERT_TRUE(quick.Send(loopback::MakePackage(3, 2)));
   EXPECT_EQ(quick.Receive().size(), 40u);

@@ -52,7 +52,7 @@ DWORD PeerGate::PeerOf(INetModule* module, SOCKET connection) {
   DWORD ip = 0;
   if (!module || !module->GetConnInfo(connection, &socket, &ip)) return 0;
   AutoLock lock(m_linkLock);
-  if (m_links.emplace(connection, ip).second) m_consoles.LinkOpened(ip, Now());
+  if (m_links.try_emplace(connection, ip).second) m_consoles.LinkOpened(ip, Now());
   return ip;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include <win/error.h>
 #include <win/unicode.h>
@@ -37,12 +38,23 @@ Converter& WideToGbk() {
 
 bool IsGbk(UINT codePage) { return codePage == CP_ACP || codePage == CP_GBK; }
 
+// GBK keeps ASCII as it is: the ASCII head of a text needs no converter, and most texts are all head.
+template <typename Char>
+size_t AsciiHead(std::basic_string_view<Char> text) {
+  size_t n = 0;
+  while (n < text.size() && static_cast<std::make_unsigned_t<Char>>(text[n]) < 0x80) ++n;
+  return n;
+}
+
 std::wstring GbkDecode(std::string_view text) {
-  std::wstring out;
+  const size_t head = AsciiHead(text);
+  std::wstring out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(head));
+  text.remove_prefix(head);
+  if (text.empty()) return out;
   Converter& conv = GbkToWide();
-  if (!conv.ok()) return out;
+  if (!conv.ok()) return {};
   iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-  out.reserve(text.size());
+  out.reserve(out.size() + text.size());
   char* in = const_cast<char*>(text.data());
   size_t inLeft = text.size();
   wchar_t chunk[256];
@@ -63,11 +75,16 @@ std::wstring GbkDecode(std::string_view text) {
 }
 
 std::string GbkEncode(std::wstring_view text, char defaultChar, bool* usedDefault) {
+  const size_t head = AsciiHead(text);
   std::string out;
+  out.reserve(head);
+  for (size_t i = 0; i < head; ++i) out += static_cast<char>(text[i]);
+  text.remove_prefix(head);
+  if (text.empty()) return out;
   Converter& conv = WideToGbk();
-  if (!conv.ok()) return out;
+  if (!conv.ok()) return {};
   iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-  out.reserve(text.size() * 2);
+  out.reserve(out.size() + text.size() * 2);
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
   size_t inLeft = text.size() * sizeof(wchar_t);
   char chunk[512];

@@ -10,6 +10,9 @@ TEST(Gbk, EncodesChineseAsTheAnsiCodePage) {
   EXPECT_EQ(WideToCodePage(CP_ACP, L"呼叫网管"), "\xBA\xF4\xBD\xD0\xCD\xF8\xB9\xDC");
   EXPECT_EQ(CodePageToWide(CP_ACP, "\xBA\xF4\xBD\xD0\xCD\xF8\xB9\xDC"), L"呼叫网管");
   EXPECT_EQ(WideToCodePage(CP_ACP, L"abc 123"), "abc 123");
+  EXPECT_EQ(CodePageToWide(CP_ACP, "abc 123"), L"abc 123");
+  EXPECT_EQ(WideToCodePage(CP_ACP, L"PC-网管 1"), "PC-\xCD\xF8\xB9\xDC 1");
+  EXPECT_EQ(CodePageToWide(CP_ACP, "PC-\xCD\xF8\xB9\xDC 1"), L"PC-网管 1");
 }
 
 TEST(Gbk, ACharacterGbkLacksBecomesAQuestionMark) {

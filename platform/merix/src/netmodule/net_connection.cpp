@@ -15,6 +15,8 @@
 namespace merix_internal {
 namespace {
 
+thread_local NetConnection* t_delivering = nullptr;
+
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
 
@@ -35,6 +37,8 @@ const wchar_t* CheckText(PackageHeaderCheck check) {
 
 NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4)
     : m_server(server), m_reactor(reactor), m_fd(fd), m_id(id), m_ipv4(ipv4) {}
+
+NetConnection* NetConnection::Delivering() { return t_delivering; }
 
 NetConnection::~NetConnection() {
   if (m_fd >= 0) ::close(m_fd);  // never begun: the module stopped first
@@ -182,11 +186,13 @@ void NetConnection::Deliver(BYTE* request) {
   thread_local std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
   // A callback that writes no header sends nothing.
   std::memset(reply.data(), 0, PACKAGE_HEADER_SIZE);
+  t_delivering = this;
   try {
     m_server.Callback()->OnReceive(&m_server, m_id, request, reply.data());
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", m_id);
   }
+  t_delivering = nullptr;
   if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
     Append(reply.data(), PackageLength(reply.data()));
 }

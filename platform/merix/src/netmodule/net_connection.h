@@ -34,6 +34,10 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>, 
   // Ends the connection now, dropping what was not sent.
   void Abort();
 
+  // The connection whose package the service is handling on this thread, if any: the service's
+  // calls about it need not look it up.
+  static NetConnection* Delivering();
+
  private:
   void OnEvents(uint32_t events) override;
   // Reads while the socket may hold more; toTheEnd reads until it is empty.

@@ -65,6 +65,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_refusalLoggedAt.clear();
   m_listening = std::move(listening);
   m_reactors = std::move(reactors);
+  m_chooser = std::make_unique<LoopChooser>(m_reactors.size(), Clock::now());
   m_acceptor = std::move(acceptor);
   m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
@@ -102,6 +103,7 @@ void NetServer::Stop() {
   m_doorwayTimer.reset();
   m_acceptor.reset();
   m_reactors.clear();
+  m_chooser.reset();
   m_listening.reset();
   m_port = 0;
 }
@@ -208,7 +210,7 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
   boost::system::error_code ignored;
   socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   // From here on the connection lives on a thread of the pool.
-  Reactor& home = *m_reactors[m_nextReactor++ % m_reactors.size()];
+  Reactor& home = ChooseHome();
   const int fd = socket->release(ignored);
   if (fd < 0) {
     std::lock_guard lock(m_connectionsMutex);
@@ -226,6 +228,14 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
     home.Adopt();  // before Stop can see the connection: the loop outlives it
   }
   connection->Begin();
+}
+
+Reactor& NetServer::ChooseHome() {
+  std::vector<LoopChooser::Load> loads;
+  loads.reserve(m_reactors.size());
+  for (const auto& reactor : m_reactors)
+    loads.push_back({reactor->Connections(), reactor->BusyTime(), reactor->BatchSince()});
+  return *m_reactors[m_chooser->Choose(loads, Clock::now())];
 }
 
 void NetServer::TurnAway(Doorway::iterator silent) {
@@ -281,6 +291,9 @@ void NetServer::CloseDoorway() {
 }
 
 std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
+  // Most calls are about the connection whose package is being handled: no table, no lock.
+  if (NetConnection* delivering = NetConnection::Delivering(); delivering && delivering->Id() == id)
+    return delivering->shared_from_this();
   std::lock_guard lock(m_connectionsMutex);
   auto it = m_connections.find(id);
   return it == m_connections.end() ? nullptr : it->second;
@@ -327,8 +340,8 @@ bool NetServer::Close(SOCKET connection) {
 
 }  // namespace merix_internal
 
-// A thread per two cores, two to four: a callback that takes long holds up only the connections
-// of its thread, and a café's load needs no more.
+// A thread per two cores, two to four: room for a busy service to spread over, and for new
+// connections to go past a loop that a slow callback holds; a café's load needs no more.
 size_t AfxNetModuleThreadCount() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4); }
 
 bool AfxCreateINetModule(merix::INetModule** module) {

@@ -5,7 +5,8 @@
 // when the package time-out runs out is closed. One address holds at most a set number of
 // connections, so one peer cannot take every place of the service. From its first bytes on, a
 // connection lives on one thread of the pool for good: its callbacks keep their order and its
-// bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's.
+// bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's. The
+// thread is chosen by the loops' load (loop_chooser.h).
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,7 @@
 
 #include <merix/netmodule.h>
 
+#include "loop_chooser.h"
 #include "net_connection.h"
 #include "reactor.h"
 
@@ -72,6 +74,7 @@ class NetServer : public merix::INetModule {
   Admission Admit(DWORD ipv4);
   void LogRefusal(Admission admission, DWORD ipv4);
   bool FirstRefusalThisMinute(DWORD ipv4);
+  Reactor& ChooseHome();
   void WaitForFirstBytes(std::shared_ptr<Socket> socket, DWORD ipv4);
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
   // Closes a connection of the doorway and counts it out.
@@ -92,7 +95,7 @@ class NetServer : public merix::INetModule {
   // The listener has a thread of its own: a callback that takes long never holds up accepting.
   std::unique_ptr<boost::asio::io_context> m_listening;
   std::vector<std::unique_ptr<Reactor>> m_reactors;
-  size_t m_nextReactor = 0;  // round robin over m_reactors for new connections
+  std::unique_ptr<LoopChooser> m_chooser;  // the listener's thread only
   // The listener's thread only: accepted connections that have not sent anything yet, in the order
   // of their accept and so of their deadlines.
   Doorway m_doorway;

@@ -28,10 +28,17 @@ Reactor::~Reactor() {
 void Reactor::Run() {
   t_running = this;
   epoll_event events[kEventsPerWait];
+  Clock::time_point batchSince = Clock::now();
   for (;;) {
     RunTasks();
     if (m_stopWhenIdle && m_adopted == 0) break;
-    const int n = epoll_wait(m_epoll, events, kEventsPerWait, WaitMilliseconds());
+    const int waitMilliseconds = WaitMilliseconds();
+    const Clock::time_point waitSince = Clock::now();
+    m_busy.store(m_busy.load(std::memory_order_relaxed) + (waitSince - batchSince).count(), std::memory_order_relaxed);
+    m_batchSince.store(kWaiting, std::memory_order_relaxed);
+    const int n = epoll_wait(m_epoll, events, kEventsPerWait, waitMilliseconds);
+    batchSince = Clock::now();
+    m_batchSince.store(batchSince.time_since_epoch().count(), std::memory_order_relaxed);
     // Tasks first: a reply never overtakes bytes handed over before its request arrived.
     for (int i = 0; i < n; ++i) {
       if (events[i].data.ptr != nullptr) continue;
@@ -58,12 +65,19 @@ void Reactor::Post(Task task) {
   {
     std::lock_guard lock(m_tasksMutex);
     m_tasks.push_back(std::move(task));
+    m_tasksWaiting.store(true, std::memory_order_release);
     if (t_running != this && !m_wakePending) wake = m_wakePending = true;
   }
   if (wake) {
     const uint64_t one = 1;
     (void)!write(m_wake, &one, sizeof one);
   }
+}
+
+std::optional<Reactor::Clock::time_point> Reactor::BatchSince() const {
+  const Clock::rep since = m_batchSince.load(std::memory_order_relaxed);
+  if (since == kWaiting) return std::nullopt;
+  return Clock::time_point(Clock::duration(since));
 }
 
 void Reactor::KeepForBatch(std::shared_ptr<void> watcher) { m_keptForBatch.push_back(std::move(watcher)); }
@@ -80,10 +94,7 @@ bool Reactor::Watch(int fd, Watcher* watcher) {
 void Reactor::RunAt(Clock::time_point when, Task task) { m_timers.push({when, m_timerOrder++, std::move(task)}); }
 
 int Reactor::WaitMilliseconds() const {
-  {
-    std::lock_guard lock(m_tasksMutex);
-    if (!m_tasks.empty()) return 0;
-  }
+  if (m_tasksWaiting.load(std::memory_order_acquire)) return 0;
   if (m_timers.empty()) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_timers.top().when - Clock::now()).count();
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60 * 1000));
@@ -100,9 +111,11 @@ void Reactor::RunDueTimers() {
 }
 
 void Reactor::RunTasks() {
+  if (!m_tasksWaiting.load(std::memory_order_acquire)) return;
   {
     std::lock_guard lock(m_tasksMutex);
     m_running.swap(m_tasks);
+    m_tasksWaiting.store(false, std::memory_order_relaxed);
   }
   for (Task& task : m_running) task();
   m_running.clear();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -57,6 +58,12 @@ class Reactor {
   // The loop's thread only: the task runs at the time or soon after.
   void RunAt(Clock::time_point when, Task task);
 
+  // Any thread, for choosing where new connections go: the connections adopted and not forgotten,
+  // the loop's time out of its wait in all, and when the batch it handles began (none while it waits).
+  size_t Connections() const { return m_adopted.load(std::memory_order_relaxed); }
+  Clock::duration BusyTime() const { return Clock::duration(m_busy.load(std::memory_order_relaxed)); }
+  std::optional<Clock::time_point> BatchSince() const;
+
  private:
   struct Timer {
     Clock::time_point when;
@@ -75,6 +82,8 @@ class Reactor {
   mutable std::mutex m_tasksMutex;  // guards m_tasks and m_wakePending; never held while a task runs
   std::vector<Task> m_tasks;
   bool m_wakePending = false;
+  // Set with a task under the mutex, read without it: a loop with nothing handed over takes no lock.
+  std::atomic<bool> m_tasksWaiting{false};
 
   // The loop's thread only.
   std::vector<Task> m_running;
@@ -82,6 +91,10 @@ class Reactor {
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> m_timers;
   uint64_t m_timerOrder = 0;
   std::atomic<size_t> m_adopted{0};
+  // Written by the loop's thread only, read by any: heuristics, so no order with anything else.
+  std::atomic<Clock::rep> m_busy{0};
+  std::atomic<Clock::rep> m_batchSince{kWaiting};
+  static constexpr Clock::rep kWaiting = 0;
   bool m_stopWhenIdle = false;  // the loop's thread only
 };
 
