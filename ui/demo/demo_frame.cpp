@@ -99,9 +99,15 @@ DemoFrame::DemoFrame(int width, int height, EventLog log) : m_log(std::move(log)
   AddCards(this, width, height);
   AddPanel(this);
   AddStatusBar(this);
-  m_controls = Add<ControlsPage>(0, m_log);
-  m_controls->SetAnchors(kPageX, kPageY, 0, kStatusHeight, -1, -1);
-  m_controls->SetVisible(false);
+}
+
+ControlsPage& DemoFrame::Controls() {
+  if (!m_controls) {
+    m_controls = Add<ControlsPage>(0, m_log);
+    m_controls->SetAnchors(kPageX, kPageY, 0, kStatusHeight, -1, -1);
+    m_controls->SetVisible(false);
+  }
+  return *m_controls;
 }
 
 void DemoFrame::Destroy() {
@@ -111,11 +117,25 @@ void DemoFrame::Destroy() {
 
 // Lines 2 to 6 open the page on the panel closest to their subject.
 void DemoFrame::OnSideEntry(int index) {
-  m_controls->SetVisible(index != 0);
-  if (index == 1) m_controls->ShowPanel(1);
-  if (index == 2 || index == 3) m_controls->ShowPanel(2);
-  if (index >= 4) m_controls->ShowPanel(5);
+  if (index != 0) {
+    Controls().SetVisible(true);
+    Controls().ShowPanel(index == 1 ? 1 : index <= 3 ? 2 : 5);
+  } else if (m_controls) {
+    m_controls->SetVisible(false);
+  }
   if (m_log) m_log(L"page " + std::to_wstring(index));
+}
+
+void DemoFrame::Redraw() {
+  UIFrame::Redraw();
+  if (!m_controls && !m_controlsPosted && ::IsWindowVisible(m_hWnd))
+    m_controlsPosted = ::PostMessageW(m_hWnd, WM_DEMO_MAKE_CONTROLS, 0, 0) != FALSE;
+}
+
+LRESULT DemoFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_DEMO_MAKE_CONTROLS) return UIFrame::WindowProc(message, wParam, lParam);
+  Controls();
+  return 0;
 }
 
 void DemoFrame::OnPaint(UICanvas& canvas) { canvas.FillRect(kSurfaceColor, 0, 0, GetWidth(), GetHeight()); }

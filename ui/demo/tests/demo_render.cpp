@@ -4,13 +4,19 @@
 
 namespace demo {
 
-UIRefPtr<DemoFrame> ShowDemoHeadless() {
+UIRefPtr<DemoFrame> CreateDemoHeadless(EventLog log) {
   if (!win::UseDisplay(win::DisplayKind::Headless) || !GetSkinArchive().Load()) return {};
-  UIRefPtr<DemoFrame> frame(new DemoFrame(kDemoWidth, kDemoHeight));
+  UIRefPtr<DemoFrame> frame(new DemoFrame(kDemoWidth, kDemoHeight, std::move(log)));
   if (!frame->Create(kDemoX, kDemoY, kDemoWidth, kDemoHeight, L"网吧助手", WS_POPUP | WS_THICKFRAME, 0)) {
     frame->Release();  // the self reference of a frame without window
     return {};
   }
+  return frame;
+}
+
+UIRefPtr<DemoFrame> ShowDemoHeadless() {
+  UIRefPtr<DemoFrame> frame = CreateDemoHeadless();
+  if (!frame) return {};
   ShowWindow(frame->m_hWnd, SW_SHOW);
   PumpMessages();
   return frame;

@@ -10,6 +10,8 @@ namespace demo {
 
 constexpr int kDemoX = 60, kDemoY = 40, kDemoWidth = 960, kDemoHeight = 620;
 
+// Creates the demo frame, hidden and with no message handled yet; null when the skin is missing.
+UIRefPtr<DemoFrame> CreateDemoHeadless(EventLog log = {});
 // Creates and shows the demo frame (visible, pumped once); null when the skin is missing.
 UIRefPtr<DemoFrame> ShowDemoHeadless();
 void PumpMessages();
