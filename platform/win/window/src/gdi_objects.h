@@ -5,6 +5,7 @@
 #include "region.h"
 
 #include <win/gdi.h>
+#include <win/pixel_allocator.h>
 
 #include <array>
 #include <atomic>
@@ -32,7 +33,7 @@ struct BitmapObject : GdiObject {
   int height;
   ptrdiff_t stride;
   uint8_t* top;
-  std::vector<uint8_t> storage;
+  std::vector<uint8_t, win::PixelAllocator<uint8_t>> storage;
 };
 
 struct FontObject : GdiObject {

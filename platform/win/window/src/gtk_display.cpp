@@ -10,6 +10,7 @@
 
 #include <win/imm.h>
 #include <win/input.h>
+#include <win/pixel_allocator.h>
 #include <win/unicode.h>
 
 #include <gtk/gtk.h>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 using namespace win::detail;
 
@@ -70,6 +72,18 @@ wchar_t ControlChar(UINT vk, guint state) {
     default:
       return 0;
   }
+}
+
+// A window's picture in pixel memory, which goes with the surface.
+cairo_surface_t* NewPicture(int width, int height) {
+  using Pixels = std::vector<unsigned char, win::PixelAllocator<unsigned char>>;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  auto* pixels = new Pixels(static_cast<size_t>(stride) * height);
+  cairo_surface_t* picture =
+      cairo_image_surface_create_for_data(pixels->data(), CAIRO_FORMAT_ARGB32, width, height, stride);
+  static cairo_user_data_key_t key;
+  cairo_surface_set_user_data(picture, &key, pixels, [](void* data) { delete static_cast<Pixels*>(data); });
+  return picture;
 }
 
 const char* CursorName(CursorShape shape) {
@@ -457,7 +471,7 @@ class GtkDisplay : public Display {
     if (!w->picture || cairo_image_surface_get_width(w->picture) != whole.cx ||
         cairo_image_surface_get_height(w->picture) != whole.cy) {
       if (w->picture) cairo_surface_destroy(w->picture);
-      w->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, whole.cx, whole.cy);
+      w->picture = NewPicture(whole.cx, whole.cy);
     }
     const cairo_rectangle_int_t area{static_cast<int>(at.x), static_cast<int>(at.y), part.width, part.height};
     cairo_surface_flush(w->picture);

@@ -7,6 +7,7 @@
 // display had delivered it (screen coordinates; routed through hit testing, capture and focus).
 #pragma once
 
+#include <win/pixel_allocator.h>
 #include <win/rect.h>
 #include <win/types.h>
 
@@ -32,7 +33,7 @@ void CloseDisplay();
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB, alpha pre-multiplied, rows top-down
+  std::vector<uint32_t, PixelAllocator<uint32_t>> pixels;  // 0xAARRGGBB, alpha pre-multiplied, rows top-down
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   bool Empty() const { return pixels.empty(); }
 };

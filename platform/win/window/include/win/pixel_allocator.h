@@ -1,0 +1,31 @@
+// Memory of whole-window pictures. Such a block runs to megabytes, and each 4 KiB of it costs a
+// page fault when first touched: most of a window's first paint. A block of a huge page or more
+// starts on a huge-page boundary and asks for huge pages, a fault each 2 MiB. The last such block
+// let go of serves the next one of its length: a window presents pictures of one size over and
+// over, and a block mapped anew would take its faults again.
+#pragma once
+
+#include <cstddef>
+
+namespace win {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) noexcept { FreePixels(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace win
