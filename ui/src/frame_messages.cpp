@@ -76,7 +76,9 @@ void UIFrame::OnSize(UINT kind, int width, int height) {
     m_canvas.reset();
     return;
   }
-  if (!m_canvas || m_canvas->GetWidth() != width || m_canvas->GetHeight() != height)
+  // A window never shown gets its canvas with its first repaint: a tray program's main frame may
+  // never show, and a canvas's megabytes cost as much as the rest of its start.
+  if (m_canvas ? m_canvas->GetWidth() != width || m_canvas->GetHeight() != height : ::IsWindowVisible(m_hWnd))
     m_canvas = std::make_unique<UICanvas>(width, height);
   m_paintAll = true;
   Layout();

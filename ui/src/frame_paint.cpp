@@ -71,11 +71,12 @@ LRESULT UIFrame::OnRedrawMessage(WPARAM, LPARAM) {
 void UIFrame::Redraw() {
   // A hidden window is painted when it shows: presenting it would only fill the window layer's
   // and the display's copies of pixels nobody sees.
-  if (!m_canvas || !m_hWnd || !::IsWindowVisible(m_hWnd)) return;
+  // A minimised one has no area (OnSize gave the view none) and no canvas.
+  if (!m_hWnd || !::IsWindowVisible(m_hWnd) || GetWidth() <= 0 || GetHeight() <= 0) return;
   RECT window{};
   ::GetWindowRect(m_hWnd, &window);
   const int ww = window.right - window.left, wh = window.bottom - window.top;
-  if (m_canvas->GetWidth() != ww || m_canvas->GetHeight() != wh) {
+  if (!m_canvas || m_canvas->GetWidth() != ww || m_canvas->GetHeight() != wh) {
     m_canvas = std::make_unique<UICanvas>(ww, wh);
     m_paintAll = true;
   }

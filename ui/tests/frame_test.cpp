@@ -188,6 +188,32 @@ TEST_F(FrameLife, MaximisingFillsTheWorkAreaFromTheOrigin) {
   win::SetWorkArea(usual);
 }
 
+// A frame never shown (a tray program's main frame) has no canvas: its megabytes wait for the
+// first repaint once it shows, at the size it has by then.
+TEST_F(FrameLife, AFrameHasNoCanvasUntilItShows) {
+  for (const bool layered : {false, true}) {
+    SCOPED_TRACE(layered ? "layered" : "plain");
+    frame = UIRefPtr<CountingFrame>(new CountingFrame());
+    frame->background = 0xff336699;
+    ASSERT_TRUE(frame->Create(100, 100, 300, 200, nullptr, WS_POPUP | (layered ? WS_THICKFRAME : 0), 0));
+    SetWindowPos(frame->m_hWnd, nullptr, 120, 90, 320, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    EXPECT_EQ(frame->GetCanvas(), nullptr);
+    EXPECT_EQ(frame->GetWidth(), 320) << "laid out all the same";
+    ShowWindow(frame->m_hWnd, SW_SHOW);
+    Pump();
+    ASSERT_NE(frame->GetCanvas(), nullptr);
+    EXPECT_EQ(frame->GetCanvas()->GetWidth(), 320);
+    EXPECT_EQ(frame->GetCanvas()->GetHeight(), 240);
+    const win::Image shown = win::GetPresentedImage(frame->m_hWnd);
+    ASSERT_EQ(shown.width, 320);
+    EXPECT_EQ(shown.At(310, 230), 0xff336699u);
+    DestroyWindow(frame->m_hWnd);
+    frame.Reset();
+    Pump();
+  }
+}
+
 TEST_F(FrameLife, ModalLoopEndsWhenTheWindowIsHidden) {
   frame = MakeFrame(200, 100);
   ShowWindow(frame->m_hWnd, SW_HIDE);
