@@ -43,10 +43,12 @@ void* MapOnHugePage(std::size_t length) {
   return reinterpret_cast<void*>(block);
 }
 
+bool FromHeap(std::size_t bytes) { return !kHugePixelBlocks || bytes < kHugePageBytes; }
+
 }  // namespace
 
 void* AllocatePixels(std::size_t bytes) {
-  if (bytes < kHugePageBytes) return ::operator new(bytes);
+  if (FromHeap(bytes)) return ::operator new(bytes);
   const std::size_t length = MappedLength(bytes);
   {
     Kept& kept = TheKept();
@@ -57,7 +59,7 @@ void* AllocatePixels(std::size_t bytes) {
 }
 
 void FreePixels(void* block, std::size_t bytes) noexcept {
-  if (bytes < kHugePageBytes) {
+  if (FromHeap(bytes)) {
     ::operator delete(block);
     return;
   }

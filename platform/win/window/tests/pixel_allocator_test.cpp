@@ -14,6 +14,7 @@ using Pixels = std::vector<uint32_t, win::PixelAllocator<uint32_t>>;
 bool OnHugePage(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % win::kHugePageBytes == 0; }
 
 TEST(PixelAllocator, BlocksOfAHugePageOrMoreStartOnItsBoundary) {
+  if (!win::kHugePixelBlocks) GTEST_SKIP() << "the address checker keeps every block on its heap";
   struct Case {
     int width, height;
     bool huge;
@@ -29,6 +30,7 @@ TEST(PixelAllocator, BlocksOfAHugePageOrMoreStartOnItsBoundary) {
 }
 
 TEST(PixelAllocator, TheLastBlockLetGoOfServesTheNextOfItsLengthOnly) {
+  if (!win::kHugePixelBlocks) GTEST_SKIP() << "the address checker keeps every block on its heap";
   constexpr size_t kWindow = 960 * 620, kOther = 984 * 644;
   const void* first;
   {

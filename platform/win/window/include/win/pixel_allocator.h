@@ -11,6 +11,15 @@ namespace win {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
+// Under the address checker every block comes from the heap, whose bounds it guards.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHugePixelBlocks = false;
+#elif defined(__has_feature)
+constexpr bool kHugePixelBlocks = !__has_feature(address_sanitizer);
+#else
+constexpr bool kHugePixelBlocks = true;
+#endif
+
 void* AllocatePixels(std::size_t bytes);
 void FreePixels(void* block, std::size_t bytes) noexcept;
 
