@@ -60,17 +60,16 @@ void VoiceRegistry::doClientHello(INetModule* module, SOCKET connection, package
   module->GetConnInfo(connection, &socket, &ip);
   char name[1024];
   request.ReadStr1023(name);
-  std::wstring host;
-  AnsiToWide(name, host);
-  RegisterClient(host, socket, ip);
+  RegisterClient(name, socket, ip);
 }
 
-void VoiceRegistry::RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip) {
+// A seat keeps the name of its first hello, so only that one is converted.
+void VoiceRegistry::RegisterClient(const char* name, SOCKET socket, DWORD ip) {
   AutoLock lock(m_clientLock);
   auto& client = m_clients[ip];
   if (!client) {
     client = std::make_shared<tagClientInfo>();
-    client->host = host;
+    AnsiToWide(name, client->host);
     client->ip = ip;
   }
   client->socket = socket;

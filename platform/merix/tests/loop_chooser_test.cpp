@@ -45,6 +45,7 @@ TEST_P(LoopChooserCases, NewConnectionsGoToTheFirstLoopWithRoomAndTimeToSpare) {
 
 constexpr size_t kFull = LoopChooser::kShare;
 const milliseconds kIdle(0);
+constexpr milliseconds kHeld = LoopChooser::kHeldAfter;
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, LoopChooserCases,
@@ -52,17 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"all idle: the first", {{0, kIdle}, {0, kIdle}, {0, kIdle}}, 0},
         Case{"the first with room", {{kFull - 1, kIdle}, {0, kIdle}}, 0},
         Case{"the first full", {{kFull, kIdle}, {0, kIdle}, {0, kIdle}}, 1},
-        Case{"the first in a short batch", {{5, milliseconds(10), milliseconds(1)}, {0, kIdle}}, 0},
-        Case{"the first held by a long batch", {{5, milliseconds(10), milliseconds(2)}, {0, kIdle}}, 1},
+        Case{"the first in a batch not long yet", {{5, milliseconds(10), kHeld - milliseconds(1)}, {0, kIdle}}, 0},
+        Case{"the first held by a long batch", {{5, milliseconds(10), kHeld}, {0, kIdle}}, 1},
         Case{"the first busy most of the time", {{5, milliseconds(60)}, {5, milliseconds(40)}}, 1},
         Case{"all full: the fewest connections", {{kFull + 9, kIdle}, {kFull + 2, kIdle}, {kFull + 5, kIdle}}, 1},
         Case{"all busy: the fewest connections",
              {{30, milliseconds(90)}, {20, milliseconds(70)}, {25, milliseconds(80)}},
              1},
         Case{"the fewest held: the fewest of the others",
-             {{kFull + 9, kIdle}, {kFull, kIdle, milliseconds(50)}, {kFull + 5, kIdle}},
+             {{kFull + 9, kIdle}, {kFull, kIdle, kHeld}, {kFull + 5, kIdle}},
              2},
-        Case{"all held: the fewest connections", {{3, kIdle, milliseconds(9)}, {2, kIdle, milliseconds(9)}}, 1}));
+        Case{"all held: the fewest connections", {{3, kIdle, kHeld}, {2, kIdle, kHeld}}, 1}));
 
 TEST(LoopChooser, BusySharesAreTakenAnewEachSampleAndNotBetween) {
   LoopChooser chooser(2, kStart);

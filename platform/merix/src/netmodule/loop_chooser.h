@@ -11,11 +11,13 @@
 #include <span>
 #include <vector>
 
+#include "coarse_clock.h"
+
 namespace merix_internal {
 
 class LoopChooser {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = CoarseClock;
 
   // What a loop tells of itself.
   struct Load {
@@ -24,8 +26,9 @@ class LoopChooser {
     std::optional<Clock::time_point> batchSince;  // start of the batch it handles; none while it waits
   };
 
-  // A batch this long holds its loop: no new connection is put behind it.
-  static constexpr auto kHeldAfter = std::chrono::milliseconds(2);
+  // A batch this long holds its loop: no new connection is put behind it. Some ticks of the clock,
+  // so that a short batch across a tick is not taken for one.
+  static constexpr auto kHeldAfter = std::chrono::milliseconds(10);
   // How often the loops' busy shares are taken anew, and the share above which a loop is busy.
   static constexpr auto kSampleEvery = std::chrono::milliseconds(100);
   static constexpr double kBusyShare = 0.5;

@@ -65,7 +65,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_refusalLoggedAt.clear();
   m_listening = std::move(listening);
   m_reactors = std::move(reactors);
-  m_chooser = std::make_unique<LoopChooser>(m_reactors.size(), Clock::now());
+  m_chooser = std::make_unique<LoopChooser>(m_reactors.size(), CoarseClock::now());
   m_acceptor = std::move(acceptor);
   m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
@@ -235,7 +235,7 @@ Reactor& NetServer::ChooseHome() {
   loads.reserve(m_reactors.size());
   for (const auto& reactor : m_reactors)
     loads.push_back({reactor->Connections(), reactor->BusyTime(), reactor->BatchSince()});
-  return *m_reactors[m_chooser->Choose(loads, Clock::now())];
+  return *m_reactors[m_chooser->Choose(loads, CoarseClock::now())];
 }
 
 void NetServer::TurnAway(Doorway::iterator silent) {
@@ -290,10 +290,13 @@ void NetServer::CloseDoorway() {
   m_doorway.clear();
 }
 
+NetConnection* NetServer::Delivering(SOCKET id) {
+  NetConnection* delivering = NetConnection::Delivering();
+  return delivering && delivering->Id() == id ? delivering : nullptr;
+}
+
 std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
-  // Most calls are about the connection whose package is being handled: no table, no lock.
-  if (NetConnection* delivering = NetConnection::Delivering(); delivering && delivering->Id() == id)
-    return delivering->shared_from_this();
+  if (NetConnection* delivering = Delivering(id)) return delivering->shared_from_this();
   std::lock_guard lock(m_connectionsMutex);
   auto it = m_connections.find(id);
   return it == m_connections.end() ? nullptr : it->second;
@@ -316,7 +319,9 @@ void NetServer::Forget(SOCKET id) {
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {
-  auto c = Find(connection);
+  const NetConnection* c = Delivering(connection);
+  std::shared_ptr<NetConnection> found;
+  if (!c) c = (found = Find(connection)).get();
   if (!c) return false;
   if (socket) *socket = c->Id();
   if (ipv4) *ipv4 = c->Ipv4();

@@ -87,6 +87,8 @@ class NetServer : public merix::INetModule {
   void CountOut(DWORD ipv4);
 
   static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
+  // Most calls are about the connection whose package is being handled: it needs no table, no lock.
+  static NetConnection* Delivering(SOCKET id);
   std::shared_ptr<NetConnection> Find(SOCKET id);
 
   merix::INetCallback* m_callback = nullptr;

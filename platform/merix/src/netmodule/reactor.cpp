@@ -28,16 +28,16 @@ Reactor::~Reactor() {
 void Reactor::Run() {
   t_running = this;
   epoll_event events[kEventsPerWait];
-  Clock::time_point batchSince = Clock::now();
+  CoarseClock::time_point batchSince = CoarseClock::now();
   for (;;) {
     RunTasks();
     if (m_stopWhenIdle && m_adopted == 0) break;
     const int waitMilliseconds = WaitMilliseconds();
-    const Clock::time_point waitSince = Clock::now();
+    const CoarseClock::time_point waitSince = CoarseClock::now();
     m_busy.store(m_busy.load(std::memory_order_relaxed) + (waitSince - batchSince).count(), std::memory_order_relaxed);
     m_batchSince.store(kWaiting, std::memory_order_relaxed);
     const int n = epoll_wait(m_epoll, events, kEventsPerWait, waitMilliseconds);
-    batchSince = Clock::now();
+    batchSince = CoarseClock::now();
     m_batchSince.store(batchSince.time_since_epoch().count(), std::memory_order_relaxed);
     // Tasks first: a reply never overtakes bytes handed over before its request arrived.
     for (int i = 0; i < n; ++i) {
@@ -74,10 +74,10 @@ void Reactor::Post(Task task) {
   }
 }
 
-std::optional<Reactor::Clock::time_point> Reactor::BatchSince() const {
-  const Clock::rep since = m_batchSince.load(std::memory_order_relaxed);
+std::optional<CoarseClock::time_point> Reactor::BatchSince() const {
+  const CoarseClock::rep since = m_batchSince.load(std::memory_order_relaxed);
   if (since == kWaiting) return std::nullopt;
-  return Clock::time_point(Clock::duration(since));
+  return CoarseClock::time_point(CoarseClock::duration(since));
 }
 
 void Reactor::KeepForBatch(std::shared_ptr<void> watcher) { m_keptForBatch.push_back(std::move(watcher)); }

@@ -16,6 +16,8 @@
 #include <queue>
 #include <vector>
 
+#include "coarse_clock.h"
+
 namespace merix_internal {
 
 class Reactor {
@@ -61,8 +63,8 @@ class Reactor {
   // Any thread, for choosing where new connections go: the connections adopted and not forgotten,
   // the loop's time out of its wait in all, and when the batch it handles began (none while it waits).
   size_t Connections() const { return m_adopted.load(std::memory_order_relaxed); }
-  Clock::duration BusyTime() const { return Clock::duration(m_busy.load(std::memory_order_relaxed)); }
-  std::optional<Clock::time_point> BatchSince() const;
+  CoarseClock::duration BusyTime() const { return CoarseClock::duration(m_busy.load(std::memory_order_relaxed)); }
+  std::optional<CoarseClock::time_point> BatchSince() const;
 
  private:
   struct Timer {
@@ -92,9 +94,9 @@ class Reactor {
   uint64_t m_timerOrder = 0;
   std::atomic<size_t> m_adopted{0};
   // Written by the loop's thread only, read by any: heuristics, so no order with anything else.
-  std::atomic<Clock::rep> m_busy{0};
-  std::atomic<Clock::rep> m_batchSince{kWaiting};
-  static constexpr Clock::rep kWaiting = 0;
+  std::atomic<CoarseClock::rep> m_busy{0};
+  std::atomic<CoarseClock::rep> m_batchSince{kWaiting};
+  static constexpr CoarseClock::rep kWaiting = 0;
   bool m_stopWhenIdle = false;  // the loop's thread only
 };
 

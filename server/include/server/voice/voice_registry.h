@@ -33,7 +33,7 @@ class VoiceRegistry {
 
   // Seats.
   void doClientHello(INetModule* module, SOCKET connection, package& request);
-  void RegisterClient(const std::wstring& host, SOCKET socket, DWORD ip) EXCLUDES(m_clientLock);
+  void RegisterClient(const char* name, SOCKET socket, DWORD ip) EXCLUDES(m_clientLock);
   // The connection of the seat at that address while it is connected, else INVALID_SOCKET.
   SOCKET ConnectedClientSocket(DWORD ip) EXCLUDES(m_clientLock);
   void CheckClientTimeouts() EXCLUDES(m_clientLock);
