@@ -283,6 +283,27 @@ TEST_F(NetModuleTest, APeerThatStopsSendingAfterItsLastRequestIsAnsweredAndClose
   EXPECT_TRUE(client.PeerClosed());
 }
 
+// Replies to one read's packages go out together; those beyond what the socket takes queue, and the
+// replies to later packages queue behind them.
+TEST_F(NetModuleTest, RepliesBeyondWhatTheSocketTakesGoOutInOrderOnceThePeerReads) {
+  loopback::TcpPeer client("127.0.0.1", port);
+  Bytes burst;
+  std::vector<size_t> lengths;  // a reply is as long as its request
+  constexpr DWORD kPackages = 2000;
+  for (DWORD i = 0; i < kPackages; ++i) {
+    const Bytes p = loopback::MakePackage(2, i, std::wstring(1000 + i % 3, wchar_t(L'a' + i % 26)));
+    burst.insert(burst.end(), p.begin(), p.end());
+    lengths.push_back(p.size());
+  }
+  ASSERT_TRUE(client.Send(burst));  // some 4 MB of replies, read only once all is sent
+  Sleep(50);
+  for (DWORD i = 0; i < kPackages; ++i) {
+    const Bytes reply = client.Receive();
+    ASSERT_EQ(reply.size(), lengths[i]) << "reply " << i;
+    EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), i);
+  }
+}
+
 // More than the socket takes at once waits for the peer to read, then goes out whole and in order.
 TEST_F(NetModuleTest, BytesBeyondWhatTheSocketTakesGoOutOnceThePeerReads) {
   loopback::TcpPeer client("127.0.0.1", port);

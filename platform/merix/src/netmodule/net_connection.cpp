@@ -16,6 +16,11 @@ namespace merix_internal {
 namespace {
 
 thread_local NetConnection* t_delivering = nullptr;
+// The replies to the packages of one read, gathered on the loop's thread and sent together from
+// memory the cache holds; only what the socket does not take moves to the connection's own queue.
+thread_local std::vector<BYTE> t_replies;
+// Gathered replies go out once they reach this size, even within one read.
+constexpr size_t kRepliesSentAt = 64 * 1024;
 
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
@@ -108,14 +113,15 @@ void NetConnection::ReadAll(bool toTheEnd) {
     const ssize_t count = ::recv(m_fd, room.data(), room.size(), 0);
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the last read took the bytes
     if (count < 0 && errno == EINTR) continue;
-    if (count == 0) WriteMore();  // the peer has finished sending: replies to its last requests still go
+    if (count == 0) SendReplies();  // the peer has finished sending: replies to its last requests still go
     if (count <= 0 || !TakeBytes(static_cast<size_t>(count))) {
+      t_replies.clear();
       Finish();
       return;
     }
     if (static_cast<size_t>(count) < room.size() && !toTheEnd) break;
   }
-  WriteMore();
+  SendReplies();
 }
 
 bool NetConnection::TakeBytes(size_t count) {
@@ -194,7 +200,41 @@ void NetConnection::Deliver(BYTE* request) {
   }
   t_delivering = nullptr;
   if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
-    Append(reply.data(), PackageLength(reply.data()));
+    AppendReply(reply.data(), PackageLength(reply.data()));
+}
+
+void NetConnection::AppendReply(const BYTE* bytes, size_t count) {
+  // Behind bytes already queued, a reply queues too: the peer gets everything in order.
+  if (m_waitingWritable || !m_writing.empty() || !m_pending.empty()) {
+    Append(bytes, count);
+    return;
+  }
+  t_replies.insert(t_replies.end(), bytes, bytes + count);
+  if (t_replies.size() >= kRepliesSentAt) SendReplies();
+}
+
+void NetConnection::SendReplies() {
+  if (m_fd < 0) {
+    t_replies.clear();
+    return;
+  }
+  size_t sent = 0;
+  while (sent < t_replies.size()) {
+    const ssize_t n = ::send(m_fd, t_replies.data() + sent, t_replies.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // full or failed: the queue's write below tells which
+    sent += static_cast<size_t>(n);
+  }
+  if (sent < t_replies.size()) {
+    m_pending.insert(m_pending.end(), t_replies.begin() + static_cast<std::ptrdiff_t>(sent), t_replies.end());
+  } else if (sent > 0) {
+    try {
+      m_server.Callback()->OnSent(&m_server, m_id);
+    } catch (...) {
+    }
+  }
+  t_replies.clear();
+  WriteMore();
 }
 
 bool NetConnection::Append(const BYTE* bytes, size_t count) {

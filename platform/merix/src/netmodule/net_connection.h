@@ -47,6 +47,10 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>, 
   // False when the connection is to end; delivered tells whether a package went through.
   bool DeliverWholePackages(bool& delivered);
   void Deliver(BYTE* request);
+  // A reply to a package of the read under way: gathered with the others of the read.
+  void AppendReply(const BYTE* bytes, size_t count);
+  // Sends the gathered replies; what the socket does not take is queued.
+  void SendReplies();
   bool Append(const BYTE* bytes, size_t count);
   // Writes what is queued until it is all out or the socket is full; then waits for room.
   void WriteMore();
