@@ -76,9 +76,7 @@ std::wstring GbkDecode(std::string_view text) {
 
 std::string GbkEncode(std::wstring_view text, char defaultChar, bool* usedDefault) {
   const size_t head = AsciiHead(text);
-  std::string out;
-  out.reserve(head);
-  for (size_t i = 0; i < head; ++i) out += static_cast<char>(text[i]);
+  std::string out(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(head));
   text.remove_prefix(head);
   if (text.empty()) return out;
   Converter& conv = WideToGbk();

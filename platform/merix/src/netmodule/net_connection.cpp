@@ -226,7 +226,7 @@ void NetConnection::SendReplies() {
     sent += static_cast<size_t>(n);
   }
   if (sent < t_replies.size()) {
-    m_pending.insert(m_pending.end(), t_replies.begin() + static_cast<std::ptrdiff_t>(sent), t_replies.end());
+    Append(t_replies.data() + sent, t_replies.size() - sent);
   } else if (sent > 0) {
     try {
       m_server.Callback()->OnSent(&m_server, m_id);

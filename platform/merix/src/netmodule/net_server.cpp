@@ -290,13 +290,9 @@ void NetServer::CloseDoorway() {
   m_doorway.clear();
 }
 
-NetConnection* NetServer::Delivering(SOCKET id) {
-  NetConnection* delivering = NetConnection::Delivering();
-  return delivering && delivering->Id() == id ? delivering : nullptr;
-}
-
 std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
-  if (NetConnection* delivering = Delivering(id)) return delivering->shared_from_this();
+  if (NetConnection* delivering = NetConnection::Delivering(); delivering && delivering->Id() == id)
+    return delivering->shared_from_this();
   std::lock_guard lock(m_connectionsMutex);
   auto it = m_connections.find(id);
   return it == m_connections.end() ? nullptr : it->second;
@@ -319,9 +315,7 @@ void NetServer::Forget(SOCKET id) {
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {
-  const NetConnection* c = Delivering(connection);
-  std::shared_ptr<NetConnection> found;
-  if (!c) c = (found = Find(connection)).get();
+  auto c = Find(connection);
   if (!c) return false;
   if (socket) *socket = c->Id();
   if (ipv4) *ipv4 = c->Ipv4();

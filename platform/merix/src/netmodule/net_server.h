@@ -88,7 +88,6 @@ class NetServer : public merix::INetModule {
 
   static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
   // Most calls are about the connection whose package is being handled: it needs no table, no lock.
-  static NetConnection* Delivering(SOCKET id);
   std::shared_ptr<NetConnection> Find(SOCKET id);
 
   merix::INetCallback* m_callback = nullptr;

@@ -37,8 +37,7 @@ void* MapOnHugePage(std::size_t length) {
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t block = RoundUp(start, kHugePageBytes), end = block + length;
   if (block > start) munmap(mapped, block - start);
-  if (start + length + kHugePageBytes > end)
-    munmap(reinterpret_cast<void*>(end), start + length + kHugePageBytes - end);
+  munmap(reinterpret_cast<void*>(end), start + length + kHugePageBytes - end);  // never empty
   madvise(reinterpret_cast<void*>(block), length, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(block);
 }
