@@ -66,25 +66,25 @@ void VoiceRegistry::doClientHello(INetModule* module, SOCKET connection, package
 // A seat keeps the name of its first hello, so only that one is converted.
 void VoiceRegistry::RegisterClient(const char* name, SOCKET socket, DWORD ip) {
   AutoLock lock(m_clientLock);
-  auto& client = m_clients[ip];
-  if (!client) {
-    client = std::make_shared<tagClientInfo>();
-    AnsiToWide(name, client->host);
-    client->ip = ip;
+  const auto [it, added] = m_clients.try_emplace(ip);
+  tagClientInfo& client = it->second;
+  if (added) {
+    AnsiToWide(name, client.host);
+    client.ip = ip;
   }
-  client->socket = socket;
-  client->lastSeen = NowSeconds();
-  client->connected = 1;
+  client.socket = socket;
+  client.lastSeen = NowSeconds();
+  client.connected = 1;
 }
 
 tagClientInfo* VoiceRegistry::FindClient(DWORD ip) {
   const auto it = m_clients.find(ip);
-  return it == m_clients.end() ? nullptr : it->second.get();
+  return it == m_clients.end() ? nullptr : &it->second;
 }
 
 tagClientInfo* VoiceRegistry::FindClientBySocket(SOCKET socket) {
-  for (const auto& [ip, client] : m_clients)
-    if (client->socket == socket) return client.get();
+  for (auto& [ip, client] : m_clients)
+    if (client.socket == socket) return &client;
   return nullptr;
 }
 
@@ -99,10 +99,10 @@ void VoiceRegistry::CheckClientTimeouts() {
   // Read once per pass: the seat map stays locked while it is walked.
   const bool debug = AfxGetConfigInt(L"config", L"debug", 0) != 0;
   AutoLock lock(m_clientLock);
-  for (const auto& [ip, client] : m_clients) {
-    if (client->lastSeen + kSilenceSeconds >= now) continue;
-    client->connected = 0;
-    client->socket = INVALID_SOCKET;
+  for (auto& [ip, client] : m_clients) {
+    if (client.lastSeen + kSilenceSeconds >= now) continue;
+    client.connected = 0;
+    client.socket = INVALID_SOCKET;
     if (debug) {
       wchar_t dotted[20];
       AfxIpToText(ip, dotted, 20);
@@ -116,7 +116,7 @@ void VoiceRegistry::doQueryOfflineClients(package& reply) {
   {
     AutoLock lock(m_clientLock);
     for (const auto& [ip, client] : m_clients)
-      if (!client->connected) gone.push_back(ip);
+      if (!client.connected) gone.push_back(ip);
   }
   // By the addresses' numbers, the lowest first when they do not all fit.
   std::sort(gone.begin(), gone.end());

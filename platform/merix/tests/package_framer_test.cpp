@@ -54,7 +54,7 @@ TEST(PackageFramer, CutsPackagesWhateverTheReads) {
     EXPECT_EQ(packages[1], large);
     EXPECT_EQ(framer.Buffered(), 0u);
     EXPECT_EQ(framer.Next(), PackageFramer::Cut::Partial);
-    EXPECT_EQ(framer.Capacity(), PackageFramer::kInitialBytes) << "back to its small size";
+    EXPECT_EQ(framer.Capacity(), 0u) << "an idle connection holds no buffer";
   }
 }
 
@@ -86,4 +86,18 @@ TEST(PackageFramer, BrokenHeadersAreToldApart) {
     EXPECT_EQ(framer.Next(), PackageFramer::Cut::Bad);
     EXPECT_EQ(framer.Check(), c.check);
   }
+}
+
+// Connections of one loop read through the same scratch buffer in turn.
+TEST(PackageFramer, APackageBegunSurvivesTheReadsOfOtherConnections) {
+  const std::vector<BYTE> first = Package(300), second = Package(200);
+  std::vector<BYTE> firstHalf(first.begin(), first.begin() + 150);
+  firstHalf.insert(firstHalf.begin(), second.begin(), second.end());  // a whole package, then half of one
+  PackageFramer a, b;
+  ASSERT_EQ(Feed(a, firstHalf, 65536).size(), 1u);
+  EXPECT_EQ(a.Buffered(), 150u);
+  EXPECT_EQ(Feed(b, first, 65536).size(), 1u);
+  const auto rest = Feed(a, std::vector<BYTE>(first.begin() + 150, first.end()), 65536);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0], first);
 }

@@ -1,11 +1,14 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <win/clock.h>
 
@@ -45,8 +48,24 @@ bool Fresh(const struct stat& s) {
   return now.tv_sec - s.st_mtim.tv_sec < 2;
 }
 
+// getenv compares the name with every variable, whose strings are cold in a server that reads the
+// clock on every request. The environment's array of pointers, compared with the one this thread
+// saw at its last look-up, tells whether to look again: setenv and unsetenv change it.
+const char* ClockFilePath() {
+  thread_local std::vector<char*> seen;
+  thread_local const char* path = nullptr;
+  char** const variables = environ;  // null after clearenv
+  size_t count = 0;
+  while (variables && variables[count]) ++count;
+  if (count != seen.size() || !std::equal(seen.begin(), seen.end(), variables)) {
+    seen.assign(variables, variables + count);
+    path = std::getenv("TOLVANE_CLOCK_FILE");
+  }
+  return path;
+}
+
 void RefreshFromFile() {
-  const char* path = std::getenv("TOLVANE_CLOCK_FILE");
+  const char* path = ClockFilePath();
   if (!path || !*path) return;
   struct stat now {};
   if (stat(path, &now) != 0) return;
@@ -104,7 +123,7 @@ void ClockAdvance(LONGLONG milliseconds) {
 }
 void ClockSetMoveListener(void (*listener)()) { g_moveListener.store(listener); }
 bool ClockFollowsFile() {
-  const char* path = std::getenv("TOLVANE_CLOCK_FILE");
+  const char* path = ClockFilePath();
   return path && *path;
 }
 LONGLONG ClockGetOffset() { return Offset(); }

@@ -60,6 +60,25 @@ TEST_F(ClockTest, ClockFileReplacesTheOffsetWhenItChanges) {
   std::filesystem::remove(path);
 }
 
+TEST_F(ClockTest, TheClockFollowsTheFileTheEnvironmentNamesNow) {
+  const auto folder = std::filesystem::temp_directory_path();
+  const auto first = folder / ("tolvane-clock-a-" + std::to_string(getpid()));
+  const auto second = folder / ("tolvane-clock-b-" + std::to_string(getpid()));
+  std::ofstream(first) << 5000;
+  std::ofstream(second) << 7000;
+  EXPECT_FALSE(ClockFollowsFile());
+  setenv("TOLVANE_CLOCK_FILE", first.c_str(), 1);
+  EXPECT_EQ(ClockGetOffset(), 5000);
+  setenv("TOLVANE_CLOCK_FILE", second.c_str(), 1);
+  EXPECT_EQ(ClockGetOffset(), 7000);
+  setenv("TOLVANE_CLOCK_FILE", first.c_str(), 1);
+  EXPECT_EQ(ClockGetOffset(), 5000);
+  unsetenv("TOLVANE_CLOCK_FILE");
+  EXPECT_FALSE(ClockFollowsFile());
+  std::filesystem::remove(first);
+  std::filesystem::remove(second);
+}
+
 TEST_F(ClockTest, LocalTimeConvertsBothWays) {
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();

@@ -150,13 +150,17 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
         AfxLogWrite(AfxGetProgramLog(),
                     L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
                     CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
+        m_framer.Clear();
         return false;
       }
       case PackageFramer::Cut::Whole:
         Deliver(m_framer.Front());
         m_framer.PopFront();
         delivered = true;
-        if (m_finished) return false;
+        if (m_finished) {
+          m_framer.Clear();
+          return false;
+        }
     }
   }
 }

@@ -7,7 +7,6 @@
 #include <net/thread_annotations.h>
 #include <net/udp_socket.h>
 
-#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -71,8 +70,9 @@ class VoiceRegistry {
   std::set<DWORD> m_monitors GUARDED_BY(m_monitorLock);
 
   CriticalSectionEx m_clientLock;
-  // Looked up on every hello of every seat: hashed, for thousands of seats.
-  std::unordered_map<DWORD, std::shared_ptr<tagClientInfo>> m_clients GUARDED_BY(m_clientLock);
+  // Looked up on every hello of every seat: hashed, for thousands of seats, each record in its
+  // node so that a look-up reaches it without a further pointer.
+  std::unordered_map<DWORD, tagClientInfo> m_clients GUARDED_BY(m_clientLock);
 
   CriticalSectionEx m_voiceEndLock;
   VoiceEndRecord m_voiceEnd GUARDED_BY(m_voiceEndLock);
