@@ -24,9 +24,14 @@ constexpr DWORD kUploadByNameToo = 10;
 
 }  // namespace
 
+int CCloudSev::OnAccept(INetModule* module, SOCKET connection) {
+  m_gate.OnAccept(module, connection);
+  return 0;
+}
+
 int CCloudSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) {
   package in(request, PackageLength(request));
-  const DWORD peer = m_gate.PeerOf(module, connection);
+  const DWORD peer = PeerGate::PeerOf(module, connection);
   if (!m_gate.Admits(peer, in.Command(), CloudCommandRole(in.Command()))) {
     PeerGate::NoReply(reply);
     return 0;

@@ -47,12 +47,17 @@ void PeerGate::BindRole(PeerRole role, const wchar_t* key) {
   binding = Binding{Binding::Holder::OneAddress, address.s_addr};
 }
 
+void PeerGate::OnAccept(INetModule* module, SOCKET connection) {
+  const DWORD ip = PeerOf(module, connection);
+  if (ip == 0) return;
+  AutoLock lock(m_linkLock);
+  if (m_links.try_emplace(connection, ip).second) m_consoles.LinkOpened(ip, Now());
+}
+
 DWORD PeerGate::PeerOf(INetModule* module, SOCKET connection) {
   SOCKET socket = INVALID_SOCKET;
   DWORD ip = 0;
   if (!module || !module->GetConnInfo(connection, &socket, &ip)) return 0;
-  AutoLock lock(m_linkLock);
-  if (m_links.try_emplace(connection, ip).second) m_consoles.LinkOpened(ip, Now());
   return ip;
 }
 

@@ -25,6 +25,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 // Connections of the fake module and the addresses behind them.
@@ -59,6 +60,7 @@ class VoiceSevTest : public testing::Test {
 
   void Restart() {
     sev.reset();
+    accepted.clear();
     sev = std::make_unique<merix::CVoiceSev>(consoles);
     ASSERT_TRUE(sev->StartManager(L"127.0.0.1"));
     // The console at 127.0.0.2 has logged on, and its link is open from then on.
@@ -80,6 +82,7 @@ class VoiceSevTest : public testing::Test {
   loopback::Bytes Call(SOCKET connection, const loopback::Bytes& request) {
     loopback::Bytes in = request;
     loopback::Bytes out(PACKAGE_BUFFER_SIZE);
+    if (accepted.insert(connection).second) sev->OnAccept(&module, connection);  // as the module does
     sev->OnReceive(&module, connection, in.data(), out.data());
     out.resize(PackageLength(out.data()));
     return out;
@@ -98,6 +101,7 @@ class VoiceSevTest : public testing::Test {
   FakeModule module;
   merix::ConsoleSessions consoles;
   std::unique_ptr<merix::CVoiceSev> sev;
+  std::set<SOCKET> accepted;  // by this service
 };
 
 // A package read from its body.

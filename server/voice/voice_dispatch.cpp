@@ -68,9 +68,14 @@ CVoiceSev::Handler CVoiceSev::HandlerOf(DWORD command) {
   }
 }
 
+int CVoiceSev::OnAccept(INetModule* module, SOCKET connection) {
+  m_gate.OnAccept(module, connection);
+  return 0;
+}
+
 int CVoiceSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) {
   package in(request, PackageLength(request));
-  const DWORD peer = m_gate.PeerOf(module, connection);
+  const DWORD peer = PeerGate::PeerOf(module, connection);
   if (!m_gate.Admits(peer, in.Command(), VoiceCommandRole(in.Command(), in.Length() > PACKAGE_HEADER_SIZE))) {
     PeerGate::NoReply(reply);
     return 0;

@@ -132,10 +132,12 @@ TEST_F(PeerGateTest, ConnectionsCountAsLinksOfTheConsoleUntilTheyClose) {
   } module;
   {
     PeerGate gate(L"CTestSev", consoles);
-    EXPECT_EQ(gate.PeerOf(&module, 5), kConsole);
-    EXPECT_EQ(gate.PeerOf(&module, 5), kConsole);  // one link, however many requests
-    EXPECT_EQ(gate.PeerOf(&module, 6), kConsole);
-    EXPECT_EQ(gate.PeerOf(nullptr, 7), 0u);
+    gate.OnAccept(&module, 5);
+    gate.OnAccept(&module, 5);  // one link, however often told
+    gate.OnAccept(&module, 6);
+    gate.OnAccept(nullptr, 7);
+    EXPECT_EQ(PeerGate::PeerOf(&module, 5), kConsole);
+    EXPECT_EQ(PeerGate::PeerOf(nullptr, 7), 0u);
     consoles.LoggedOn(kConsole, Now());
     ClockAdvance(120000);
     EXPECT_TRUE(gate.Admits(kConsole, 0xA00C, PeerRole::Console));

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 const DWORD kSeat1 = Ipv4(192, 168, 1, 11);
@@ -51,6 +53,7 @@ class CloudSevTest : public testing::Test {
     ports.service = 0;
     ports.diskless = diskless.Port();
     service = std::make_unique<merix::CCloudSev>(remote, consoles, ports);
+    accepted.clear();
     ASSERT_TRUE(service->StartManager(L"127.0.0.1"));
     ASSERT_TRUE(service->RefreshSeats(true));
     LogOnTheConsole();
@@ -72,6 +75,7 @@ class CloudSevTest : public testing::Test {
   PackageBuilder Send(PackageBuilder& request, SOCKET connection = kConsoleLink) {
     PackageBuilder reply(0, 0);
     std::vector<BYTE> bytes = request.Bytes();
+    if (accepted.insert(connection).second) service->OnAccept(&module, connection);  // as the module does
     service->OnReceive(&module, connection, bytes.data(), reply->Data());
     return reply;
   }
@@ -107,6 +111,7 @@ class CloudSevTest : public testing::Test {
   FakeModule module;
   merix::ConsoleSessions consoles;
   std::unique_ptr<merix::CCloudSev> service;
+  std::set<SOCKET> accepted;  // by this service
 };
 
 TEST_F(CloudSevTest, UnknownCommandGetsTheErrorReply) {

@@ -37,6 +37,7 @@ class CCloudSev : public INetCallback, public ThreadEx {
   // The port the service listens on, 0 while stopped.
   WORD ListenPort();
 
+  int OnAccept(INetModule* module, SOCKET connection) override;
   int OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) override;
   void OnClose(INetModule* module, SOCKET connection) override;
 

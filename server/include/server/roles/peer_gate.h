@@ -1,5 +1,5 @@
 // One service's door: it learns each request's peer address from the connection, counts the
-// connections of every address as links for the console record, and lets a command through only
+// connections of every address, from accept to close, as links for the console record, and lets a command through only
 // when the peer holds the command's role. A refused command gets no reply and changes nothing.
 #pragma once
 
@@ -29,9 +29,10 @@ class PeerGate {
   // holds it, which the log says. Before the service starts.
   void BindRole(PeerRole role, const wchar_t* key);
 
-  // The peer address of a request's connection (0 when the module does not know it). The first
-  // request of a connection counts it as a link of that address.
-  DWORD PeerOf(INetModule* module, SOCKET connection) EXCLUDES(m_linkLock);
+  // Counts a new connection as a link of its peer's address until it closes.
+  void OnAccept(INetModule* module, SOCKET connection) EXCLUDES(m_linkLock);
+  // The peer address of a request's connection (0 when the module does not know it).
+  static DWORD PeerOf(INetModule* module, SOCKET connection);
   // Whether the peer holds the role; a refusal is logged (at most two lines per address a minute).
   bool Admits(DWORD peer, DWORD command, PeerRole role);
   void OnClose(SOCKET connection) EXCLUDES(m_linkLock);

@@ -35,6 +35,7 @@ class CVoiceSev : public INetCallback, public ThreadEx {
   // The port the service listens on, 0 while stopped.
   WORD ListenPort();
 
+  int OnAccept(INetModule* module, SOCKET connection) override;
   int OnReceive(INetModule* module, SOCKET connection, BYTE* request, BYTE* reply) override;
   void OnClose(INetModule* module, SOCKET connection) override;
 
