@@ -116,6 +116,7 @@ void NetConnection::ReadAll(bool toTheEnd) {
     if (count == 0) SendReplies();  // the peer has finished sending: replies to its last requests still go
     if (count <= 0 || !TakeBytes(static_cast<size_t>(count))) {
       t_replies.clear();
+      m_framer.Clear();  // its bytes may lie in the thread's scratch buffer
       Finish();
       return;
     }
@@ -150,17 +151,13 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
         AfxLogWrite(AfxGetProgramLog(),
                     L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
                     CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
-        m_framer.Clear();
         return false;
       }
       case PackageFramer::Cut::Whole:
         Deliver(m_framer.Front());
         m_framer.PopFront();
         delivered = true;
-        if (m_finished) {
-          m_framer.Clear();
-          return false;
-        }
+        if (m_finished) return false;
     }
   }
 }

@@ -20,8 +20,6 @@ std::span<BYTE> PackageFramer::Room() {
     m_data = Scratch();
     m_size = kScratchBytes;
     m_begin = m_end = 0;
-  } else {
-    KeepRest();
   }
   if (m_end == m_size) {
     std::memmove(m_data, m_data + m_begin, m_end - m_begin);
