@@ -44,7 +44,6 @@ void CastListBase::AddRow(unsigned tagLow, unsigned tagHigh, bool marked, bool s
   row.tagLow = tagLow;
   row.tagHigh = tagHigh;
   m_rows.push_back(std::move(row));
-  UpdateScrollRange();
   Invalidate();
 }
 

@@ -29,6 +29,8 @@ class CastListBase : public UIView {
   };
 
   void ListAddColumn(const std::wstring& title, int width);
+  // The owner ends a batch of rows with UpdateScrollRange: a list refilled with the rows it had
+  // keeps its scroll position.
   void AddRow(unsigned tagLow, unsigned tagHigh, bool marked, bool system, std::vector<std::wstring> cells);
   // No repaint: the owner adds the new rows right after.
   void RemoveAll();

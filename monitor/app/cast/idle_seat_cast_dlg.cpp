@@ -53,6 +53,7 @@ void CNullHostDlg::OnHostsReady() {
   m_list->RemoveAll();
   for (const auto& [ipv4, seat] : seats)
     if (seat) m_list->AddRow(ipv4, 0, false, false, {L"", seat->name, DottedAddress(ipv4)});
+  m_list->UpdateScrollRange();
   m_list->SetAllMarked(m_allSelected);
 }
 

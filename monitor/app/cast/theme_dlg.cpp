@@ -66,6 +66,7 @@ void CManagerThemeDlg::OnListRefresh() {
   for (const merix::tagTimeCastInfo& theme : m_page->Records().Themes())
     m_list->AddRow(static_cast<unsigned>(theme.id), 0, false, theme.issystem != 0,
                    {theme.title, theme.issystem ? L"系统自带" : L"文字合成", L""});
+  m_list->UpdateScrollRange();
   m_list->Invalidate();
 }
 

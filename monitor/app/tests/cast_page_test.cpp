@@ -15,6 +15,7 @@
 #include <net/text_conv.h>
 #include <ui/message_box.h>
 #include <win/display.h>
+#include <win/unicode.h>
 
 #include <algorithm>
 #include <future>
@@ -97,6 +98,27 @@ TEST_F(CastPageFlow, AReplyWithNoRowsOrBrokenRowsLeavesTheListAsItWas) {
   EXPECT_EQ(page->m_nomalList->Rows().size(), 2u);
 }
 
+// The page asks for its lists again after every change and whenever the link comes back: a staff
+// member scrolled down to a row must find it where it was.
+TEST_F(CastPageFlow, AListRefilledWithItsRowsKeepsItsScrollPositionAndAShorterOneEndsAtItsLastRow) {
+  const auto casts = [](DWORD count) {
+    return [count](package& p) {
+      p.WriteU32(count);
+      for (DWORD id = 1; id <= count; ++id) WriteNomalCast(p, id, L"广播", L"内容", false);
+    };
+  };
+  CastListBase& list = *page->m_nomalList;
+  Deliver(CMD_QUERY_NOMALCAST, casts(30));
+  list.ScrollTo(30 * list.m_rowHeight);
+  const int end = list.ScrollPosition();
+  ASSERT_GT(end, 0);
+  Deliver(CMD_QUERY_NOMALCAST, casts(30));
+  EXPECT_EQ(list.ScrollPosition(), end);
+  Deliver(CMD_QUERY_NOMALCAST, casts(25));
+  EXPECT_EQ(list.ScrollPosition(), end - 5 * list.m_rowHeight);
+  EXPECT_EQ(list.RowAtPoint(list.GetHeight() - 1), 24);
+}
+
 TEST_F(CastPageFlow, PlayingSendsTheJobToTheVoiceEndAndASecondPlayWaitsForTheThrottle) {
   MonitorOptions options;
   options.sounds = CastSoundSet(L"叮咚", L"轻音乐", L"提示", L"普通话-小宁");
@@ -104,7 +126,10 @@ TEST_F(CastPageFlow, PlayingSendsTheJobToTheVoiceEndAndASecondPlayWaitsForTheThr
   context->options.Replace(options);
   page->OnNomalCastRowCmd(0, 41);
   page->OnNomalCastRowCmd(0, 21);  // inside the 15 s: nothing leaves, the countdown starts
-  EXPECT_NE(frame->m_mainView->m_bottomPanel->HintText().find(L"请15秒"), std::wstring::npos);
+  // The throttle counts the clock's whole seconds: one may turn between the two plays.
+  const std::wstring hint = frame->m_mainView->m_bottomPanel->HintText();
+  EXPECT_TRUE(hint.find(L"请15秒") != std::wstring::npos || hint.find(L"请14秒") != std::wstring::npos)
+      << WideToUtf8(hint);
   page->m_castPanel->OnNullHostRequest(REQ_NULLHOST_CAST, L"");  // a stop is never throttled: it marks the end
   ASSERT_EQ(VoiceEndCommands(2), (std::vector<DWORD>{CMD_PLAY_NOMALCAST, CMD_NULLHOST_CAST}));
   const Json::Value job = ParseJsonBody(SentToVoiceEnd(CMD_PLAY_NOMALCAST)[0]);

@@ -148,7 +148,7 @@ TEST_F(CastRoad, ACommonBroadcastIsStoredPlayedThrottledKeptOverARestartAndDelet
   Press("opening|welcome all again", 0);  // inside 15 s: the countdown, nothing sent
   // Whichever second a slow console shows, the hint counts down.
   ASSERT_TRUE(Eventually([&] { return State().find("hint=温馨提示：语音端繁忙，请") != std::string::npos; }))
-      << State();
+      << State() << "jobs: " << voiceEnd->Packages().size() - before;
   desk->Click(frame, 590 + 80, kPageTop + 373 + 30 + 25);  // "空机播报"
   dialog = WaitFor("空机播报");
   ASSERT_NE(dialog, 0u);
