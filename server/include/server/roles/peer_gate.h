@@ -1,6 +1,7 @@
 // One service's door: it learns each request's peer address from the connection, counts the
-// connections of every address, from accept to close, as links for the console record, and lets a command through only
-// when the peer holds the command's role. A refused command gets no reply and changes nothing.
+// connections of every address, from accept to close, as links for the console record, and lets
+// a command through only when the peer holds the command's role. A refused command gets no reply
+// and changes nothing.
 #pragma once
 
 #include <server/roles/console_sessions.h>
