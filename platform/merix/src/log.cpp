@@ -18,11 +18,12 @@
 namespace {
 
 // Lines of one log are admitted, budgeted and written under its own mutex, so that the counts
-// and the order of the lines agree.
+// and the order of the lines agree. Peers' noise has limits of its own.
 struct Log {
   int fd;
   std::mutex mutex;
   LogLimits limits;
+  LogLimits noise;
 };
 
 struct LogRegistry {
@@ -47,15 +48,15 @@ std::wstring OneLine(std::wstring text) {
   return text;
 }
 
-// Writes a text as a line of the log, within the day's budget. Under the log's mutex.
-void WriteLine(Log& log, const std::wstring& text) {
+// Writes a text as a line of the log, within the day's budget of its kind. Under the log's mutex.
+void WriteLine(Log& log, LogLimits& limits, const std::wstring& text) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   const std::string stamp = WideToUtf8(FormatWide(L"%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear, now.wMonth,
                                                   now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds));
   const int day = now.wYear * 10000 + now.wMonth * 100 + now.wDay;
   // O_APPEND and a single write keep lines whole across threads and processes.
-  for (const std::string& line : log.limits.Budget(stamp, WideToUtf8(text), day)) {
+  for (const std::string& line : limits.Budget(stamp, WideToUtf8(text), day)) {
     const ssize_t written = write(log.fd, line.data(), line.size());
     (void)written;
   }
@@ -72,7 +73,12 @@ HANDLE AfxLogOpen(LPCWSTR name) {
   const std::string path = PathToNative(folder + L"/" + name + L".log");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
-  auto* log = new Log{fd, {}, LogLimits(LogLimits::DayBytesFromEnvironment())};
+  auto* log = new Log{
+      fd,
+      {},
+      LogLimits(LogLimits::DayBytesFromEnvironment("TOLVANE_LOG_DAY_BYTES", LogLimits::kDefaultDayBytes), false),
+      LogLimits(LogLimits::DayBytesFromEnvironment("TOLVANE_LOG_NOISE_DAY_BYTES", LogLimits::kDefaultNoiseDayBytes),
+                true)};
   LogRegistry& r = Registry();
   std::unique_lock lock(r.mutex);
   r.open.insert(log);
@@ -80,13 +86,11 @@ HANDLE AfxLogOpen(LPCWSTR name) {
   return log;
 }
 
-void AfxLogWrite(HANDLE handle, LPCWSTR format, ...) {
-  if (!handle || !format) return;
-  va_list args;
-  va_start(args, format);
+namespace {
+
+void WriteFormatted(HANDLE handle, bool noise, LPCWSTR format, va_list args) {
   std::wstring texts;
   const std::wstring text = OneLine(FormatWideV(format, args, texts));
-  va_end(args);
   std::wstring key = std::wstring(format).substr(0, kKeyUnits);
   key.push_back(0);
   key.append(texts.substr(0, kKeyUnits));
@@ -95,7 +99,26 @@ void AfxLogWrite(HANDLE handle, LPCWSTR format, ...) {
   auto* log = static_cast<Log*>(handle);
   if (!r.open.contains(log)) return;
   std::lock_guard own(log->mutex);
-  for (const std::wstring& admitted : log->limits.Admit(key, text)) WriteLine(*log, admitted);
+  LogLimits& limits = noise ? log->noise : log->limits;
+  for (const std::wstring& admitted : limits.Admit(key, text)) WriteLine(*log, limits, admitted);
+}
+
+}  // namespace
+
+void AfxLogWrite(HANDLE handle, LPCWSTR format, ...) {
+  if (!handle || !format) return;
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(handle, false, format, args);
+  va_end(args);
+}
+
+void AfxLogNoise(HANDLE handle, LPCWSTR format, ...) {
+  if (!handle || !format) return;
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(handle, true, format, args);
+  va_end(args);
 }
 
 void AfxLogClose(HANDLE* handle) {
@@ -108,7 +131,8 @@ void AfxLogClose(HANDLE* handle) {
   if (r.program == log) r.program = nullptr;
   {
     std::lock_guard own(log->mutex);
-    for (const std::wstring& held : log->limits.Flush()) WriteLine(*log, held);
+    for (const std::wstring& held : log->limits.Flush()) WriteLine(*log, log->limits, held);
+    for (const std::wstring& held : log->noise.Flush()) WriteLine(*log, log->noise, held);
   }
   close(log->fd);
   delete log;

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-uint64_t LogLimits::DayBytesFromEnvironment() {
-  const char* text = std::getenv("TOLVANE_LOG_DAY_BYTES");
-  if (!text || !*text) return kDefaultDayBytes;
+uint64_t LogLimits::DayBytesFromEnvironment(const char* variable, uint64_t fallback) {
+  const char* text = std::getenv(variable);
+  if (!text || !*text) return fallback;
   char* end = nullptr;
   const unsigned long long value = std::strtoull(text, &end, 10);
-  return *end == 0 && value > 0 ? value : kDefaultDayBytes;
+  return *end == 0 && value > 0 ? value : fallback;
 }
 
 std::vector<std::wstring> LogLimits::Admit(const std::wstring& key, const std::wstring& text) {
@@ -62,8 +62,8 @@ std::vector<std::string> LogLimits::Budget(const std::string& stamp, const std::
   std::vector<std::string> out;
   if (day != m_day) {
     if (m_droppedToday > 0)
-      out.push_back(stamp + FormatAnsi("log: %llu lines of %d were dropped after its %llu bytes\n",
-                                       static_cast<unsigned long long>(m_droppedToday), m_day,
+      out.push_back(stamp + FormatAnsi("log: %llu %s of %d were dropped after its %llu bytes\n",
+                                       static_cast<unsigned long long>(m_droppedToday), m_what, m_day,
                                        static_cast<unsigned long long>(m_dayBytes)));
     m_day = day;
     m_bytesToday = 0;
@@ -76,8 +76,8 @@ std::vector<std::string> LogLimits::Budget(const std::string& stamp, const std::
   std::string line = stamp + text + "\n";
   if (m_bytesToday + line.size() > m_dayBytes) {
     ++m_droppedToday;
-    out.push_back(stamp + FormatAnsi("log: the day's %llu bytes are written, its later lines are dropped\n",
-                                     static_cast<unsigned long long>(m_dayBytes)));
+    out.push_back(stamp + FormatAnsi("log: the day's %llu bytes of %s are written, its later ones are dropped\n",
+                                     static_cast<unsigned long long>(m_dayBytes), m_what));
     return out;
   }
   m_bytesToday += line.size();

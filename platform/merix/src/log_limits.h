@@ -1,8 +1,9 @@
 // What one open log lets through, so that no peer can grow a log without bound: a line that comes
 // again within a minute (the same format with the same texts, whatever its numbers) is written
 // kWrittenRepeats times, the later ones are counted and told in one line once the minute is over;
-// and a local day's lines take at most the day's bytes (TOLVANE_LOG_DAY_BYTES, 16 MiB unless
-// given), after which one line says that the rest of the day is dropped.
+// and a local day's lines take at most the day's bytes, after which one line says that the rest of
+// the day is dropped. A log keeps two of them: one for its own lines (TOLVANE_LOG_DAY_BYTES, 16 MiB
+// unless given) and one for the noise of peers (TOLVANE_LOG_NOISE_DAY_BYTES, 8 MiB).
 #pragma once
 
 #include <win/types.h>
@@ -18,11 +19,13 @@ class LogLimits {
   static constexpr ULONGLONG kRepeatWindowMs = 60000;
   static constexpr size_t kMostTrackedLines = 1024;
   static constexpr uint64_t kDefaultDayBytes = 16u << 20;
+  static constexpr uint64_t kDefaultNoiseDayBytes = 8u << 20;
 
-  // The day's bytes from TOLVANE_LOG_DAY_BYTES, or the default when it is unset or not a number.
-  static uint64_t DayBytesFromEnvironment();
+  // The day's bytes from the environment variable, or the default when it is unset or not a number.
+  static uint64_t DayBytesFromEnvironment(const char* variable, uint64_t fallback);
 
-  explicit LogLimits(uint64_t dayBytes) : m_dayBytes(dayBytes) {}
+  // noise: the budget of peers' noise, whose day note says so.
+  LogLimits(uint64_t dayBytes, bool noise) : m_dayBytes(dayBytes), m_what(noise ? "noise lines" : "lines") {}
 
   // The texts to write for one line (each becomes a line of its own, in order), given what the
   // line says apart from its numbers; empty when the line is held back. The owner serialises calls.
@@ -45,6 +48,7 @@ class LogLimits {
   void Sweep(ULONGLONG now, bool all, std::vector<std::wstring>& out);
 
   const uint64_t m_dayBytes;
+  const char* const m_what;
   std::unordered_map<std::wstring, Repeat> m_repeats;
   ULONGLONG m_lastSweep = 0;
   int m_day = 0;  // yyyymmdd of the counted bytes

@@ -145,7 +145,7 @@ TEST(Log, ADaysLinesStopAtTheDaysBytes) {
   unsetenv("TOLVANE_LOG_DAY_BYTES");
   for (int i = 0; i < 100; ++i) AfxLogWrite(log, L"line %s of a busy day", std::to_wstring(i).c_str());
   const std::string day = ReadFile(home / "log/bounded.log");
-  const std::string note = "the day's 2000 bytes are written, its later lines are dropped";
+  const std::string note = "the day's 2000 bytes of lines are written, its later ones are dropped";
   EXPECT_EQ(LinesWith(day, note), 1) << day;
   EXPECT_LE(day.size() - day.substr(day.find(note)).size(), 2000u);
   const int written = LinesWith(day, "of a busy day");
@@ -157,6 +157,27 @@ TEST(Log, ADaysLinesStopAtTheDaysBytes) {
   const std::string text = ReadFile(home / "log/bounded.log");
   EXPECT_EQ(LinesWith(text, "log: " + std::to_string(100 - written) + " lines of "), 1) << text;
   EXPECT_EQ(LinesWith(text, "next day"), 1) << text;
+}
+
+// Peers' noise has a day's budget of its own: once a flood of it is spent, the lines that matter
+// are still written.
+TEST(Log, NoiseSpentLeavesTheLinesThatMatter) {
+  merix_testing::TempHome home;
+  ClockSetOffset(0);
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  ClockAdvance((12 - local.wHour) * 3600000LL);  // mid-day: the lines below stay in one day
+  setenv("TOLVANE_LOG_NOISE_DAY_BYTES", "2000", 1);
+  HANDLE log = AfxLogOpen(L"noisy");
+  unsetenv("TOLVANE_LOG_NOISE_DAY_BYTES");
+  for (int i = 0; i < 200; ++i) AfxLogNoise(log, L"bad package from %s", std::to_wstring(i).c_str());
+  AfxLogWrite(log, L"evasion of %s began", L"A03");
+  AfxLogClose(&log);
+  ClockSetOffset(0);
+  const std::string text = ReadFile(home / "log/noisy.log");
+  EXPECT_EQ(LinesWith(text, "the day's 2000 bytes of noise lines are written, its later ones are dropped"), 1) << text;
+  EXPECT_LT(LinesWith(text, "bad package from"), 60) << text;
+  EXPECT_EQ(LinesWith(text, "evasion of A03 began"), 1) << text;
 }
 
 TEST(Log, RefusesNamesThatLeaveTheLogFolder) {

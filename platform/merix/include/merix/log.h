@@ -9,6 +9,10 @@
 HANDLE AfxLogOpen(LPCWSTR name);
 // Writes one line; a null or closed handle writes nothing. Safe from any thread.
 void AfxLogWrite(HANDLE log, LPCWSTR format, ...);
+// Writes one line about what a peer did wrong or a limit it met (a bad package, a refused
+// command, a full table): such lines take the day's noise budget of the log, never the room of
+// the lines that matter, so that no flood of them can silence the log.
+void AfxLogNoise(HANDLE log, LPCWSTR format, ...);
 // Closes the log and sets *log to nullptr.
 void AfxLogClose(HANDLE* log);
 
