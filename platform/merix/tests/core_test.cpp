@@ -110,6 +110,13 @@ int LinesWith(const std::string& text, const std::string& part) {
   return count;
 }
 
+void MoveClockToMidDay() {
+  ClockSetOffset(0);
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  ClockAdvance((12 - local.wHour) * 3600000LL);
+}
+
 // A peer that makes the same line come again and again: the first ten of a minute are written,
 // the rest counted and told once the minute is over; another peer's line is a line of its own.
 TEST(Log, RepeatedLinesAreCountedAndToldOnceAMinute) {
@@ -136,10 +143,7 @@ TEST(Log, RepeatedLinesAreCountedAndToldOnceAMinute) {
 // starts by saying how many were.
 TEST(Log, ADaysLinesStopAtTheDaysBytes) {
   merix_testing::TempHome home;
-  ClockSetOffset(0);
-  SYSTEMTIME local;
-  GetLocalTime(&local);
-  ClockAdvance((12 - local.wHour) * 3600000LL);  // mid-day: the lines below stay in one day
+  MoveClockToMidDay();  // the lines below stay in one day
   setenv("TOLVANE_LOG_DAY_BYTES", "2000", 1);
   HANDLE log = AfxLogOpen(L"bounded");
   unsetenv("TOLVANE_LOG_DAY_BYTES");
@@ -163,10 +167,7 @@ TEST(Log, ADaysLinesStopAtTheDaysBytes) {
 // are still written.
 TEST(Log, NoiseSpentLeavesTheLinesThatMatter) {
   merix_testing::TempHome home;
-  ClockSetOffset(0);
-  SYSTEMTIME local;
-  GetLocalTime(&local);
-  ClockAdvance((12 - local.wHour) * 3600000LL);  // mid-day: the lines below stay in one day
+  MoveClockToMidDay();  // the lines below stay in one day
   setenv("TOLVANE_LOG_NOISE_DAY_BYTES", "2000", 1);
   HANDLE log = AfxLogOpen(L"noisy");
   unsetenv("TOLVANE_LOG_NOISE_DAY_BYTES");
