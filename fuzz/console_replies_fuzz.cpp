@@ -48,7 +48,7 @@ void ReadVoiceReply(DWORD command, bool failed, const std::vector<BYTE>& body) {
   Promise(reply->textVoices.size() <= static_cast<size_t>(TextVoiceTable::kMaxEntries),
           "at most the table's text voices");
   Promise(reply->bytes.size() <= PACKAGE_BUFFER_SIZE, "no package kept whole beyond a reply's buffer");
-  Promise(!reply->seatMessage || !reply->seatMessage->host.empty(), "a message names its seat");
+  Promise(!reply->seatMessages || !reply->seatMessages->host.empty(), "a message names its seat");
 }
 
 void ReadOther(OtherReader which, const std::vector<BYTE>& body) {

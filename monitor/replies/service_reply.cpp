@@ -41,9 +41,12 @@ std::optional<ServiceReply> ReadServiceReply(package& reader) {
   switch (reply.command) {
     case CMD_CALLADMIN:
     case CMD_SENDMSG2MONITOR:
-      reply.seatMessage = ReadSeatMessage(reader, reply.command);
-      if (!reply.seatMessage) return std::nullopt;
-      return reply;
+      if (std::optional<SeatMessage> message = ReadSeatMessage(reader, reply.command)) {
+        reply.seatMessages.emplace();
+        reply.seatMessages->Add(std::move(*message));
+        return reply;
+      }
+      return std::nullopt;
     case CMD_QUERY_OFFLINE_CLIENTS:
       if (reader.Length() <= PACKAGE_HEADER_SIZE) return std::nullopt;
       [[fallthrough]];

@@ -20,7 +20,7 @@
 struct ServiceReply {
   DWORD command = 0;
   std::vector<BYTE> bytes;                                   // the package, for the commands not read here
-  std::optional<SeatMessage> seatMessage;                    // 0xA00D, 0xA012
+  std::optional<SeatMessages> seatMessages;                  // 0xA00D, 0xA012: one push, or a seat's taken together
   std::vector<DWORD> offlineSeats;                           // 0xA021
   std::vector<std::shared_ptr<tagTextVoiceCmd>> textVoices;  // 0xA014
   std::vector<tagNomalCastInfo> nomalCasts;                  // 0xA001

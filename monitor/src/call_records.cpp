@@ -2,8 +2,11 @@
 
 #include <net/text_conv.h>
 #include <monitor/time_texts.h>
+#include <win/clock.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -30,21 +33,79 @@ void KeepMostMessages(std::vector<tagCallMsg>& messages) {
 
 }  // namespace
 
+size_t CallRowsBound() {
+  const char* named = std::getenv("TOLVANE_CALL_ROWS");
+  const long bound = named ? std::atol(named) : 0;
+  return bound > 0 && static_cast<size_t>(bound) < CallRecords::kMostSeats ? static_cast<size_t>(bound)
+                                                                           : CallRecords::kMostSeats;
+}
+
+CallRecords::CallRecords(size_t mostSeats) : m_dropLog(L"seat-call list", std::max<size_t>(mostSeats, 1)) {}
+
 HWND CallRecords::AddMessage(DWORD ipv4, const std::wstring& host, const std::wstring& text, LONGLONG time) {
-  AutoLock lock(m_lock);
-  std::shared_ptr<tagCallAdminCmd>& record = m_records[ipv4];
-  if (!record) {
-    record = std::make_shared<tagCallAdminCmd>();
-    record->ipv4 = ipv4;
+  SeatMessages pushes;
+  pushes.Add(SeatMessage{ipv4, host, text, time});
+  return AddMessages(pushes);
+}
+
+HWND CallRecords::AddMessages(const SeatMessages& pushes) {
+  if (pushes.messages.empty()) return nullptr;
+  HWND window = nullptr;
+  size_t dropped = 0;
+  {
+    AutoLock lock(m_lock);
+    std::shared_ptr<tagCallAdminCmd>& record = m_records[pushes.ipv4];
+    if (!record) {
+      record = std::make_shared<tagCallAdminCmd>();
+      record->ipv4 = pushes.ipv4;
+    }
+    record->hostName = pushes.host;
+    record->count += pushes.count;
+    for (tagCallMsg& old : record->messages) old.latest = false;
+    for (const SeatMessage& message : pushes.messages)
+      record->messages.push_back(tagCallMsg{message.text, message.time, false, true});
+    record->messages.back().latest = true;
+    KeepMostMessages(record->messages);
+    Touch(*record, false);
+    m_changed.insert(pushes.ipv4);
+    window = record->chatWnd;
+    dropped = KeepBound(pushes.ipv4);
   }
-  record->hostName = host;
-  ++record->count;
-  record->replied = false;
-  for (tagCallMsg& old : record->messages) old.latest = false;
-  record->messages.push_back(tagCallMsg{text, time, true, true});
-  KeepMostMessages(record->messages);
-  m_changed.insert(ipv4);
-  return record->chatWnd;
+  m_dropLog.Dropped(dropped, GetTickCount64());
+  return window;
+}
+
+void CallRecords::Touch(tagCallAdminCmd& record, bool replied) {
+  if (record.heard) m_byAge[record.replied ? 1 : 0].erase({record.heard, record.ipv4});
+  record.replied = replied;
+  record.heard = ++m_heard;
+  m_byAge[replied ? 1 : 0].insert({record.heard, record.ipv4});
+}
+
+void CallRecords::Forget(std::map<DWORD, std::shared_ptr<tagCallAdminCmd>>::iterator record) {
+  m_byAge[record->second->replied ? 1 : 0].erase({record->second->heard, record->first});
+  m_changed.insert(record->first);
+  m_records.erase(record);
+}
+
+size_t CallRecords::KeepBound(DWORD newest) {
+  size_t dropped = 0;
+  while (m_records.size() > m_dropLog.Bound()) {
+    std::optional<DWORD> victim;
+    for (const int answered : {1, 0}) {
+      for (const auto& [heard, ipv4] : m_byAge[answered])
+        if (ipv4 != newest && !m_records.at(ipv4)->chatWnd) {
+          victim = ipv4;
+          break;
+        }
+      if (victim) break;
+    }
+    if (!victim) break;  // only open chats are left: they stay
+    Forget(m_records.find(*victim));
+    ++dropped;
+  }
+  m_dropped += dropped;
+  return dropped;
 }
 
 bool CallRecords::RecordReply(DWORD ipv4, const std::wstring& text, LONGLONG now, std::wstring& host) {
@@ -52,7 +113,7 @@ bool CallRecords::RecordReply(DWORD ipv4, const std::wstring& text, LONGLONG now
   auto found = m_records.find(ipv4);
   if (found == m_records.end()) return false;
   tagCallAdminCmd& record = *found->second;
-  record.replied = true;
+  Touch(record, true);
   record.messages.push_back(tagCallMsg{text, now, true, false});
   KeepMostMessages(record.messages);
   m_changed.insert(ipv4);
@@ -66,8 +127,7 @@ HWND CallRecords::RemoveSeat(DWORD ipv4, bool& removed) {
   removed = found != m_records.end();
   if (!removed) return nullptr;
   HWND window = found->second->chatWnd;
-  m_records.erase(found);
-  m_changed.insert(ipv4);
+  Forget(found);
   return window;
 }
 
@@ -156,3 +216,15 @@ std::vector<HWND> CallRecords::ChatWindows() {
     if (record->chatWnd) windows.push_back(record->chatWnd);
   return windows;
 }
+
+size_t CallRecords::Size() {
+  AutoLock lock(m_lock);
+  return m_records.size();
+}
+
+size_t CallRecords::DroppedCount() {
+  AutoLock lock(m_lock);
+  return m_dropped;
+}
+
+void CallRecords::FlushDropLog() { m_dropLog.Flush(GetTickCount64()); }

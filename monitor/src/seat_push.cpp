@@ -64,6 +64,20 @@ std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command) {
   return message;
 }
 
+void SeatMessages::Add(SeatMessage message) {
+  SeatMessages one{message.ipv4, message.host, 1, {}};
+  one.messages.push_back(std::move(message));
+  Merge(std::move(one));
+}
+
+void SeatMessages::Merge(SeatMessages later) {
+  ipv4 = later.ipv4;
+  host = std::move(later.host);
+  count += later.count;
+  for (SeatMessage& message : later.messages) messages.push_back(std::move(message));
+  if (messages.size() > kMostSeatMessages) messages.erase(messages.begin(), messages.end() - kMostSeatMessages);
+}
+
 void CutWithMark(std::wstring& text, size_t most) {
   if (text.size() <= most) return;
   text.resize(most - 1);

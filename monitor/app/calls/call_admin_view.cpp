@@ -39,7 +39,7 @@ std::optional<DWORD> AddressFromText(const std::wstring& text) {
 
 CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonitorOptions& options,
                              TextVoiceTable& textVoices, HostInfoTable& idleSeats)
-    : UIView(parent, id), m_options(options) {
+    : UIView(parent, id), m_records(CallRowsBound()), m_options(options) {
   m_list = UIRefPtr<UIListExForCallAdmin>(new UIListExForCallAdmin(this, 1034, 0, 0, 800, 370));
   m_list->SetAnchors(10, 0, 10, -1, 785, 370);
   m_list->m_headerHeight = 50;
@@ -57,14 +57,18 @@ CallAdminView::CallAdminView(const UIRefPtr<UIView>& parent, int id, SharedMonit
 
 void CallAdminView::OnNetMsg(package& reader, DWORD command) {
   if (command == CMD_CALLADMIN || command == CMD_SENDMSG2MONITOR) {
-    if (const auto message = ReadSeatMessage(reader, command)) OnSeatMessage(*message);
+    if (auto message = ReadSeatMessage(reader, command)) {
+      SeatMessages pushes;
+      pushes.Add(std::move(*message));
+      OnSeatMessages(pushes);
+    }
   } else if (command == CMD_QUERY_OFFLINE_CLIENTS) {
     OnSeatsGone(ReadOfflineSeats(reader));
   }
 }
 
-void CallAdminView::OnSeatMessage(const SeatMessage& message) {
-  HWND chat = m_records.AddMessage(message.ipv4, message.host, message.text, message.time);
+void CallAdminView::OnSeatMessages(const SeatMessages& pushes) {
+  HWND chat = m_records.AddMessages(pushes);
   if (chat) PostMessageW(chat, WM_CHAT_NOTIFY, 0, 0);
 }
 

@@ -28,8 +28,8 @@ class CallAdminView : public UIView {
   // 0xA00D, 0xA012 or 0xA021 with the reader behind the header. The rows follow at the next
   // RebuildIfChanged, so that a burst of pushes changes each seat's row once.
   void OnNetMsg(package& reader, DWORD command);
-  // The same, read on the link's worker: a seat's call or chat message, the seats whose link is gone.
-  void OnSeatMessage(const SeatMessage& message);
+  // The same, read on the link's worker: a seat's calls and chat messages, the seats whose link is gone.
+  void OnSeatMessages(const SeatMessages& pushes);
   void OnSeatsGone(const std::vector<DWORD>& addresses);
   void UpdateChangedRows();
   int CountUnreplied() { return m_records.CountUnreplied(); }

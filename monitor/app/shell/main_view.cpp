@@ -100,7 +100,12 @@ void UIMainView::OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD
 void UIMainView::OnVoiceEndCallback(void*, std::unique_ptr<BYTE[]>, DWORD) {}
 
 void UIMainView::DrainInbox() {
-  // A burst is handled in slices, one per message-loop turn, so the window stays responsive.
+  const ULONGLONG now = GetTickCount64();
+  if (m_lastDrainMs && now - *m_lastDrainMs < kInboxPaceMs) {
+    DrainInboxLater(kInboxPaceMs - (now - *m_lastDrainMs));
+    return;
+  }
+  m_lastDrainMs = now;
   bool more = false;
   for (ServiceReply& reply : m_inbox.Take(kInboxSlice, more)) {
     try {
@@ -112,10 +117,14 @@ void UIMainView::DrainInbox() {
   FlushCallCount();
   if (m_callPage && m_callPage->m_list) {
     m_callPage->UpdateChangedRows();
+    m_callPage->m_records.FlushDropLog();
     DumpState();
   }
-  // The next slice comes after whatever input, paint and timers wait meanwhile.
-  if (more) PostBackgroundMessage(m_window, WM_NET_INBOX, 0, 0);
+  if (more) DrainInboxLater(kInboxPaceMs);
+}
+
+void UIMainView::DrainInboxLater(ULONGLONG milliseconds) {
+  if (!m_drainTimerSet) m_drainTimerSet = SetTimer(kInboxTimer, static_cast<UINT>(milliseconds));
 }
 
 void UIMainView::OnNetMsg(package& reader) {
@@ -133,8 +142,8 @@ void UIMainView::OnReply(ServiceReply& reply) {
   switch (reply.command) {
     case CMD_CALLADMIN:
     case CMD_SENDMSG2MONITOR:
-      if (!m_callPage || !reply.seatMessage) return;
-      m_callPage->OnSeatMessage(*reply.seatMessage);
+      if (!m_callPage || !reply.seatMessages) return;
+      m_callPage->OnSeatMessages(*reply.seatMessages);
       m_callCountStale = true;
       break;
     case CMD_QUERY_OFFLINE_CLIENTS:
@@ -171,6 +180,11 @@ void UIMainView::OnReply(ServiceReply& reply) {
 
 bool UIMainView::OnTimer(UINT_PTR id) {
   if (id == kStateDumpTimer) DumpState();
+  if (id == kInboxTimer) {
+    KillTimer(kInboxTimer);
+    m_drainTimerSet = false;
+    DrainInbox();
+  }
   return true;
 }
 

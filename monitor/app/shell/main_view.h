@@ -26,8 +26,11 @@
 class UIMainView : public UIView {
  public:
   static constexpr int kTabBarHeight = 62, kPageWidth = 800, kPageHeight = 473;
-  static constexpr UINT_PTR kStateDumpTimer = 7001;
-  static constexpr size_t kInboxSlice = 100;
+  static constexpr UINT_PTR kStateDumpTimer = 7001, kInboxTimer = 7002;
+  // What waits is taken in slices of at most kInboxSlice, at least kInboxPaceMs apart: however
+  // fast pushes come, the window spends a bounded share of its time on them.
+  static constexpr size_t kInboxSlice = 256;
+  static constexpr ULONGLONG kInboxPaceMs = 20;
 
   // window: the frame that is woken when packages arrive.
   UIMainView(const UIRefPtr<UIView>& parent, int id, ConsoleContext& context, HWND window);
@@ -37,7 +40,7 @@ class UIMainView : public UIView {
   static void OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length);
   // The voice end's link's: its answers carry nothing the console shows, so they go no further.
   static void OnVoiceEndCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD length);
-  // On the window thread, when woken: a slice of what waits.
+  // On the window thread, when woken: a slice of what waits, now or once the pace allows.
   void DrainInbox();
   // A package of the voice service handled at once on the window thread, as if it had arrived.
   void OnNetMsg(package& reader);
@@ -89,10 +92,13 @@ class UIMainView : public UIView {
   bool Throttled();
   void CloseSettingsDialog();
   void FlushCallCount();
+  void DrainInboxLater(ULONGLONG milliseconds);
 
   ConsoleContext& m_context;
   HWND m_window;
   ReplyInbox m_inbox;
+  std::optional<ULONGLONG> m_lastDrainMs;  // the tick count of the last slice
+  bool m_drainTimerSet = false;
   bool m_callCountStale = false;  // a call, a reply or a gone seat since the badge was set
   // Options saved that no settings reply has shown back yet, and until when (tick count) a reply
   // that differs is taken for the answer to a query sent before the save and left unapplied.

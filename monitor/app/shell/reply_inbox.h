@@ -1,55 +1,43 @@
 // Replies and pushes that workers read, waiting for the user-interface thread. A worker pushes
 // and, when the inbox was empty, wakes the window with one posted message; the window takes them
-// in slices. While the window is that far behind, more are dropped, with one log line then and
-// one with their count once it caught up.
+// in slices. Anyone who forges the server's address can flood the push port, so what waits is
+// bounded: the pushes of a seat that already waits join its entry (its count, its newest
+// messages), and past kMostWaiting entries more are dropped, told in the log at most once a
+// minute with their count. A list of seats gone closes the entries before it, so that a seat's
+// later call is never taken for one from before its link went.
 #pragma once
 
 #include "replies/service_reply.h"
 
-#include <merix/log.h>
+#include <monitor/rows_dropped_log.h>
+#include <net/lock.h>
+#include <net/thread_annotations.h>
 
+#include <cstdint>
 #include <deque>
-#include <mutex>
+#include <unordered_map>
 
 class ReplyInbox {
  public:
-  static constexpr size_t kMostWaiting = 10000;
+  // Room for every seat of the largest café to call at once, and the replies beside them.
+  static constexpr size_t kMostWaiting = 4096;
 
   // true when the inbox was empty: the caller wakes the window.
-  bool Push(ServiceReply reply) {
-    std::lock_guard lock(m_mutex);
-    if (m_replies.size() >= kMostWaiting) {
-      if (m_dropped++ == 0)
-        AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetCallback->the window is %u packages behind: dropping more.",
-                    static_cast<unsigned>(m_replies.size()));
-      return false;
-    }
-    m_replies.push_back(std::move(reply));
-    return m_replies.size() == 1;
-  }
-  std::deque<ServiceReply> TakeAll() {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_replies, {});
-  }
+  bool Push(ServiceReply reply);
+  std::deque<ServiceReply> TakeAll();
   // At most count of the oldest; more tells whether others still wait.
-  std::deque<ServiceReply> Take(size_t count, bool& more) {
-    std::lock_guard lock(m_mutex);
-    std::deque<ServiceReply> taken;
-    while (!m_replies.empty() && taken.size() < count) {
-      taken.push_back(std::move(m_replies.front()));
-      m_replies.pop_front();
-    }
-    more = !m_replies.empty();
-    if (!more && m_dropped) {
-      AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetCallback->%u packages dropped while the window was behind.",
-                  static_cast<unsigned>(m_dropped));
-      m_dropped = 0;
-    }
-    return taken;
-  }
+  std::deque<ServiceReply> Take(size_t count, bool& more);
+  size_t DroppedCount();
 
  private:
-  std::mutex m_mutex;
-  std::deque<ServiceReply> m_replies;
-  size_t m_dropped = 0;
+  // The entries taken leave the seats' index.
+  std::deque<ServiceReply> TakeFront(size_t count) REQUIRES(m_lock);
+
+  CriticalSectionEx m_lock;
+  std::deque<ServiceReply> m_replies GUARDED_BY(m_lock);
+  std::uint64_t m_taken GUARDED_BY(m_lock) = 0;  // entries taken so far: the number of the front one
+  // The number of each seat's waiting entry that later pushes of the seat join.
+  std::unordered_map<DWORD, std::uint64_t> m_waitingSeats GUARDED_BY(m_lock);
+  size_t m_dropped GUARDED_BY(m_lock) = 0;
+  RowsDroppedLog m_dropLog{L"UIMainView::OnNetCallback->packages waiting for the window", kMostWaiting};
 };

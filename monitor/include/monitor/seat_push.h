@@ -18,6 +18,22 @@ struct SeatMessage {
   LONGLONG time = 0;
 };
 
+// What a seat keeps of its messages for its chat: the newest, older ones go first.
+constexpr size_t kMostSeatMessages = 200;
+
+// The pushes of one seat that waited together for the window: how many there were, the name
+// the latest gave, and the newest of their messages (a seat's record keeps no more anyway).
+struct SeatMessages {
+  DWORD ipv4 = 0;
+  std::wstring host;
+  int count = 0;
+  std::vector<SeatMessage> messages;  // oldest first
+
+  void Add(SeatMessage message);
+  // Pushes of the same seat that came after these.
+  void Merge(SeatMessages later);
+};
+
 // What the console keeps of a seat's name and of one call or chat message, in characters: a seat
 // names itself in at most 15, the front desk types at most 100, and a seat's message may be a few
 // times that. A longer one ends in "…".
