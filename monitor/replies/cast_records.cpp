@@ -21,8 +21,8 @@ std::vector<Row> ReadListRows(package& reader, DWORD command, ReadRow readRow) {
   const DWORD count = reader.ReadU32();
   std::vector<Row> rows;
   DWORD read = 0;
-  for (; read < count && ListRowFits(reader); ++read) rows.push_back(readRow(reader));
-  if (read < count) LogListCut(command, read, count);
+  for (; read < count && ListRowFits(reader, read); ++read) rows.push_back(readRow(reader));
+  LogListCut(command, read, count);
   return rows;
 }
 

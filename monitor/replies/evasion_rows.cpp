@@ -1,6 +1,8 @@
 #include "replies/evasion_rows.h"
 
+#include <monitor/list_cut.h>
 #include <monitor/time_texts.h>
+#include <net/protocol/cloud_commands.h>
 #include <net/text_conv.h>
 
 #include <arpa/inet.h>
@@ -55,8 +57,9 @@ CurrentEvasions ReadCurrentEvasions(package& reader) {
     row.end = reader.ReadI32();
     row.duration = reader.ReadU32();
     reader.ReadByte();
-    list.rows.push_back(std::move(row));
+    KeepListRow(list.rows, std::move(row));
   }
+  LogListCut(merix::CMD_QUERY_EVASION, list.rows.size(), count);
   list.historyCount = reader.ReadU32();
   return list;
 }
@@ -64,6 +67,7 @@ CurrentEvasions ReadCurrentEvasions(package& reader) {
 EvasionHistory ReadEvasionHistory(package& reader) {
   EvasionHistory history;
   history.count = reader.ReadU32();
+  size_t shown = 0;  // the entries with a duration: the others are never listed
   for (DWORD i = 0; i < history.count; ++i) {
     EvasionRow row;
     row.name = ReadSeatName(reader);
@@ -72,8 +76,11 @@ EvasionHistory ReadEvasionHistory(package& reader) {
     row.begin = reader.ReadI32();
     row.end = reader.ReadI32();
     row.duration = reader.ReadU32();
-    if (row.duration != 0) history.rows.push_back(std::move(row));
+    if (row.duration == 0) continue;
+    ++shown;
+    KeepListRow(history.rows, std::move(row));
   }
+  LogListCut(merix::CMD_QUERY_EVASION_HISTORY, history.rows.size(), shown);
   history.currentCount = reader.ReadU32();
   return history;
 }
@@ -81,7 +88,8 @@ EvasionHistory ReadEvasionHistory(package& reader) {
 std::vector<WhiteUserRecord> ReadAddedWhiteUsers(package& reader) {
   std::vector<WhiteUserRecord> records;
   const DWORD count = reader.ReadU32();
-  for (DWORD i = 0; i < count; ++i) records.push_back({ReadSeatName(reader), L"", 0});
+  for (DWORD i = 0; i < count; ++i) KeepListRow(records, WhiteUserRecord{ReadSeatName(reader), L"", 0});
+  LogListCut(merix::CMD_ADD_WHITEUSER, records.size(), count);
   return records;
 }
 
@@ -94,8 +102,9 @@ std::vector<WhiteUserRecord> ReadWhiteUsers(package& reader) {
     record.name = ReadSeatName(reader);
     record.ipv4 = reader.ReadU32();
     record.mac = ReadSeatName(reader);
-    records.push_back(std::move(record));
+    KeepListRow(records, std::move(record));
   }
+  LogListCut(merix::CMD_QUERY_WHITEUSER, records.size(), rows);
   return records;
 }
 

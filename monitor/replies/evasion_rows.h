@@ -32,7 +32,8 @@ struct EvasionHistory {
 };
 
 // Readers positioned behind the header; they throw std::out_of_range for a name over 19
-// characters or a field past the end, and the caller drops the whole reply.
+// characters or a field past the end, and the caller drops the whole reply. Every row is read,
+// but a list keeps at most kMostListRows (list_cut.h); the rest is dropped with a log line.
 CurrentEvasions ReadCurrentEvasions(package& reader);
 // A name field of at most 19 characters.
 std::wstring ReadSeatName(package& reader);

@@ -18,7 +18,7 @@ std::vector<std::shared_ptr<tagTextVoiceCmd>> ReadTextVoices(package& reader) {
     record->type = reader.ReadU32();
     records.push_back(std::move(record));
   }
-  if (kept < count) LogListCut(CMD_QUERY_TEXTVOICE, kept, count);
+  LogListCut(CMD_QUERY_TEXTVOICE, kept, count);
   return records;
 }
 

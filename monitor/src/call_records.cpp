@@ -40,7 +40,7 @@ size_t CallRowsBound() {
                                                                            : CallRecords::kMostSeats;
 }
 
-CallRecords::CallRecords(size_t mostSeats) : m_dropLog(L"seat-call list", std::max<size_t>(mostSeats, 1)) {}
+CallRecords::CallRecords(size_t mostSeats) : m_mostSeats(std::max<size_t>(mostSeats, 1)) {}
 
 HWND CallRecords::AddMessage(DWORD ipv4, const std::wstring& host, const std::wstring& text, LONGLONG time) {
   SeatMessages pushes;
@@ -71,7 +71,7 @@ HWND CallRecords::AddMessages(const SeatMessages& pushes) {
     window = record->chatWnd;
     dropped = KeepBound(pushes.ipv4);
   }
-  m_dropLog.Dropped(dropped, GetTickCount64());
+  m_dropLog.Dropped(dropped, m_mostSeats, GetTickCount64());
   return window;
 }
 
@@ -90,7 +90,7 @@ void CallRecords::Forget(std::map<DWORD, std::shared_ptr<tagCallAdminCmd>>::iter
 
 size_t CallRecords::KeepBound(DWORD newest) {
   size_t dropped = 0;
-  while (m_records.size() > m_dropLog.Bound()) {
+  while (m_records.size() > m_mostSeats) {
     std::optional<DWORD> victim;
     for (const int answered : {1, 0}) {
       for (const auto& [heard, ipv4] : m_byAge[answered])

@@ -1,6 +1,7 @@
 #include <monitor/link_checks.h>
 
 #include <merix/log.h>
+#include <monitor/list_cut.h>
 #include <net/package.h>
 
 #include <cstring>
@@ -57,8 +58,9 @@ std::vector<std::shared_ptr<tagHostInfo>> ReadHostList(package& reader) {
     auto host = std::make_shared<tagHostInfo>();
     host->ipv4 = reader.ReadU32();
     reader.ReadWStr40(host->name);
-    hosts.push_back(std::move(host));
+    KeepListRow(hosts, std::move(host));
   }
+  LogListCut(merix::CMD_QUERY_SUSPECTS, hosts.size(), count);
   return hosts;
 }
 

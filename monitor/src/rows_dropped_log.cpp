@@ -2,10 +2,11 @@
 
 #include <merix/log.h>
 
-bool RowsDroppedLog::Dropped(size_t rows, ULONGLONG nowMs) {
+bool RowsDroppedLog::Dropped(size_t rows, size_t bound, ULONGLONG nowMs) {
   if (rows == 0) return false;
   AutoLock lock(m_lock);
   m_counted += rows;
+  m_bound = bound;
   return WriteIfDue(nowMs);
 }
 

@@ -90,8 +90,8 @@ std::vector<DWORD> ReadOfflineSeats(package& reader) {
     const DWORD count = reader.ReadU32();
     // Each address takes 4 bytes: a count beyond the body is a broken push, not a reservation.
     if (count > (reader.Capacity() - reader.Position()) / 4) throw std::out_of_range("package out of range");
-    for (DWORD i = 0; i < count && ListRowFits(reader); ++i) addresses.push_back(reader.ReadU32());
-    if (addresses.size() < count) LogListCut(CMD_QUERY_OFFLINE_CLIENTS, static_cast<DWORD>(addresses.size()), count);
+    while (addresses.size() < count && ListRowFits(reader, addresses.size())) addresses.push_back(reader.ReadU32());
+    LogListCut(CMD_QUERY_OFFLINE_CLIENTS, addresses.size(), count);
   } catch (const std::out_of_range&) {
     LogDropped(CMD_QUERY_OFFLINE_CLIENTS, "list out of range");
     return {};

@@ -159,12 +159,12 @@ TEST(RowsDroppedLog, TheFirstDropIsToldAtOnceAndLaterOnesAtMostOnceAMinute) {
       {'f', 200000, false},  // nothing counted since
       {'d', 200001, true},   // a minute since the last line: told at once
   };
-  RowsDroppedLog log(L"test list", 4);
+  RowsDroppedLog log(L"test list");
   for (const Event& event : events) {
     SCOPED_TRACE(event.atMs);
-    EXPECT_EQ(event.what == 'd' ? log.Dropped(3, event.atMs) : log.Flush(event.atMs), event.line);
+    EXPECT_EQ(event.what == 'd' ? log.Dropped(3, 4, event.atMs) : log.Flush(event.atMs), event.line);
   }
-  EXPECT_FALSE(log.Dropped(0, 500000));  // no rows, no line
+  EXPECT_FALSE(log.Dropped(0, 4, 500000));  // no rows, no line
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ void CChargeView::UpdateTabs() {
 
 void CChargeView::OnEvasionUpdate(EvasionUpdate update) {
   if (!m_list) return;  // a result posted before the page was destroyed
+  m_requests->TakingList(update);
   switch (update) {
     case EvasionUpdate::Current:
     case EvasionUpdate::History:

@@ -128,6 +128,14 @@ size_t EvasionRequests::QueuedCount() {
   return m_queue.size();
 }
 
+void EvasionRequests::NotifyList(EvasionUpdate update) {
+  if (!m_listTold[static_cast<int>(update)].exchange(true)) m_notify(update);
+}
+
+void EvasionRequests::TakingList(EvasionUpdate update) {
+  if (update != EvasionUpdate::WhiteList) m_listTold[static_cast<int>(update)] = false;
+}
+
 std::vector<EvasionRow> EvasionRequests::CurrentRows() {
   AutoLock lock(m_currentLock);
   return m_current;
@@ -233,7 +241,7 @@ bool EvasionRequests::StoreCurrentList(package& reader) {
   try {
     list = ReadCurrentEvasions(reader);
   } catch (const std::exception&) {
-    Log(L"CtolvanemonitorDlg::OnListEvasioning catch!");
+    AfxLogNoise(AfxGetProgramLog(), L"CtolvanemonitorDlg::OnListEvasioning catch!");
     return false;
   }
   const DWORD count = static_cast<DWORD>(list.rows.size());
@@ -243,7 +251,7 @@ bool EvasionRequests::StoreCurrentList(package& reader) {
   }
   m_historyCount = list.historyCount;
   m_currentCount = count;
-  m_notify(EvasionUpdate::Current);
+  NotifyList(EvasionUpdate::Current);
   return true;
 }
 
@@ -273,7 +281,7 @@ bool EvasionRequests::GetListEvasionHistory() {
   }
   m_currentCount = history.currentCount;
   m_historyCount = history.count;
-  m_notify(EvasionUpdate::History);
+  NotifyList(EvasionUpdate::History);
   return true;
 }
 
@@ -366,7 +374,7 @@ void EvasionRequests::OnPushDatagram(const BYTE* data, DWORD length, DWORD sende
   if (!IsEvasionPush(data, length)) return;
   // Anyone on the network can send to this port: only the server logged on to may replace the list.
   if (!IsPushSource(m_pushSources, sender)) {
-    AfxLogWrite(AfxGetProgramLog(), L"CChargeView::Run->evasion list from %s ignored.", DottedAddress(sender).c_str());
+    AfxLogNoise(AfxGetProgramLog(), L"CChargeView::Run->evasion list from %s ignored.", DottedAddress(sender).c_str());
     return;
   }
   std::vector<BYTE> copy(data, data + length);

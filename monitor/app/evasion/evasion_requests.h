@@ -97,6 +97,9 @@ class EvasionRequests {
   std::vector<EvasionRow> HistoryRows();
   void SortHistory(int column, bool descending);
   std::vector<WhiteListResult> TakeWhiteListResults();
+  // The page is about to read the list of the update: a list stored from now on is told again.
+  // Until then new lists are told no more, so a flood of pushes costs the page one refill at a time.
+  void TakingList(EvasionUpdate update);
 
   // The readers of a current list, from a reply or a push: a reply that cannot be read whole is
   // dropped with a log line and changes nothing. Public for the bench.
@@ -118,6 +121,8 @@ class EvasionRequests {
   void SendSeatPower(DWORD ipv4, bool restart);
   void HandOver(WhiteListResult result);
   void OnPushDatagram(const BYTE* data, DWORD length, DWORD sender);
+  // Tells the page of a new current list or history unless it was told and has not read it yet.
+  void NotifyList(EvasionUpdate update);
 
   const EvasionEndpoints m_endpoints;
   const std::vector<DWORD> m_pushSources;
@@ -131,6 +136,7 @@ class EvasionRequests {
   std::atomic<bool> m_currentTab{true};
   std::atomic<DWORD> m_currentCount{0};
   std::atomic<DWORD> m_historyCount{0};
+  std::atomic<bool> m_listTold[2] = {false, false};  // Current, History: told and not yet read
   int m_pushSocket = -1;
   WORD m_boundPushPort = 0;
   std::thread m_sender;

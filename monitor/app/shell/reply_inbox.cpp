@@ -25,7 +25,7 @@ bool ReplyInbox::Push(ServiceReply reply) {
     dropped = 1;
     ++m_dropped;
   }
-  m_dropLog.Dropped(dropped, GetTickCount64());
+  m_dropLog.Dropped(dropped, kMostWaiting, GetTickCount64());
   return false;
 }
 

@@ -39,5 +39,5 @@ class ReplyInbox {
   // The number of each seat's waiting entry that later pushes of the seat join.
   std::unordered_map<DWORD, std::uint64_t> m_waitingSeats GUARDED_BY(m_lock);
   size_t m_dropped GUARDED_BY(m_lock) = 0;
-  RowsDroppedLog m_dropLog{L"UIMainView::OnNetCallback->packages waiting for the window", kMostWaiting};
+  RowsDroppedLog m_dropLog{L"UIMainView::OnNetCallback->packages waiting for the window"};
 };

@@ -16,11 +16,12 @@ struct EvasionEntry {
   DWORD duration = 0;
 };
 
-// A package of the command whose body the writer makes, with the status given.
+// A package of the command whose body the writer makes, with the status given. The cloud service
+// answers in packages of any size.
 inline std::vector<BYTE> EvasionPackage(DWORD command, const std::function<void(package&)>& body, DWORD status = 0) {
-  std::vector<BYTE> bytes(PACKAGE_BUFFER_SIZE);
+  std::vector<BYTE> bytes(1u << 20);
   package p;
-  p.Init(bytes.data(), command, 0);
+  p.Init(bytes.data(), static_cast<DWORD>(bytes.size()), command, 0);
   if (body) body(p);
   std::memcpy(bytes.data() + 20, &status, 4);
   bytes.resize(p.Length());

@@ -129,6 +129,27 @@ TEST_F(EvasionRequestsTest, ACurrentListReplyReplacesTheRowsSelectsTheCurrentTab
   EXPECT_EQ(sent[0].size(), PACKAGE_HEADER_SIZE);
 }
 
+TEST(EvasionListsTold, ListsStoredBeforeThePageReadTheLastOneAreToldOnce) {
+  std::map<EvasionUpdate, int> told;
+  EvasionRequests requests(EvasionEndpoints{L"127.0.0.1", 0, 0, 0, nullptr},
+                           [&](EvasionUpdate update) { ++told[update]; });
+  std::vector<BYTE> bytes = CurrentEvasionsPackage({{L"PC-01", 1, 0, 0, 200}}, 0);
+  const auto store = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      package reader(bytes.data(), static_cast<DWORD>(bytes.size()));
+      ASSERT_TRUE(requests.StoreCurrentList(reader));
+    }
+  };
+  store(500);  // a flood of pushes before the page's turn
+  EXPECT_EQ(told[EvasionUpdate::Current], 1);
+  requests.TakingList(EvasionUpdate::History);  // another list read: this one stays told
+  store(1);
+  EXPECT_EQ(told[EvasionUpdate::Current], 1);
+  requests.TakingList(EvasionUpdate::Current);
+  store(3);
+  EXPECT_EQ(told[EvasionUpdate::Current], 2);
+}
+
 TEST_F(EvasionRequestsTest, PushesCountOnlyFromTheServerLoggedOnTo) {
   loopback::RecordingPeer cloud;
   Start(cloud);

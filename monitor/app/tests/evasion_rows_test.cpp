@@ -3,10 +3,14 @@
 
 #include <replies/evasion_rows.h>
 
+#include <monitor/link_checks.h>
+#include <monitor/list_cut.h>
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -45,6 +49,60 @@ TEST(EvasionRows, AHistoryKeepsTheEntriesWithADurationAndCountsThemAll) {
   EXPECT_EQ(history.rows[1].name, L"C");
   EXPECT_EQ(history.count, 3u);
   EXPECT_EQ(history.currentCount, 2u);
+}
+
+TEST(EvasionRows, AListOfTheCloudServiceOfAnyLengthKeepsTheConsolesBoundAndTheCountAfterIt) {
+  static constexpr DWORD kRows = kMostListRows + 1000;
+  const std::vector<EvasionEntry> entries(kRows, EvasionEntry{L"PC-01", Ip("10.0.0.1"), 10, 20, 10});
+  const auto names = [](DWORD command, bool withAddresses) {
+    return EvasionPackage(command, [=](package& p) {
+      p.WriteU32(kRows);
+      if (command == 3334) p.WriteU32(3);  // the white list's column count
+      for (DWORD i = 0; i < kRows; ++i) {
+        if (command == 3339) p.WriteU32(i);
+        p.WriteWStr(L"PC-01");
+        if (withAddresses && command == 3334) {
+          p.WriteU32(i);
+          p.WriteWStr(L"00-1A-2B-3C-4D-5E");
+        }
+      }
+    });
+  };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+    std::function<std::pair<size_t, DWORD>(package&)> read;  // rows kept, the count after them
+    DWORD countAfter;
+  };
+  const Case cases[] = {
+      {"current evasions", CurrentEvasionsPackage(entries, 77),
+       [](package& r) {
+         const CurrentEvasions list = ReadCurrentEvasions(r);
+         return std::make_pair(list.rows.size(), list.historyCount);
+       },
+       77},
+      {"history", HistoryPackage(entries, 55),
+       [](package& r) {
+         const EvasionHistory history = ReadEvasionHistory(r);
+         EXPECT_EQ(history.count, kRows);
+         return std::make_pair(history.rows.size(), history.currentCount);
+       },
+       55},
+      {"white list", names(3334, true), [](package& r) { return std::make_pair(ReadWhiteUsers(r).size(), DWORD{0}); },
+       0},
+      {"names added to the white list", names(3329, false),
+       [](package& r) { return std::make_pair(ReadAddedWhiteUsers(r).size(), DWORD{0}); }, 0},
+      {"idle seats", names(3339, false), [](package& r) { return std::make_pair(ReadHostList(r).size(), DWORD{0}); },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> bytes = c.bytes;
+    package reader = Reader(bytes);
+    const auto [kept, countAfter] = c.read(reader);
+    EXPECT_EQ(kept, kMostListRows);
+    EXPECT_EQ(countAfter, c.countAfter);
+  }
 }
 
 TEST(EvasionRows, AddressesSortInHostOrder) {

@@ -12,6 +12,7 @@
 #include <net/protocol/voice_commands.h>
 #include <ui/frame.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -34,7 +35,7 @@ struct ListCase {
   std::function<void(package&, DWORD)> row;
   size_t rowBytes;  // each row's size on the wire
   std::function<size_t(const ServiceReply&)> kept;
-  size_t mostKept;  // 0: as many as start within the service's package
+  size_t mostKept;  // 0: as many as start within the service's package, up to the console's bound
 };
 
 TEST(ServiceReplies, AListOfAnySizeKeepsAtMostWhatTheConsoleKeepsOrOneReplyHolds) {
@@ -70,7 +71,7 @@ TEST(ServiceReplies, AListOfAnySizeKeepsAtMostWhatTheConsoleKeepsOrOneReplyHolds
     const std::optional<ServiceReply> reply = ReadServiceReply(reader);
     ASSERT_TRUE(reply);
     const size_t fitting = (kListReplyBytes - PACKAGE_HEADER_SIZE - 4 + c.rowBytes - 1) / c.rowBytes;
-    EXPECT_EQ(c.kept(*reply), c.mostKept ? c.mostKept : fitting);
+    EXPECT_EQ(c.kept(*reply), c.mostKept ? c.mostKept : std::min<size_t>(fitting, kMostListRows));
     EXPECT_TRUE(reply->bytes.empty());  // read, not carried
   }
 }

@@ -97,7 +97,7 @@ class CallRecords {
   // Every chat window still open, for closing them with the page.
   std::vector<HWND> ChatWindows();
   size_t Size();
-  size_t Bound() const { return m_dropLog.Bound(); }
+  size_t Bound() const { return m_mostSeats; }
   // Seats dropped for the bound since the table was made.
   size_t DroppedCount();
   // Tells the log of the seats dropped since its last line, once that line's minute is over.
@@ -117,7 +117,8 @@ class CallRecords {
   std::set<std::pair<std::uint64_t, DWORD>> m_byAge[2] GUARDED_BY(m_lock);
   std::uint64_t m_heard GUARDED_BY(m_lock) = 0;
   size_t m_dropped GUARDED_BY(m_lock) = 0;
-  RowsDroppedLog m_dropLog;
+  const size_t m_mostSeats;
+  RowsDroppedLog m_dropLog{L"seat-call list"};
 };
 
 // The bound of seats the console keeps: CallRecords::kMostSeats, or a smaller one named by the

@@ -34,6 +34,6 @@ bool GetHostsFromCloud(ConsoleSocket& socket, const std::wstring& server, WORD p
 // The readers of those replies. The voice end's state stands behind the hello reply's header;
 // none when the reply is too short to hold it.
 std::optional<VoiceEndState> ReadVoiceEndState(const std::vector<BYTE>& reply);
-// The seats of a 3339 reply, positioned behind the header; throws std::out_of_range for a reply
-// that ends early or a name past its bound.
+// The seats of a 3339 reply, positioned behind the header, at most kMostListRows of them (list_cut.h);
+// throws std::out_of_range for a reply that ends early or a name past its bound.
 std::vector<std::shared_ptr<tagHostInfo>> ReadHostList(package& reader);

@@ -14,21 +14,20 @@ class RowsDroppedLog {
  public:
   static constexpr ULONGLONG kLinePeriodMs = 60000;
 
-  // what: the list, as the line names it; bound: the rows it keeps.
-  RowsDroppedLog(std::wstring what, size_t bound) : m_what(std::move(what)), m_bound(bound) {}
+  // what: the list, as the line names it.
+  explicit RowsDroppedLog(std::wstring what) : m_what(std::move(what)) {}
 
-  // rows went at nowMs (the tick count); true when a line was written now.
-  bool Dropped(size_t rows, ULONGLONG nowMs);
+  // rows went for a bound of bound rows at nowMs (the tick count); true when a line was written now.
+  bool Dropped(size_t rows, size_t bound, ULONGLONG nowMs);
   // Writes the rows counted since the last line once its minute is over; true when it did.
   bool Flush(ULONGLONG nowMs);
-  size_t Bound() const { return m_bound; }
 
  private:
   bool WriteIfDue(ULONGLONG nowMs) REQUIRES(m_lock);
 
   const std::wstring m_what;
-  const size_t m_bound;
   CriticalSectionEx m_lock;
+  size_t m_bound GUARDED_BY(m_lock) = 0;  // as the last drop told it
   size_t m_counted GUARDED_BY(m_lock) = 0;
   ULONGLONG m_lastLineMs GUARDED_BY(m_lock) = 0;
   bool m_wroteLine GUARDED_BY(m_lock) = false;

@@ -44,6 +44,6 @@ void CutWithMark(std::wstring& text, size_t most);
 // The reader stands behind the header. Empty for a short body, JSON that does not parse, keys of
 // the wrong type, an empty host name or no seat address. The name and the text are cut as above.
 std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command);
-// The addresses of an 0xA021 body, as many as one package of the service holds (a longer list
-// loses the rest); empty when the count reaches beyond the body.
+// The addresses of an 0xA021 body, as many as the console keeps of a list (list_cut.h; a longer
+// list loses the rest); empty when the count reaches beyond the body.
 std::vector<DWORD> ReadOfflineSeats(package& reader);
