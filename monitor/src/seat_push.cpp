@@ -27,7 +27,7 @@ std::optional<SeatMessage> ReadSeatMessage(package& reader, DWORD command) {
   const MessageKeys keys = command == CMD_CALLADMIN ? MessageKeys{"host_name", "txt", "create_time"}
                                                     : MessageKeys{"msg_host", "msg_txt", "msg_time"};
   SeatMessage message;
-  auto body = std::make_unique<char[]>(65536);
+  auto body = std::make_unique_for_overwrite<char[]>(65536);  // the reader ends the text it writes
   try {
     message.ipv4 = reader.ReadU32();
     reader.ReadStr65535(body.get());

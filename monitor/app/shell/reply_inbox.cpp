@@ -3,50 +3,67 @@
 #include <net/protocol/voice_commands.h>
 #include <win/clock.h>
 
+#include <algorithm>
 #include <utility>
 
 bool ReplyInbox::Push(ServiceReply reply) {
-  size_t dropped = 0;
+  bool dropped = false;
+  bool wake = false;
   {
     AutoLock lock(m_lock);
     if (reply.seatMessages) {
       const auto waiting = m_waitingSeats.find(reply.seatMessages->ipv4);
       if (waiting != m_waitingSeats.end()) {
-        m_replies[waiting->second - m_taken].seatMessages->Merge(std::move(*reply.seatMessages));
+        const auto entry = std::lower_bound(m_entries.begin(), m_entries.end(), waiting->second,
+                                            [](const Entry& e, std::uint64_t number) { return e.number < number; });
+        entry->reply.seatMessages->Merge(std::move(*reply.seatMessages));
         return false;
       }
     }
-    if (m_replies.size() < kMostWaiting) {
-      if (reply.command == CMD_QUERY_OFFLINE_CLIENTS) m_waitingSeats.clear();
-      if (reply.seatMessages) m_waitingSeats[reply.seatMessages->ipv4] = m_taken + m_replies.size();
-      m_replies.push_back(std::move(reply));
-      return m_replies.size() == 1;
+    if (m_entries.size() >= kMostWaiting) {
+      dropped = true;
+      ++m_dropped;
+      if (!DropOldestSeat()) reply = ServiceReply{};  // only replies wait: the new one goes
     }
-    dropped = 1;
-    ++m_dropped;
+    if (reply.command != 0) {
+      if (reply.command == CMD_QUERY_OFFLINE_CLIENTS) m_waitingSeats.clear();
+      if (reply.seatMessages) m_waitingSeats[reply.seatMessages->ipv4] = m_nextNumber;
+      m_entries.push_back(Entry{m_nextNumber++, std::move(reply)});
+      wake = m_entries.size() == 1;
+    }
   }
-  m_dropLog.Dropped(dropped, kMostWaiting, GetTickCount64());
-  return false;
+  if (dropped) m_dropLog.Dropped(1, kMostWaiting, GetTickCount64());
+  return wake;
+}
+
+void ReplyInbox::Forget(const Entry& entry) {
+  if (!entry.reply.seatMessages) return;
+  const auto waiting = m_waitingSeats.find(entry.reply.seatMessages->ipv4);
+  if (waiting != m_waitingSeats.end() && waiting->second == entry.number) m_waitingSeats.erase(waiting);
+}
+
+bool ReplyInbox::DropOldestSeat() {
+  const auto oldest = std::find_if(m_entries.begin(), m_entries.end(),
+                                   [](const Entry& entry) { return entry.reply.seatMessages.has_value(); });
+  if (oldest == m_entries.end()) return false;
+  Forget(*oldest);
+  m_entries.erase(oldest);
+  return true;
 }
 
 std::deque<ServiceReply> ReplyInbox::TakeFront(size_t count) {
   std::deque<ServiceReply> taken;
-  while (!m_replies.empty() && taken.size() < count) {
-    ServiceReply& front = m_replies.front();
-    if (front.seatMessages) {
-      const auto waiting = m_waitingSeats.find(front.seatMessages->ipv4);
-      if (waiting != m_waitingSeats.end() && waiting->second == m_taken) m_waitingSeats.erase(waiting);
-    }
-    taken.push_back(std::move(front));
-    m_replies.pop_front();
-    ++m_taken;
+  while (!m_entries.empty() && taken.size() < count) {
+    Forget(m_entries.front());
+    taken.push_back(std::move(m_entries.front().reply));
+    m_entries.pop_front();
   }
   return taken;
 }
 
 std::deque<ServiceReply> ReplyInbox::TakeAll() {
   AutoLock lock(m_lock);
-  return TakeFront(m_replies.size());
+  return TakeFront(m_entries.size());
 }
 
 std::deque<ServiceReply> ReplyInbox::Take(size_t count, bool& more) {
@@ -54,7 +71,7 @@ std::deque<ServiceReply> ReplyInbox::Take(size_t count, bool& more) {
   {
     AutoLock lock(m_lock);
     taken = TakeFront(count);
-    more = !m_replies.empty();
+    more = !m_entries.empty();
   }
   if (!more) m_dropLog.Flush(GetTickCount64());
   return taken;

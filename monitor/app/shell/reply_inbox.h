@@ -2,9 +2,10 @@
 // and, when the inbox was empty, wakes the window with one posted message; the window takes them
 // in slices. Anyone who forges the server's address can flood the push port, so what waits is
 // bounded: the pushes of a seat that already waits join its entry (its count, its newest
-// messages), and past kMostWaiting entries more are dropped, told in the log at most once a
-// minute with their count. A list of seats gone closes the entries before it, so that a seat's
-// later call is never taken for one from before its link went.
+// messages), and past kMostWaiting entries the oldest seat's entry makes room (a call heard now
+// matters more than one the flood buried), told in the log at most once a minute with the count.
+// A list of seats gone closes the entries before it, so that a seat's later call is never taken
+// for one from before its link went.
 #pragma once
 
 #include "replies/service_reply.h"
@@ -30,12 +31,21 @@ class ReplyInbox {
   size_t DroppedCount();
 
  private:
-  // The entries taken leave the seats' index.
+  struct Entry {
+    std::uint64_t number;  // in the order of arrival
+    ServiceReply reply;
+  };
+  using Entries = std::deque<Entry>;
+
+  // Each entry that leaves takes its seat out of the index.
+  void Forget(const Entry& entry) REQUIRES(m_lock);
+  // Drops the oldest seat's entry; false when none waits.
+  bool DropOldestSeat() REQUIRES(m_lock);
   std::deque<ServiceReply> TakeFront(size_t count) REQUIRES(m_lock);
 
   CriticalSectionEx m_lock;
-  std::deque<ServiceReply> m_replies GUARDED_BY(m_lock);
-  std::uint64_t m_taken GUARDED_BY(m_lock) = 0;  // entries taken so far: the number of the front one
+  Entries m_entries GUARDED_BY(m_lock);
+  std::uint64_t m_nextNumber GUARDED_BY(m_lock) = 0;
   // The number of each seat's waiting entry that later pushes of the seat join.
   std::unordered_map<DWORD, std::uint64_t> m_waitingSeats GUARDED_BY(m_lock);
   size_t m_dropped GUARDED_BY(m_lock) = 0;

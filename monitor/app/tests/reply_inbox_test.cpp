@@ -57,26 +57,29 @@ TEST(ReplyInbox, ASeatsPushesJoinItsWaitingEntryUntilItIsTakenOrItsLinkIsReporte
   EXPECT_EQ(taken[0].seatMessages->messages[1].text, L"g");
 }
 
-TEST(ReplyInbox, PastTheBoundNewEntriesAreDroppedWhileWaitingSeatsStillJoin) {
+TEST(ReplyInbox, PastTheBoundTheOldestSeatsMakeRoomWhileWaitingSeatsStillJoin) {
   ReplyInbox inbox;
-  for (DWORD seat = 1; seat <= ReplyInbox::kMostWaiting; ++seat) inbox.Push(Call(seat, L"x"));
-  EXPECT_FALSE(inbox.Push(Call(ReplyInbox::kMostWaiting + 1, L"x")));
-  EXPECT_FALSE(inbox.Push(SeatsGone({1})));
+  ServiceReply settings;  // a reply of the console's own request waits before the seats
+  settings.command = CMD_QUERY_SYSSET;
+  inbox.Push(std::move(settings));
+  for (DWORD seat = 1; seat < ReplyInbox::kMostWaiting; ++seat) inbox.Push(Call(seat, L"x"));
+  EXPECT_FALSE(inbox.Push(Call(ReplyInbox::kMostWaiting, L"x")));  // seat 1 goes
+  inbox.Push(Call(7, L"again"));                                    // waits already: joins
+  EXPECT_FALSE(inbox.Push(SeatsGone({2})));                         // seat 2 goes
   EXPECT_EQ(inbox.DroppedCount(), 2u);
-  inbox.Push(Call(7, L"again"));  // waits already: joins
-  EXPECT_EQ(inbox.DroppedCount(), 2u);
+  inbox.Push(Call(1, L"again"));  // its entry went: a new one, and seat 3 goes
+  EXPECT_EQ(inbox.DroppedCount(), 3u);
 
   bool more = false;
-  auto slice = inbox.Take(100, more);
-  ASSERT_EQ(slice.size(), 100u);
-  EXPECT_TRUE(more);
-  EXPECT_EQ(slice[6].seatMessages->count, 2);
-  inbox.Push(Call(ReplyInbox::kMostWaiting + 1, L"x"));  // room again
-  EXPECT_EQ(inbox.DroppedCount(), 2u);
-  slice = inbox.Take(ReplyInbox::kMostWaiting, more);
+  const auto taken = inbox.Take(ReplyInbox::kMostWaiting, more);
   EXPECT_FALSE(more);
-  EXPECT_EQ(slice.size(), ReplyInbox::kMostWaiting - 100 + 1);
-  EXPECT_EQ(slice.back().seatMessages->ipv4, ReplyInbox::kMostWaiting + 1);
+  ASSERT_EQ(taken.size(), ReplyInbox::kMostWaiting);
+  EXPECT_EQ(taken[0].command, static_cast<DWORD>(CMD_QUERY_SYSSET));
+  EXPECT_EQ(taken[1].seatMessages->ipv4, 4u);
+  EXPECT_EQ(taken[4].seatMessages->ipv4, 7u);
+  EXPECT_EQ(taken[4].seatMessages->count, 2);
+  EXPECT_EQ(taken[taken.size() - 2].offlineSeats, std::vector<DWORD>{2});
+  EXPECT_EQ(taken.back().seatMessages->ipv4, 1u);
 }
 
 }  // namespace
