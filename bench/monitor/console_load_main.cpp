@@ -6,6 +6,11 @@
 // with 1,000, and its start until the logon dialog is mapped against the least GTK 3 dialog, in
 // interleaved pairs in this run. Goals: the calls within 10 s, no turn over 50 ms, a paint under
 // 16 ms, at most 40 MB more memory, start-up within 1.3 times the dialog's.
+// Then forged pushes, as anyone on the café's network can send them with the server's address:
+// 254 made-up seats calling without pause while a real seat calls (its row within 1 s), and
+// 100,000 calls from 10,000 made-up seats at once, after which a real seat calls (its row within
+// 1 s); measured, the rows kept (the console's bound, 2,048), the longest message-loop turn while
+// the pushes arrive, and the time until the real call shows.
 //   bench_console_load [seats, default 1000]
 // With "flood", one seat instead calls 20,000 times in 10 s, each call under a new name, and then
 // 2,000 times with a 60 kB text: measured, the console's longest message-loop turn and longest
@@ -231,6 +236,108 @@ bool Flood(Seat& seat, int& callsSoFar, int calls, size_t textBytes, pid_t conso
   return taken;
 }
 
+// Sends seat calls to the console's push port from the server's own address, as a forger can.
+class ForgedPushes {
+ public:
+  explicit ForgedPushes(WORD pushPort) : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    address.sin_port = htons(pushPort);
+    connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  ~ForgedPushes() { close(m_fd); }
+  ForgedPushes(const ForgedPushes&) = delete;
+  ForgedPushes& operator=(const ForgedPushes&) = delete;
+
+  // A call of the made-up seat numbered n (127.200.x.y, named Xnnnnn).
+  void Call(unsigned n) {
+    char json[96];
+    std::snprintf(json, sizeof json, "{\"create_time\":1,\"host_name\":\"X%05u\",\"txt\":\"x\"}", n);
+    std::vector<BYTE> bytes(PACKAGE_HEADER_SIZE + 4 + 4 + sizeof json);
+    package p;
+    p.Init(bytes.data(), static_cast<DWORD>(bytes.size()), 0xA00D, 0);
+    p.WriteU32(htonl((127u << 24) | (200u << 16) | (n + 1)));
+    p.WriteStr(json);
+    send(m_fd, bytes.data(), p.Length(), 0);
+  }
+
+ private:
+  int m_fd;
+};
+
+// Sends the calls of the made-up seats seatOf(0), seatOf(1), ... at perSecond, a hundredth of a
+// second's worth at a time, while more(sent) holds; returns how many went.
+template <class SeatOf, class More>
+unsigned SendPaced(ForgedPushes& forged, unsigned perSecond, SeatOf seatOf, More more) {
+  const auto start = Clock::now();
+  unsigned sent = 0;
+  for (int slice = 1; more(sent); ++slice) {
+    for (unsigned i = 0; i < perSecond / 100 && more(sent); ++i) forged.Call(seatOf(sent++));
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * slice));
+  }
+  return sent;
+}
+
+// Until the seat's row shows in the state file, at most 30 s; the seconds it took from since.
+double UntilRowShows(const std::string& stateFile, int n, Clock::time_point since) {
+  const std::string row = "row=" + HostName(n) + "号机|";  // the state file is UTF-8
+  if (!Eventually([&] { return ReadFile(stateFile).find(row) != std::string::npos; }, 30)) return -1;
+  return Seconds(since, Clock::now());
+}
+
+// 254 made-up seats call 20,000 times a second (some 25 Mbit/s) for 4 s; halfway a real seat calls.
+// Then 100,000 calls from 10,000 made-up seats within a second, and half a second after the last
+// a real seat calls. A push the system drops while the console's socket is full is lost (UDP), so
+// the real calls come at a rate the console's reader keeps up with, and after the burst's backlog.
+bool ForgedFloods(WORD pushPort, Seat& during, int duringN, Seat& after, int afterN, const std::string& stateFile) {
+  constexpr unsigned kFloodRate = 20000, kForged = 100000, kBurstRate = 100000, kMadeUpSeats = 10000;
+  ForgedPushes forged(pushPort);
+  const auto start = Clock::now();
+  std::atomic<bool> sending{true};
+  unsigned sent = 0;
+  std::thread flood([&] {
+    sent = SendPaced(
+        forged, kFloodRate, [](unsigned i) { return i % 254; }, [&](unsigned) { return sending.load(); });
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto called = Clock::now();
+  const bool calledDuring = during.Call(duringN);
+  const double shownDuring = calledDuring ? UntilRowShows(stateFile, duringN, called) : -1;
+  std::this_thread::sleep_until(start + std::chrono::seconds(4));
+  sending = false;
+  flood.join();
+  const auto floodEnd = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  ConsoleState state = ReadState(stateFile);
+  ConsoleState::Turns longest = LongestBetween(state, start + std::chrono::seconds(1), floodEnd);
+  std::printf(
+      "forged calls of 254 made-up seats, 20,000 a second for 4 s (%u sent): a real call shown after %.2f s (goal < "
+      "1); "
+      "longest turn meanwhile %.1f ms, most processor time in one turn %.1f ms; %d rows\n",
+      sent, shownDuring, longest.longestMs, longest.longestCpuMs, state.rows);
+
+  const auto burst = Clock::now();
+  SendPaced(
+      forged, kBurstRate, [](unsigned i) { return 254 + i % kMadeUpSeats; }, [](unsigned n) { return n < kForged; });
+  const auto burstSent = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto calledAt = Clock::now();
+  const bool calledAfter = after.Call(afterN);
+  const double shownAfter = calledAfter ? UntilRowShows(stateFile, afterN, calledAt) : -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  state = ReadState(stateFile);
+  longest = LongestBetween(state, burst, burstSent + std::chrono::seconds(1));
+  std::printf(
+      "forged burst of %u calls from %u made-up seats, sent in %.2f s: %d rows kept (bound 2048), badge %d; "
+      "a real call 0.5 s after it shown after %.2f s (goal < 1); longest turn meanwhile %.1f ms, most processor "
+      "time in one turn %.1f ms; machine load %.1f\n",
+      kForged, kMadeUpSeats, Seconds(burst, burstSent), state.rows, state.badge, shownAfter, longest.longestMs,
+      longest.longestCpuMs, LoadAverage());
+  return shownDuring >= 0 && shownAfter >= 0 && state.rows <= 2048;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,9 +352,10 @@ int main(int argc, char** argv) {
   std::filesystem::copy(bin + "skin", home / "skin", std::filesystem::copy_options::recursive);
 
   const WORD cloudPort = loopback::FreePort(SOCK_STREAM), voicePort = loopback::FreePort(SOCK_STREAM);
+  const WORD pushPort = loopback::FreePort(SOCK_DGRAM);
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
-  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(loopback::FreePort(SOCK_DGRAM)).c_str());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(pushPort).c_str());
   AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(loopback::FreePort(SOCK_STREAM)).c_str());
   AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
   CafeDatabase cafe((home / "cafe.db").string());
@@ -362,6 +470,9 @@ int main(int argc, char** argv) {
   std::printf("console memory: %ld kB with no rows, %ld kB with %d rows, %+ld kB (goal <= 40960)\n", emptyKb, fullKb,
               state.rows, fullKb - emptyKb);
   window_start::PrintComparison("console logon dialog", starts, 1.3);
+
+  Seat during(seats, voicePort), after(seats + 1, voicePort);
+  const bool forgedHeld = ForgedFloods(pushPort, during, seats, after, seats + 1, stateFile);
   ForgetEnvironment();
-  return listed && answered == seats ? 0 : 1;
+  return listed && answered == seats && forgedHeld ? 0 : 1;
 }
