@@ -61,7 +61,7 @@ std::optional<ServiceReply> ReadServiceReply(package& reader) {
   }
   const DWORD length = std::min(reader.Length(), reader.Capacity());
   if (length > PACKAGE_BUFFER_SIZE) {
-    AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetCallback->0x%X of %u bytes dropped: longer than a reply can be.",
+    AfxLogNoise(AfxGetProgramLog(), L"UIMainView::OnNetCallback->0x%X of %u bytes dropped: longer than a reply can be.",
                 reply.command, length);
     return std::nullopt;
   }

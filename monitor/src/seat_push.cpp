@@ -18,7 +18,7 @@ struct MessageKeys {
 };
 
 void LogDropped(DWORD command, const char* why) {
-  AfxLogWrite(AfxGetProgramLog(), L"CallAdminView::OnNetMsg->push 0x%X dropped: %S.", command, why);
+  AfxLogNoise(AfxGetProgramLog(), L"CallAdminView::OnNetMsg->push 0x%X dropped: %S.", command, why);
 }
 
 }  // namespace

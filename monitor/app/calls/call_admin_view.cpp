@@ -137,6 +137,9 @@ void CallAdminView::OnPanelRequest(int id, std::wstring text1, std::wstring text
 
 void CallAdminView::NotifyChatWnd(int id, DWORD ipv4) {
   if (id != REQ_CHAT_MSG) return;
+  // The chat's loop runs inside this call, and the page may be destroyed meanwhile: it lives
+  // until the chat, which points to it, is gone.
+  const UIRefPtr<CallAdminView> keep(this);
   const auto seat = m_records.FindSeat(ipv4);
   if (!seat) return;
   if (!m_options.Snapshot().arrowtalk) {

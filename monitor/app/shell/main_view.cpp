@@ -90,7 +90,7 @@ void UIMainView::OnNetCallback(void* self, std::unique_ptr<BYTE[]> buffer, DWORD
   try {
     reply = ReadServiceReply(reader);
   } catch (const std::exception& error) {
-    AfxLogWrite(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reader.Command(), error.what());
+    AfxLogNoise(AfxGetProgramLog(), L"UIMainView::OnNetMsg->0x%X dropped: %S.", reader.Command(), error.what());
   }
   if (reply && view->m_inbox.Push(std::move(*reply))) PostMessageW(view->m_window, WM_NET_INBOX, 0, 0);
 }

@@ -64,8 +64,8 @@ TEST(ReplyInbox, PastTheBoundTheOldestSeatsMakeRoomWhileWaitingSeatsStillJoin) {
   inbox.Push(std::move(settings));
   for (DWORD seat = 1; seat < ReplyInbox::kMostWaiting; ++seat) inbox.Push(Call(seat, L"x"));
   EXPECT_FALSE(inbox.Push(Call(ReplyInbox::kMostWaiting, L"x")));  // seat 1 goes
-  inbox.Push(Call(7, L"again"));                                    // waits already: joins
-  EXPECT_FALSE(inbox.Push(SeatsGone({2})));                         // seat 2 goes
+  inbox.Push(Call(7, L"again"));                                   // waits already: joins
+  EXPECT_FALSE(inbox.Push(SeatsGone({2})));                        // seat 2 goes
   EXPECT_EQ(inbox.DroppedCount(), 2u);
   inbox.Push(Call(1, L"again"));  // its entry went: a new one, and seat 3 goes
   EXPECT_EQ(inbox.DroppedCount(), 3u);
