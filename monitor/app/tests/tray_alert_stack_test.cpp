@@ -110,7 +110,8 @@ TEST_F(AlertStack, AnAlertSlidesOutDownwardsAndHides) {
 
 // Both alerts on screen at once each show the skin's frame and close box: the edges of the frame
 // (the skin's left and bottom edges as they are, its right edge 45 pixels further right) and the
-// close box at the top right. Magenta in the skin is transparent.
+// close box at the top right. Magenta in the skin is transparent, and nothing of it shows: the
+// frame's rounded corners have hard edges, where a blend with magenta would be a pink fringe.
 TEST_F(AlertStack, BothAlertsShowTheSkinsFrameAndCloseBox) {
   ASSERT_NO_FATAL_FAILURE(Raise(CallTrayAlert(), EvasionTrayAlert(), 2));
   ASSERT_NO_FATAL_FAILURE(Raise(EvasionTrayAlert(), CallTrayAlert(), 1));
@@ -144,6 +145,12 @@ TEST_F(AlertStack, BothAlertsShowTheSkinsFrameAndCloseBox) {
           wrong += picture.At(x, y) != shown(skinAt(x + part.skinDx, y + part.skinDy));
       EXPECT_EQ(wrong, 0) << (alert == &CallTrayAlert() ? "call" : "evasion") << " alert, " << part.name;
     }
+    int pink = 0;
+    for (const uint32_t pixel : picture.pixels) {
+      const int red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+      pink += red > green + 40 && blue > green + 40;
+    }
+    EXPECT_EQ(pink, 0) << (alert == &CallTrayAlert() ? "call" : "evasion") << " alert";
   }
   DeleteObject(skinBitmap);
 }
