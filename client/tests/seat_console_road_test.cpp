@@ -197,10 +197,10 @@ int BluePixels(const std::vector<unsigned long>& picture) {
 // The programs' icons in the desktop's notification area.
 class SeatConsoleTray : public SeatConsoleRoad {
  protected:
-  // Right-clicks the tray icon and clicks the menu's line (from the top; a separator before the last).
-  void ChooseFromTrayMenu(Window icon, int line, int lines) {
+  // Right-clicks the tray icon until its menu shows; the menu, or 0 when none came.
+  Window OpenTrayMenu(Window icon) {
     Window menu = 0;
-    ASSERT_TRUE(WaitUntil(
+    WaitUntil(
         [&] {
           desk->RightClick(icon, 8, 8);
           // The menu opens over the icon and to its left, its corner at the click.
@@ -211,8 +211,13 @@ class SeatConsoleTray : public SeatConsoleRoad {
               },
               3s);
         },
-        15s))
-        << "no menu";
+        15s);
+    return menu != icon && desk->Title(menu).empty() ? menu : 0;
+  }
+  // Opens the tray icon's menu and clicks its line (from the top; a separator before the last).
+  void ChooseFromTrayMenu(Window icon, int line, int lines) {
+    const Window menu = OpenTrayMenu(icon);
+    ASSERT_NE(menu, 0u) << "no menu";
     const int itemHeight = (desk->Size(menu).second - 3) / lines;
     const int y = line * itemHeight + itemHeight / 2 + (line == lines - 1 ? 3 : 0);
     desk->Click(menu, 20, y);
@@ -302,6 +307,45 @@ TEST_F(SeatConsoleTray, TheTrayIconsShowTheLinkBlinkForAReplyAndTheirMenusOpenAn
   EXPECT_EQ(0, m_seat->Wait(20));
   ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(consoleIcon, 1, 2));
   EXPECT_TRUE(ConsoleEnded());
+}
+
+// The console's tray menu ends without a choice at a click on the bare desktop, as on a desktop
+// that takes the focus there, and at Esc; neither reaches anything else: the main window stays
+// hidden, no page changes, the console runs on. (The seat's menu is the same menu.)
+TEST_F(SeatConsoleTray, ATrayMenuEndsAtAClickOnTheBareDesktopOrEscAndNothingElseHappens) {
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  ASSERT_TRUE(ConsoleShows("page=0")) << State();
+  desk->Click(frame, 800 - 5 - 8, 3 + 8);  // its close button hides it
+  ASSERT_TRUE(Eventually([&] { return desk->Find("QelvoOrvessa") == 0; }));
+  const Window icon = Icon("tolvanemonitor");
+  ASSERT_NE(icon, 0u);
+  // The console's page and message box; the rest of its state goes on changing by itself.
+  const auto consoleShows = [&] {
+    const std::string state = State();
+    std::vector<std::string> lines = StateLines(state, "page=");
+    for (std::string& box : StateLines(state, "box=")) lines.push_back(std::move(box));
+    return lines;
+  };
+  const std::vector<std::string> before = consoleShows();
+
+  const struct {
+    const char* name;
+    std::function<void()> end;
+  } ends[] = {
+      {"a click on the bare desktop", [&] { ASSERT_TRUE(desk->ClickDesktop(960, 400)) << "a window stands there"; }},
+      {"Esc", [&] { desk->Key(XK_Escape); }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    const Window menu = OpenTrayMenu(icon);
+    ASSERT_NE(menu, 0u) << "no menu";
+    ASSERT_NO_FATAL_FAILURE(end.end());
+    EXPECT_TRUE(WaitUntil([&] { return !desk->Shown(menu); }, 10s)) << "the menu stays";
+  }
+  EXPECT_EQ(desk->Find("QelvoOrvessa"), 0u) << "the main window came back";
+  EXPECT_EQ(consoleShows(), before);
+  EXPECT_FALSE(ConsoleEnded(0)) << "the console ended";
 }
 
 }  // namespace

@@ -64,11 +64,16 @@ void AddConsoleResources(std::vector<Picture>& out) {
   out.push_back({"res/bitmap-137.png", 182, 138, [](cairo_t* cr, int, int) {
                    SetColor(cr, Hex(0xff00ff));
                    cairo_paint(cr);
+                   // Hard edges: only magenta itself is left out, and a blend of it with the
+                   // border would show as a pink fringe at the corners.
+                   cairo_save(cr);
+                   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
                    FillRoundRect(cr, 0, 0, 135, 100, 5, kBorder);
                    FillRoundRect(cr, 1, 1, 133, 98, 4, kSurface);
                    cairo_rectangle(cr, 1, 1, 133, 24);
                    SetColor(cr, Hex(0xdbe8f5));
                    cairo_fill(cr);
+                   cairo_restore(cr);
                    for (int state = 0; state < 2; ++state) {
                      const double x = state * 38;
                      cairo_rectangle(cr, x, 100, 38, 21);

@@ -121,9 +121,10 @@ bool UIMenu::OnTimer(UINT_PTR id) {
   return false;
 }
 
+// Esc on the menu, which holds the keys while it is open, closes it without a choice.
 LRESULT UIMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = UIFrame::WindowProc(message, wParam, lParam);
-  if (message == WM_KILLFOCUS) ClosePopup();
+  if (message == WM_KILLFOCUS || (message == WM_KEYDOWN && wParam == VK_ESCAPE)) ClosePopup();
   return result;
 }
 

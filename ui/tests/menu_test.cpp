@@ -120,6 +120,37 @@ TEST_F(Popups, TrackPopupEndsWithMinusOneWhenAnotherWindowTakesTheFocus) {
   EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd));
 }
 
+// A click on the bare desktop (no window under it) and Esc end the menu without a choice, and the
+// window beneath takes no click.
+TEST_F(Popups, TrackPopupEndsWithMinusOneAtAClickOnTheDesktopOrEsc) {
+  frame = MakeFrame(300, 300);
+  UIRefPtr<ProbeView> probe(frame->Add<ProbeView>(1, 0, 0, 300, 300));
+  menu->AddItem(L"one", 1);
+  const struct Case {
+    const char* name;
+    std::function<void()> end;
+  } cases[] = {
+      {"a click on the desktop",
+       [] {
+         win::InjectMouseMove(1500, 900);
+         win::InjectMouseButton(win::MouseButton::Left, true);
+         win::InjectMouseButton(win::MouseButton::Left, false);
+       }},
+      {"Esc",
+       [] {
+         win::InjectKey(VK_ESCAPE, true);
+         win::InjectKey(VK_ESCAPE, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    During(c.end);
+    EXPECT_EQ(UIMenu::TrackPopup(menu.get(), 150, 150), -1);
+    EXPECT_FALSE(::IsWindowVisible(menu->m_hWnd));
+    EXPECT_TRUE(probe->Only("down").empty());
+  }
+}
+
 TEST_F(Popups, TrackPopupEndsWhenTheProgramLosesTheForeground) {
   menu->AddItem(L"one", 1);
   During([] { win::InjectDeactivate(); });

@@ -99,9 +99,11 @@ void CUIMainFrame::OnShowMainWindow() {
   SetVoiceLinkState(false);
   if (!m_mainView) return;
   m_alertIcon = LoadResourceIcon(IDI_LINK_UP, 16);
-  m_alertSkin = LoadBitmapResource(IDB_ALERT_SKIN);
-  if (m_mainView->m_callPage) m_mainView->m_callPage->SetupTrayAlert(m_hWnd, m_alertSkin, m_alertIcon);
-  if (m_mainView->m_chargePage) m_mainView->m_chargePage->SetupTrayAlert(m_hWnd, m_alertSkin, m_alertIcon);
+  // A skin for each alert: each selects it into a DC of its own, and a bitmap is in one DC at a time.
+  m_callAlertSkin = LoadBitmapResource(IDB_ALERT_SKIN);
+  m_evasionAlertSkin = LoadBitmapResource(IDB_ALERT_SKIN);
+  if (m_mainView->m_callPage) m_mainView->m_callPage->SetupTrayAlert(m_hWnd, m_callAlertSkin, m_alertIcon);
+  if (m_mainView->m_chargePage) m_mainView->m_chargePage->SetupTrayAlert(m_hWnd, m_evasionAlertSkin, m_alertIcon);
   // Without its threads the console never learns a link's state: the user must know why.
   if (!m_workersRunning)
     ShowMessageBox(m_hWnd, L"提示", LangTable::GetText(kWorkersFailedText), LoadSkinImage(L"stauts/connect-unok.png"));
@@ -247,8 +249,10 @@ void CUIMainFrame::Destroy() {
   m_trayIcon = nullptr;
   if (m_alertIcon) DestroyIcon(m_alertIcon);
   m_alertIcon = nullptr;
-  if (m_alertSkin) DeleteObject(m_alertSkin);
-  m_alertSkin = nullptr;
+  for (HBITMAP* skin : {&m_callAlertSkin, &m_evasionAlertSkin}) {
+    if (*skin) DeleteObject(*skin);
+    *skin = nullptr;
+  }
   m_shareFile.Close();
   UIFrame::Destroy();
 }

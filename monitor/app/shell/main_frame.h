@@ -49,7 +49,8 @@ class CUIMainFrame : public UIFrame {
   ConsoleContext& m_context;
   ConsoleWorkers& m_workers;
   HICON m_trayIcon = nullptr;
-  HBITMAP m_alertSkin = nullptr;
+  HBITMAP m_callAlertSkin = nullptr;
+  HBITMAP m_evasionAlertSkin = nullptr;
   HICON m_alertIcon = nullptr;
   UINT m_taskbarCreated = 0;
   UINT m_refreshData = 0;

@@ -3,6 +3,7 @@
 #include "shell/console_messages.h"
 #include "common/same_text.h"
 
+#include <merix/log.h>
 #include <merix/paths.h>
 #include <ui/canvas.h>
 #include <ui/fonts.h>
@@ -54,7 +55,9 @@ bool TrayAlertWnd::Create() {
   m_level = 1;
   if (m_skin && !m_skinDc) {
     m_skinDc = CreateCompatibleDC(nullptr);
-    SelectObject(m_skinDc, m_skin);
+    // Fails when the bitmap is in another DC already: the frame and close box would not show.
+    if (!SelectObject(m_skinDc, m_skin))
+      AfxLogWrite(AfxGetProgramLog(), L"TrayAlertWnd::Create->the skin bitmap cannot be selected, it is in use.");
   }
   if (m_hwnd) return false;
   if (!m_trayIcon)

@@ -29,8 +29,9 @@ class TrayAlertWnd {
   explicit TrayAlertWnd(TrayAlertKind kind) : m_kind(kind) {}
   ~TrayAlertWnd();
 
-  // Set up before Create: the skin bitmap (the alert does not own it), the title icon, the owner
-  // that gets the click message, the number of items (a different number clears dismissed).
+  // Set up before Create: the skin bitmap (the alert does not own it; one for this alert alone, as
+  // the alert selects it into a DC of its own), the title icon, the owner that gets the click
+  // message, the number of items (a different number clears dismissed).
   void SetUp(HBITMAP skin, HICON titleIcon, HWND owner, int itemCount);
   bool Create();
   void Destroy();

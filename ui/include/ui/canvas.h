@@ -78,7 +78,6 @@ class UICanvas {
   Gdiplus::Graphics* GetGraphics() const { return m_graphics; }
   Gdiplus::Bitmap* GetBitmap() const { return m_bitmap; }
   HDC GetDC() const { return m_dc; }
-  HBITMAP GetDib() const { return m_dib; }
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   // The origin every drawing call adds to its coordinates.

@@ -318,8 +318,10 @@ class GtkDisplay : public Display {
     m_context = context;
     m_loop = g_main_loop_new(m_context, FALSE);
     ReadScreen();
+    m_desktopPresses.Watch(gdk_display_get_default(), &GtkDisplay::OnDesktopPress);
     started.set_value(true);
     g_main_loop_run(m_loop);
+    m_desktopPresses.Stop();
     if (m_focusCheck) g_source_remove(m_focusCheck);
     for (auto& [hwnd, w] : m_windows) gtk_widget_destroy(w->window);
     for (auto& [key, tray] : m_trays) g_object_unref(tray->status);
@@ -631,20 +633,34 @@ class GtkDisplay : public Display {
     return TRUE;
   }
 
+  static win::MouseButton ButtonOf(guint button) {
+    return button == 3 ? win::MouseButton::Right : button == 2 ? win::MouseButton::Middle : win::MouseButton::Left;
+  }
+
   static gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer data) {
     // GTK adds its own double-click events; the window layer makes its own from the presses.
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
     if (e->type == GDK_BUTTON_PRESS) Of(widget)->m_lastPressTime = e->time;
-    const win::MouseButton button = e->button == 3   ? win::MouseButton::Right
-                                    : e->button == 2 ? win::MouseButton::Middle
-                                                     : win::MouseButton::Left;
     if (e->button > 3) return TRUE;
     Send(e->type == GDK_BUTTON_PRESS ? RawKind::ButtonDown : RawKind::ButtonUp, static_cast<GtkWin*>(data)->hwnd,
          [&](RawInput& in) {
            in.pt = POINT{static_cast<LONG>(e->x_root), static_cast<LONG>(e->y_root)};
-           in.button = button;
+           in.button = ButtonOf(e->button);
          });
     return TRUE;
+  }
+
+  // A press on the bare desktop reaches the window layer as a click on no window, which gives the
+  // desktop the activation as on Windows; X leaves the focus where it was. Its release goes to
+  // whoever took the press, never to us, so the click is whole at once. Nothing of ours active,
+  // there is nobody to tell.
+  static void OnDesktopPress(int button, int x, int y) {
+    if (!GetActiveWindow()) return;
+    for (RawKind kind : {RawKind::ButtonDown, RawKind::ButtonUp})
+      Send(kind, nullptr, [&](RawInput& in) {
+        in.pt = POINT{x, y};
+        in.button = ButtonOf(static_cast<guint>(button));
+      });
   }
 
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
@@ -747,6 +763,7 @@ class GtkDisplay : public Display {
   CursorShape m_cursor = CursorShape::Arrow;
   guint32 m_lastPressTime = GDK_CURRENT_TIME;
   GtkNativeControls m_controls;  // GTK thread only
+  DesktopPresses m_desktopPresses;
 };
 
 }  // namespace

@@ -19,6 +19,25 @@ void WatchConfigureSerial(GdkWindow* window, unsigned long* serial);
 enum class FocusHolder { Ours, AnotherProgram, Nobody };
 FocusHolder XFocusHolder(GdkDisplay* display);
 
+// Presses of the pointer's buttons on the bare desktop (the root window, under no top-level
+// window, ours or another program's), seen through XInput 2's raw events on the root window: they
+// come whoever takes the press (a window manager's grab, nobody). Calls `seen` on the GTK thread
+// with the button (1 to 3) and where the pointer is. Watch is false when the X server has no
+// XInput 2.
+class DesktopPresses {
+ public:
+  using Seen = void (*)(int button, int x, int y);
+  bool Watch(GdkDisplay* display, Seen seen);
+  void Stop();
+
+ private:
+  static GdkFilterReturn Filter(GdkXEvent* native, GdkEvent*, gpointer self);
+
+  GdkDisplay* m_display = nullptr;
+  int m_opcode = 0;
+  Seen m_seen = nullptr;
+};
+
 // Tells the launcher that started this program, by its startup id, that its window is here.
 void SetStartupNotificationId(GdkDisplay* display, const std::string& id);
 

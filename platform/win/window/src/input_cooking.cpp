@@ -148,6 +148,9 @@ void CookMouse(const RawInput& in) {
     if (target) hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(in.pt.x, in.pt.y));
   }
   PostLeaveIfOff(target, hit);
+  // A press on no window at all, ours or another program's, is on the desktop, which takes the
+  // activation as it does on Windows: a pop-up menu ends as on any loss of the focus.
+  if (!target && !in.window && in.kind == RawKind::ButtonDown && GetActiveWindow()) SetActiveWindow(nullptr);
   if (!target || hit == HTNOWHERE || hit == HTTRANSPARENT || hit == HTERROR) return;
 
   POINT client = in.pt;

@@ -238,4 +238,40 @@ TEST_F(DESK, KeysReachTheWindowBeneathAPopUpThatHid) {
   DestroyWindow(main);
 }
 
+// A click on the bare desktop (no window under it, ours or another program's) takes the activation
+// from the program, as the desktop does on Windows, although X leaves the focus where it was: a
+// pop-up that ends when it loses the focus ends. No window takes the click; the next click on a
+// window activates it again.
+TEST_F(DESK, AClickOnTheBareDesktopTakesTheActivation) {
+  HWND main = CreateTop(L"beneath", 100, 100, 300, 200);
+  Window xmain = 0;
+  ASSERT_TRUE(Settled(main, &xmain));
+  HWND popup = rec.Create(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WS_POPUP, 150, 150, 120, 80);
+  SetWindowTextW(popup, L"popup");
+  ShowWindow(popup, SW_SHOW);
+  SetForegroundWindow(popup);
+  SetFocus(popup);
+  Window xpopup = 0;
+  ASSERT_TRUE(Settled(popup, &xpopup));
+  ASSERT_TRUE(HasXFocus(popup));
+  rec.Clear();
+
+  MovePointer(950, 700);
+  ASSERT_TRUE(PumpUntil([&] { return WindowUnderPointer() == None; })) << "a window stands there";
+  Button(true);
+  Button(false);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; })) << "the desktop never took the activation";
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(rec.Of(popup, WM_KILLFOCUS).size(), 1u);
+  for (HWND w : {main, popup})
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN}) EXPECT_TRUE(rec.Of(w, message).empty());
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0) << "the click is over";
+
+  const POINT at = XPosition(xmain);
+  Click(at.x + 250, at.y + 150);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == main; }));
+  DestroyWindow(popup);
+  DestroyWindow(main);
+}
+
 }  // namespace

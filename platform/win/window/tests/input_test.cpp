@@ -30,6 +30,11 @@ class Input : public WindowTest {
     win::InjectMouseButton(button, down);
     Recorder::Pump();
   }
+  void LeftClickAt(int x, int y) {
+    MoveTo(x, y);
+    Click(win::MouseButton::Left, true);
+    Click(win::MouseButton::Left, false);
+  }
   HWND a = nullptr;
   HWND b = nullptr;
 };
@@ -100,9 +105,7 @@ TEST_F(Input, CaptureKeepsTheMouseAfterItLeavesTheWindow) {
 
 TEST_F(Input, PressActivatesAndFocusesTheWindowUnderThePointer) {
   ASSERT_EQ(GetActiveWindow(), b) << "the last shown window is active";
-  MoveTo(150, 150);
-  Click(win::MouseButton::Left, true);
-  Click(win::MouseButton::Left, false);
+  LeftClickAt(150, 150);
   EXPECT_EQ(GetActiveWindow(), a);
   EXPECT_EQ(GetFocus(), a);
   EXPECT_EQ(rec.Of(b, WM_KILLFOCUS).size(), 1u);
@@ -260,6 +263,29 @@ TEST_F(Input, AnotherProgramTakingTheForegroundKillsTheFocus) {
   const auto act = rec.Of(a, WM_ACTIVATE);
   ASSERT_EQ(act.size(), 1u);
   EXPECT_EQ(LOWORD(act[0].wParam), WA_INACTIVE);
+}
+
+// No window of the program nor of another one under the pointer: the desktop takes the
+// activation, and the press reaches none of the windows. With the capture set the press is the
+// capturing window's.
+TEST_F(Input, APressOnTheBareDesktopTakesTheActivation) {
+  SetFocus(a);
+  rec.Clear();
+  LeftClickAt(900, 700);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(rec.Of(a, WM_KILLFOCUS).size(), 1u);
+  for (HWND w : {a, b})
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEACTIVATE}) EXPECT_TRUE(rec.Of(w, message).empty());
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+
+  SetForegroundWindow(a);
+  SetCapture(a);
+  rec.Clear();
+  LeftClickAt(900, 700);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(rec.Of(a, WM_LBUTTONDOWN).size(), 1u);
+  ReleaseCapture();
 }
 
 TEST_F(Input, HidingTheFocusWindowGivesTheKeysToTheNextWindow) {

@@ -124,6 +124,18 @@ class XDesk {
   }
   // Clicks (twice for a double click) at a point of the window.
   void Click(Window window, int x, int y, int times = 1) { PressButton(window, x, y, 1, times); }
+  // Clicks the bare desktop at a point of the screen; false (and no click) where a window stands.
+  bool ClickDesktop(int x, int y) {
+    AwaitClick();
+    const Window root = DefaultRootWindow(m_x);
+    if (TopAt(root, x, y) != 0) return false;
+    m_clicked = true;
+    XTestFakeMotionEvent(m_x, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XFlush(m_x);
+    return true;
+  }
   // Turns the wheel towards the user (down a list) over a point of the window.
   void Wheel(Window window, int x, int y, int notches) { PressButton(window, x, y, 5, notches); }
   void RightClick(Window window, int x, int y) {
