@@ -127,7 +127,10 @@ TEST_F(SeatLinkTest, ServiceEndingTheLinkClosesIt) {
 TEST_F(SeatLinkTest, SendsFromTwoThreadsStayWhole) {
   const Bytes a = MakePackage(0xA012, 0, std::string(30000, 'a').c_str());
   const Bytes b = MakePackage(0xA00D, 0, std::string(30000, 'b').c_str());
-  constexpr int kEach = 20;
+  // Together below what the link keeps unsent, so a service that reads slowly under load never
+  // makes it give up; each package is still larger than one write of a full socket takes.
+  constexpr int kEach = 16;
+  static_assert(2 * kEach * 31000 < merix::SEAT_LINK_MAX_UNSENT);
   auto sendAll = [&](const Bytes& p) {
     for (int i = 0; i < kEach; ++i) EXPECT_TRUE(m_link.Send(p.data(), static_cast<DWORD>(p.size())));
   };
