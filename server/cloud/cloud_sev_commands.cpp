@@ -41,7 +41,7 @@ int CCloudSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, B
   try {
     Dispatch(in, out, peer);
   } catch (...) {
-    CloudLog(L"CCloudSev::OnReceive catch!!!");
+    CloudNoise(L"CCloudSev::OnReceive catch!!!");
   }
   return 0;
 }
@@ -107,7 +107,7 @@ void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
       doQuerySuspects(reply);
       break;
     default:
-      CloudLog(L"CCloudSev::OnReceive[unknow command]!!!");
+      CloudNoise(L"CCloudSev::OnReceive[unknow command]!!!");
       reply.SetError(L"unknow command.");
       break;
   }
@@ -125,7 +125,7 @@ void CCloudSev::doAssistUpload(package& request) {
         wchar_t name[64];
         request.ReadWStr64(name);
         names.emplace_back(name);
-        if (debug) CloudLog(L"计费在线主机：%s", name);
+        if (debug) CloudNoise(L"计费在线主机：%s", name);
       }
       AutoLock lock(m_seats.Lock());
       for (auto& entry : m_seats.Map()) {
@@ -147,7 +147,7 @@ void CCloudSev::doAssistUpload(package& request) {
     for (auto& entry : m_seats.Map())
       entry.second->AssistOnline = std::binary_search(ips.begin(), ips.end(), entry.first) ? 1 : 0;
   } catch (...) {
-    CloudLog(L"CCloudSev::doAssistUpload catch!");
+    CloudNoise(L"CCloudSev::doAssistUpload catch!");
   }
 }
 
@@ -162,8 +162,8 @@ void CCloudSev::doClientLock(package& request, DWORD peer) {
   found->second->Lock = locked;
   found->second->lockTime = CloudNow();
   if (CloudDebug())
-    CloudLog(L"CCloudSev::OnReceive[CMD_NOTIFY_CLIENTLOCK]->recv  from client,ip=%s,bLock=%d", IpText(ip).c_str(),
-             static_cast<int>(locked));
+    CloudNoise(L"CCloudSev::OnReceive[CMD_NOTIFY_CLIENTLOCK]->recv  from client,ip=%s,bLock=%d", IpText(ip).c_str(),
+               static_cast<int>(locked));
 }
 
 void CCloudSev::doAddWhiteUser(package& request, package& reply) {

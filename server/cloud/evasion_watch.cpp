@@ -152,7 +152,7 @@ DWORD EvasionWatch::WriteCurrent(package& reply) {
     std::wstring name = CutText(seat.name, kListedTextMax);
     DWORD size = 4 + 2 * static_cast<DWORD>(name.size()) + 2 + 4 * 4 + 1;
     if (reply.Position() + size + kTrailer > reply.Capacity()) {
-      CloudLog(L"CCloudSev::OnReceive[CMD_QUERY_EVASION]->list cut at %u seats.", count);
+      CloudNoise(L"CCloudSev::OnReceive[CMD_QUERY_EVASION]->list cut at %u seats.", count);
       break;
     }
     reply.WriteWStr(name.c_str());

@@ -106,7 +106,7 @@ void WriteUpdateChunk(UpdateSet set, package& request, package& reply) {
   std::wstring name = nameBuffer;
 
   if (!IsPlainUpdateName(name)) {
-    CloudLog(L"CCloudSev::SendUpdateFile->refused a file name outside the update folder.");
+    CloudNoise(L"CCloudSev::SendUpdateFile->refused a file name outside the update folder.");
     WriteSendError(reply);
     return;
   }
@@ -121,7 +121,7 @@ void WriteUpdateChunk(UpdateSet set, package& request, package& reply) {
   DWORD pieces = (static_cast<DWORD>(bytes.size()) + kUpdatePieceBytes - 1) / kUpdatePieceBytes;
   DWORD needed = pieces * (WStrFieldSize(name) + 12) + static_cast<DWORD>(bytes.size());
   if (reply.Position() + needed > reply.Capacity()) {
-    CloudLog(L"CCloudSev::SendUpdateFile->name too long for a full reply.");
+    CloudNoise(L"CCloudSev::SendUpdateFile->name too long for a full reply.");
     WriteSendError(reply);
     return;
   }
