@@ -59,7 +59,7 @@ void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
       m_watch.ClearTable(CloudNow());
       break;
     case CMD_ASSIST_UPDATE_LIST:
-      WriteUpdateList(UpdateSet::Assist, reply);
+      WriteUpdateList(UpdateSet::Assist, m_updateValues, reply);
       break;
     case CMD_ASSIST_UPDATE_CHUNK:
       WriteUpdateChunk(UpdateSet::Assist, request, reply);
@@ -98,7 +98,7 @@ void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
       if (!m_history.Clear()) reply.SetError(L"clear evasion history fail.");
       break;
     case CMD_MONITOR_UPDATE_LIST:
-      WriteUpdateList(UpdateSet::Monitor, reply);
+      WriteUpdateList(UpdateSet::Monitor, m_updateValues, reply);
       break;
     case CMD_MONITOR_UPDATE_CHUNK:
       WriteUpdateChunk(UpdateSet::Monitor, request, reply);

@@ -10,6 +10,7 @@
 #include <server/cloud/evasion_watch.h>
 #include <server/cloud/online_refresh.h>
 #include <server/cloud/seat_table.h>
+#include <server/cloud/update_file_values.h>
 #include <server/cloud/white_list.h>
 #include <server/db/extrapp_db.h>
 #include <server/roles/console_sessions.h>
@@ -87,6 +88,7 @@ class CCloudSev : public INetCallback, public ThreadEx {
   OnlineRefresh m_refresh;
   PeerGate m_gate;
   ConsoleLogon m_logon;
+  UpdateFileValues m_updateValues;
 };
 
 }  // namespace merix
