@@ -30,7 +30,7 @@ CCloudSev::CCloudSev(IRemoteDb& remoteDb, ConsoleSessions& consoles, const Cloud
       m_watch(m_seats, m_history, m_whiteList),
       m_refresh(m_watch, remoteDb, ports.diskless),
       m_gate(L"CCloudSev", consoles),
-      m_logon(remoteDb, consoles) {}
+      m_logon(remoteDb, consoles, m_CloudDb) {}
 
 CCloudSev::~CCloudSev() { StopManager(); }
 
@@ -47,6 +47,7 @@ bool CCloudSev::StartManager(const wchar_t* serverAddress) {
     return false;
   }
   m_CloudDb.OpenCloudDb();
+  m_logon.Start();
   if (!AfxCreateINetModule(&m_pINetModule) || !m_pINetModule) {
     m_pINetModule = nullptr;
     CloudLog(L"CCloudSev::StartManager->AfxCreateINetModule fail.");
@@ -100,6 +101,7 @@ void CCloudSev::RunDueWork(DWORD tick, Schedule& schedule, DiscoveryBroadcast& d
     discovery.Send();  // a failed announcement holds up nothing else
   }
   m_gate.FlushLog();
+  m_logon.FlushLog(CloudNow());
   if (tick - schedule.refresh > kRefreshEvery) {
     schedule.refresh = tick;
     schedule.logRefreshFailures = RefreshSeats(schedule.logRefreshFailures);
