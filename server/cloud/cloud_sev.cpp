@@ -2,6 +2,8 @@
 
 #include <net/protocol/ports.h>
 
+#include <cstdlib>
+
 #include <merix/config.h>
 #include <server/cloud/discovery_broadcast.h>
 #include <win/clock.h>
@@ -19,6 +21,14 @@ constexpr DWORD kBroadcastEvery = 5000;
 constexpr DWORD kRefreshEvery = 10000;
 constexpr DWORD kPurgeEvery = 86400000;
 constexpr DWORD kEvasionEvery = 15000;
+
+// The wait of the service's thread between looks at what is due. Tests that move the clock
+// shorten it with TOLVANE_CLOUD_WAKE_MS, so that the work due follows the clock at once.
+DWORD WakePeriod() {
+  const char* text = std::getenv("TOLVANE_CLOUD_WAKE_MS");
+  const unsigned long milliseconds = text ? std::strtoul(text, nullptr, 10) : 0;
+  return milliseconds > 0 && milliseconds < CCloudSev::kPeriod ? static_cast<DWORD>(milliseconds) : CCloudSev::kPeriod;
+}
 
 }  // namespace
 
@@ -89,7 +99,8 @@ DWORD CCloudSev::OnRunThread() {
   DiscoveryBroadcast discovery(m_ports.discovery, m_serverAddress);
   discovery.Open();
   Schedule schedule(GetTickCount());
-  while (WaitForSingleObject(m_hStopEvent, kPeriod) == WAIT_TIMEOUT) RunDueWork(GetTickCount(), schedule, discovery);
+  const DWORD wake = WakePeriod();
+  while (WaitForSingleObject(m_hStopEvent, wake) == WAIT_TIMEOUT) RunDueWork(GetTickCount(), schedule, discovery);
   CloudLog(L"CCloudSev::OnRunThread quit.");
   return 0;
 }

@@ -87,10 +87,12 @@ void EvasionWatch::CloseAll(DWORD now) {
 }
 
 void EvasionWatch::SaveRunning(DWORD now) {
+  // A seat locked, white or an administrator's since the last pass ran an evasion until then,
+  // which that pass would have saved: so is it here.
   AutoLock lock(Table().Lock());
   for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
-    if (seat.OnEvasion && !seat.WhiteUser && !seat.Amin && !seat.Lock) {
+    if (seat.OnEvasion) {
       seat.Measure(now);
       SaveEvasion(seat);
     }

@@ -132,6 +132,14 @@ TEST_F(EvasionWatchTest, AbsentAgentOfflineAndClearedTableSaveRunningEvasions) {
       {"all offline", [](EvasionWatch& w, DWORD now) { w.TakeAllOffline(now); }},
       {"table cleared", [](EvasionWatch& w, DWORD now) { w.ClearTable(now); }},
       {"service stops", [](EvasionWatch& w, DWORD now) { w.SaveRunning(now); }},
+      {"service stops after the seat's lock notice",
+       [](EvasionWatch& w, DWORD now) {
+         {
+           AutoLock lock(w.Table().Lock());
+           w.Table().Map().begin()->second->Lock = 1;
+         }
+         w.SaveRunning(now);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -28,7 +28,7 @@ class EvasionWatch {
   bool RunPass(DWORD now, bool debug);
   // The billing agent is absent: every running evasion ends (and is saved when long enough).
   void CloseAll(DWORD now);
-  // Running evasions of seats that count for evasion end and are saved (the service stops).
+  // Every running evasion is saved (the service stops).
   void SaveRunning(DWORD now);
   // The table watched; its lock is the seat lock of the requirements below.
   SeatTable& Table() { return m_table; }
