@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include <merix/config.h>
@@ -120,23 +121,18 @@ void CCloudSev::doAssistUpload(package& request) {
     if (n == 0) return;  // an empty upload leaves the flags as they are
     if (kind == kUploadByName || kind == kUploadByNameToo) {
       bool debug = CloudDebug();
-      std::vector<std::wstring> names;
+      // A set of the names, so that an upload costs one look-up per seat however many it names.
+      std::unordered_set<std::wstring> names;
       for (DWORD i = 0; i < n; ++i) {
         wchar_t name[64];
         request.ReadWStr64(name);
-        names.emplace_back(name);
+        names.insert(CaseFoldedName(name));
         if (debug) CloudNoise(L"计费在线主机：%s", name);
       }
       AutoLock lock(m_seats.Lock());
       for (auto& entry : m_seats.Map()) {
         tagCloudClientInfo& seat = *entry.second;
-        seat.AssistOnline = 0;
-        for (const std::wstring& name : names) {
-          if (EqualsIgnoringCase(seat.name, name)) {
-            seat.AssistOnline = 1;
-            break;
-          }
-        }
+        seat.AssistOnline = names.contains(CaseFoldedName(seat.name)) ? 1 : 0;
       }
       return;
     }
