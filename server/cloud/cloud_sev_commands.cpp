@@ -23,6 +23,22 @@ namespace {
 constexpr DWORD kUploadByName = 6;
 constexpr DWORD kUploadByNameToo = 10;
 
+// The names of a white-list request, at most the count it gives and most; a name past its
+// reader's bound ends them, and its error is handed back so that the names before it still count.
+std::exception_ptr ReadWhiteNames(package& request, DWORD most, std::vector<std::wstring>& names) {
+  const DWORD n = std::min(request.ReadU32(), most);
+  try {
+    for (DWORD i = 0; i < n; ++i) {
+      wchar_t name[20];
+      request.ReadWStr20(name);
+      names.emplace_back(name);
+    }
+  } catch (const std::out_of_range&) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int CCloudSev::OnAccept(INetModule* module, SOCKET connection) {
@@ -165,36 +181,24 @@ void CCloudSev::doClientLock(package& request, DWORD peer) {
 void CCloudSev::doAddWhiteUser(package& request, package& reply) {
   // The reply reports every name added: a count and names of up to 19 characters must fit it.
   constexpr DWORD kMostNames = (PACKAGE_BUFFER_SIZE - PACKAGE_HEADER_SIZE - 4) / (4 + 2 * 20);
-  const DWORD n = std::min(request.ReadU32(), kMostNames);
   std::vector<std::wstring> names;
-  std::exception_ptr cut;
-  try {
-    for (DWORD i = 0; i < n; ++i) {
-      wchar_t name[20];
-      request.ReadWStr20(name);
-      names.emplace_back(name);
-    }
-  } catch (const std::out_of_range&) {
-    cut = std::current_exception();  // the names before the bad one are still added
-  }
+  const std::exception_ptr cut = ReadWhiteNames(request, kMostNames, names);
   // Only names that are on the list afterwards are answered, and only they exempt seats.
   const std::vector<std::wstring> added = m_whiteList.Add(names);
   reply.WriteU32(static_cast<DWORD>(added.size()));
-  for (const std::wstring& name : added) {
-    reply.WriteWStr(name.c_str());
-    m_watch.WhiteUserAdded(name, CloudNow());
-  }
+  for (const std::wstring& name : added) reply.WriteWStr(name.c_str());
+  m_watch.WhiteUsersAdded(added, CloudNow());
   if (cut) std::rethrow_exception(cut);
 }
 
 void CCloudSev::doDeleteWhiteUser(package& request) {
-  DWORD n = request.ReadU32();
-  for (DWORD i = 0; i < n; ++i) {
-    wchar_t name[20];
-    request.ReadWStr20(name);
-    m_whiteList.Delete(name);
-    m_watch.WhiteUserDeleted(name);
-  }
+  // As many names as a request can hold (the shortest field is six bytes), in one transaction.
+  constexpr DWORD kMostNames = (PACKAGE_BUFFER_SIZE - PACKAGE_HEADER_SIZE - 4) / 6;
+  std::vector<std::wstring> names;
+  const std::exception_ptr cut = ReadWhiteNames(request, kMostNames, names);
+  m_whiteList.Delete(names);
+  m_watch.WhiteUsersDeleted(names);
+  if (cut) std::rethrow_exception(cut);
 }
 
 void CCloudSev::doQueryEvasion(package& reply) {

@@ -1,5 +1,7 @@
 #include <server/cloud/evasion_watch.h>
 
+#include <unordered_set>
+
 #include <net/package.h>
 #include <server/cloud/name_text.h>
 #include <server/cloud/evasion_history.h>
@@ -123,21 +125,33 @@ void EvasionWatch::ClearTable(DWORD now) {
   Table().Map().clear();
 }
 
-void EvasionWatch::WhiteUserAdded(const std::wstring& name, DWORD now) {
+namespace {
+
+std::unordered_set<std::wstring> CaseFoldedNames(const std::vector<std::wstring>& names) {
+  std::unordered_set<std::wstring> folded;
+  for (const std::wstring& name : names) folded.insert(CaseFoldedName(name));
+  return folded;
+}
+
+}  // namespace
+
+void EvasionWatch::WhiteUsersAdded(const std::vector<std::wstring>& names, DWORD now) {
+  const std::unordered_set<std::wstring> white = CaseFoldedNames(names);
   AutoLock lock(Table().Lock());
   for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
-    if (!EqualsIgnoringCase(seat.name, name)) continue;
+    if (!white.contains(CaseFoldedName(seat.name))) continue;
     seat.WhiteUser = 1;
     if (seat.OnEvasion) EndEvasion(seat, now);
   }
   Flush();
 }
 
-void EvasionWatch::WhiteUserDeleted(const std::wstring& name) {
+void EvasionWatch::WhiteUsersDeleted(const std::vector<std::wstring>& names) {
+  const std::unordered_set<std::wstring> deleted = CaseFoldedNames(names);
   AutoLock lock(Table().Lock());
   for (auto& entry : Table().Map()) {
-    if (EqualsIgnoringCase(entry.second->name, name)) entry.second->WhiteUser = 0;
+    if (deleted.contains(CaseFoldedName(entry.second->name))) entry.second->WhiteUser = 0;
   }
 }
 
