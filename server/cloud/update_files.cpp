@@ -70,6 +70,7 @@ void WriteUpdateList(UpdateSet set, UpdateFileValues& values, package& reply) {
   std::error_code ec;
   std::filesystem::directory_iterator it(PathToNative(folder), ec);
   if (ec) {
+    values.ValuesOf(folder, {});  // a folder that went takes its files' values along
     reply.WriteU32(0);
     return;
   }

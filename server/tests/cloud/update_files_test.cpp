@@ -172,6 +172,9 @@ TEST_F(UpdateFilesTest, OnlyTheFilesListedAreKept) {
   EXPECT_EQ(values.Reads() - before, 125u);
   EXPECT_EQ(listed.back().first.size(), 255u);  // a.exe, sorted after them, and the core library's file left out
   EXPECT_EQ(values.Kept(), 125u + 2);           // with the other set's two
+  std::filesystem::remove_all(home / "tolvane_update/monitor");
+  EXPECT_TRUE(List(UpdateSet::Monitor).empty());
+  EXPECT_EQ(values.Kept(), 2u);
 }
 
 TEST_F(UpdateFilesTest, AFileStillChangingIsReadAgainOnceTheReuseIsOver) {
