@@ -5,6 +5,7 @@
 #include <server/cloud/online_refresh.h>
 #include <server/cloud/remote_db.h>
 #include <server/cloud/remote_seats.h>
+#include <server/db/extrapp_db.h>
 #include <server/roles/console_sessions.h>
 
 #include <net/package.h>
@@ -31,7 +32,8 @@ class ScriptedRemoteDb : public merix::IRemoteDb {
 void LogOn(const std::vector<BYTE>& answer) {
   ScriptedRemoteDb remote(answer);
   merix::ConsoleSessions consoles;
-  merix::ConsoleLogon logon(remote, consoles);
+  merix::ExtrappDb cloudDb;  // never opened: a right number's known console is kept in memory alone
+  merix::ConsoleLogon logon(remote, consoles, cloudDb);
   std::vector<BYTE> request = RequestPackage(merix::CMD_GET_CLIENT_PWD, 1, {1, 2, 3, 4});
   std::vector<BYTE> replyBytes(PACKAGE_BUFFER_SIZE);
   package in(request.data(), static_cast<DWORD>(request.size()));

@@ -2,6 +2,8 @@
 
 #include <net/protocol/ports.h>
 
+#include <cstdlib>
+
 #include <merix/config.h>
 #include <server/cloud/discovery_broadcast.h>
 #include <win/clock.h>
@@ -20,17 +22,24 @@ constexpr DWORD kRefreshEvery = 10000;
 constexpr DWORD kPurgeEvery = 86400000;
 constexpr DWORD kEvasionEvery = 15000;
 
+// The wait of the service's thread between looks at what is due. Tests that move the clock
+// shorten it with TOLVANE_CLOUD_WAKE_MS, so that the work due follows the clock at once.
+DWORD WakePeriod() {
+  const char* text = std::getenv("TOLVANE_CLOUD_WAKE_MS");
+  const unsigned long milliseconds = text ? std::strtoul(text, nullptr, 10) : 0;
+  return milliseconds > 0 && milliseconds < CCloudSev::kPeriod ? static_cast<DWORD>(milliseconds) : CCloudSev::kPeriod;
+}
+
 }  // namespace
 
 CCloudSev::CCloudSev(IRemoteDb& remoteDb, ConsoleSessions& consoles, const CloudPorts& ports)
-    : m_remoteDb(remoteDb),
-      m_ports(ports),
+    : m_ports(ports),
       m_history(m_CloudDb),
       m_whiteList(m_CloudDb),
       m_watch(m_seats, m_history, m_whiteList),
       m_refresh(m_watch, remoteDb, ports.diskless),
       m_gate(L"CCloudSev", consoles),
-      m_logon(remoteDb, consoles) {}
+      m_logon(remoteDb, consoles, m_CloudDb) {}
 
 CCloudSev::~CCloudSev() { StopManager(); }
 
@@ -47,6 +56,7 @@ bool CCloudSev::StartManager(const wchar_t* serverAddress) {
     return false;
   }
   m_CloudDb.OpenCloudDb();
+  m_logon.Start();
   if (!AfxCreateINetModule(&m_pINetModule) || !m_pINetModule) {
     m_pINetModule = nullptr;
     CloudLog(L"CCloudSev::StartManager->AfxCreateINetModule fail.");
@@ -88,7 +98,8 @@ DWORD CCloudSev::OnRunThread() {
   DiscoveryBroadcast discovery(m_ports.discovery, m_serverAddress);
   discovery.Open();
   Schedule schedule(GetTickCount());
-  while (WaitForSingleObject(m_hStopEvent, kPeriod) == WAIT_TIMEOUT) RunDueWork(GetTickCount(), schedule, discovery);
+  const DWORD wake = WakePeriod();
+  while (WaitForSingleObject(m_hStopEvent, wake) == WAIT_TIMEOUT) RunDueWork(GetTickCount(), schedule, discovery);
   CloudLog(L"CCloudSev::OnRunThread quit.");
   return 0;
 }
@@ -100,6 +111,7 @@ void CCloudSev::RunDueWork(DWORD tick, Schedule& schedule, DiscoveryBroadcast& d
     discovery.Send();  // a failed announcement holds up nothing else
   }
   m_gate.FlushLog();
+  m_logon.FlushLog(CloudNow());
   if (tick - schedule.refresh > kRefreshEvery) {
     schedule.refresh = tick;
     schedule.logRefreshFailures = RefreshSeats(schedule.logRefreshFailures);

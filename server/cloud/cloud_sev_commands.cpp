@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include <merix/config.h>
@@ -21,6 +22,22 @@ namespace {
 
 constexpr DWORD kUploadByName = 6;
 constexpr DWORD kUploadByNameToo = 10;
+
+// The names of a white-list request, at most the count it gives and most; a name past its
+// reader's bound ends them, and its error is handed back so that the names before it still count.
+std::exception_ptr ReadWhiteNames(package& request, DWORD most, std::vector<std::wstring>& names) {
+  const DWORD n = std::min(request.ReadU32(), most);
+  try {
+    for (DWORD i = 0; i < n; ++i) {
+      wchar_t name[20];
+      request.ReadWStr20(name);
+      names.emplace_back(name);
+    }
+  } catch (const std::out_of_range&) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -41,7 +58,7 @@ int CCloudSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, B
   try {
     Dispatch(in, out, peer);
   } catch (...) {
-    CloudLog(L"CCloudSev::OnReceive catch!!!");
+    CloudNoise(L"CCloudSev::OnReceive catch!!!");
   }
   return 0;
 }
@@ -59,7 +76,7 @@ void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
       m_watch.ClearTable(CloudNow());
       break;
     case CMD_ASSIST_UPDATE_LIST:
-      WriteUpdateList(UpdateSet::Assist, reply);
+      WriteUpdateList(UpdateSet::Assist, m_updateValues, reply);
       break;
     case CMD_ASSIST_UPDATE_CHUNK:
       WriteUpdateChunk(UpdateSet::Assist, request, reply);
@@ -98,7 +115,7 @@ void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
       if (!m_history.Clear()) reply.SetError(L"clear evasion history fail.");
       break;
     case CMD_MONITOR_UPDATE_LIST:
-      WriteUpdateList(UpdateSet::Monitor, reply);
+      WriteUpdateList(UpdateSet::Monitor, m_updateValues, reply);
       break;
     case CMD_MONITOR_UPDATE_CHUNK:
       WriteUpdateChunk(UpdateSet::Monitor, request, reply);
@@ -107,7 +124,7 @@ void CCloudSev::Dispatch(package& request, package& reply, DWORD peer) {
       doQuerySuspects(reply);
       break;
     default:
-      CloudLog(L"CCloudSev::OnReceive[unknow command]!!!");
+      CloudNoise(L"CCloudSev::OnReceive[unknow command]!!!");
       reply.SetError(L"unknow command.");
       break;
   }
@@ -120,23 +137,18 @@ void CCloudSev::doAssistUpload(package& request) {
     if (n == 0) return;  // an empty upload leaves the flags as they are
     if (kind == kUploadByName || kind == kUploadByNameToo) {
       bool debug = CloudDebug();
-      std::vector<std::wstring> names;
+      // A set of the names, so that an upload costs one look-up per seat however many it names.
+      std::unordered_set<std::wstring> names;
       for (DWORD i = 0; i < n; ++i) {
         wchar_t name[64];
         request.ReadWStr64(name);
-        names.emplace_back(name);
-        if (debug) CloudLog(L"计费在线主机：%s", name);
+        names.insert(CaseFoldedName(name));
+        if (debug) CloudNoise(L"计费在线主机：%s", name);
       }
       AutoLock lock(m_seats.Lock());
       for (auto& entry : m_seats.Map()) {
         tagCloudClientInfo& seat = *entry.second;
-        seat.AssistOnline = 0;
-        for (const std::wstring& name : names) {
-          if (EqualsIgnoringCase(seat.name, name)) {
-            seat.AssistOnline = 1;
-            break;
-          }
-        }
+        seat.AssistOnline = names.contains(CaseFoldedName(seat.name)) ? 1 : 0;
       }
       return;
     }
@@ -147,7 +159,7 @@ void CCloudSev::doAssistUpload(package& request) {
     for (auto& entry : m_seats.Map())
       entry.second->AssistOnline = std::binary_search(ips.begin(), ips.end(), entry.first) ? 1 : 0;
   } catch (...) {
-    CloudLog(L"CCloudSev::doAssistUpload catch!");
+    CloudNoise(L"CCloudSev::doAssistUpload catch!");
   }
 }
 
@@ -162,43 +174,31 @@ void CCloudSev::doClientLock(package& request, DWORD peer) {
   found->second->Lock = locked;
   found->second->lockTime = CloudNow();
   if (CloudDebug())
-    CloudLog(L"CCloudSev::OnReceive[CMD_NOTIFY_CLIENTLOCK]->recv  from client,ip=%s,bLock=%d", IpText(ip).c_str(),
-             static_cast<int>(locked));
+    CloudNoise(L"CCloudSev::OnReceive[CMD_NOTIFY_CLIENTLOCK]->recv  from client,ip=%s,bLock=%d", IpText(ip).c_str(),
+               static_cast<int>(locked));
 }
 
 void CCloudSev::doAddWhiteUser(package& request, package& reply) {
   // The reply reports every name added: a count and names of up to 19 characters must fit it.
   constexpr DWORD kMostNames = (PACKAGE_BUFFER_SIZE - PACKAGE_HEADER_SIZE - 4) / (4 + 2 * 20);
-  const DWORD n = std::min(request.ReadU32(), kMostNames);
   std::vector<std::wstring> names;
-  std::exception_ptr cut;
-  try {
-    for (DWORD i = 0; i < n; ++i) {
-      wchar_t name[20];
-      request.ReadWStr20(name);
-      names.emplace_back(name);
-    }
-  } catch (const std::out_of_range&) {
-    cut = std::current_exception();  // the names before the bad one are still added
-  }
+  const std::exception_ptr cut = ReadWhiteNames(request, kMostNames, names);
   // Only names that are on the list afterwards are answered, and only they exempt seats.
   const std::vector<std::wstring> added = m_whiteList.Add(names);
   reply.WriteU32(static_cast<DWORD>(added.size()));
-  for (const std::wstring& name : added) {
-    reply.WriteWStr(name.c_str());
-    m_watch.WhiteUserAdded(name, CloudNow());
-  }
+  for (const std::wstring& name : added) reply.WriteWStr(name.c_str());
+  m_watch.WhiteUsersAdded(added, CloudNow());
   if (cut) std::rethrow_exception(cut);
 }
 
 void CCloudSev::doDeleteWhiteUser(package& request) {
-  DWORD n = request.ReadU32();
-  for (DWORD i = 0; i < n; ++i) {
-    wchar_t name[20];
-    request.ReadWStr20(name);
-    m_whiteList.Delete(name);
-    m_watch.WhiteUserDeleted(name);
-  }
+  // As many names as a request can hold (the shortest field is six bytes), in one transaction.
+  constexpr DWORD kMostNames = (PACKAGE_BUFFER_SIZE - PACKAGE_HEADER_SIZE - 4) / 6;
+  std::vector<std::wstring> names;
+  const std::exception_ptr cut = ReadWhiteNames(request, kMostNames, names);
+  m_whiteList.Delete(names);
+  m_watch.WhiteUsersDeleted(names);
+  if (cut) std::rethrow_exception(cut);
 }
 
 void CCloudSev::doQueryEvasion(package& reply) {

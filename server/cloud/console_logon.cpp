@@ -8,6 +8,7 @@
 #include <net/protocol/password_text.h>
 #include <net/result_set.h>
 #include <server/cloud/remote_db.h>
+#include <server/db/extrapp_db.h>
 #include <server/roles/console_sessions.h>
 
 #include <server/cloud/cloud_log.h>
@@ -34,40 +35,46 @@ bool ReadStoredText(std::vector<BYTE>& result, wchar_t (&stored)[64]) {
 
 }  // namespace
 
-ConsoleLogon::ConsoleLogon(IRemoteDb& remoteDb, ConsoleSessions& consoles)
-    : m_remoteDb(remoteDb), m_consoles(consoles) {}
+ConsoleLogon::ConsoleLogon(IRemoteDb& remoteDb, ConsoleSessions& consoles, ExtrappDb& cloudDb)
+    : m_remoteDb(remoteDb), m_consoles(consoles), m_guard(cloudDb) {}
 
 DWORD ConsoleLogon::PasswordTextNumber(const std::wstring& text) { return ::PasswordTextNumber(text); }
 
 void ConsoleLogon::doGetCliPwd(package& request, package& reply, DWORD peer) {
   DWORD offered = request.ReadU32();
-  if (m_consoles.LogonBlocked(peer, CloudNow())) {
+  const LogonGuard::Check check = m_guard.Admit(peer, CloudNow());
+  if (!check.allowed) {
     reply.WriteByte(0);
     return;
   }
 
+  // Any peer can ask while the link is down: the failures are noise, the link's own lines tell it.
   std::vector<BYTE> result;
   std::wstring error;
   if (!m_remoteDb.ExecuteSQL(kSelectPassword, &result, &error)) {
-    CloudLog(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL fail.err=%s.", error.c_str());
-    CloudLog(L"SQL=%s.", kSelectPassword);
+    m_guard.Unchecked(check, peer);
+    CloudNoise(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL fail.err=%s.", error.c_str());
+    CloudNoise(L"SQL=%s.", kSelectPassword);
     reply.SetError(L"get client password fail.");
     return;
   }
   wchar_t stored[64] = {};
   if (!ReadStoredText(result, stored)) {
-    CloudLog(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL no data.");
+    m_guard.Unchecked(check, peer);
+    CloudNoise(L"CCloudSev::doGetCliPwd->sDbMgr.ExecuteSQL no data.");
     reply.SetError(L"get client password fail.");
     return;
   }
   if (PasswordTextNumber(stored) != offered) {
-    if (m_consoles.WrongPassword(peer, CloudNow()))
-      CloudLog(L"CCloudSev::doGetCliPwd->%u wrong passwords from %s: its logons stop for the rest of the minute",
-               static_cast<unsigned>(ConsoleSessions::kWrongPasswordsPerMinute), IpText(peer).c_str());
+    if (m_guard.Failed(check, peer))
+      CloudNoise(L"CCloudSev::doGetCliPwd->%u wrong passwords from %s: its logons stop for the rest of the minute",
+                 static_cast<unsigned>(LogonGuard::kWrongPasswordsPerMinute), IpText(peer).c_str());
     reply.WriteByte(0);
     return;
   }
+  m_guard.Passed(check, peer);
   m_consoles.LoggedOn(peer, CloudNow());
+  CloudLog(L"CCloudSev::doGetCliPwd->the console logged on from %s", IpText(peer).c_str());
   reply.WriteByte(1);
   reply.WriteWStr(stored);
 }

@@ -1,5 +1,7 @@
 #include <server/cloud/evasion_watch.h>
 
+#include <unordered_set>
+
 #include <net/package.h>
 #include <server/cloud/name_text.h>
 #include <server/cloud/evasion_history.h>
@@ -87,10 +89,12 @@ void EvasionWatch::CloseAll(DWORD now) {
 }
 
 void EvasionWatch::SaveRunning(DWORD now) {
+  // A seat locked, white or an administrator's since the last pass ran an evasion until then,
+  // which that pass would have saved: so is it here.
   AutoLock lock(Table().Lock());
   for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
-    if (seat.OnEvasion && !seat.WhiteUser && !seat.Amin && !seat.Lock) {
+    if (seat.OnEvasion) {
       seat.Measure(now);
       SaveEvasion(seat);
     }
@@ -121,21 +125,33 @@ void EvasionWatch::ClearTable(DWORD now) {
   Table().Map().clear();
 }
 
-void EvasionWatch::WhiteUserAdded(const std::wstring& name, DWORD now) {
+namespace {
+
+std::unordered_set<std::wstring> CaseFoldedNames(const std::vector<std::wstring>& names) {
+  std::unordered_set<std::wstring> folded;
+  for (const std::wstring& name : names) folded.insert(CaseFoldedName(name));
+  return folded;
+}
+
+}  // namespace
+
+void EvasionWatch::WhiteUsersAdded(const std::vector<std::wstring>& names, DWORD now) {
+  const std::unordered_set<std::wstring> white = CaseFoldedNames(names);
   AutoLock lock(Table().Lock());
   for (auto& entry : Table().Map()) {
     tagCloudClientInfo& seat = *entry.second;
-    if (!EqualsIgnoringCase(seat.name, name)) continue;
+    if (!white.contains(CaseFoldedName(seat.name))) continue;
     seat.WhiteUser = 1;
     if (seat.OnEvasion) EndEvasion(seat, now);
   }
   Flush();
 }
 
-void EvasionWatch::WhiteUserDeleted(const std::wstring& name) {
+void EvasionWatch::WhiteUsersDeleted(const std::vector<std::wstring>& names) {
+  const std::unordered_set<std::wstring> deleted = CaseFoldedNames(names);
   AutoLock lock(Table().Lock());
   for (auto& entry : Table().Map()) {
-    if (EqualsIgnoringCase(entry.second->name, name)) entry.second->WhiteUser = 0;
+    if (deleted.contains(CaseFoldedName(entry.second->name))) entry.second->WhiteUser = 0;
   }
 }
 
@@ -152,7 +168,7 @@ DWORD EvasionWatch::WriteCurrent(package& reply) {
     std::wstring name = CutText(seat.name, kListedTextMax);
     DWORD size = 4 + 2 * static_cast<DWORD>(name.size()) + 2 + 4 * 4 + 1;
     if (reply.Position() + size + kTrailer > reply.Capacity()) {
-      CloudLog(L"CCloudSev::OnReceive[CMD_QUERY_EVASION]->list cut at %u seats.", count);
+      CloudNoise(L"CCloudSev::OnReceive[CMD_QUERY_EVASION]->list cut at %u seats.", count);
       break;
     }
     reply.WriteWStr(name.c_str());

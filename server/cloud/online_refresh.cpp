@@ -125,7 +125,7 @@ bool ReadDisklessServers(const std::vector<BYTE>& reply, std::vector<DisklessSer
     }
     return true;
   } catch (...) {
-    CloudLog(L"CCloudSev::GetOnlineClientIPListEx->catch(...).");
+    CloudNoise(L"CCloudSev::GetOnlineClientIPListEx->catch(...).");
     return false;
   }
 }
@@ -187,7 +187,7 @@ bool OnlineRefresh::GetOnlineClientIPList(DWORD& found, const std::wstring& addr
     sock.Close();
     return true;
   } catch (...) {
-    CloudLog(L"CCloudSev::GetOnlineClientIPList->catch(...).");
+    CloudNoise(L"CCloudSev::GetOnlineClientIPList->catch(...).");
     return false;
   }
 }

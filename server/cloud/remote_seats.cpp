@@ -31,13 +31,13 @@ bool ReadRemoteSeats(const std::vector<BYTE>& reply, std::vector<RemoteSeat>& se
       DWORD macLength = pkg.ReadWStrBounded(mac, kReadBound);
       DWORD admin = pkg.ReadU32();
       if (nameLength > kRemoteSeatTextMax || macLength > kRemoteSeatTextMax) {
-        CloudLog(L"CCloudSev::%s->seat text too long, row of ip=%s skipped.", caller, IpText(ip).c_str());
+        CloudNoise(L"CCloudSev::%s->seat text too long, row of ip=%s skipped.", caller, IpText(ip).c_str());
         continue;
       }
       seats.push_back({name, ip, mac, static_cast<BYTE>(admin == 1)});
     }
   } catch (const std::out_of_range&) {
-    CloudLog(L"CCloudSev::%s->catch(...).", caller);
+    CloudNoise(L"CCloudSev::%s->catch(...).", caller);
   }
   return true;
 }

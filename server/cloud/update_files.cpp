@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include <merix/numbers.h>
 #include <merix/paths.h>
 #include <net/package.h>
 #include <server/cloud/name_text.h>
+#include <server/cloud/update_file_values.h>
 #include <win/path.h>
 #include <win/unicode.h>
 
@@ -28,6 +28,8 @@ constexpr size_t kMaxListedName = 255;  // the list keeps each name in a field o
 const wchar_t* SetFolder(UpdateSet set) {
   return set == UpdateSet::Assist ? L"tolvane_update\\assistproxy\\" : L"tolvane_update\\monitor\\";
 }
+
+DWORD ListEntrySize(const std::wstring& name) { return WStrFieldSize(name) + 4; }
 
 void WriteSendError(package& reply) { reply.SetError(L"send file err."); }
 
@@ -63,11 +65,12 @@ bool IsPlainUpdateName(const std::wstring& name) {
   return name.find_first_of(L"/\\:") == std::wstring::npos;
 }
 
-void WriteUpdateList(UpdateSet set, package& reply) {
+void WriteUpdateList(UpdateSet set, UpdateFileValues& values, package& reply) {
   std::wstring folder = AfxGetModulePath(SetFolder(set));
   std::error_code ec;
   std::filesystem::directory_iterator it(PathToNative(folder), ec);
   if (ec) {
+    values.ValuesOf(folder, {});  // a folder that went takes its files' values along
     reply.WriteU32(0);
     return;
   }
@@ -79,24 +82,29 @@ void WriteUpdateList(UpdateSet set, package& reply) {
   }
   std::sort(names.begin(), names.end());
 
-  std::vector<std::pair<std::wstring, DWORD>> entries;
-  for (const std::wstring& name : names) entries.emplace_back(name, AfxGetFileValue((folder + name).c_str()));
-  DWORD coreValue = AfxGetFileValue(AfxGetModulePath(kCoreFile).c_str());
-  if (coreValue != 0) entries.emplace_back(kCoreFile, coreValue);
-
-  DWORD countOffset = reply.Position();
-  reply.WriteU32(0);
-  DWORD count = 0;
-  for (const auto& entry : entries) {
-    if (reply.Position() + WStrFieldSize(entry.first) + 4 > reply.Capacity()) {
-      CloudLog(L"CCloudSev::UpdateList->list cut at %u files.", count);
-      break;
+  // The reply holds the names that fit, in order, then the core library's file.
+  DWORD room = reply.Capacity() - reply.Position() - 4;
+  size_t fitting = 0;
+  for (; fitting < names.size() && ListEntrySize(names[fitting]) <= room; ++fitting)
+    room -= ListEntrySize(names[fitting]);
+  const bool coreFits = fitting == names.size() && ListEntrySize(kCoreFile) <= room;
+  if (fitting < names.size())
+    CloudNoise(L"CCloudSev::UpdateList->list cut at %u files.", static_cast<unsigned>(fitting));
+  names.resize(fitting);
+  std::vector<DWORD> listed = values.ValuesOf(folder, names);
+  if (coreFits) {
+    const DWORD coreValue = values.ValuesOf(AfxGetModulePath(L""), {kCoreFile}).front();
+    if (coreValue != 0) {
+      names.emplace_back(kCoreFile);
+      listed.push_back(coreValue);
     }
-    reply.WriteWStr(entry.first.c_str());
-    reply.WriteU32(entry.second);
-    ++count;
   }
-  reply.PatchU32(countOffset, count);
+
+  reply.WriteU32(static_cast<DWORD>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    reply.WriteWStr(names[i].c_str());
+    reply.WriteU32(listed[i]);
+  }
 }
 
 void WriteUpdateChunk(UpdateSet set, package& request, package& reply) {
@@ -106,7 +114,7 @@ void WriteUpdateChunk(UpdateSet set, package& request, package& reply) {
   std::wstring name = nameBuffer;
 
   if (!IsPlainUpdateName(name)) {
-    CloudLog(L"CCloudSev::SendUpdateFile->refused a file name outside the update folder.");
+    CloudNoise(L"CCloudSev::SendUpdateFile->refused a file name outside the update folder.");
     WriteSendError(reply);
     return;
   }
@@ -121,7 +129,7 @@ void WriteUpdateChunk(UpdateSet set, package& request, package& reply) {
   DWORD pieces = (static_cast<DWORD>(bytes.size()) + kUpdatePieceBytes - 1) / kUpdatePieceBytes;
   DWORD needed = pieces * (WStrFieldSize(name) + 12) + static_cast<DWORD>(bytes.size());
   if (reply.Position() + needed > reply.Capacity()) {
-    CloudLog(L"CCloudSev::SendUpdateFile->name too long for a full reply.");
+    CloudNoise(L"CCloudSev::SendUpdateFile->name too long for a full reply.");
     WriteSendError(reply);
     return;
   }

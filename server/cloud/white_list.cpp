@@ -40,8 +40,11 @@ std::vector<std::wstring> WhiteList::Add(const std::vector<std::wstring>& names)
   return distinct;
 }
 
-bool WhiteList::Delete(const std::wstring& name) {
-  return m_db.execSql({"DELETE FROM main.tWhiteUser WHERE computername=? COLLATE NOCASE", {WideToUtf8(name)}}, nullptr);
+bool WhiteList::Delete(const std::vector<std::wstring>& names) {
+  std::vector<SqlStatement> deletes;
+  for (const std::wstring& name : names)
+    deletes.push_back({"DELETE FROM main.tWhiteUser WHERE computername=? COLLATE NOCASE", {WideToUtf8(name)}});
+  return deletes.empty() || m_db.ExecAllInTransaction(deletes);
 }
 
 int WhiteList::IsWhiteUser(const std::wstring& name) {

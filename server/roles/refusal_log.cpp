@@ -61,7 +61,7 @@ void RefusalLog::Flush(DWORD now) {
 }
 
 void RefusalLog::Write(const std::vector<std::wstring>& lines) {
-  for (const std::wstring& line : lines) AfxLogWrite(AfxGetProgramLog(), L"%s", line.c_str());
+  for (const std::wstring& line : lines) AfxLogNoise(AfxGetProgramLog(), L"%s", line.c_str());
 }
 
 }  // namespace merix

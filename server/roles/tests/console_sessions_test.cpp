@@ -8,7 +8,7 @@ using merix::ConsoleSessions;
 
 constexpr DWORD kConsoleAddress = 0x0200007F;  // 127.0.0.2
 constexpr DWORD kOtherAddress = 0x0400007F;    // 127.0.0.4
-constexpr DWORD kStart = 6000000;              // the start of a minute
+constexpr DWORD kStart = 6000000;
 
 TEST(ConsoleSessionsTest, AnAddressIsAConsoleOnlyAfterItsLogon) {
   ConsoleSessions consoles;
@@ -57,32 +57,6 @@ TEST(ConsoleSessionsTest, ALapsedConsoleLogsOnAgain) {
   EXPECT_FALSE(consoles.IsConsole(kConsoleAddress, kStart + 62));
   consoles.LoggedOn(kConsoleAddress, kStart + 63);
   EXPECT_TRUE(consoles.IsConsole(kConsoleAddress, kStart + 500));  // its link is open
-}
-
-TEST(ConsoleSessionsTest, TenWrongPasswordsBlockTheAddressForTheRestOfTheMinute) {
-  ConsoleSessions consoles;
-  for (int i = 1; i <= 9; ++i) EXPECT_FALSE(consoles.WrongPassword(kConsoleAddress, kStart + i));
-  EXPECT_FALSE(consoles.LogonBlocked(kConsoleAddress, kStart + 10));
-  EXPECT_TRUE(consoles.WrongPassword(kConsoleAddress, kStart + 10));  // the tenth says so once
-  EXPECT_FALSE(consoles.WrongPassword(kConsoleAddress, kStart + 11));
-  EXPECT_TRUE(consoles.LogonBlocked(kConsoleAddress, kStart + 59));
-  EXPECT_FALSE(consoles.LogonBlocked(kOtherAddress, kStart + 59));
-  EXPECT_FALSE(consoles.LogonBlocked(kConsoleAddress, kStart + 60));
-  // Nine in one minute and one in the next do not add up.
-  for (int i = 0; i < 9; ++i) consoles.WrongPassword(kOtherAddress, kStart + 120);
-  EXPECT_FALSE(consoles.WrongPassword(kOtherAddress, kStart + 180));
-  EXPECT_FALSE(consoles.LogonBlocked(kOtherAddress, kStart + 180));
-}
-
-TEST(ConsoleSessionsTest, TheCountOfWrongPasswordsStaysBounded) {
-  ConsoleSessions consoles;
-  for (DWORD ip = 1; ip <= ConsoleSessions::kMostCountedAddresses; ++ip) consoles.WrongPassword(ip, kStart);
-  // A further address cannot be counted this minute, so it may not log on: no sweep of
-  // addresses buys unlimited tries.
-  EXPECT_TRUE(consoles.LogonBlocked(kConsoleAddress, kStart + 1));
-  EXPECT_FALSE(consoles.LogonBlocked(1, kStart + 1));
-  // The next minute the old counts make room.
-  EXPECT_FALSE(consoles.LogonBlocked(kConsoleAddress, kStart + 60));
 }
 
 }  // namespace

@@ -283,6 +283,18 @@ TEST_F(CloudSevTest, WhiteListAddsEachNameOnceAndNoMoreThanTheReplyReports) {
   CppSQLite3Query empty;
   ASSERT_TRUE(db.execSqlEx({"SELECT count(*) FROM main.tWhiteUser WHERE computername = ''", {}}, empty));
   EXPECT_EQ(empty.getIntField(0), 0);
+
+  // One request takes them all off again, whatever their case.
+  rows.finalize();  // the reads let the service write
+  empty.finalize();
+  PackageBuilder remove(3333, 7, 4 * PACKAGE_BUFFER_SIZE);
+  remove->WriteU32(kAsked);
+  for (DWORD i = 0; i < kAsked; ++i)
+    remove->WriteWStr(i % 2 ? std::wstring(L"n-" + std::to_wstring(i)).c_str() : i == 0 ? L"pc-07" : L"PC-08");
+  EXPECT_TRUE(Send(remove)->IsStatusOk());
+  CppSQLite3Query left;
+  ASSERT_TRUE(db.execSqlEx({"SELECT count(*) FROM main.tWhiteUser", {}}, left));
+  EXPECT_EQ(left.getIntField(0), 0);
 }
 
 TEST_F(CloudSevTest, TruncatedRequestsEndWithTheCatchLine) {

@@ -7,6 +7,7 @@
 #include <merix/numbers.h>
 #include <merix/testing/temp_home.h>
 #include <net/testing/log_file.h>
+#include <server/db/extrapp_db.h>
 #include <server/roles/console_sessions.h>
 #include <win/clock.h>
 
@@ -20,7 +21,11 @@ const DWORD kPeer = Ipv4(127, 0, 0, 2);
 
 class ConsoleLogonTest : public testing::Test {
  protected:
-  void SetUp() override { log = AfxLogOpen(L"tolvanesev"); }
+  void SetUp() override {
+    log = AfxLogOpen(L"tolvanesev");
+    ASSERT_TRUE(cloudDb.OpenCloudDb());
+    logon.Start();
+  }
   void TearDown() override { AfxLogClose(&log); }
 
   PackageBuilder Logon(DWORD number) {
@@ -37,7 +42,8 @@ class ConsoleLogonTest : public testing::Test {
   CafeDatabase cafe{(home / "cafe.db").string()};
   FakeRemoteDb remote{cafe};
   merix::ConsoleSessions consoles;
-  ConsoleLogon logon{remote, consoles};
+  merix::ExtrappDb cloudDb;
+  ConsoleLogon logon{remote, consoles, cloudDb};
 };
 
 TEST_F(ConsoleLogonTest, PasswordTextIsReadAsTheConsoleReadsIt) {
@@ -89,8 +95,11 @@ TEST_F(ConsoleLogonTest, OnlyTheRightNumberMakesTheAddressAConsole) {
   EXPECT_FALSE(consoles.IsConsole(Ipv4(127, 0, 0, 3), now));
 }
 
-TEST_F(ConsoleLogonTest, TenWrongNumbersStopTheAddressesLogonsForTheRestOfTheMinute) {
+TEST_F(ConsoleLogonTest, TenWrongNumbersStopAKnownConsolesLogonsForTheRestOfTheMinute) {
   cafe.SetOption(L"mclipwd", L"1234");
+  // Minutes ago the address logged on: a known console, whose console time is over.
+  ClockSetOffset(-180000);
+  EXPECT_EQ(Logon(1234).Received().ReadByte(), 1);
   // At the start of a minute, so that the ten tries fall into one.
   ClockSetOffset(0);
   ClockSetOffset((60 - ClockNowSeconds() % 60) * 1000);

@@ -108,8 +108,7 @@ TEST_F(EvasionWatchTest, WhiteUserEndsARunningEvasionAtOnceWhateverTheCase) {
   watch.RunPass(kStart, false);
   ASSERT_EQ(evading.OnEvasion, 1);
 
-  watch.WhiteUserAdded(L"pc-04", kStart + 150);
-  watch.WhiteUserAdded(L"PC-05", kStart + 150);
+  watch.WhiteUsersAdded({L"pc-04", L"PC-05"}, kStart + 150);
 
   EXPECT_EQ(evading.OnEvasion, 0);
   EXPECT_EQ(evading.WhiteUser, 1);
@@ -118,7 +117,7 @@ TEST_F(EvasionWatchTest, WhiteUserEndsARunningEvasionAtOnceWhateverTheCase) {
   ASSERT_EQ(rows.size(), 1u);  // the seat that was not evading writes nothing
   EXPECT_EQ(rows[0].duration, 150u);
 
-  watch.WhiteUserDeleted(L"Pc-04");
+  watch.WhiteUsersDeleted({L"Pc-04"});
   EXPECT_EQ(evading.WhiteUser, 0);
 }
 
@@ -132,6 +131,14 @@ TEST_F(EvasionWatchTest, AbsentAgentOfflineAndClearedTableSaveRunningEvasions) {
       {"all offline", [](EvasionWatch& w, DWORD now) { w.TakeAllOffline(now); }},
       {"table cleared", [](EvasionWatch& w, DWORD now) { w.ClearTable(now); }},
       {"service stops", [](EvasionWatch& w, DWORD now) { w.SaveRunning(now); }},
+      {"service stops after the seat's lock notice",
+       [](EvasionWatch& w, DWORD now) {
+         {
+           AutoLock lock(w.Table().Lock());
+           w.Table().Map().begin()->second->Lock = 1;
+         }
+         w.SaveRunning(now);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

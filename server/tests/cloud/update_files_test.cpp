@@ -1,3 +1,4 @@
+#include <server/cloud/update_file_values.h>
 #include <server/cloud/update_files.h>
 
 #include "package_builder.h"
@@ -7,6 +8,9 @@
 #include <merix/testing/temp_home.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,7 +64,7 @@ class UpdateFilesTest : public testing::Test {
 
   std::vector<std::pair<std::wstring, DWORD>> List(UpdateSet set) {
     PackageBuilder reply(3337);
-    merix::WriteUpdateList(set, *reply);
+    merix::WriteUpdateList(set, values, *reply);
     package read = reply.Received();
     std::vector<std::pair<std::wstring, DWORD>> entries(read.ReadU32());
     for (auto& entry : entries) {
@@ -73,6 +77,7 @@ class UpdateFilesTest : public testing::Test {
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
+  merix::UpdateFileValues values{0};  // every file counts as settled at once
 };
 
 TEST_F(UpdateFilesTest, ListNamesTheSetsFilesThenTheCoreLibrary) {
@@ -95,6 +100,99 @@ TEST_F(UpdateFilesTest, ListNamesTheSetsFilesThenTheCoreLibrary) {
   auto assist = List(UpdateSet::Assist);
   ASSERT_EQ(assist.size(), 2u);
   EXPECT_EQ(assist[0].first, L"agent.exe");
+}
+
+// Sets a file's modification time to the second and nanosecond given.
+void SetModified(const std::filesystem::path& file, time_t seconds, long nanoseconds) {
+  const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST_F(UpdateFilesTest, AValueIsReadOnceWhileItsFileStaysAsItWas) {
+  const std::filesystem::path file = home / "tolvane_update/monitor/a.exe";
+  const time_t second = 1700000000;
+  struct Case {
+    const char* what;
+    void (*change)(const std::filesystem::path& file, time_t second);
+    bool readAgain;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const std::filesystem::path&, time_t) {}, false},
+      {"same size, same second, other nanoseconds",
+       [](const std::filesystem::path& f, time_t s) {
+         std::ofstream(f, std::ios::binary | std::ios::in) << 'Z';
+         SetModified(f, s, 2);
+       },
+       true},
+      {"replaced by another file of the same size and times",
+       [](const std::filesystem::path& f, time_t s) {
+         std::filesystem::path other = f;
+         other += ".new";
+         std::ofstream(other, std::ios::binary) << std::string(std::filesystem::file_size(f), 'Y');
+         SetModified(other, s, 1);
+         std::filesystem::rename(other, f);
+       },
+       true},
+      {"grown", [](const std::filesystem::path& f, time_t) { std::ofstream(f, std::ios::app) << "more"; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("tolvane_update/monitor/a.exe", 5000);
+    SetModified(file, second, 1);
+    List(UpdateSet::Monitor);
+    const std::uint64_t before = values.Reads();
+    c.change(file, second);
+    auto entries = List(UpdateSet::Monitor);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].second, AfxGetFileValue(file.wstring().c_str()));
+    EXPECT_EQ(values.Reads() - before, c.readAgain ? 1u : 0u);
+    List(UpdateSet::Monitor);
+    EXPECT_EQ(values.Reads() - before, c.readAgain ? 1u : 0u);
+  }
+}
+
+TEST_F(UpdateFilesTest, OnlyTheFilesListedAreKept) {
+  WriteFile("tolvane_update/monitor/a.exe", 10);
+  WriteFile("tolvane_update/monitor/b.dll", 10);
+  WriteFile("tolvane_update/assistproxy/agent.exe", 10);
+  WriteFile("merix.dll", 10);
+  List(UpdateSet::Monitor);
+  List(UpdateSet::Assist);
+  EXPECT_EQ(values.Kept(), 4u);  // the core library's file once
+  std::filesystem::remove(home / "tolvane_update/monitor/b.dll");
+  EXPECT_EQ(List(UpdateSet::Monitor).size(), 2u);
+  EXPECT_EQ(values.Kept(), 3u);
+
+  // Names beyond what a reply holds are neither listed nor read.
+  for (int i = 0; i < 200; ++i)
+    WriteFile("tolvane_update/monitor/" + std::to_string(1000 + i) + std::string(251, 'n'), 1);
+  const std::uint64_t before = values.Reads();
+  const auto listed = List(UpdateSet::Monitor);
+  EXPECT_EQ(listed.size(), 125u);
+  EXPECT_EQ(values.Reads() - before, 125u);
+  EXPECT_EQ(listed.back().first.size(), 255u);  // a.exe, sorted after them, and the core library's file left out
+  EXPECT_EQ(values.Kept(), 125u + 2);           // with the other set's two
+  std::filesystem::remove_all(home / "tolvane_update/monitor");
+  EXPECT_TRUE(List(UpdateSet::Monitor).empty());
+  EXPECT_EQ(values.Kept(), 2u);
+}
+
+TEST_F(UpdateFilesTest, AFileStillChangingIsReadAgainOnceTheReuseIsOver) {
+  WriteFile("tolvane_update/monitor/a.exe", 10);
+  struct Case {
+    const char* what;
+    std::int64_t reuse;
+    std::uint64_t reads;
+  };
+  for (const Case& c : {Case{"reused for the while", 3'600'000'000'000, 1}, Case{"no reuse", 0, 3}}) {
+    SCOPED_TRACE(c.what);
+    merix::UpdateFileValues unsettled(3'600'000'000'000, c.reuse);  // the file does not settle within the test
+    for (int i = 0; i < 3; ++i) {
+      PackageBuilder reply(3337);
+      merix::WriteUpdateList(UpdateSet::Monitor, unsettled, *reply);
+    }
+    EXPECT_EQ(unsettled.Reads(), c.reads);
+  }
 }
 
 TEST_F(UpdateFilesTest, ChunksComeInPiecesFromTheOffset) {

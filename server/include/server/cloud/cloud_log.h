@@ -7,10 +7,17 @@
 
 namespace merix {
 
-// Lines of the cloud service go to the plug-in's program log.
+// Lines of the cloud service go to the plug-in's program log: its own events and faults here,
 template <typename... Args>
 void CloudLog(LPCWSTR format, Args... args) {
   AfxLogWrite(AfxGetProgramLog(), format, args...);
+}
+
+// and here what a peer can cause at will by doing something wrong or meeting a limit, within the
+// log's day budget of noise.
+template <typename... Args>
+void CloudNoise(LPCWSTR format, Args... args) {
+  AfxLogNoise(AfxGetProgramLog(), format, args...);
 }
 
 // "config"/"debug" non-zero adds the detail lines; read at every use so it can change live.

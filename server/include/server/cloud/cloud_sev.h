@@ -10,6 +10,7 @@
 #include <server/cloud/evasion_watch.h>
 #include <server/cloud/online_refresh.h>
 #include <server/cloud/seat_table.h>
+#include <server/cloud/update_file_values.h>
 #include <server/cloud/white_list.h>
 #include <server/db/extrapp_db.h>
 #include <server/roles/console_sessions.h>
@@ -74,7 +75,6 @@ class CCloudSev : public INetCallback, public ThreadEx {
   void doQuerySuspects(package& reply);
   void ReadEvasionTimeout();
 
-  IRemoteDb& m_remoteDb;
   CloudPorts m_ports;
   std::string m_serverAddress;
   INetModule* m_pINetModule = nullptr;
@@ -87,6 +87,7 @@ class CCloudSev : public INetCallback, public ThreadEx {
   OnlineRefresh m_refresh;
   PeerGate m_gate;
   ConsoleLogon m_logon;
+  UpdateFileValues m_updateValues;
 };
 
 }  // namespace merix

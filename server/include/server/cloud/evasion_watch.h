@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <server/cloud/seat_table.h>
 
@@ -28,7 +29,7 @@ class EvasionWatch {
   bool RunPass(DWORD now, bool debug);
   // The billing agent is absent: every running evasion ends (and is saved when long enough).
   void CloseAll(DWORD now);
-  // Running evasions of seats that count for evasion end and are saved (the service stops).
+  // Every running evasion is saved (the service stops).
   void SaveRunning(DWORD now);
   // The table watched; its lock is the seat lock of the requirements below.
   SeatTable& Table() { return m_table; }
@@ -39,9 +40,10 @@ class EvasionWatch {
   // Empties the table; running evasions are saved first, so none is lost.
   void ClearTable(DWORD now);
 
-  // A name went onto the white list or off it: seats of that name (ignoring case) follow.
-  void WhiteUserAdded(const std::wstring& name, DWORD now);
-  void WhiteUserDeleted(const std::wstring& name);
+  // Names went onto the white list or off it: seats of those names (ignoring case) follow, in
+  // one pass over the table however many names there are.
+  void WhiteUsersAdded(const std::vector<std::wstring>& names, DWORD now);
+  void WhiteUsersDeleted(const std::vector<std::wstring>& names);
 
   // Current evasions at least as long as the time-out, as the console lists them.
   DWORD WriteCurrent(package& reply);

@@ -7,6 +7,8 @@ namespace merix {
 
 // Computer names and file names compare without regard to the letters' case.
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
+// The name as EqualsIgnoringCase compares it: two names are equal when these are.
+std::wstring CaseFoldedName(std::wstring name);
 
 // Names and MAC texts that go to the console stay within what its readers take.
 constexpr size_t kListedTextMax = 18;

@@ -13,8 +13,11 @@ enum class UpdateSet { Assist, Monitor };
 constexpr unsigned kUpdateChunkBytes = 61440;
 constexpr unsigned kUpdatePieceBytes = 4096;
 
-// The list reply: u32 n, then n times the file name and its value.
-void WriteUpdateList(UpdateSet set, package& reply);
+class UpdateFileValues;
+
+// The list reply: u32 n, then n times the file name and its value. Only the files the reply holds
+// are listed, and only their values are taken, from those kept while the files stay as they were.
+void WriteUpdateList(UpdateSet set, UpdateFileValues& values, package& reply);
 
 // Reads the name and the offset of a chunk request and writes the file's pieces from there, or
 // the error reply "send file err.".

@@ -15,10 +15,6 @@ namespace merix {
 class ConsoleSessions {
  public:
   static constexpr DWORD kLogonGraceSeconds = 60;
-  static constexpr DWORD kWrongPasswordsPerMinute = 10;
-  // Addresses whose wrong passwords are counted at once; past it a new address may not log on
-  // until the minute is over, so that the table stays bounded.
-  static constexpr size_t kMostCountedAddresses = 65536;
 
   // Times are seconds of the system's clock.
   void LinkOpened(DWORD ip, DWORD now) EXCLUDES(m_lock);
@@ -26,33 +22,20 @@ class ConsoleSessions {
   void LoggedOn(DWORD ip, DWORD now) EXCLUDES(m_lock);
   bool IsConsole(DWORD ip, DWORD now) EXCLUDES(m_lock);
 
-  // The logon's limit: after ten wrong passwords in one minute an address may not log on until
-  // the minute is over.
-  bool LogonBlocked(DWORD ip, DWORD now) EXCLUDES(m_lock);
-  // True when this wrong password is the one that blocks the address.
-  bool WrongPassword(DWORD ip, DWORD now) EXCLUDES(m_lock);
-
  private:
   struct Address {
     DWORD openLinks = 0;
     bool console = false;
     DWORD lastLogon = 0;
   };
-  struct Misses {
-    DWORD minute = 0;
-    DWORD count = 0;
-  };
 
   // False when the console's time has run out with no link open; the address is then forgotten
   // as a console.
   bool StillConsole(Address& address, DWORD now) REQUIRES(m_lock);
   void Forget(DWORD ip) REQUIRES(m_lock);
-  // Whether the address's wrong passwords can be counted this minute.
-  bool HasRoomFor(DWORD ip, DWORD minute) REQUIRES(m_lock);
 
   CriticalSectionEx m_lock;
   std::unordered_map<DWORD, Address> m_addresses GUARDED_BY(m_lock);
-  std::unordered_map<DWORD, Misses> m_misses GUARDED_BY(m_lock);
 };
 
 }  // namespace merix

@@ -1,6 +1,8 @@
 // The log of one service's refused commands: a line for the first refusal of each address in a
 // minute, and once the minute is over one more line with the number refused after it. A peer that
-// sends refused commands without end thus costs two lines a minute, never a line per package.
+// sends refused commands without end thus costs two lines a minute, never a line per package; and
+// as peers cause them at will, the lines take the log's noise budget, never the room of the lines
+// that matter.
 #pragma once
 
 #include <server/roles/peer_role.h>

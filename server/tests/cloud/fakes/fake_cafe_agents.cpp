@@ -78,6 +78,6 @@ void FakeCafeAgents::Run() {
       if (screen->Exchange(locked.Bytes()).empty()) screen.reset();  // a new link at the next report
     }
     ++m_reports;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }

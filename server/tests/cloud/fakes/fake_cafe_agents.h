@@ -1,5 +1,5 @@
 // The café's billing agent and a seat's screen-lock agent as the cloud service meets them: from
-// the moment they start they report every 100 ms, the billing agent its state and the names it
+// the moment they start they report every 25 ms, the billing agent its state and the names it
 // bills, the lock agent (from the locked seat's own address, a loopback one) its seat's lock. And
 // the one-exchange-at-a-time link they use.
 #pragma once

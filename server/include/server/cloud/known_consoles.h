@@ -1,0 +1,37 @@
+// The addresses the console last logged on from, the newest sixteen, kept in "config\tolvane.db"
+// so that a restarted hub still knows the desk. The logon treats them apart from addresses that
+// never logged on (LogonGuard).
+#pragma once
+
+#include <vector>
+
+#include <net/lock.h>
+#include <net/thread_annotations.h>
+#include <win/types.h>
+
+namespace merix {
+
+class ExtrappDb;
+
+class KnownConsoles {
+ public:
+  static constexpr size_t kMost = 16;
+
+  explicit KnownConsoles(ExtrappDb& db) : m_db(db) {}
+
+  // Reads the stored addresses; once the database is open.
+  void Load() EXCLUDES(m_lock);
+  bool Contains(DWORD ip) EXCLUDES(m_lock);
+  // The address logged on: it becomes the newest and the oldest beyond kMost is forgotten; the
+  // database is written when that changed the order.
+  void LoggedOn(DWORD ip) EXCLUDES(m_lock);
+
+ private:
+  void Store() REQUIRES(m_lock);
+
+  ExtrappDb& m_db;
+  CriticalSectionEx m_lock;
+  std::vector<DWORD> m_newestFirst GUARDED_BY(m_lock);
+};
+
+}  // namespace merix
