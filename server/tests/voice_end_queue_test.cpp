@@ -4,6 +4,7 @@
 #include "voice_sev_fixture.h"
 
 #include <server/voice/voice_end_link.h>
+#include <server/voice/voice_limits.h>
 #include <server/voice/voice_registry.h>
 
 #include <net/protocol/voice_commands.h>
@@ -65,7 +66,7 @@ TEST_F(VoiceSevTest, JobsReachTheVoiceEndInTheOrderTheyCame) {
 }
 
 TEST_F(VoiceSevTest, AFullQueueDropsItsOldestJobsWithOneLine) {
-  merix::VoiceRegistry registry(console.Port(), consoles);
+  merix::VoiceRegistry registry(console.Port(), consoles, merix::kSeatRecords);
   registry.RegisterVoiceEnd(&module, kVoiceEnd);
   merix::VoiceEndLink link(registry, voiceEnd.Port(), 3);
   // Nothing is served before the start: six jobs leave the last three.

@@ -17,4 +17,11 @@ constexpr size_t kTextVoiceFileLimit = 255;
 constexpr int kTimeRowsPerBroadcast = 100;
 constexpr int kTimeRowsInAll = 2000;
 
+// Seat addresses the service keeps (records, last calls, chat allowances): room for twice the
+// largest café by default ("maxseatrecords"), and at most what one reply listing the gone seats
+// carries.
+constexpr size_t kSeatRecords = 4096;
+constexpr size_t kFewestSeatRecords = 16;
+constexpr size_t kMostSeatRecords = 16373;
+
 }  // namespace merix
