@@ -1,6 +1,7 @@
-// What one seat with many addresses can make the voice service hold, through the real hub: the
-// seat records stay within "maxseatrecords" (16 here). A console on 127.0.0.2 (logged on) asks for
-// the gone seats and replies to seats; the seats come from 127.0.x.y.
+// What one seat with many addresses can make the voice service hold and do, through the real hub:
+// the seat records stay within "maxseatrecords" (16 here), a seat address's calls within the call
+// interval and its chat messages within their rate. A console on 127.0.0.2 (logged on) takes the
+// pushes, a fake voice end on 127.0.0.3 the jobs; the seats come from 127.0.x.y.
 #include <net/protocol/voice_commands.h>
 
 #include "hub_process.h"
@@ -28,6 +29,20 @@ const std::string kLongName(1023, 'N');
 const std::string kCutName = std::string(63, 'N') + "\xE2\x80\xA6";  // and the mark, in the log's UTF-8
 
 std::string Address(int network, int host) { return "127.0." + std::to_string(network) + "." + std::to_string(host); }
+std::string Call(const std::string& host) { return "{\"host_name\":\"" + host + "\",\"txt\":\"help\"}"; }
+std::string Chat(const std::string& text) { return "{\"msg_host\":\"A\",\"msg_txt\":\"" + text + "\"}"; }
+
+// The text of a key in a JSON text the service wrote.
+std::string TextOf(const std::string& json, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\":\"");
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size() + 4;
+  return json.substr(from, json.find('"', from) - from);
+}
+// What a push tells: the caller's name, or the chat message.
+std::string PushedText(const Bytes& push) {
+  return TextOf(loopback::NarrowAt(push, 44), loopback::U32At(push, 8) == CMD_CALLADMIN ? "host_name" : "msg_txt");
+}
 
 class SeatBoundsEndToEnd : public HubWithCafe {
  protected:
@@ -92,6 +107,16 @@ class SeatBoundsEndToEnd : public HubWithCafe {
     return true;
   }
 
+  // The texts of the pushes the console gets until one with the text; empty when it never comes.
+  std::vector<std::string> PushesUntil(const std::string& last) {
+    std::vector<std::string> texts;
+    for (Bytes push = consolePush.Receive(); !push.empty(); push = consolePush.Receive()) {
+      texts.push_back(PushedText(push));
+      if (texts.back() == last) return texts;
+    }
+    return {};
+  }
+
   std::unique_ptr<HubProcess> hub;
   WORD voicePort = 0;
   std::unique_ptr<TcpPeer> consoleCloud, consoleVoice, voiceEndLink;
@@ -136,6 +161,78 @@ TEST_F(SeatBoundsEndToEnd, TheSeatRecordsStayWithinTheBoundAndConnectedSeatsStay
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(log.find("]断开...(" + kCutName + ")"), std::string::npos) << log;
   EXPECT_EQ(log.find(std::string(64, 'N')), std::string::npos);
+}
+
+TEST_F(SeatBoundsEndToEnd, ASeatAddressCallsOnceWithinTheCallIntervalOthersAreNotHeldBack) {
+  ASSERT_NO_FATAL_FAILURE(StartHub());
+  const std::string settings =
+      "{\"nomalcastpre\":\"a\",\"timecastbg\":\"b\",\"txtcastpre\":\"c\",\"voicetype\":\"d\",\"arrowtalk\":true,"
+      "\"needcastip\":true,\"callinterval\":10,\"calladmintip\":true,\"evasiontip\":true,\"volume\":80,\"area\":true,"
+      "\"starttimecast\":true}";
+  ASSERT_EQ(consoleVoice->Exchange(loopback::JsonRequest(CMD_SAVE_SYSSET, settings)).size(), 40u);
+  TcpPeer& first = Seat(Address(5, 1), "A");
+  TcpPeer& second = Seat(Address(5, 2), "B");
+  MoveClockToMinuteStart();
+
+  // The first seat's later calls within the 10 s are answered as usual, and go nowhere.
+  for (int call = 0; call < 3; ++call) {
+    if (call == 2) MoveClockBy(5000);
+    EXPECT_EQ(first.Exchange(loopback::JsonRequest(CMD_CALLADMIN, Call("A"))).size(), 44u);
+  }
+  EXPECT_EQ(second.Exchange(loopback::JsonRequest(CMD_CALLADMIN, Call("B"))).size(), 44u);
+  EXPECT_EQ(PushesUntil("B"), (std::vector<std::string>{"A", "B"}));
+  // Past the interval it is relayed again.
+  MoveClockBy(5000);
+  EXPECT_EQ(first.Exchange(loopback::JsonRequest(CMD_CALLADMIN, Call("A"))).size(), 44u);
+  EXPECT_EQ(PushesUntil("A"), std::vector<std::string>{"A"});
+
+  const std::vector<Bytes> jobs = voiceEnd.WaitFor(3);
+  ASSERT_EQ(jobs.size(), 3u);
+  std::string callers;
+  for (const Bytes& job : jobs) callers += TextOf(loopback::NarrowAt(job, 40), "voice_host");
+  EXPECT_EQ(callers, "ABA");
+  EXPECT_EQ(voiceEnd.Packages().size(), 3u);
+  EXPECT_EQ(Occurrences(Log(), "calls from 127.0.5.1 within the call interval (10 s) are answered, not relayed"), 1);
+}
+
+// A burst of ten at once, then one a second: the hub's answers tell each message's second, which
+// the relay counts by.
+TEST_F(SeatBoundsEndToEnd, ASeatAddressChatsInABurstOfTenThenOneASecond) {
+  ASSERT_NO_FATAL_FAILURE(StartHub());
+  TcpPeer& typist = Seat(Address(6, 1), "A");
+  TcpPeer& other = Seat(Address(6, 2), "B");
+  MoveClockToMinuteStart();
+
+  std::vector<std::string> sent, relayed;
+  int left = 10;
+  DWORD counted = 0;
+  auto type = [&](const std::string& text) {
+    const Bytes answer = typist.Exchange(loopback::JsonRequest(CMD_SENDMSG2MONITOR, Chat(text)));
+    ASSERT_EQ(answer.size(), 44u);
+    const DWORD second = loopback::U32At(answer, 40);
+    if (counted) left = std::min<DWORD>(10, left + (second - counted));
+    counted = second;
+    if (left > 0) {
+      --left;
+      relayed.push_back(text);
+    }
+  };
+  for (int i = 0; i < 15; ++i) type("m" + std::to_string(i));
+  ASSERT_EQ(other.Exchange(loopback::JsonRequest(CMD_SENDMSG2MONITOR, Chat("o1"))).size(), 44u);
+  relayed.push_back("o1");
+  EXPECT_GE(relayed.size(), 11u);
+  EXPECT_EQ(PushesUntil("o1"), relayed);
+
+  relayed.clear();
+  MoveClockBy(2000);
+  for (int i = 15; i < 18; ++i) type("m" + std::to_string(i));
+  ASSERT_EQ(other.Exchange(loopback::JsonRequest(CMD_SENDMSG2MONITOR, Chat("o2"))).size(), 44u);
+  relayed.push_back("o2");
+  EXPECT_EQ(PushesUntil("o2"), relayed);
+  EXPECT_EQ(Occurrences(Log(),
+                        "chat messages from 127.0.6.1 past 10 at once and one a second are answered, not "
+                        "relayed"),
+            1);
 }
 
 }  // namespace

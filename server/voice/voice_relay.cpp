@@ -34,8 +34,9 @@ DWORD leadingAddress(const std::string& text) {
 
 }  // namespace
 
-VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd)
-    : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd) {}
+VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd,
+                       size_t addressBound)
+    : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd), m_pace(addressBound) {}
 
 void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
   // One time for the seat's answer and the push, even when a second ends in between.
@@ -59,6 +60,8 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
     else
       BuildChatMsgJson(relayedNameOf(body, "msg_host"), std::to_string(ip), static_cast<int>(now),
                        relayedTextOf(body, "msg_txt"), json);
+    // Read in full before the pace counts it: a request that cannot be read is no call.
+    if (isCall ? !m_pace.CallGoesOut(ip, now, m_settings.SeatCallInterval()) : !m_pace.ChatGoesOut(ip, now)) return;
     const std::vector<BYTE> datagram = BuildTextPackage(request.Command(), 0, &ip, json);
     m_registry.FanOutToMonitors(datagram.data(), static_cast<DWORD>(datagram.size()));
 

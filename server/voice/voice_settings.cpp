@@ -2,6 +2,7 @@
 
 #include <server/db/extrapp_db.h>
 #include <server/voice/voice_json.h>
+#include <server/voice/voice_limits.h>
 
 #include <merix/log.h>
 #include <net/json/json_body.h>
@@ -70,6 +71,12 @@ bool VoiceSettingsStore::UpdateSysSet(const MonitorOptions& settings, bool save)
 MonitorOptions VoiceSettingsStore::CopySettings() {
   AutoLock lock(m_lock);
   return m_settings;
+}
+
+DWORD VoiceSettingsStore::SeatCallInterval() {
+  AutoLock lock(m_lock);
+  const int interval = m_settings.callinterval;
+  return interval < 1 || interval > kLongestCallInterval ? kDefaultCallInterval : static_cast<DWORD>(interval);
 }
 
 void VoiceSettingsStore::doSaveSysSet(package& request, package& reply) {

@@ -33,7 +33,7 @@ CVoiceSev::CVoiceSev(ConsoleSessions& consoles, size_t seatRecords)
       m_settings(m_db),
       m_timeCasts(m_db, m_settings, m_voiceEnd),
       m_casts(m_db, m_timeCasts),
-      m_relay(m_registry, m_settings, m_voiceEnd) {}
+      m_relay(m_registry, m_settings, m_voiceEnd, seatRecords) {}
 
 CVoiceSev::~CVoiceSev() { StopManager(); }
 
