@@ -49,7 +49,7 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
     // A seat is the address its connection comes from, whatever name it gives: the consoles key
     // their rows and address their replies by it, so nothing goes out without one.
     if (!module->GetConnInfo(connection, &socket, &ip) || ip == 0) {
-      AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
+      AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
                   static_cast<unsigned>(connection));
       return;
     }
@@ -74,7 +74,7 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
       }
     }
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor catch(...)");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor catch(...)");
   }
 }
 
@@ -93,9 +93,9 @@ void VoiceRelay::doTransferClient(INetModule* module, package& request) {
     // The seat acknowledges with the console's sequence.
     const std::vector<BYTE> forward = BuildTextPackage(CMD_SENDMSG2CLIENT, request.Sequence(), nullptr, json);
     module->Send(target, forward.data(), static_cast<DWORD>(forward.size()));
-    AfxLogWrite(AfxGetProgramLog(), L"客户端转发套接字：%u", static_cast<unsigned>(target));
+    AfxLogNoise(AfxGetProgramLog(), L"客户端转发套接字：%u", static_cast<unsigned>(target));
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferClient catch(...)");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferClient catch(...)");
   }
 }
 

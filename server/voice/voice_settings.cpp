@@ -84,7 +84,7 @@ void VoiceSettingsStore::doSaveSysSet(package& request, package& reply) {
   try {
     settings = ParseSettingsJson(ReadJsonRequest(request));
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doSaveSysSet catch(...)");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doSaveSysSet catch(...)");
     return;
   }
   // The console learns when the settings could not be stored.
