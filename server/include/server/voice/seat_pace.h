@@ -11,8 +11,9 @@ namespace merix {
 // How often one seat address's calls and chat messages go out to the consoles (and a call to the
 // voice end): the seat client keeps the call interval itself, but a seat is any program on any of
 // the PC's addresses. What is held back is still answered as usual. Each table keeps at most a
-// bound of addresses and forgets the one least recently seen; a held-back address is logged
-// once a minute. The lock is taken alone.
+// bound of addresses and forgets first the one whose last call went out longest ago, or whose
+// last message came longest ago; a held-back address is logged once a minute. The lock is taken
+// alone.
 class SeatPace {
  public:
   // A burst of chat messages at once, then one a second: more than anyone types.
