@@ -6,20 +6,11 @@
 #include <net/protocol/cloud_commands.h>
 #include <net/protocol/voice_commands.h>
 
-#include <net/testing/log_file.h>
 #include "hub_process.h"
+#include "hub_with_cafe.h"
 #include "package_builder.h"
-#include "fakes/console_logon_peer.h"
-#include "fakes/fake_db_module.h"
 
-#include <merix/config.h>
-#include <merix/numbers.h>
-#include <merix/testing/temp_home.h>
-#include <net/testing/recording_peer.h>
-#include <net/testing/sockets.h>
 #include <net/testing/tcp_peer.h>
-#include <net/testing/udp_listener.h>
-#include <win/clock.h>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -71,40 +60,13 @@ std::string ChatTo(const char* seat) {
          "\",\"msg_host\":\"PC-45\",\"msg_time\":1,\"msg_txt\":\"come to the desk\"}";
 }
 
-class RolesEndToEnd : public testing::Test {
+class RolesEndToEnd : public HubWithCafe {
  protected:
   void SetUp() override {
-    clockFile = home.path() + "/clock";
-    setenv("TOLVANE_CLOCK_FILE", clockFile.c_str(), 1);
-    MoveClockToMinuteStart();
-    AfxSetConfigString(L"config", L"serverip", L"127.0.0.21");
-    AfxSetConfigString(L"config", L"voiceport", L"0");
-    AfxSetConfigString(L"config", L"cloudport", L"0");
-    AfxSetConfigString(L"config", L"monitorport", std::to_wstring(consolePush.Port()).c_str());
-    AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(voiceEnd.Port()).c_str());
+    HubWithCafe::SetUp();
     AfxSetConfigString(L"config", L"agentip", L"127.0.0.9");
-    AfxSetConfigString(L"config", L"voiceendip", L"127.0.0.3");
     AfxSetConfigString(L"config", L"debug", L"1");  // the billed names are logged
-    passwordNumber = SetConsolePassword(cafe, u"front-desk");
-    ASSERT_TRUE(module.Start());
-    setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
-    setenv("TOLVANE_DISKLESS_PORT", std::to_string(noDiskless.Port()).c_str(), 1);
-    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discovery.Port()).c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("TOLVANE_CLOCK_FILE");
-    for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"}) unsetenv(name);
-    ClockSetOffset(0);
-  }
-
-  // Moves the clock of every process of this folder to the start of the next minute, so that the
-  // refusals that follow fall into one minute.
-  void MoveClockToMinuteStart() {
-    const LONGLONG now = ClockNowSeconds();
-    offset += (60 - now % 60) * 1000;
-    std::ofstream(clockFile + ".tmp") << offset;
-    std::rename((clockFile + ".tmp").c_str(), clockFile.c_str());
-    ClockSetOffset(offset);
+    MoveClockToMinuteStart();
   }
 
   // A request that must go unanswered, then one that is answered: the first reply on the link is
@@ -113,20 +75,8 @@ class RolesEndToEnd : public testing::Test {
     return link.Send(refused) && loopback::U32At(link.Exchange(loopback::Request(probe)), 8) == probe;
   }
 
-  std::string Log() { return ReadLogFile(home, "tolvanesev"); }
-
-  merix_testing::TempHome home;
-  std::string clockFile;
-  LONGLONG offset = 0;
-  DWORD passwordNumber = 0;
-  loopback::UdpListener consolePush{kConsole};
   // The seat listens where the pushes to consoles would reach it, were it one.
   loopback::UdpListener seatPush{kSeat, consolePush.Port()};
-  loopback::RecordingPeer voiceEnd{"127.0.0.3"};
-  CafeDatabase cafe{(home / "cafe.db").string()};
-  FakeDbModule module{cafe, "127.0.0.21", 0};
-  loopback::RefusingPort noDiskless;
-  loopback::UdpListener discovery{"127.0.0.1"};
 };
 
 TEST_F(RolesEndToEnd, ASeatChangesNothingTheConsoleAgentAndVoiceEndStillDoTheirs) {

@@ -4,6 +4,7 @@
 #include "voice_sev_fixture.h"
 
 #include <server/voice/voice_end_link.h>
+#include <server/voice/voice_limits.h>
 #include <server/voice/voice_registry.h>
 
 #include <net/protocol/voice_commands.h>
@@ -47,6 +48,10 @@ TEST_F(VoiceSevTest, ASilentVoiceEndHoldsUpNoSeat) {
     EXPECT_FALSE(other.Exchange(loopback::Request(CMD_QUERY_CLIENTSET)).empty());
   }
   EXPECT_EQ(caller.Exchange(loopback::JsonRequest(CMD_CALLADMIN, CallOf("2"))).size(), 44u);
+  // So is another seat's call, whose job waits behind the first (the caller's second call is within
+  // its interval).
+  loopback::TcpPeer secondCaller("127.0.0.11", port);
+  EXPECT_EQ(secondCaller.Exchange(loopback::JsonRequest(CMD_CALLADMIN, CallOf("3"))).size(), 44u);
   // So is a console's edit while a timed broadcast waits for the voice end.
   loopback::RunWithin(std::chrono::seconds(5), "a timed broadcast queued for a silent voice end", [&] {
     const loopback::Bytes added = CallJson(kConsole, CMD_ADD_CASTTIME, "{\"voice_id\":31,\"voice_time\":\"03:17\"}");
@@ -59,13 +64,18 @@ TEST_F(VoiceSevTest, ASilentVoiceEndHoldsUpNoSeat) {
 
 TEST_F(VoiceSevTest, JobsReachTheVoiceEndInTheOrderTheyCame) {
   CallBare(kVoiceEnd, CMD_VOICEEND_HELLO);
-  for (const char* text : {"a", "b", "c", "d"}) CallJson(kSeat, CMD_CALLADMIN, CallOf(text));
+  // Four seats: one seat's calls wait for its call interval.
+  SOCKET seat = 111;
+  for (const char* text : {"a", "b", "c", "d"}) {
+    module.peerOf[seat] = inet_addr(("127.0.0." + std::to_string(seat)).c_str());
+    CallJson(seat++, CMD_CALLADMIN, CallOf(text));
+  }
   ASSERT_TRUE(sev->WaitForVoiceEndJobs(5000));
   EXPECT_EQ(VoiceTexts(voiceEnd.Packages()), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST_F(VoiceSevTest, AFullQueueDropsItsOldestJobsWithOneLine) {
-  merix::VoiceRegistry registry(console.Port(), consoles);
+  merix::VoiceRegistry registry(console.Port(), consoles, merix::kSeatRecords);
   registry.RegisterVoiceEnd(&module, kVoiceEnd);
   merix::VoiceEndLink link(registry, voiceEnd.Port(), 3);
   // Nothing is served before the start: six jobs leave the last three.

@@ -70,9 +70,11 @@ TEST_F(VoiceSevTest, CallReachesEveryConsoleAndTheVoiceEnd) {
 TEST_F(VoiceSevTest, CallWithoutConsolesStillAnswersTheSeat) {
   loopback::Bytes reply = CallJson(kSeat, CMD_CALLADMIN, seatCall());
   EXPECT_EQ(reply.size(), 44u);
-  // Once a console is there, the first push it gets is the next call's, not the earlier one's.
+  // Once a console is there, the first push it gets is the next call's (of another seat: the first
+  // seat's call went through, its interval runs), not the earlier one's.
   CallBare(kConsole, CMD_MONITOR_HELLO);
-  CallJson(kSeat, CMD_CALLADMIN, "{\"host_name\":\"PC-02\",\"txt\":\"x\",\"create_time\":6}");
+  module.peerOf[kSeatAgain] = inet_addr("127.0.0.5");
+  CallJson(kSeatAgain, CMD_CALLADMIN, "{\"host_name\":\"PC-02\",\"txt\":\"x\",\"create_time\":6}");
   EXPECT_NE(loopback::NarrowAt(console.Receive(), 44).find("PC-02"), std::string::npos);
 }
 

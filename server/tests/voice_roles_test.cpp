@@ -104,10 +104,12 @@ TEST_F(VoiceSevTest, PushesStopOnceTheConsolesTimeIsOver) {
   CallJson(kSeat, CMD_CALLADMIN, call);
   EXPECT_TRUE(console.Receive(500).empty());
 
-  // Logged on again, its hello brings the pushes back.
+  // Logged on again, its hello brings the pushes back (a call of another seat: the last one's
+  // went through, its interval runs).
   consoles.LoggedOn(inet_addr("127.0.0.2"), static_cast<DWORD>(ClockNowSeconds()));
   EXPECT_EQ(CallBare(kConsole, CMD_MONITOR_HELLO).size(), 45u);
-  CallJson(kSeat, CMD_CALLADMIN, call);
+  module.peerOf[kSeatAgain] = inet_addr("127.0.0.5");
+  CallJson(kSeatAgain, CMD_CALLADMIN, call);
   EXPECT_FALSE(console.Receive().empty());
 }
 

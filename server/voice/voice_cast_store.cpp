@@ -47,7 +47,7 @@ SqlStatement castNewId(const CastRequest& cast, DWORD voicetype) {
           {SqlText(cast.theme), SqlText(cast.content), SqlU32(voicetype), SqlU32(NowSeconds()), SqlU32(cast.system)}};
 }
 
-void logCatch(const wchar_t* handler) { AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::%s catch(...)", handler); }
+void logCatch(const wchar_t* handler) { AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::%s catch(...)", handler); }
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void VoiceCastStore::doAddCastTime(package& request, package& reply) {
       id = FindCastTimeId(voiceId, time);
       m_timeCasts.LoadTimeCastRow(id);
     } else if (FindCastTimeId(voiceId, time) < 0) {
-      AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doAddCastTime->too many times, refused.(voiceid=%d,max=%d,all=%d)",
+      AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doAddCastTime->too many times, refused.(voiceid=%d,max=%d,all=%d)",
                   voiceId, kTimeRowsPerBroadcast, kTimeRowsInAll);
     }
     reply.WriteByte(ok);

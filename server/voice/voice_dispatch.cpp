@@ -84,14 +84,14 @@ int CVoiceSev::OnReceive(INetModule* module, SOCKET connection, BYTE* request, B
   out.Init(reply, in.Command(), in.Sequence());
   const Handler handler = HandlerOf(in.Command());
   if (!handler) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::OnReceive[unknow command]!!!");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::OnReceive[unknow command]!!!");
     out.SetError(L"unknow command.");
     return 0;
   }
   try {
     (this->*handler)(module, connection, in, out);
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::OnReceive catch!!!");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::OnReceive catch!!!");
   }
   return 0;
 }

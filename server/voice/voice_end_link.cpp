@@ -56,7 +56,7 @@ void VoiceEndLink::PushToVoiceEnd(const std::string& json, DWORD command) {
   AutoLock lock(m_lock);
   if (m_jobs.size() >= m_maxQueuedJobs) {
     if (!m_dropping)
-      AfxLogWrite(AfxGetProgramLog(),
+      AfxLogNoise(AfxGetProgramLog(),
                   L"CVoiceSev::PushToVoiceEnd->%u jobs wait for the voice end, the oldest (0x%X) dropped",
                   static_cast<unsigned>(m_jobs.size()), static_cast<unsigned>(m_jobs.front().command));
     m_dropping = true;

@@ -1,5 +1,6 @@
 #include <server/voice/voice_registry.h>
 
+#include <server/voice/relayed_texts.h>
 #include <server/voice/voice_json.h>
 
 #include <merix/config.h>
@@ -15,12 +16,17 @@ namespace merix {
 namespace {
 
 constexpr DWORD kSilenceSeconds = 30;
-constexpr DWORD kMaxOfflineAddresses = 16373;  // what fits into one reply
+
+std::wstring dottedText(DWORD ip) {
+  wchar_t dotted[20];
+  AfxIpToText(ip, dotted, 20);
+  return dotted;
+}
 
 }  // namespace
 
-VoiceRegistry::VoiceRegistry(WORD consolePushPort, ConsoleSessions& consoles)
-    : m_udp(consolePushPort), m_consoles(consoles) {
+VoiceRegistry::VoiceRegistry(WORD consolePushPort, ConsoleSessions& consoles, size_t addressBound)
+    : m_addressBound(addressBound), m_udp(consolePushPort), m_consoles(consoles), m_clients(addressBound) {
   AutoLock lock(m_voiceEndLock);
   m_voiceEnd.lastSeen = NowSeconds();
 }
@@ -34,9 +40,23 @@ void VoiceRegistry::doMonitorHello(INetModule* module, SOCKET connection, packag
   reply.WriteU32(GetVoiceEndIp());
 }
 
+// Consoles must log on, yet their set is kept within the seats' bound all the same: when it is
+// full, addresses that are no consoles any more leave first.
 void VoiceRegistry::AddMonitor(DWORD ip) {
-  AutoLock lock(m_monitorLock);
-  m_monitors.insert(ip);
+  const DWORD now = NowSeconds();
+  bool log = false;
+  {
+    AutoLock lock(m_monitorLock);
+    if (m_monitors.size() >= m_addressBound && !m_monitors.contains(ip))
+      std::erase_if(m_monitors, [&](DWORD monitor) { return !m_consoles.IsConsole(monitor, now); });
+    if (m_monitors.size() < m_addressBound || m_monitors.contains(ip))
+      m_monitors.insert(ip);
+    else
+      log = m_monitorsFullLog.Due(now);
+  }
+  if (log)
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::AddMonitor->%u consoles take the pushes: %s is not added",
+                static_cast<unsigned>(m_addressBound), dottedText(ip).c_str());
 }
 
 void VoiceRegistry::FanOutToMonitors(const BYTE* datagram, DWORD length) {
@@ -63,35 +83,47 @@ void VoiceRegistry::doClientHello(INetModule* module, SOCKET connection, package
   RegisterClient(name, socket, ip);
 }
 
-// A seat keeps the name of its first hello, so only that one is converted.
+// A seat keeps the name of its first hello, so only that one is cut and converted.
 void VoiceRegistry::RegisterClient(const char* name, SOCKET socket, DWORD ip) {
-  AutoLock lock(m_clientLock);
-  const auto [it, added] = m_clients.try_emplace(ip);
-  tagClientInfo& client = it->second;
-  if (added) {
-    AnsiToWide(name, client.host);
-    client.ip = ip;
+  bool log = false;
+  {
+    AutoLock lock(m_clientLock);
+    bool added = false;
+    if (SeatTable::Entry* entry = m_clients.FindOrAdd(ip, added)) {
+      tagClientInfo& client = entry->record;
+      if (added) {
+        AnsiToWide(RelayedName(name).c_str(), client.host);
+        client.ip = ip;
+      }
+      client.socket = socket;
+      client.lastSeen = NowSeconds();
+      client.connected = 1;
+      m_clients.Hold(*entry);
+      return;
+    }
+    log = m_clientsFullLog.Due(NowSeconds());
   }
-  client.socket = socket;
-  client.lastSeen = NowSeconds();
-  client.connected = 1;
+  if (log)
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doClientHello->%u seats are connected: %s is answered, not kept",
+                static_cast<unsigned>(m_addressBound), dottedText(ip).c_str());
 }
 
-tagClientInfo* VoiceRegistry::FindClient(DWORD ip) {
-  const auto it = m_clients.find(ip);
-  return it == m_clients.end() ? nullptr : &it->second;
-}
-
-tagClientInfo* VoiceRegistry::FindClientBySocket(SOCKET socket) {
-  for (auto& [ip, client] : m_clients)
-    if (client.socket == socket) return &client;
+VoiceRegistry::SeatTable::Entry* VoiceRegistry::FindClientBySocket(SOCKET socket) {
+  for (SeatTable::Entry& entry : m_clients)
+    if (entry.record.socket == socket) return &entry;
   return nullptr;
+}
+
+void VoiceRegistry::MarkGone(SeatTable::Entry& entry) {
+  entry.record.connected = 0;
+  entry.record.socket = INVALID_SOCKET;
+  m_clients.MarkNewest(entry);
 }
 
 SOCKET VoiceRegistry::ConnectedClientSocket(DWORD ip) {
   AutoLock lock(m_clientLock);
-  const tagClientInfo* client = FindClient(ip);
-  return client && client->connected ? client->socket : INVALID_SOCKET;
+  const SeatTable::Entry* entry = m_clients.Find(ip);
+  return entry && entry->record.connected ? entry->record.socket : INVALID_SOCKET;
 }
 
 void VoiceRegistry::CheckClientTimeouts() {
@@ -99,28 +131,25 @@ void VoiceRegistry::CheckClientTimeouts() {
   // Read once per pass: the seat map stays locked while it is walked.
   const bool debug = AfxGetConfigInt(L"config", L"debug", 0) != 0;
   AutoLock lock(m_clientLock);
-  for (auto& [ip, client] : m_clients) {
+  for (SeatTable::Entry& entry : m_clients) {
+    const tagClientInfo& client = entry.record;
     if (client.lastSeen + kSilenceSeconds >= now) continue;
-    client.connected = 0;
-    client.socket = INVALID_SOCKET;
-    if (debug) {
-      wchar_t dotted[20];
-      AfxIpToText(ip, dotted, 20);
-      AfxLogWrite(AfxGetProgramLog(), L"客户端[%s]断开...", dotted);
-    }
+    if (client.connected) MarkGone(entry);
+    if (debug)
+      AfxLogNoise(AfxGetProgramLog(), L"客户端[%s]断开...(%s)", dottedText(entry.ip()).c_str(), client.host.c_str());
   }
 }
 
+// The bound keeps the list within one reply.
 void VoiceRegistry::doQueryOfflineClients(package& reply) {
   std::vector<DWORD> gone;
   {
     AutoLock lock(m_clientLock);
-    for (const auto& [ip, client] : m_clients)
-      if (!client.connected) gone.push_back(ip);
+    gone.reserve(m_clients.Size());
+    for (const SeatTable::Entry& entry : m_clients)
+      if (!entry.record.connected) gone.push_back(entry.ip());
   }
-  // By the addresses' numbers, the lowest first when they do not all fit.
   std::sort(gone.begin(), gone.end());
-  if (gone.size() > kMaxOfflineAddresses) gone.resize(kMaxOfflineAddresses);
   reply.WriteU32(static_cast<DWORD>(gone.size()));
   for (const DWORD ip : gone) reply.WriteU32(ip);
 }
@@ -177,26 +206,26 @@ void VoiceRegistry::OnClose(INetModule* module, SOCKET connection) {
     AutoLock lock(m_voiceEndLock);
     const bool replaced = m_replacedVoiceEnds.erase(connection) != 0;
     if (!replaced && ((known && ip == m_voiceEnd.ip) || connection == m_voiceEnd.connection)) {
+      // Its connection is no more: a later registration has none to close, whatever takes its
+      // number next.
+      if (connection == m_voiceEnd.connection) m_voiceEnd.connection = INVALID_SOCKET;
+      if (m_voiceEnd.connected) AfxLogWrite(AfxGetProgramLog(), L"语音端主动退出...");
       m_voiceEnd.connected = 0;
-      AfxLogWrite(AfxGetProgramLog(), L"语音端主动退出...");
     }
   }
   {
     AutoLock lock(m_clientLock);
     // A seat is registered under its connection's address: one look-up, not a walk over every seat
     // under the lock, while thousands of seats leave at once.
-    tagClientInfo* client = known ? FindClient(ip) : FindClientBySocket(connection);
-    if (!client || client->socket != connection) return;
-    client->connected = 0;
-    client->socket = INVALID_SOCKET;
+    SeatTable::Entry* entry = known ? m_clients.Find(ip) : FindClientBySocket(connection);
+    if (!entry || entry->record.socket != connection) return;
+    MarkGone(*entry);
   }
-  if (known) {
-    wchar_t dotted[20];
-    AfxIpToText(ip, dotted, 20);
-    AfxLogWrite(AfxGetProgramLog(), L"客户端[%s:%u]主动退出...", dotted, static_cast<unsigned>(connection));
-  } else {
-    AfxLogWrite(AfxGetProgramLog(), L"客户端[%u]被服务端踢出...", static_cast<unsigned>(connection));
-  }
+  if (known)
+    AfxLogNoise(AfxGetProgramLog(), L"客户端[%s:%u]主动退出...", dottedText(ip).c_str(),
+                static_cast<unsigned>(connection));
+  else
+    AfxLogNoise(AfxGetProgramLog(), L"客户端[%u]被服务端踢出...", static_cast<unsigned>(connection));
 }
 
 void VoiceRegistry::Clear() {
@@ -205,7 +234,7 @@ void VoiceRegistry::Clear() {
     m_monitors.clear();
   }
   AutoLock lock(m_clientLock);
-  m_clients.clear();
+  m_clients.Clear();
 }
 
 }  // namespace merix

@@ -2,6 +2,7 @@
 
 #include <server/voice/voice_end_link.h>
 #include <server/voice/voice_json.h>
+#include <server/voice/relayed_texts.h>
 #include <server/voice/voice_registry.h>
 #include <server/voice/voice_settings_store.h>
 
@@ -10,7 +11,6 @@
 #include <net/package.h>
 #include <net/protocol/command_builders.h>
 #include <net/protocol/voice_commands.h>
-#include <net/text_cut.h>
 
 #include <string>
 
@@ -18,17 +18,9 @@ namespace merix {
 
 namespace {
 
-// What a seat or a console reads of a relayed message: the text and its writer's name, cut with a
-// mark, so that no peer can make the others show or speak an endless text.
-constexpr size_t kRelayedTextChars = 400, kRelayedNameChars = 64;
+std::string relayedTextOf(const Json::Value& body, const char* key) { return RelayedText(JsonText(body, key)); }
 
-std::string RelayedText(const Json::Value& body, const char* key) {
-  return CutAnsiWithMark(JsonText(body, key), kRelayedTextChars);
-}
-
-std::string RelayedName(const Json::Value& body, const char* key) {
-  return CutAnsiWithMark(JsonText(body, key), kRelayedNameChars);
-}
+std::string relayedNameOf(const Json::Value& body, const char* key) { return RelayedName(JsonText(body, key)); }
 
 // The leading decimal digits as an unsigned 32-bit number; 0 without digits.
 DWORD leadingAddress(const std::string& text) {
@@ -42,8 +34,9 @@ DWORD leadingAddress(const std::string& text) {
 
 }  // namespace
 
-VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd)
-    : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd) {}
+VoiceRelay::VoiceRelay(VoiceRegistry& registry, VoiceSettingsStore& settings, VoiceEndLink& voiceEnd,
+                       size_t addressBound)
+    : m_registry(registry), m_settings(settings), m_voiceEnd(voiceEnd), m_pace(addressBound) {}
 
 void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, package& request, package& reply) {
   // One time for the seat's answer and the push, even when a second ends in between.
@@ -56,17 +49,19 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
     // A seat is the address its connection comes from, whatever name it gives: the consoles key
     // their rows and address their replies by it, so nothing goes out without one.
     if (!module->GetConnInfo(connection, &socket, &ip) || ip == 0) {
-      AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
+      AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
                   static_cast<unsigned>(connection));
       return;
     }
     const bool isCall = request.Command() == CMD_CALLADMIN;
     std::string json;
     if (isCall)
-      json = BuildCallAdminJson(RelayedName(body, "host_name"), RelayedText(body, "txt"), now);
+      json = BuildCallAdminJson(relayedNameOf(body, "host_name"), relayedTextOf(body, "txt"), now);
     else
-      BuildChatMsgJson(RelayedName(body, "msg_host"), std::to_string(ip), static_cast<int>(now),
-                       RelayedText(body, "msg_txt"), json);
+      BuildChatMsgJson(relayedNameOf(body, "msg_host"), std::to_string(ip), static_cast<int>(now),
+                       relayedTextOf(body, "msg_txt"), json);
+    // Read in full before the pace counts it: a request that cannot be read is no call.
+    if (isCall ? !m_pace.CallGoesOut(ip, now, m_settings.SeatCallInterval()) : !m_pace.ChatGoesOut(ip, now)) return;
     const std::vector<BYTE> datagram = BuildTextPackage(request.Command(), 0, &ip, json);
     m_registry.FanOutToMonitors(datagram.data(), static_cast<DWORD>(datagram.size()));
 
@@ -74,12 +69,12 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
       const MonitorOptions settings = m_settings.CopySettings();
       if (settings.needcastip) {
         std::string job;
-        BuildCallAdminVoiceJson(RelayedText(body, "txt"), settings, RelayedName(body, "host_name"), job);
+        BuildCallAdminVoiceJson(relayedTextOf(body, "txt"), settings, relayedNameOf(body, "host_name"), job);
         m_voiceEnd.PushToVoiceEnd(job, CMD_CALLADMIN_VOICE);
       }
     }
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor catch(...)");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor catch(...)");
   }
 }
 
@@ -89,8 +84,8 @@ void VoiceRelay::doTransferClient(INetModule* module, package& request) {
   try {
     const Json::Value body = ReadJsonRequest(request);
     const std::string ipText = JsonText(body, "msg_ip");
-    const std::string host = RelayedName(body, "msg_host");
-    const std::string txt = RelayedText(body, "msg_txt");
+    const std::string host = relayedNameOf(body, "msg_host");
+    const std::string txt = relayedTextOf(body, "msg_txt");
     const SOCKET target = m_registry.ConnectedClientSocket(leadingAddress(ipText));
     if (target == INVALID_SOCKET) return;
     std::string json;
@@ -98,9 +93,9 @@ void VoiceRelay::doTransferClient(INetModule* module, package& request) {
     // The seat acknowledges with the console's sequence.
     const std::vector<BYTE> forward = BuildTextPackage(CMD_SENDMSG2CLIENT, request.Sequence(), nullptr, json);
     module->Send(target, forward.data(), static_cast<DWORD>(forward.size()));
-    AfxLogWrite(AfxGetProgramLog(), L"客户端转发套接字：%u", static_cast<unsigned>(target));
+    AfxLogNoise(AfxGetProgramLog(), L"客户端转发套接字：%u", static_cast<unsigned>(target));
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doTransferClient catch(...)");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferClient catch(...)");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <server/db/extrapp_db.h>
 #include <server/voice/voice_json.h>
+#include <server/voice/voice_limits.h>
 
 #include <merix/log.h>
 #include <net/json/json_body.h>
@@ -72,12 +73,18 @@ MonitorOptions VoiceSettingsStore::CopySettings() {
   return m_settings;
 }
 
+DWORD VoiceSettingsStore::SeatCallInterval() {
+  AutoLock lock(m_lock);
+  const int interval = m_settings.callinterval;
+  return interval < 1 || interval > kLongestCallInterval ? kDefaultCallInterval : static_cast<DWORD>(interval);
+}
+
 void VoiceSettingsStore::doSaveSysSet(package& request, package& reply) {
   MonitorOptions settings;
   try {
     settings = ParseSettingsJson(ReadJsonRequest(request));
   } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::doSaveSysSet catch(...)");
+    AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doSaveSysSet catch(...)");
     return;
   }
   // The console learns when the settings could not be stored.

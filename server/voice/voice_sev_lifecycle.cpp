@@ -1,10 +1,15 @@
 #include <server/voice/voice_sev.h>
 
+#include <server/voice/voice_limits.h>
+
 #include <net/protocol/ports.h>
 
+#include <merix/config.h>
 #include <merix/log.h>
 #include <win/error.h>
 #include <win/sync.h>
+
+#include <algorithm>
 
 namespace merix {
 
@@ -12,16 +17,23 @@ namespace {
 
 constexpr DWORD kPassMilliseconds = 5000;
 
+size_t configuredSeatRecords() {
+  const int configured = AfxGetConfigInt(L"config", L"maxseatrecords", static_cast<int>(kSeatRecords));
+  return std::clamp(static_cast<size_t>(std::max(configured, 0)), kFewestSeatRecords, kMostSeatRecords);
+}
+
 }  // namespace
 
-CVoiceSev::CVoiceSev(ConsoleSessions& consoles)
+CVoiceSev::CVoiceSev(ConsoleSessions& consoles) : CVoiceSev(consoles, configuredSeatRecords()) {}
+
+CVoiceSev::CVoiceSev(ConsoleSessions& consoles, size_t seatRecords)
     : m_gate(L"CVoiceSev", consoles),
-      m_registry(ConfiguredPort(ServicePort::MonitorPush), consoles),
+      m_registry(ConfiguredPort(ServicePort::MonitorPush), consoles, seatRecords),
       m_voiceEnd(m_registry, ConfiguredPort(ServicePort::VoiceEnd)),
       m_settings(m_db),
       m_timeCasts(m_db, m_settings, m_voiceEnd),
       m_casts(m_db, m_timeCasts),
-      m_relay(m_registry, m_settings, m_voiceEnd) {}
+      m_relay(m_registry, m_settings, m_voiceEnd, seatRecords) {}
 
 CVoiceSev::~CVoiceSev() { StopManager(); }
 

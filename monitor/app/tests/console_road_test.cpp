@@ -28,10 +28,10 @@ TEST_F(ConsoleRoad, ASeatsCallsAndChatReachTheDeskAndTheDesksReplyReachesTheSeat
   ASSERT_FALSE(seat.Ask(0xA013, "A01").empty());
   const std::string call = Ansi(L"{\"create_time\":1,\"host_name\":\"A01\",\"txt\":\"呼叫网管\"}");
   ASSERT_FALSE(seat.Ask(0xA00D, call).empty());
-  ASSERT_FALSE(seat.Ask(0xA00D, call).empty());
+  ASSERT_FALSE(seat.Ask(0xA00D, call).empty());  // within the call interval: answered, not relayed
   ASSERT_FALSE(seat.Ask(0xA012, "{\"msg_host\":\"A01\",\"msg_time\":1,\"msg_txt\":\"hello\"}").empty());
 
-  const std::string row = "row=A01号机|3|";
+  const std::string row = "row=A01号机|2|";
   ASSERT_TRUE(Eventually([&] {
     const std::string state = State();
     return state.find(row) != std::string::npos && state.find("|[hello]") != std::string::npos &&

@@ -17,4 +17,16 @@ constexpr size_t kTextVoiceFileLimit = 255;
 constexpr int kTimeRowsPerBroadcast = 100;
 constexpr int kTimeRowsInAll = 2000;
 
+// Seat addresses the service keeps (records, last calls, chat allowances): room for twice the
+// largest café by default ("maxseatrecords"), and at most what one reply listing the gone seats
+// carries.
+constexpr size_t kSeatRecords = 4096;
+constexpr size_t kFewestSeatRecords = 16;
+constexpr size_t kMostSeatRecords = 16373;
+
+// The call interval as the seats read the setting: a value below one second or above an hour
+// stands for the default.
+constexpr int kDefaultCallInterval = 30;
+constexpr int kLongestCallInterval = 3600;
+
 }  // namespace merix

@@ -1,5 +1,7 @@
 #pragma once
 #include <server/roles/console_sessions.h>
+#include <server/voice/address_table.h>
+#include <server/voice/once_a_minute.h>
 #include <server/voice/voice_records.h>
 
 #include <merix/netmodule.h>
@@ -9,7 +11,6 @@
 
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class package;
@@ -19,11 +20,13 @@ namespace merix {
 // Who the voice service talks to: the consoles that said hello (they get the pushes), the seats
 // by address, and the voice end. Three records, each with its own lock; no two are held at once,
 // and only the console set is held across a send (the fan-out, whose socket and the shared console
-// record lock themselves).
+// record lock themselves). The consoles and the seats are kept up to a bound of addresses each:
+// a seat that is gone makes room for a new address, the longest gone first; a connected seat
+// never does, so while every kept seat is connected a new address is answered but not kept.
 class VoiceRegistry {
  public:
   // Pushes to the consoles go to this UDP port, and only to addresses that are consoles still.
-  VoiceRegistry(WORD consolePushPort, ConsoleSessions& consoles);
+  VoiceRegistry(WORD consolePushPort, ConsoleSessions& consoles, size_t addressBound);
 
   // Consoles.
   void doMonitorHello(INetModule* module, SOCKET connection, package& reply);
@@ -60,24 +63,32 @@ class VoiceRegistry {
     DWORD lastSeen = 0;
   };
 
-  tagClientInfo* FindClient(DWORD ip) REQUIRES(m_clientLock);
-  tagClientInfo* FindClientBySocket(SOCKET socket) REQUIRES(m_clientLock);
+  using SeatTable = AddressTable<tagClientInfo>;
 
+  SeatTable::Entry* FindClientBySocket(SOCKET socket) REQUIRES(m_clientLock);
+  // Connected to gone: the record may be forgotten from now on, after those gone before it.
+  void MarkGone(SeatTable::Entry& entry) REQUIRES(m_clientLock);
+
+  const size_t m_addressBound;
   CUDPSocket m_udp;
   ConsoleSessions& m_consoles;
 
   CriticalSectionEx m_monitorLock;
   std::set<DWORD> m_monitors GUARDED_BY(m_monitorLock);
+  OnceAMinute m_monitorsFullLog GUARDED_BY(m_monitorLock);
 
   CriticalSectionEx m_clientLock;
   // Looked up on every hello of every seat: hashed, for thousands of seats, each record in its
-  // node so that a look-up reaches it without a further pointer.
-  std::unordered_map<DWORD, tagClientInfo> m_clients GUARDED_BY(m_clientLock);
+  // node so that a look-up reaches it without a further pointer. Gone seats are forgettable,
+  // connected ones held.
+  SeatTable m_clients GUARDED_BY(m_clientLock);
+  OnceAMinute m_clientsFullLog GUARDED_BY(m_clientLock);
 
   CriticalSectionEx m_voiceEndLock;
   VoiceEndRecord m_voiceEnd GUARDED_BY(m_voiceEndLock);
   // Connections a newer registration closed: their close must leave the newer one alone, even
-  // when both come from the same address.
+  // when both come from the same address. Only open connections are closed so: each leaves with
+  // its close.
   std::set<SOCKET> m_replacedVoiceEnds GUARDED_BY(m_voiceEndLock);
 };
 

@@ -23,6 +23,8 @@ class VoiceSettingsStore {
   // Applies the settings and, with save, stores them; false when storing failed.
   bool UpdateSysSet(const MonitorOptions& settings, bool save) EXCLUDES(m_lock);
   MonitorOptions CopySettings() EXCLUDES(m_lock);
+  // Seconds between two calls of a seat, read as the seats read it.
+  DWORD SeatCallInterval() EXCLUDES(m_lock);
 
   void doQuerySysSet(package& reply) EXCLUDES(m_lock);
   void doSaveSysSet(package& request, package& reply) EXCLUDES(m_lock);

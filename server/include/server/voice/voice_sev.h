@@ -27,6 +27,7 @@ namespace merix {
 class CVoiceSev : public INetCallback, public ThreadEx {
  public:
   // consoles: the record of logged-on consoles, shared with the cloud service that checks the logon.
+  // The seat addresses kept are those of "config"/"maxseatrecords".
   explicit CVoiceSev(ConsoleSessions& consoles);
   ~CVoiceSev() override;
 
@@ -50,6 +51,8 @@ class CVoiceSev : public INetCallback, public ThreadEx {
   DWORD OnRunThread() override;
 
  private:
+  CVoiceSev(ConsoleSessions& consoles, size_t seatRecords);
+
   using Handler = void (CVoiceSev::*)(INetModule*, SOCKET, package& request, package& reply);
   static Handler HandlerOf(DWORD command);
 
