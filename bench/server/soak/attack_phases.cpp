@@ -196,26 +196,52 @@ class LogEvent {
   int64_t m_begunAt = 0;
 };
 
+// What the honest peers meet while an attack runs.
 struct Probes {
   explicit Probes(SoakRig& rig)
       : seat([&rig] { return BootSeat(NextBootAddress(), rig.voicePort, kProbeLimitMs); }),
         logon([&rig] { return rig.desk.LogOnOnce(kProbeLimitMs); }),
         evasion([&rig] { return rig.desk.ListsEvasionOf(loopback::Loopback(kSeatA03.address)) == true; },
                 kEvasionLookEveryMs) {}
-  void Stop() {
-    seat.Stop();
-    logon.Stop();
-    evasion.Stop();
-  }
   RepeatedProbe seat, logon, evasion;
+};
+
+// What the café's stand-ins have counted so far.
+struct Counters {
+  long passwordChecks, deskLogons, callPushes, chatPushes, voiceEndJobs;
+
+  static Counters Now(SoakRig& rig) {
+    return {rig.cafe.PasswordChecks(), rig.desk.LogonsSent(), rig.desk.Pushes(CMD_CALLADMIN),
+            rig.desk.Pushes(CMD_SENDMSG2MONITOR), rig.cafe.VoiceEndJobs()};
+  }
+  Counters operator-(const Counters& before) const {
+    return {passwordChecks - before.passwordChecks, deskLogons - before.deskLogons, callPushes - before.callPushes,
+            chatPushes - before.chatPushes, voiceEndJobs - before.voiceEndJobs};
+  }
+};
+
+// The figures of one phase.
+struct PhaseRun {
+  double seconds = 0;
+  bool hubGone = false;
+  bool capped = false;  // stopped at the memory cap
+  std::vector<AttackTally> tallies;
+  long beforeKib = 0, peakKib = 0, afterKib = 0;
+  int peakDescriptors = 0;
+  CpuUse cpu;
+  ProbeResult seat, logon, evasion;
+  long calls = 0, chats = 0;  // the calling seat's
+  Counters counted{};
+  std::optional<DWORD> gone;  // seats the console's list names
+  double goneMs = 0;
 };
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-void PrintWait(const char* who, const RepeatedProbe& probe) {
-  const bool met = probe.Failed() == 0 && probe.LongestMs() <= kMostWaitMs;
-  std::printf("   %-14s longest wait %.3f s, %d of %d tries failed   goal %.0f s: %s\n", who, probe.LongestMs() / 1000,
-              probe.Failed(), probe.Tries(), kMostWaitMs / 1000, Verdict(met));
+void PrintWait(const char* who, const ProbeResult& probe) {
+  const bool met = probe.failed == 0 && probe.longestMs <= kMostWaitMs;
+  std::printf("   %-14s longest wait %.3f s, %d of %d tries failed   goal %.0f s: %s\n", who, probe.longestMs / 1000,
+              probe.failed, probe.tries, kMostWaitMs / 1000, Verdict(met));
 }
 
 void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {
@@ -261,19 +287,17 @@ void RunOnEcho(SoakRig& rig, std::vector<AttackJob> jobs, int seconds) {
               before / 1024.0);
 }
 
-void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, int seconds) {
-  const std::vector<AttackJob> jobs = JobsOf(phase, block, rig);
-  const long beforeKib = hub.ResidentKib();
+// Runs the attack for its time, or until the hub is gone or over the memory cap (or, for a sweep
+// alone, until the sweep is done); with a log event, until its line is found or had its time.
+PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, const std::vector<AttackJob>& jobs,
+                        int block, int seconds, LogEvent* event) {
+  PhaseRun run;
+  run.beforeKib = hub.ResidentKib();
   const int descriptorsBefore = hub.OpenDescriptors();
-  const long checksBefore = rig.cafe.PasswordChecks(), deskLogonsBefore = rig.desk.LogonsSent();
-  const long callsBefore = rig.desk.Pushes(CMD_CALLADMIN), chatsBefore = rig.desk.Pushes(CMD_SENDMSG2MONITOR);
-  const long jobsBefore = rig.cafe.VoiceEndJobs();
-  std::unique_ptr<LogEvent> event;
-  if (phase.extras & kLogEvent) event = std::make_unique<LogEvent>(rig, *phase.evasionSeat);
+  const Counters before = Counters::Now(rig);
   if (phase.extras & kCalls) rig.desk.TakeCalls();
-
   const CpuWindow cpu(hub.Pid());
-  ResourceWatch memory(hub.Pid(), beforeKib + rig.options.memoryCapMib * 1024L);
+  ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L);
   Probes probes(rig);
   std::unique_ptr<CallingSeat> caller;
   // The caller's address is the seat's too, beside those whose places the other attacks take.
@@ -282,66 +306,87 @@ void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, 
   if (!jobs.empty()) rig.attackers.Start(jobs);
   const bool sweepOnly = !jobs.empty() && std::all_of(jobs.begin(), jobs.end(),
                                                       [](const AttackJob& job) { return TraitsOf(job.kind).sweeps; });
-  const int64_t start = MonotonicMicros();
-  double elapsed = 0;
-  bool hubGone = false, capped = false;
-  for (;; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
-    elapsed = (MonotonicMicros() - start) / 1e6;
-    if ((hubGone = !hub.Alive()) || (capped = memory.Capped())) break;
+  for (const int64_t start = MonotonicMicros();; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+    run.seconds = (MonotonicMicros() - start) / 1e6;
+    if ((run.hubGone = !hub.Alive()) || (run.capped = memory.Capped())) break;
     if (sweepOnly && rig.attackers.SweepsDone()) break;
-    if (event && !event->Begun() && elapsed >= seconds / 3.0) event->Begin();
-    if (elapsed >= seconds && (!event || event->Over())) break;
+    if (event && !event->Begun() && run.seconds >= seconds / 3.0) event->Begin();
+    if (run.seconds >= seconds && (!event || event->Over())) break;
   }
-  const CpuUse used = cpu.Close();
-  const std::vector<AttackTally> tallies = jobs.empty() ? std::vector<AttackTally>() : rig.attackers.Stop();
-  const long calls = caller ? caller->Calls() : 0, chats = caller ? caller->Chats() : 0;
-  caller.reset();
-  probes.Stop();
+  run.cpu = cpu.Close();
+  if (!jobs.empty()) run.tallies = rig.attackers.Stop();
+  if (caller) {
+    run.calls = caller->Calls();
+    run.chats = caller->Chats();
+    caller.reset();
+  }
+  run.seat = probes.seat.Stop();
+  run.logon = probes.logon.Stop();
+  run.evasion = probes.evasion.Stop();
   memory.Stop();
-  const long checks = rig.cafe.PasswordChecks() - checksBefore - (rig.desk.LogonsSent() - deskLogonsBefore);
-  std::optional<DWORD> gone;
-  double goneMs = 0;
-  if ((phase.extras & kGoneList) && !hubGone) {
+  run.peakKib = memory.PeakKib();
+  run.peakDescriptors = memory.PeakDescriptors();
+  run.counted = Counters::Now(rig) - before;
+  if ((phase.extras & kGoneList) && !run.hubGone) {
     const int64_t asked = MonotonicMicros();
-    gone = rig.desk.GoneSeats(kProbeLimitMs);
-    goneMs = (MonotonicMicros() - asked) / 1e3;
+    run.gone = rig.desk.GoneSeats(kProbeLimitMs);
+    run.goneMs = (MonotonicMicros() - asked) / 1e3;
   }
-  if (!hubGone) Settle(hub, descriptorsBefore);
-  const long afterKib = hub.ResidentKib();
+  if (!run.hubGone) Settle(hub, descriptorsBefore);
+  run.afterKib = hub.ResidentKib();
+  return run;
+}
 
-  std::printf("   ran %.1f s%s\n", elapsed,
-              hubGone  ? ": HUB GONE"
-              : capped ? ", stopped at the bench's memory cap (--memory-cap-mib)"
-                       : "");
-  PrintTallies(jobs, tallies);
-  const double peakMib = (memory.PeakKib() - beforeKib) / 1024.0;
+void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<AttackJob>& jobs) {
+  std::printf("   ran %.1f s%s\n", run.seconds,
+              run.hubGone  ? ": HUB GONE"
+              : run.capped ? ", stopped at the bench's memory cap (--memory-cap-mib)"
+                           : "");
+  PrintTallies(jobs, run.tallies);
+  const double peakMib = (run.peakKib - run.beforeKib) / 1024.0;
+  char after[64] = "the hub is gone";
+  if (!run.hubGone)
+    std::snprintf(after, sizeof after, "+%.1f MiB once the attack was over", (run.afterKib - run.beforeKib) / 1024.0);
   std::printf(
-      "   hub memory     +%.1f MiB at the peak over %.1f MiB before, +%.1f MiB %s; %d descriptors at the peak"
+      "   hub memory     +%.1f MiB at the peak over %.1f MiB before, %s; %d descriptors at the peak"
       "   goal +%.0f MiB: %s\n",
-      peakMib, beforeKib / 1024.0, (afterKib - beforeKib) / 1024.0, hubGone ? "(gone)" : "once the attack was over",
-      memory.PeakDescriptors(), kMostMemoryMib, Verdict(!hubGone && !capped && peakMib <= kMostMemoryMib));
-  std::printf("   hub cpu        %.2f cores in all, the busiest thread %.2f (%s)   goal %.0f core for the seat: %s\n",
-              used.cores, used.busiestCores, used.busiestName.c_str(), kMostCores, Verdict(used.cores <= kMostCores));
-  PrintWait("booting seat", probes.seat);
-  PrintWait("console logon", probes.logon);
-  std::printf("   evasion of A03 listed in %d of %d looks\n", probes.evasion.Tries() - probes.evasion.Failed(),
-              probes.evasion.Tries());
+      peakMib, run.beforeKib / 1024.0, after, run.peakDescriptors, kMostMemoryMib,
+      Verdict(!run.hubGone && !run.capped && peakMib <= kMostMemoryMib));
+  if (run.hubGone)
+    std::printf("   hub cpu        not known, the hub is gone   goal %.0f core for the seat: %s\n", kMostCores,
+                Verdict(false));
+  else
+    std::printf("   hub cpu        %.2f cores in all, the busiest thread %.2f (%s)   goal %.0f core for the seat: %s\n",
+                run.cpu.cores, run.cpu.busiestCores, run.cpu.busiestName.c_str(), kMostCores,
+                Verdict(run.cpu.cores <= kMostCores));
+  PrintWait("booting seat", run.seat);
+  PrintWait("console logon", run.logon);
+  std::printf("   evasion of A03 listed in %d of %d looks\n", run.evasion.tries - run.evasion.failed,
+              run.evasion.tries);
   if (phase.extras & kCalls)
     std::printf(
         "   calls          %ld sent, %ld pushed to the console, %ld jobs at the voice end; chats %ld sent, "
         "%ld pushed (the seat's own client calls once a call interval, 30 s)\n",
-        calls, rig.desk.Pushes(CMD_CALLADMIN) - callsBefore, rig.cafe.VoiceEndJobs() - jobsBefore, chats,
-        rig.desk.Pushes(CMD_SENDMSG2MONITOR) - chatsBefore);
-  if ((phase.extras & kGoneList) && gone)
-    std::printf("   seats gone     the console's list came in %.1f ms, naming %u seats\n", goneMs,
-                static_cast<unsigned>(*gone));
+        run.calls, run.counted.callPushes, run.counted.voiceEndJobs, run.chats, run.counted.chatPushes);
+  if ((phase.extras & kGoneList) && run.gone)
+    std::printf("   seats gone     the console's list came in %.1f ms, naming %u seats\n", run.goneMs,
+                static_cast<unsigned>(*run.gone));
   else if (phase.extras & kGoneList)
     std::printf("   seats gone     the console's list did not come\n");
   if (phase.extras & kPasswordChecks) {
-    const double perMinute = checks * 60.0 / std::max(elapsed, 1.0);
+    // The console's own logons are checks too, of a known address.
+    const long checks = run.counted.passwordChecks - run.counted.deskLogons;
+    const double perMinute = checks * 60.0 / std::max(run.seconds, 1.0);
     std::printf("   password checks from unknown addresses: %ld, %.0f a minute   goal %.0f: %s\n", checks, perMinute,
                 kMostChecksPerMinute, Verdict(perMinute <= kMostChecksPerMinute));
   }
+}
+
+void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, int seconds) {
+  const std::vector<AttackJob> jobs = JobsOf(phase, block, rig);
+  std::unique_ptr<LogEvent> event;
+  if (phase.extras & kLogEvent) event = std::make_unique<LogEvent>(rig, *phase.evasionSeat);
+  Print(AttackAndWatch(rig, hub, phase, jobs, block, seconds, event.get()), phase, jobs);
   if (event) event->Print();
   if (phase.extras & kEchoToo) RunOnEcho(rig, jobs, seconds);
 }

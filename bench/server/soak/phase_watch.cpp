@@ -62,7 +62,8 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
         }
       }) {}
 
-void RepeatedProbe::Stop() {
+ProbeResult RepeatedProbe::Stop() {
   m_done = true;
   if (m_thread.joinable()) m_thread.join();
+  return {m_tries, m_failed, m_longestMicros / 1000.0};
 }

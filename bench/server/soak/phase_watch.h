@@ -55,8 +55,14 @@ class CpuWindow {
   const std::map<pid_t, ThreadCpu> m_threads;
 };
 
-// An honest peer's attempt, tried every 200 ms on a thread of its own until stopped: how long the
-// longest took, and how many did not get what they asked for.
+// How an honest peer fared: its tries, those that did not get what they asked for, the longest.
+struct ProbeResult {
+  int tries = 0;
+  int failed = 0;
+  double longestMs = 0;
+};
+
+// An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
 class RepeatedProbe {
  public:
   using Attempt = std::function<bool()>;
@@ -65,10 +71,8 @@ class RepeatedProbe {
   RepeatedProbe(const RepeatedProbe&) = delete;
   RepeatedProbe& operator=(const RepeatedProbe&) = delete;
 
-  void Stop();
-  int Tries() const { return m_tries; }
-  int Failed() const { return m_failed; }
-  double LongestMs() const { return m_longestMicros / 1000.0; }
+  // Stops, once the attempt under way is over.
+  ProbeResult Stop();
 
  private:
   std::atomic<bool> m_done{false};
