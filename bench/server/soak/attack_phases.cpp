@@ -208,14 +208,14 @@ struct Probes {
 
 // What the café's stand-ins have counted so far.
 struct Counters {
-  long passwordChecks, deskLogons, callPushes, chatPushes, voiceEndJobs;
+  long passwordChecks, deskChecks, callPushes, chatPushes, voiceEndJobs;
 
   static Counters Now(SoakRig& rig) {
-    return {rig.cafe.PasswordChecks(), rig.desk.LogonsSent(), rig.desk.Pushes(CMD_CALLADMIN),
+    return {rig.cafe.PasswordChecks(), rig.desk.PasswordChecks(), rig.desk.Pushes(CMD_CALLADMIN),
             rig.desk.Pushes(CMD_SENDMSG2MONITOR), rig.cafe.VoiceEndJobs()};
   }
   Counters operator-(const Counters& before) const {
-    return {passwordChecks - before.passwordChecks, deskLogons - before.deskLogons, callPushes - before.callPushes,
+    return {passwordChecks - before.passwordChecks, deskChecks - before.deskChecks, callPushes - before.callPushes,
             chatPushes - before.chatPushes, voiceEndJobs - before.voiceEndJobs};
   }
 };
@@ -375,7 +375,7 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
     std::printf("   seats gone     the console's list did not come\n");
   if (phase.extras & kPasswordChecks) {
     // The console's own logons are checks too, of a known address.
-    const long checks = run.counted.passwordChecks - run.counted.deskLogons;
+    const long checks = run.counted.passwordChecks - run.counted.deskChecks;
     const double perMinute = checks * 60.0 / std::max(run.seconds, 1.0);
     std::printf("   password checks from unknown addresses: %ld, %.0f a minute   goal %.0f: %s\n", checks, perMinute,
                 kMostChecksPerMinute, Verdict(perMinute <= kMostChecksPerMinute));

@@ -14,10 +14,6 @@ namespace {
 constexpr const char* kConsoleAddress = "127.0.0.2";
 constexpr int kLinkLimitMs = 5000;
 
-bool LogonTaken(const loopback::Bytes& reply) {
-  return reply.size() > PACKAGE_HEADER_SIZE && loopback::U32At(reply, 20) == 0 && reply[PACKAGE_HEADER_SIZE] == 1;
-}
-
 bool StatusOk(const loopback::Bytes& reply) {
   return reply.size() >= PACKAGE_HEADER_SIZE && loopback::U32At(reply, 20) == 0;
 }
@@ -52,15 +48,19 @@ bool FrontDesk::LogOn() {
 }
 
 bool FrontDesk::LogOnKeptLink() {
-  ++m_logons;
   m_link = std::make_unique<ProbeLink>(kConsoleAddress, m_cloudPort, kLinkLimitMs);
-  return LogonTaken(m_link->Exchange(LogonRequest(m_passwordNumber)));
+  return Taken(m_link->Exchange(LogonRequest(m_passwordNumber)));
+}
+
+bool FrontDesk::Taken(const loopback::Bytes& reply) {
+  const bool taken = StatusOk(reply) && reply.size() > PACKAGE_HEADER_SIZE && reply[PACKAGE_HEADER_SIZE] == 1;
+  if (taken || (!reply.empty() && !StatusOk(reply))) ++m_checks;
+  return taken;
 }
 
 bool FrontDesk::LogOnOnce(int limitMs) {
-  ++m_logons;
   ProbeLink link(kConsoleAddress, m_cloudPort, limitMs);
-  return LogonTaken(link.Exchange(LogonRequest(m_passwordNumber)));
+  return Taken(link.Exchange(LogonRequest(m_passwordNumber)));
 }
 
 bool FrontDesk::TakeCalls() {

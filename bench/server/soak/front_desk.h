@@ -37,11 +37,14 @@ class FrontDesk {
   std::optional<DWORD> GoneSeats(int limitMs);
   // Pushes of one command (a call, a chat) received so far.
   long Pushes(DWORD command) const;
-  // Logons sent so far, each a check of the password.
-  long LogonsSent() const { return m_logons; }
+  // The checks of its password its logons have caused so far: those taken, and those the service
+  // answered with a failure of its own (a logon refused unchecked, or not answered, is none).
+  long PasswordChecks() const { return m_checks; }
 
  private:
   bool LogOnKeptLink();  // m_linkMutex held
+  // True when the reply takes the logon; counts the check it tells of.
+  bool Taken(const loopback::Bytes& reply);
   loopback::Bytes AskKeptLink(const loopback::Bytes& request);
 
   const DWORD m_passwordNumber;
@@ -49,7 +52,7 @@ class FrontDesk {
   std::mutex m_linkMutex;
   std::unique_ptr<ProbeLink> m_link;  // guarded by m_linkMutex
   loopback::UdpListener m_pushes;
-  std::atomic<long> m_calls{0}, m_chats{0}, m_logons{0};
+  std::atomic<long> m_calls{0}, m_chats{0}, m_checks{0};
   std::atomic<bool> m_done{false};
   std::thread m_listener;
 };
