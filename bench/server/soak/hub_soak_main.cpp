@@ -1,37 +1,34 @@
-// Soak: what hostile peers on the café network can make the real hub hold. Silent peers each
-// announce a 1 MiB package and send nothing more, while a storm of connects and disconnects
-// runs; an honest seat measures its round trip before and during the attack. Prints the hub's
-// resident memory and open descriptors against the idle hub, and the seat's round trips beside
-// those of the same seat and attack against a minimal epoll echo server with as many threads as
-// the hub's server module. The hub and the echo server take turns over a few rounds, their order
-// drawn anew each round, so that what else the machine runs falls on both alike. Last, one address
-// opens a flood of silent connections: what the hub holds of them, and how soon a new seat is
-// answered.
+// Soak: what hostile peers on the café network can make the real hub (sorvanehub with its plug-in)
+// hold. First silent 1 MiB announcers beside a storm of connects, and one address's flood of
+// silent connections (churn_phases.h); then the attacks of one seat that gives itself many
+// addresses of the café's subnet, one phase per attack and then all at once (attack_phases.h),
+// each printed with the hub's memory, CPU and honest peers' waits beside their goals. The café
+// around the hub is made of stand-ins (soak_cafe.h, front_desk.h); the attackers are worker
+// processes of their own (attacker_pool.h). Every child ends with the bench.
 //
-//   bench_hub_soak [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
+//   bench_hub_soak [--phase NAME[,NAME...]|all] [--seconds S] [--addresses N] [--per-address N]
+//                  [--hellos N] [--update-mib N] [--memory-cap-mib N] [--workers N]
+//                  [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
+// Phases: churn, one-address, then the attack phases listed by AttackPhaseNames().
+#include "attack_phases.h"
+#include "attacker_pool.h"
+#include "churn_phases.h"
 #include "echo_child.h"
-#include "interleave.h"
+#include "front_desk.h"
 #include "hub_child.h"
-#include "latency.h"
+#include "interleave.h"
 #include "loopback_requests.h"
+#include "soak_cafe.h"
+#include "soak_options.h"
 
 #include <merix/config.h>
-#include <merix/package_header.h>
-#include <net/package.h>
-#include <net/protocol/voice_commands.h>
+#include <net/testing/sockets.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,280 +36,102 @@
 
 namespace {
 
-struct Options {
-  int silent = 2000;
-  int churn = 10000;
-  int samples = 30000;  // honest round trips per phase: enough for a steady 99th percentile
-  int flood = 12000;    // silent connections from one address: the service's whole default limit
-  int rounds = 3;       // the samples and the churn are shared out over them
-};
+constexpr int kEvasionStepSeconds = 8;
+constexpr int kMostEvasionSeconds = 600;
 
-Options parse(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string name = argv[i];
-    const int value = std::max(1, std::atoi(argv[i + 1]));
-    if (name == "--silent") options.silent = std::min(value, 15000);
-    if (name == "--churn") options.churn = std::min(value, 100000);
-    if (name == "--samples") options.samples = std::min(value, 100000);
-    if (name == "--flood") options.flood = std::min(value, 20000);
-    if (name == "--rounds") options.rounds = std::min(value, 20);
-  }
-  return options;
+// A file of the given size in the update folder of the console's updates.
+void MakeUpdateFile(const std::string& folder, int mib) {
+  const std::filesystem::path updates = std::filesystem::path(folder) / "tolvane_update" / "monitor";
+  std::filesystem::create_directories(updates);
+  std::ofstream file(updates / "tolvanemonitor_update.bin", std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  std::mt19937 bytes(7);
+  for (char& byte : chunk) byte = static_cast<char>(bytes());
+  for (int i = 0; i < mib; ++i) file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
 
-// Peers spread over 127.0.x.y so that no source address runs out of ports.
-std::string PeerAddress(int group, int i) {
-  return "127." + std::to_string(10 + group) + "." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250 + 1);
+// Lets hub time pass until A03's evasion has lasted the evasion time and is listed, so that a
+// phase can tell whether it stays listed; the hub seconds it took, or -1.
+int AgeEvasion(SoakCafe& cafe, FrontDesk& desk) {
+  for (int passed = 0; passed <= kMostEvasionSeconds; passed += kEvasionStepSeconds) {
+    if (desk.ListsEvasionOf(loopback::Loopback(kSeatA03.address)) == true) return passed;
+    cafe.PassHubSeconds(kEvasionStepSeconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the hub's passes follow its clock
+  }
+  return -1;
 }
 
-int ConnectFrom(const std::string& from, WORD port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
-  const timeval limit{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
-      connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-    close(fd);
-    return -1;
+bool LogOnAtStart(FrontDesk& desk) {
+  for (int i = 0; i < 50; ++i) {
+    if (desk.LogOn()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the hub's link to the database comes up
   }
-  return fd;
+  return false;
 }
 
-// A seat asking for its settings over one link, one request at a time.
-class HonestSeat {
- public:
-  explicit HonestSeat(WORD port) : m_fd(ConnectFrom("127.0.0.4", port)) {
-    const int on = 1;
-    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    package p;
-    p.Init(m_request, sizeof m_request, CMD_QUERY_CLIENTSET, 1);
-    m_length = p.Length();
+// A fresh hub in the bench's program folder, once it serves: the console has logged on and takes
+// the calls, and A03's evasion is listed. Nothing when it did not come up.
+std::unique_ptr<HubChild> StartHub(const std::string& folder, WORD voicePort, SoakCafe& cafe, FrontDesk& desk) {
+  auto hub = std::make_unique<HubChild>(folder, HubProgramBesideThis());
+  if (!WaitForVoiceService(voicePort) || !LogOnAtStart(desk) || !desk.TakeCalls()) {
+    std::printf("   the hub did not come up, or the console could not log on\n");
+    return nullptr;
   }
-  ~HonestSeat() { close(m_fd); }
-  bool connected() const { return m_fd >= 0; }
-
-  // count round trips, or fewer when the link fails.
-  void Measure(int count, LatencySamples& samples) {
-    for (int i = 0; i < count; ++i) {
-      const int64_t sent = MonotonicMicros();
-      if (send(m_fd, m_request, m_length, MSG_NOSIGNAL) != static_cast<ssize_t>(m_length) || !ReceiveOne()) return;
-      samples.Add(MonotonicMicros() - sent);
-    }
-  }
-
- private:
-  bool ReceiveOne() {
-    BYTE header[PACKAGE_HEADER_SIZE];
-    if (recv(m_fd, header, sizeof header, MSG_WAITALL) != static_cast<ssize_t>(sizeof header)) return false;
-    std::vector<BYTE> rest(PackageLength(header) - PACKAGE_HEADER_SIZE);
-    return rest.empty() || recv(m_fd, rest.data(), rest.size(), MSG_WAITALL) == static_cast<ssize_t>(rest.size());
-  }
-
-  int m_fd;
-  BYTE m_request[PACKAGE_HEADER_SIZE + 8];
-  DWORD m_length = 0;
-};
-
-// The hub's highest resident memory and descriptor count while it runs.
-class PeakWatch {
- public:
-  explicit PeakWatch(const HubChild& hub)
-      : m_thread([this, &hub] {
-          while (!m_done) {
-            m_rss = std::max(m_rss.load(), hub.ResidentKib());
-            m_fds = std::max(m_fds.load(), hub.OpenDescriptors());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-        }) {}
-  ~PeakWatch() { Stop(); }
-  void Stop() {
-    m_done = true;
-    if (m_thread.joinable()) m_thread.join();
-  }
-  long rss() const { return m_rss; }
-  int fds() const { return m_fds; }
-
- private:
-  std::atomic<bool> m_done{false};
-  std::atomic<long> m_rss{0};
-  std::atomic<int> m_fds{0};
-  std::thread m_thread;
-};
-
-void PrintRoundTrip(const char* server, const char* phase, LatencySamples& samples) {
-  std::printf("%-4s seat %-16s round trip p50 %.3f ms  p99 %.3f ms  (%zu samples)\n", server, phase,
-              samples.PercentileMs(0.50), samples.PercentileMs(0.99), samples.Count());
-}
-
-double Ratio(LatencySamples& attacked, LatencySamples& quiet) {
-  const double base = quiet.PercentileMs(0.99);
-  return base > 0 ? attacked.PercentileMs(0.99) / base : 0;
-}
-
-// The attack on one server: silent peers, then a storm of connects and disconnects that goes on
-// (at least `churn` of them) for as long as the honest seat measures its round trips.
-struct Attack {
-  std::vector<int> silent;
-  int churned = 0;
-  double churnSeconds = 0;
-};
-
-Attack RunAttack(WORD port, const Options& options, HonestSeat& seat, LatencySamples& attacked) {
-  Attack attack;
-  // Silent peers: a header announcing the largest package, then nothing.
-  std::vector<BYTE> header(PACKAGE_HEADER_SIZE, 0);
-  std::memcpy(header.data(), &PACKAGE_MAGIC, 4);
-  std::memcpy(header.data() + 4, &PACKAGE_MAX_LENGTH, 4);
-  for (int i = 0; i < options.silent; ++i) {
-    const int fd = ConnectFrom(PeerAddress(0, i), port);
-    if (fd < 0) continue;
-    send(fd, header.data(), header.size(), MSG_NOSIGNAL);
-    attack.silent.push_back(fd);
-  }
-  std::atomic<bool> measured{false};
-  std::atomic<int> churned{0};
-  const int64_t churnStart = MonotonicMicros();
-  std::thread storm([&] {
-    for (int i = 0; i < options.churn || !measured; ++i) {
-      const int fd = ConnectFrom(PeerAddress(1, i % 50000), port);
-      if (fd < 0) continue;
-      close(fd);
-      ++churned;
-    }
-  });
-  seat.Measure(options.samples, attacked);
-  measured = true;
-  storm.join();
-  attack.churned = churned;
-  attack.churnSeconds = (MonotonicMicros() - churnStart) / 1e6;
-  return attack;
-}
-
-void CloseAll(const std::vector<int>& fds) {
-  for (int fd : fds) close(fd);
-}
-
-// One address opens count silent connections; then a new seat on another address asks once.
-struct Flood {
-  size_t connected = 0;
-  int heldDescriptors = 0;  // the hub's, over idle, once the seat is answered
-  double newSeatMs = -1;    // connect and one round trip; -1 when not answered
-};
-
-Flood RunFlood(WORD port, int count, const HubChild& hub, int idleFds) {
-  Flood flood;
-  std::vector<int> fds;
-  for (int i = 0; i < count; ++i) {
-    const int fd = ConnectFrom("127.0.0.6", port);
-    if (fd >= 0) fds.push_back(fd);
-  }
-  flood.connected = fds.size();
-  const int64_t start = MonotonicMicros();
-  {
-    HonestSeat seat(port);
-    LatencySamples once;
-    if (seat.connected()) seat.Measure(1, once);
-    if (once.Count() == 1) flood.newSeatMs = (MonotonicMicros() - start) / 1e3;
-    // Accepts go in order: with the seat answered, every connection of the flood was taken or refused.
-    flood.heldDescriptors = hub.OpenDescriptors() - idleFds;
-  }
-  CloseAll(fds);
-  return flood;
+  const int evasionAge = AgeEvasion(cafe, desk);
+  std::printf("   a fresh hub: %.1f MiB resident; A03's evasion %s once its clock moved %d s\n",
+              hub->ResidentKib() / 1024.0, evasionAge >= 0 ? "listed" : "NOT listed",
+              evasionAge >= 0 ? evasionAge : kMostEvasionSeconds);
+  return hub;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = parse(argc, argv);
+  const SoakOptions options = ParseSoakOptions(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const long descriptors = RaiseDescriptorLimit();
-  EchoChild echo;  // forks: before any thread
-  if (descriptors < options.silent + 200 || echo.Port() == 0) {
-    std::fprintf(stderr, "%ld descriptors allowed for %d silent peers, echo server port %u\n", descriptors,
-                 options.silent, echo.Port());
+  // Both fork: before any thread.
+  EchoChild echo;
+  const long attackConnections = MostAttackConnections(options);
+  const long perWorker = std::max(1000L, descriptors - 200);
+  const int workers = std::max<int>(options.workers, static_cast<int>((attackConnections + perWorker - 1) / perWorker));
+  AttackerPool attackers(workers);
+  if (echo.Port() == 0 || attackers.Workers() < workers) {
+    std::fprintf(stderr, "the echo server or the attacking processes did not start\n");
     return 1;
   }
+
   const std::string folder = MakeProgramFolder("tolvane-soak");
-  const WORD port = loopback::FreePort();
+  const WORD voicePort = loopback::FreePort(), cloudPort = loopback::FreePort();
   AfxSetConfigString(L"config", L"serverip", L"127.0.0.1");
-  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(port).c_str());
-  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(loopback::FreePort()).c_str());
-
-  HubChild hub(folder, HubProgramBesideThis());
-  if (!WaitForVoiceService(port)) {
-    std::fprintf(stderr, "the hub did not come up\n");
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(voicePort).c_str());
+  AfxSetConfigString(L"config", L"cloudport", std::to_wstring(cloudPort).c_str());
+  SoakCafe cafe(folder);
+  FrontDesk desk(cafe.PasswordNumber());
+  AfxSetConfigString(L"config", L"monitorport", std::to_wstring(desk.PushPort()).c_str());
+  if (!cafe.Start()) {
+    std::fprintf(stderr, "the stand-ins of the café did not start\n");
     return 1;
   }
+  if (options.Wants("update-list") || options.Wants("together")) MakeUpdateFile(folder, options.updateMib);
 
+  desk.Serve(voicePort, cloudPort);
+  cafe.Meet(voicePort, cloudPort);
   std::printf("load average at the start: %s\n", LoadAverage().c_str());
-  std::mt19937 order(std::random_device{}());
-  Options round = options;
-  round.samples = std::max(1, options.samples / options.rounds);
-  round.churn = std::max(1, options.churn / options.rounds);
-  HonestSeat echoSeat(echo.Port()), seat(port);
-  LatencySamples echoQuiet, echoAttacked, quiet, attacked;
-  for (int r = 0; r < options.rounds; ++r)
-    InTurn(
-        order, [&] { seat.Measure(round.samples, quiet); }, [&] { echoSeat.Measure(round.samples, echoQuiet); });
-  const long idleRss = hub.ResidentKib();
-  const int idleFds = hub.OpenDescriptors();
+  std::printf("%d addresses x %d connections, %d attacking processes, %ld descriptors a process\n", options.addresses,
+              options.perAddress, attackers.Workers(), descriptors);
+  const auto startHub = [&] { return StartHub(folder, voicePort, cafe, desk); };
+  if (options.Wants("churn") || options.Wants("one-address")) {
+    std::printf("\n== the hub of churn and one-address\n");
+    if (const std::unique_ptr<HubChild> hub = startHub()) {
+      if (options.Wants("churn")) RunChurnPhase(options, *hub, voicePort, echo.Port(), descriptors);
+      if (options.Wants("one-address") && hub->Alive()) RunOneAddressPhase(options, *hub, voicePort, descriptors);
+    }
+  }
+  SoakRig rig{options, folder, startHub, echo, attackers, cafe, desk, voicePort, cloudPort, descriptors};
+  RunAttackPhases(rig);
 
-  PeakWatch peak(hub);
-  Attack attack;
-  long attackRss = 0;
-  for (int r = 0; r < options.rounds; ++r) {
-    InTurn(
-        order,
-        [&] {
-          CloseAll(attack.silent);  // the last round's peers stay until the hub's memory is read below
-          const Attack once = RunAttack(port, round, seat, attacked);
-          attackRss = hub.ResidentKib();
-          attack.silent = once.silent;
-          attack.churned += once.churned;
-          attack.churnSeconds += once.churnSeconds;
-        },
-        [&] { CloseAll(RunAttack(echo.Port(), round, echoSeat, echoAttacked).silent); });
-  }
-  CloseAll(attack.silent);
-  // Bounded wait for the hub to let go of every connection.
-  const int64_t closedAt = MonotonicMicros();
-  int afterFds = hub.OpenDescriptors();
-  while (afterFds > idleFds && MonotonicMicros() - closedAt < 15000000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    afterFds = hub.OpenDescriptors();
-  }
-  const double settleSeconds = (MonotonicMicros() - closedAt) / 1e6;
-  peak.Stop();
-  const int floodCount = static_cast<int>(std::min<long>(options.flood, descriptors - 200));
-  const Flood flood = RunFlood(port, floodCount, hub, idleFds);
-  hub.Stop();
+  std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
   std::filesystem::remove_all(folder);
-
-  std::printf("idle hub                   resident %.1f MiB, %d descriptors\n", idleRss / 1024.0, idleFds);
-  std::printf("silent peers               %zu of %d connected, each announcing %u bytes\n", attack.silent.size(),
-              options.silent, static_cast<unsigned>(PACKAGE_MAX_LENGTH));
-  std::printf("connect storm              %d connects and disconnects in %.1f s\n", attack.churned,
-              attack.churnSeconds);
-  std::printf(
-      "hub under attack           resident %.1f MiB at the end, peak %.1f MiB (+%.1f MiB over idle), "
-      "peak %d descriptors\n",
-      attackRss / 1024.0, peak.rss() / 1024.0, (peak.rss() - idleRss) / 1024.0, peak.fds());
-  std::printf("after the attack           %d descriptors (idle %d) %.1f s after the peers closed\n", afterFds, idleFds,
-              settleSeconds);
-  std::printf(
-      "one address floods         %zu of %d silent connections; the hub holds %d descriptors over idle, "
-      "a new seat is answered in %.3f ms\n",
-      flood.connected, floodCount, flood.heldDescriptors, flood.newSeatMs);
-  PrintRoundTrip("hub", "idle", quiet);
-  PrintRoundTrip("hub", "under attack", attacked);
-  PrintRoundTrip("echo", "idle", echoQuiet);
-  PrintRoundTrip("echo", "under attack", echoAttacked);
-  std::printf("honest seat p99 ratio      hub %.2f, echo %.2f (attack / idle)\n", Ratio(attacked, quiet),
-              Ratio(echoAttacked, echoQuiet));
-  const double echoAttackedP99 = echoAttacked.PercentileMs(0.99);
-  if (echoAttackedP99 > 0)
-    std::printf("honest seat p99 under attack, hub / echo  %.2f (goal at most 2)\n",
-                attacked.PercentileMs(0.99) / echoAttackedP99);
-  std::printf("load average at the end: %s\n", LoadAverage().c_str());
   return 0;
 }

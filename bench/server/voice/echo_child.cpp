@@ -1,6 +1,7 @@
 #include "echo_child.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,14 +9,18 @@
 #include <merix/netmodule.h>
 
 #include "epoll_echo_server.h"
-#include "hub_child.h"
+#include "process_stats.h"
 
 EchoChild::EchoChild() {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return;
+  const pid_t parent = getpid();
   m_pid = fork();
   if (m_pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // ends with the tool, however the tool ends
+    if (getppid() != parent) _exit(0);
     close(pipeEnds[0]);
+    signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write must not end the server
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
@@ -42,6 +47,8 @@ EchoChild::~EchoChild() {
 }
 
 double EchoChild::CpuSeconds() const { return ProcessCpuSeconds(m_pid); }
+
+long EchoChild::ResidentKib() const { return ResidentKibOf(m_pid); }
 
 long RaiseDescriptorLimit() {
   rlimit limit{};

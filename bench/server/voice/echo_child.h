@@ -16,7 +16,9 @@ class EchoChild {
 
   // The port it listens on, on 127.0.0.1; 0 when it did not start.
   WORD Port() const { return m_port; }
+  pid_t Pid() const { return m_pid; }
   double CpuSeconds() const;
+  long ResidentKib() const;
 
  private:
   pid_t m_pid = -1;

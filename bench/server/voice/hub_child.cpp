@@ -2,16 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
 
-extern char** environ;
+namespace {
+
+constexpr int kStopWaitMs = 30000;
+
+}  // namespace
 
 std::string MakeProgramFolder(const char* prefix) {
   std::string folder = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
@@ -28,48 +30,36 @@ std::string HubProgramBesideThis() {
 HubChild::HubChild(const std::string& programFolder, const std::string& hubProgram) {
   setenv("TOLVANE_HOME", programFolder.c_str(), 1);
   char* argv[] = {const_cast<char*>(hubProgram.c_str()), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawn(&m_pid, hubProgram.c_str(), &quiet, nullptr, argv, environ) != 0) m_pid = -1;
-  posix_spawn_file_actions_destroy(&quiet);
+  const pid_t parent = getpid();
+  m_pid = fork();
+  if (m_pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the tool ended before the line above
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 2);
+    execv(argv[0], argv);
+    _exit(127);
+  }
 }
 
 HubChild::~HubChild() {
   if (m_pid > 0) Stop();
 }
 
-// The kernel's CPU clock of the process, to the nanosecond: the tick counts of /proc/PID/stat
-// are a hundredth of a second apart, which a few seconds of light load barely fill.
-double ProcessCpuSeconds(pid_t pid) {
-  clockid_t clock{};
-  timespec used{};
-  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) return 0;
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-}
-
-double HubChild::CpuSeconds() const { return ProcessCpuSeconds(m_pid); }
-
-long HubChild::ResidentKib() const {
-  std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-int HubChild::OpenDescriptors() const {
-  std::error_code error;
-  int count = 0;
-  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(m_pid) + "/fd", error), end;
-       !error && it != end; it.increment(error))
-    ++count;
-  return count;
+bool HubChild::Alive() {
+  if (m_pid <= 0 || m_ended) return false;
+  m_ended = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
+  return !m_ended;
 }
 
 int HubChild::Stop() {
-  kill(m_pid, SIGTERM);
-  int status = 0;
-  waitpid(m_pid, &status, 0);
+  if (Alive()) kill(m_pid, SIGTERM);
+  // A hub that does not stop within its time is killed: the tool goes on to its end.
+  for (int waited = 0; waited < kStopWaitMs && Alive(); waited += 20) usleep(20000);
+  if (Alive()) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, &m_status, 0);
+  }
   m_pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }

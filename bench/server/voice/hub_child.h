@@ -3,16 +3,16 @@
 
 #include <string>
 
+#include "process_stats.h"
+
 // A fresh program folder under the temporary folder, made the program folder of this process
 // (TOLVANE_HOME) and of the hub it starts.
 std::string MakeProgramFolder(const char* prefix);
 // The hub program in the folder of the running tool.
 std::string HubProgramBesideThis();
 
-// CPU seconds (user and system) a process has used so far.
-double ProcessCpuSeconds(pid_t pid);
-
-// The real hub as a child process in its own program folder.
+// The real hub as a child process in its own program folder. It ends with the thread that made
+// it, however that thread's process ends (its parent-death signal).
 class HubChild {
  public:
   HubChild(const std::string& programFolder, const std::string& hubProgram);
@@ -20,15 +20,19 @@ class HubChild {
   HubChild(const HubChild&) = delete;
   HubChild& operator=(const HubChild&) = delete;
 
-  bool Running() const { return m_pid > 0; }
+  // False once the hub has ended, by itself or killed.
+  bool Alive();
+  pid_t Pid() const { return m_pid; }
   // CPU seconds (user and system) the hub has used so far.
-  double CpuSeconds() const;
+  double CpuSeconds() const { return ProcessCpuSeconds(m_pid); }
   // Resident memory in KiB and open descriptors, from /proc.
-  long ResidentKib() const;
-  int OpenDescriptors() const;
-  // SIGTERM, then the exit code.
+  long ResidentKib() const { return ResidentKibOf(m_pid); }
+  int OpenDescriptors() const { return OpenDescriptorsOf(m_pid); }
+  // SIGTERM, then the exit code; SIGKILL (and -1) when it does not end within 30 s.
   int Stop();
 
  private:
   pid_t m_pid = -1;
+  bool m_ended = false;
+  int m_status = 0;
 };

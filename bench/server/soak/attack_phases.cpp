@@ -1,0 +1,426 @@
+#include "attack_phases.h"
+
+#include "attack_payloads.h"
+#include "booting_seat.h"
+#include "calling_seat.h"
+#include "latency.h"
+#include "log_search.h"
+#include "phase_watch.h"
+
+#include <net/protocol/voice_commands.h>
+#include <net/testing/sockets.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// The goals.
+constexpr double kMostMemoryMib = 256;
+constexpr double kMostWaitMs = 1000;
+constexpr double kMostCores = 1;
+constexpr double kMostChecksPerMinute = 30;
+
+constexpr int kFirstBlock = 20;  // phase n attacks from 127.<20 + n>.x.y
+constexpr int kProbeLimitMs = 5000;
+constexpr int kEvasionLookEveryMs = 1000;
+// Once the evasion begins its line comes at the hub's next pass, at most 15 s later.
+constexpr int64_t kLogLineWaitMicros = 20000000;
+constexpr int64_t kSettleMicros = 10000000;
+
+enum Extra : unsigned {
+  kEchoToo = 1,         // the same attack against the echo, for its memory
+  kGoneList = 2,        // the console's list of the seats gone, once the attack is over
+  kCalls = 4,           // one seat address calling
+  kPasswordChecks = 8,  // the checks of unknown addresses' passwords
+  kLogEvent = 16,       // an evasion begins in the middle: is its line written?
+};
+
+struct Attack {
+  AttackKind kind;
+  Service service;
+};
+
+struct AttackPhase {
+  const char* name;
+  const char* what;
+  int seconds;
+  std::vector<Attack> attacks;
+  unsigned extras;
+  const CafeSeat* evasionSeat = nullptr;  // kLogEvent: the seat whose billing stops
+};
+
+const std::vector<AttackPhase>& Phases() {
+  static const std::vector<AttackPhase> phases = [] {
+    using enum AttackKind;
+    std::vector<AttackPhase> list = {
+        {"unread-replies",
+         "settings requests as fast as the socket takes them, replies never read",
+         20,
+         {{UnreadReplies, Service::Voice}},
+         kEchoToo},
+        {"incomplete",
+         "a 1 MiB package but its last byte, again after each close",
+         20,
+         {{Incomplete, Service::Voice}},
+         kEchoToo},
+        {"seat-records",
+         "a seat hello with a 1,023-byte name from each address of a sweep",
+         20,
+         {{SeatRecords, Service::Voice}},
+         kGoneList},
+        {"places",
+         "one whole package, then idle, on both services; again when closed",
+         20,
+         {{Places, Service::Voice}, {Places, Service::Cloud}},
+         kEchoToo},
+        {"update-list",
+         "the update list (3337) again and again, a large file in the update folder",
+         20,
+         {{UpdateList, Service::Cloud}},
+         0},
+        {"calls", "one seat address calls and chats ten times a second each", 30, {}, kCalls},
+        {"passwords",
+         "console logons with wrong passwords, each again once answered",
+         20,
+         {{Logon, Service::Cloud}},
+         kPasswordChecks},
+        {"log-flood",
+         "bad packages, refused and unknown commands; an evasion begins meanwhile",
+         20,
+         {{LogFlood, Service::Voice}, {LogFlood, Service::Cloud}},
+         kLogEvent,
+         &kSeatA02},
+    };
+    AttackPhase together{"together", "every attack above at once, the connections of each address shared", 20, {}, 0,
+                         &kSeatA01};
+    for (const AttackPhase& phase : list) {
+      together.attacks.insert(together.attacks.end(), phase.attacks.begin(), phase.attacks.end());
+      together.extras |= phase.extras & ~kEchoToo;
+    }
+    list.push_back(together);
+    return list;
+  }();
+  return phases;
+}
+
+const char* KindName(AttackKind kind) {
+  switch (kind) {
+    case AttackKind::UnreadReplies:
+      return "unread replies";
+    case AttackKind::Incomplete:
+      return "incomplete packages";
+    case AttackKind::SeatRecords:
+      return "seat hellos";
+    case AttackKind::Places:
+      return "places";
+    case AttackKind::UpdateList:
+      return "update lists";
+    case AttackKind::Logon:
+      return "wrong logons";
+    case AttackKind::LogFlood:
+      return "log flood";
+  }
+  return "?";
+}
+
+// Each address's connections are shared by the attacks on the same service; a sweep takes one
+// connection from each of its own many addresses.
+std::vector<AttackJob> JobsOf(const AttackPhase& phase, int block, const SoakRig& rig) {
+  std::map<Service, int> sharing;
+  for (const Attack& attack : phase.attacks)
+    if (!TraitsOf(attack.kind).sweeps) ++sharing[attack.service];
+  std::vector<AttackJob> jobs;
+  for (const Attack& attack : phase.attacks) {
+    const WORD port = attack.service == Service::Voice ? rig.voicePort : rig.cloudPort;
+    if (TraitsOf(attack.kind).sweeps)
+      jobs.push_back({attack.kind, attack.service, port, block, rig.options.hellos, 1});
+    else
+      jobs.push_back({attack.kind, attack.service, port, block, rig.options.addresses,
+                      std::max(1, rig.options.perAddress / sharing[attack.service])});
+  }
+  return jobs;
+}
+
+// An evasion begun in the middle of the phase: the seat stops being billed, and the log is
+// searched for the line of its start and for a line of the console's logons.
+class LogEvent {
+ public:
+  LogEvent(SoakRig& rig, const CafeSeat& seat)
+      : m_rig(rig),
+        m_seat(seat),
+        m_evasion(rig.folder + "/log/tolvanesev.log",
+                  [line = "IP:" + std::string(seat.address) + "->begin evasion"](const std::string& text) {
+                    return text.find(line) != std::string::npos;
+                  }),
+        m_logon(rig.folder + "/log/tolvanesev.log", [](std::string text) {
+          std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+          return text.find("127.0.0.2") != std::string::npos &&
+                 (text.find("logon") != std::string::npos || text.find("log on") != std::string::npos ||
+                  text.find("logged on") != std::string::npos || text.find("登录") != std::string::npos);
+        }) {}
+
+  void Begin() {
+    m_rig.cafe.StopBilling(m_seat);
+    m_begunAt = MonotonicMicros();
+  }
+  bool Begun() const { return m_begunAt > 0; }
+  // True once the evasion's line is found, or when the hub has had its time to write it.
+  bool Over() {
+    if (!Begun()) return false;
+    m_logon.Found();
+    return m_evasion.Found() || TimeIsUp();
+  }
+  void Print() {
+    const char* evasion = m_evasion.Found() ? "written"
+                          : TimeIsUp()      ? "NOT WRITTEN"
+                                            : "not seen before the phase stopped";
+    std::printf("   log            the start of %s's evasion: %s; a line of the console's logon: %s\n", m_seat.name,
+                evasion, m_logon.Found() ? "written" : "not written");
+  }
+
+ private:
+  bool TimeIsUp() const { return Begun() && MonotonicMicros() - m_begunAt > kLogLineWaitMicros; }
+
+  SoakRig& m_rig;
+  const CafeSeat& m_seat;
+  LogSearch m_evasion, m_logon;
+  int64_t m_begunAt = 0;
+};
+
+// What the honest peers meet while an attack runs.
+struct Probes {
+  explicit Probes(SoakRig& rig)
+      : seat([&rig] { return BootSeat(NextBootAddress(), rig.voicePort, kProbeLimitMs); }),
+        logon([&rig] { return rig.desk.LogOnOnce(kProbeLimitMs); }),
+        evasion([&rig] { return rig.desk.ListsEvasionOf(loopback::Loopback(kSeatA03.address)) == true; },
+                kEvasionLookEveryMs) {}
+  RepeatedProbe seat, logon, evasion;
+};
+
+// What the café's stand-ins have counted so far.
+struct Counters {
+  long passwordChecks, deskChecks, callPushes, chatPushes, voiceEndJobs;
+
+  static Counters Now(SoakRig& rig) {
+    return {rig.cafe.PasswordChecks(), rig.desk.PasswordChecks(), rig.desk.Pushes(CMD_CALLADMIN),
+            rig.desk.Pushes(CMD_SENDMSG2MONITOR), rig.cafe.VoiceEndJobs()};
+  }
+  Counters operator-(const Counters& before) const {
+    return {passwordChecks - before.passwordChecks, deskChecks - before.deskChecks, callPushes - before.callPushes,
+            chatPushes - before.chatPushes, voiceEndJobs - before.voiceEndJobs};
+  }
+};
+
+// The figures of one phase.
+struct PhaseRun {
+  double seconds = 0;
+  bool hubGone = false;
+  bool capped = false;  // stopped at the memory cap
+  std::vector<AttackTally> tallies;
+  long beforeKib = 0, peakKib = 0, afterKib = 0;
+  int peakDescriptors = 0;
+  CpuUse cpu;
+  ProbeResult seat, logon, evasion;
+  long calls = 0, chats = 0;  // the calling seat's
+  Counters counted{};
+  std::optional<DWORD> gone;  // seats the console's list names
+  double goneMs = 0;
+};
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void PrintWait(const char* who, const ProbeResult& probe) {
+  const bool met = probe.failed == 0 && probe.longestMs <= kMostWaitMs;
+  std::printf("   %-14s longest wait %.3f s, %d of %d tries failed   goal %.0f s: %s\n", who, probe.longestMs / 1000,
+              probe.failed, probe.tries, kMostWaitMs / 1000, Verdict(met));
+}
+
+void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {
+  for (size_t i = 0; i < jobs.size() && i < tallies.size(); ++i) {
+    const AttackTally& t = tallies[i];
+    std::printf(
+        "   %-5s %-19s %d addresses x %d: %ld connections made, %ld failed, %ld closed by the server, "
+        "%.1f MiB sent, %ld replies read\n",
+        jobs[i].service == Service::Voice ? "voice" : "cloud", KindName(jobs[i].kind), jobs[i].addresses,
+        jobs[i].perAddress, t.connected, t.failed, t.closed, t.bytesSent / 1048576.0, t.answered);
+  }
+}
+
+// Waits, boundedly, for the hub to let go of the attack's connections.
+void Settle(HubChild& hub, int descriptorsBefore) {
+  const int64_t start = MonotonicMicros();
+  while (hub.Alive() && hub.OpenDescriptors() > descriptorsBefore + 64 && MonotonicMicros() - start < kSettleMicros)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// The voice service's attacks again, against the echo: what a minimal server holds of them.
+void RunOnEcho(SoakRig& rig, std::vector<AttackJob> jobs, int seconds) {
+  std::erase_if(jobs, [](const AttackJob& job) { return job.service != Service::Voice; });
+  long connections = 0;
+  for (AttackJob& job : jobs) {
+    job.port = rig.echo.Port();
+    connections += static_cast<long>(job.addresses) * job.perAddress;
+  }
+  if (connections + 100 > rig.descriptors) {
+    std::printf("   echo memory    not measured: %ld connections need more descriptors than %ld\n", connections,
+                rig.descriptors);
+    return;
+  }
+  const long before = rig.echo.ResidentKib();
+  ResourceWatch memory(rig.echo.Pid(), before + rig.options.memoryCapMib * 1024L);
+  rig.attackers.Start(jobs);
+  for (int64_t start = MonotonicMicros(); MonotonicMicros() - start < seconds * 1000000LL && !memory.Capped();)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  rig.attackers.Stop();
+  memory.Stop();
+  std::printf("   echo memory    +%.1f MiB at the peak over %.1f MiB before\n", (memory.PeakKib() - before) / 1024.0,
+              before / 1024.0);
+}
+
+// Runs the attack for its time, or until the hub is gone or over the memory cap (or, for a sweep
+// alone, until the sweep is done); with a log event, until its line is found or had its time.
+PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, const std::vector<AttackJob>& jobs,
+                        int block, int seconds, LogEvent* event) {
+  PhaseRun run;
+  run.beforeKib = hub.ResidentKib();
+  const int descriptorsBefore = hub.OpenDescriptors();
+  const Counters before = Counters::Now(rig);
+  if (phase.extras & kCalls) rig.desk.TakeCalls();
+  const CpuWindow cpu(hub.Pid());
+  ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L);
+  Probes probes(rig);
+  std::unique_ptr<CallingSeat> caller;
+  // The caller's address is the seat's too, beside those whose places the other attacks take.
+  if (phase.extras & kCalls)
+    caller = std::make_unique<CallingSeat>(AttackerAddress(block, rig.options.addresses), rig.voicePort);
+  if (!jobs.empty()) rig.attackers.Start(jobs);
+  const bool sweepOnly = !jobs.empty() && std::all_of(jobs.begin(), jobs.end(),
+                                                      [](const AttackJob& job) { return TraitsOf(job.kind).sweeps; });
+  for (const int64_t start = MonotonicMicros();; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+    run.seconds = (MonotonicMicros() - start) / 1e6;
+    if ((run.hubGone = !hub.Alive()) || (run.capped = memory.Capped())) break;
+    if (sweepOnly && rig.attackers.SweepsDone()) break;
+    if (event && !event->Begun() && run.seconds >= seconds / 3.0) event->Begin();
+    if (run.seconds >= seconds && (!event || event->Over())) break;
+  }
+  run.cpu = cpu.Close();
+  if (!jobs.empty()) run.tallies = rig.attackers.Stop();
+  if (caller) {
+    run.calls = caller->Calls();
+    run.chats = caller->Chats();
+    caller.reset();
+  }
+  run.seat = probes.seat.Stop();
+  run.logon = probes.logon.Stop();
+  run.evasion = probes.evasion.Stop();
+  memory.Stop();
+  run.peakKib = memory.PeakKib();
+  run.peakDescriptors = memory.PeakDescriptors();
+  run.counted = Counters::Now(rig) - before;
+  if ((phase.extras & kGoneList) && !run.hubGone) {
+    const int64_t asked = MonotonicMicros();
+    run.gone = rig.desk.GoneSeats(kProbeLimitMs);
+    run.goneMs = (MonotonicMicros() - asked) / 1e3;
+  }
+  if (!run.hubGone) Settle(hub, descriptorsBefore);
+  run.afterKib = hub.ResidentKib();
+  return run;
+}
+
+void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<AttackJob>& jobs) {
+  std::printf("   ran %.1f s%s\n", run.seconds,
+              run.hubGone  ? ": HUB GONE"
+              : run.capped ? ", stopped at the bench's memory cap (--memory-cap-mib)"
+                           : "");
+  PrintTallies(jobs, run.tallies);
+  const double peakMib = (run.peakKib - run.beforeKib) / 1024.0;
+  char after[64] = "the hub is gone";
+  if (!run.hubGone)
+    std::snprintf(after, sizeof after, "+%.1f MiB once the attack was over", (run.afterKib - run.beforeKib) / 1024.0);
+  std::printf(
+      "   hub memory     +%.1f MiB at the peak over %.1f MiB before, %s; %d descriptors at the peak"
+      "   goal +%.0f MiB: %s\n",
+      peakMib, run.beforeKib / 1024.0, after, run.peakDescriptors, kMostMemoryMib,
+      Verdict(!run.hubGone && !run.capped && peakMib <= kMostMemoryMib));
+  if (run.hubGone)
+    std::printf("   hub cpu        not known, the hub is gone   goal %.0f core for the seat: %s\n", kMostCores,
+                Verdict(false));
+  else
+    std::printf("   hub cpu        %.2f cores in all, the busiest thread %.2f (%s)   goal %.0f core for the seat: %s\n",
+                run.cpu.cores, run.cpu.busiestCores, run.cpu.busiestName.c_str(), kMostCores,
+                Verdict(run.cpu.cores <= kMostCores));
+  PrintWait("booting seat", run.seat);
+  PrintWait("console logon", run.logon);
+  std::printf("   evasion of A03 listed in %d of %d looks\n", run.evasion.tries - run.evasion.failed,
+              run.evasion.tries);
+  if (phase.extras & kCalls)
+    std::printf(
+        "   calls          %ld sent, %ld pushed to the console, %ld jobs at the voice end; chats %ld sent, "
+        "%ld pushed (the seat's own client calls once a call interval, 30 s)\n",
+        run.calls, run.counted.callPushes, run.counted.voiceEndJobs, run.chats, run.counted.chatPushes);
+  if ((phase.extras & kGoneList) && run.gone)
+    std::printf("   seats gone     the console's list came in %.1f ms, naming %u seats\n", run.goneMs,
+                static_cast<unsigned>(*run.gone));
+  else if (phase.extras & kGoneList)
+    std::printf("   seats gone     the console's list did not come\n");
+  if (phase.extras & kPasswordChecks) {
+    // The console's own logons are checks too, of a known address.
+    const long checks = run.counted.passwordChecks - run.counted.deskChecks;
+    const double perMinute = checks * 60.0 / std::max(run.seconds, 1.0);
+    std::printf("   password checks from unknown addresses: %ld, %.0f a minute   goal %.0f: %s\n", checks, perMinute,
+                kMostChecksPerMinute, Verdict(perMinute <= kMostChecksPerMinute));
+  }
+}
+
+void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, int seconds) {
+  const std::vector<AttackJob> jobs = JobsOf(phase, block, rig);
+  std::unique_ptr<LogEvent> event;
+  if (phase.extras & kLogEvent) event = std::make_unique<LogEvent>(rig, *phase.evasionSeat);
+  Print(AttackAndWatch(rig, hub, phase, jobs, block, seconds, event.get()), phase, jobs);
+  if (event) event->Print();
+  if (phase.extras & kEchoToo) RunOnEcho(rig, jobs, seconds);
+}
+
+}  // namespace
+
+std::vector<std::string> AttackPhaseNames() {
+  std::vector<std::string> names;
+  for (const AttackPhase& phase : Phases()) names.push_back(phase.name);
+  return names;
+}
+
+long MostAttackConnections(const SoakOptions& options) {
+  long most = 0;
+  for (const AttackPhase& phase : Phases()) {
+    long connections = 0;
+    std::map<Service, int> sharing;
+    for (const Attack& attack : phase.attacks)
+      if (!TraitsOf(attack.kind).sweeps) ++sharing[attack.service];
+    for (const Attack& attack : phase.attacks)
+      if (!TraitsOf(attack.kind).sweeps)
+        connections += static_cast<long>(options.addresses) * std::max(1, options.perAddress / sharing[attack.service]);
+    most = std::max(most, connections);
+  }
+  return most;
+}
+
+void RunAttackPhases(SoakRig& rig) {
+  for (size_t i = 0; i < Phases().size(); ++i) {
+    const AttackPhase& phase = Phases()[i];
+    if (!rig.options.Wants(phase.name)) continue;
+    const int seconds = rig.options.seconds > 0 ? rig.options.seconds : phase.seconds;
+    std::printf("\n== %s: %s (%d s)\n", phase.name, phase.what, seconds);
+    const std::unique_ptr<HubChild> hub = rig.startHub();
+    if (hub) RunPhase(rig, *hub, phase, kFirstBlock + static_cast<int>(i) + 1, seconds);
+  }
+}

@@ -1,0 +1,69 @@
+#include "phase_watch.h"
+
+#include "latency.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr auto kSampleEvery = std::chrono::milliseconds(20);
+
+}  // namespace
+
+ResourceWatch::ResourceWatch(pid_t pid, long capKib)
+    : m_pid(pid), m_capKib(capKib), m_thread([this] {
+        while (!m_done) {
+          const long kib = ResidentKibOf(m_pid);
+          m_peakKib = std::max(m_peakKib.load(), kib);
+          m_peakFds = std::max(m_peakFds.load(), OpenDescriptorsOf(m_pid));
+          if (m_capKib > 0 && kib > m_capKib) m_capped = true;
+          std::this_thread::sleep_for(kSampleEvery);
+        }
+      }) {}
+
+void ResourceWatch::Stop() {
+  m_done = true;
+  if (m_thread.joinable()) m_thread.join();
+}
+
+CpuWindow::CpuWindow(pid_t pid)
+    : m_pid(pid),
+      m_startSeconds(ProcessCpuSeconds(pid)),
+      m_startMicros(MonotonicMicros()),
+      m_threads(ThreadCpuTicks(pid)) {}
+
+CpuUse CpuWindow::Close() const {
+  CpuUse use;
+  const double seconds = std::max(1e-3, (MonotonicMicros() - m_startMicros) / 1e6);
+  use.cores = std::max(0.0, ProcessCpuSeconds(m_pid) - m_startSeconds) / seconds;
+  for (const auto& [tid, thread] : ThreadCpuTicks(m_pid)) {
+    const auto before = m_threads.find(tid);
+    const long ticks = thread.ticks - (before == m_threads.end() ? 0 : before->second.ticks);
+    const double cores = ticks / CpuTicksPerSecond() / seconds;
+    if (cores <= use.busiestCores) continue;
+    use.busiestCores = cores;
+    use.busiestName = thread.name;
+  }
+  return use;
+}
+
+RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
+    : m_thread([this, attempt = std::move(attempt), everyMs] {
+        while (!m_done) {
+          const int64_t start = MonotonicMicros();
+          const bool got = attempt();
+          const int64_t took = MonotonicMicros() - start;
+          ++m_tries;
+          if (!got) ++m_failed;
+          m_longestMicros = std::max(m_longestMicros.load(), took);
+          for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }) {}
+
+ProbeResult RepeatedProbe::Stop() {
+  m_done = true;
+  if (m_thread.joinable()) m_thread.join();
+  return {m_tries, m_failed, m_longestMicros / 1000.0};
+}

@@ -1,0 +1,82 @@
+// What the soak bench watches of a process while an attack runs: its peak memory and descriptors
+// (stopping the attack at a cap, so that the bench never takes the machine's memory), its CPU by
+// thread, and honest peers' waits tried again and again.
+#pragma once
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "process_stats.h"
+
+// Samples a process's resident memory and descriptors every 20 ms until stopped.
+class ResourceWatch {
+ public:
+  // capKib: resident memory above which Capped() turns true (0: none).
+  ResourceWatch(pid_t pid, long capKib);
+  ~ResourceWatch() { Stop(); }
+  ResourceWatch(const ResourceWatch&) = delete;
+  ResourceWatch& operator=(const ResourceWatch&) = delete;
+
+  void Stop();
+  long PeakKib() const { return m_peakKib; }
+  int PeakDescriptors() const { return m_peakFds; }
+  bool Capped() const { return m_capped; }
+
+ private:
+  const pid_t m_pid;
+  const long m_capKib;
+  std::atomic<bool> m_done{false};
+  std::atomic<long> m_peakKib{0};
+  std::atomic<int> m_peakFds{0};
+  std::atomic<bool> m_capped{false};
+  std::thread m_thread;
+};
+
+// A process's CPU over a span: in all, and of its busiest thread, in cores.
+struct CpuUse {
+  double cores = 0;
+  double busiestCores = 0;
+  std::string busiestName;
+};
+
+class CpuWindow {
+ public:
+  explicit CpuWindow(pid_t pid);
+  CpuUse Close() const;
+
+ private:
+  const pid_t m_pid;
+  const double m_startSeconds;
+  const int64_t m_startMicros;
+  const std::map<pid_t, ThreadCpu> m_threads;
+};
+
+// How an honest peer fared: its tries, those that did not get what they asked for, the longest.
+struct ProbeResult {
+  int tries = 0;
+  int failed = 0;
+  double longestMs = 0;
+};
+
+// An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
+class RepeatedProbe {
+ public:
+  using Attempt = std::function<bool()>;
+  RepeatedProbe(Attempt attempt, int everyMs = 200);
+  ~RepeatedProbe() { Stop(); }
+  RepeatedProbe(const RepeatedProbe&) = delete;
+  RepeatedProbe& operator=(const RepeatedProbe&) = delete;
+
+  // Stops, once the attempt under way is over.
+  ProbeResult Stop();
+
+ private:
+  std::atomic<bool> m_done{false};
+  std::atomic<int> m_tries{0}, m_failed{0};
+  std::atomic<int64_t> m_longestMicros{0};
+  std::thread m_thread;
+};

@@ -1,0 +1,49 @@
+#include "probe_link.h"
+
+#include <net/testing/sockets.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
+  bool up = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0;
+  if (up && connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    pollfd wait{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    up = errno == EINPROGRESS && poll(&wait, 1, limitMs) == 1 &&
+         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  }
+  if (!up) {
+    close(fd);
+    return;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const timeval limit{limitMs / 1000, limitMs % 1000 * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  m_fd = fd;
+}
+
+ProbeLink::~ProbeLink() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+bool ProbeLink::Send(const loopback::Bytes& bytes) { return m_fd >= 0 && loopback::SendAll(m_fd, bytes); }
+
+loopback::Bytes ProbeLink::Receive() { return m_fd >= 0 ? loopback::ReceivePackage(m_fd) : loopback::Bytes(); }
+
+bool ProbeLink::DropReceived() {
+  BYTE bytes[4096];
+  for (;;) {
+    const ssize_t n = recv(m_fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}

@@ -1,0 +1,25 @@
+// A link of the bench's honest peers whose every step has a time limit: a hub under attack may
+// not take a connection at all, or take it and never answer.
+#pragma once
+#include <net/testing/packages.h>
+
+#include <string>
+
+class ProbeLink {
+ public:
+  ProbeLink(const std::string& from, WORD port, int limitMs);
+  ~ProbeLink();
+  ProbeLink(const ProbeLink&) = delete;
+  ProbeLink& operator=(const ProbeLink&) = delete;
+
+  bool Connected() const { return m_fd >= 0; }
+  bool Send(const loopback::Bytes& bytes);
+  // One whole package, or nothing when the peer closed or stayed silent past the limit.
+  loopback::Bytes Receive();
+  loopback::Bytes Exchange(const loopback::Bytes& request) { return Send(request) ? Receive() : loopback::Bytes(); }
+  // Reads and drops what has come, without waiting; false once the peer has closed.
+  bool DropReceived();
+
+ private:
+  int m_fd = -1;
+};

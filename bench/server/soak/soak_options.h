@@ -1,0 +1,29 @@
+// The soak bench's command line:
+//   bench_hub_soak [--phase NAME[,NAME...]|all] [--seconds S] [--addresses N] [--per-address N]
+//                  [--hellos N] [--update-mib N] [--memory-cap-mib N] [--workers N]
+//                  [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
+#pragma once
+#include <string>
+#include <vector>
+
+struct SoakOptions {
+  // The connect storm beside silent announcers ("churn"), and one address's flood ("one-address").
+  int silent = 2000;
+  int churn = 10000;
+  int samples = 30000;  // honest round trips per phase: enough for a steady 99th percentile
+  int flood = 12000;    // silent connections from one address: the service's whole default limit
+  int rounds = 3;       // the samples and the churn are shared out over them
+  // The attacks of one seat with many addresses.
+  int addresses = 254;              // of the café's subnet, as a seat's PC can give itself
+  int perAddress = 64;              // connections of each address
+  int seconds = 0;                  // each attack phase's time; 0: its own (20 s, the calls 30 s)
+  int hellos = 60000;               // seat records, each from an address of its own
+  int updateMib = 100;              // the update file the update-list phase asks about
+  int memoryCapMib = 2048;          // over the memory before a phase, the hub's phase stops there
+  int workers = 4;                  // attacking processes, more when the descriptor limit asks for it
+  std::vector<std::string> phases;  // empty: every one
+
+  bool Wants(const std::string& phase) const;
+};
+
+SoakOptions ParseSoakOptions(int argc, char** argv);
