@@ -196,6 +196,8 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
       if (m_atLimit) return;  // once each time the limit is reached
       m_atLimit = true;
     }
+    // And at most once a minute, however often peers make room and fill it again.
+    if (!m_logGate.Admit(AddressLogGate::Line::Full, 0)) return;
     AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
                 static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));
