@@ -220,7 +220,8 @@ TEST_F(HubUnderManyAddresses, WithEveryPlaceHeldASeatAndTheConsoleAreServedAndAn
 // console's logon (a link to the café's database) and a seat served.
 TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesLeaveAReserve) {
   constexpr rlim_t kLimit = 1000;
-  constexpr size_t kShare = (kLimit - kOwnDescriptorReserve) / 2;
+  // Each service may hold what the other's floor, a quarter of the pool, leaves.
+  constexpr size_t kMost = (kLimit - kOwnDescriptorReserve) - (kLimit - kOwnDescriptorReserve) / 4;
   AfxRaiseDescriptorLimit();  // this test's own links
   StartHub({}, kLimit);
   std::ifstream limits("/proc/" + std::to_string(hub->Pid()) + "/limits");
@@ -231,12 +232,11 @@ TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesLeaveA
   EXPECT_NE(ReadLogFile(home, "sorvanehub").find("open descriptors: the limit is the hard limit, 1000 (it was 500)"),
             std::string::npos);
   const std::string clamped =
-      "maxconnections 12000 is beyond this service's share of the descriptors the process may "
-      "open, " +
-      std::to_string(kShare) + " taken.";
+      "maxconnections 12000 is beyond what this service may hold of the descriptors the process may open, " +
+      std::to_string(kMost) + " taken.(limit=1000,reserve=256)";
   EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), clamped), 2);
 
-  Links held = OpenIdleLinks(6, kShare / 64 + 1, 64, voicePort, kQuery);
+  Links held = OpenIdleLinks(6, kMost / 64 + 1, 64, voicePort, kQuery);
   ExpectSeatAndConsoleServed();
   StopHub();
 }

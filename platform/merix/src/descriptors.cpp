@@ -28,12 +28,11 @@ DescriptorLimit AfxRaiseDescriptorLimit() {
   return {before, AsCount(limit.rlim_cur)};
 }
 
+size_t AfxDescriptorLimit() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_NOFILE, &limit) == 0 ? AsCount(limit.rlim_cur) : 0;
+}
+
 void AfxSetNetModuleCount(size_t modules) { g_netModules = std::max<size_t>(modules, 1); }
 
-size_t AfxNetModuleConnectionShare() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
-  const size_t open = AsCount(limit.rlim_cur);
-  if (open == std::numeric_limits<size_t>::max()) return open;
-  return std::max<size_t>(1, (open > kOwnDescriptorReserve ? open - kOwnDescriptorReserve : 0) / g_netModules);
-}
+size_t AfxNetModuleCount() { return g_netModules; }

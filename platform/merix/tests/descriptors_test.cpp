@@ -1,8 +1,12 @@
+#include "descriptor_pool.h"
+
 #include <merix/descriptors.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+
+#include <vector>
 
 namespace {
 
@@ -33,22 +37,34 @@ TEST_F(DescriptorsTest, TheSoftLimitIsRaisedToTheHardLimit) {
   EXPECT_EQ(limit.now, static_cast<size_t>(now.rlim_cur));
 }
 
-TEST_F(DescriptorsTest, ModulesShareWhatTheProcessMayOpenBeyondItsReserve) {
+// Each module may always hold its floor, a share of half the pool; the other half goes to
+// whichever takes it first. Cases: the pool, the modules, what each holds, and whether the first
+// may take one more.
+TEST(DescriptorPool, EachModuleKeepsItsFloorAndBorrowsBeyondItWhileTheRestIsFree) {
   const struct {
-    rlim_t soft;
-    size_t modules;
-    size_t share;
+    const char* what;
+    size_t available, modules;
+    std::vector<size_t> held;
+    bool first;
+    size_t most;
   } cases[] = {
-      {1000, 1, 1000 - kOwnDescriptorReserve},
-      {1000, 2, (1000 - kOwnDescriptorReserve) / 2},
-      {kOwnDescriptorReserve, 2, 1},
-      {10, 1, 1},
+      {"one module takes it all", 100, 1, {99}, true, 100},
+      {"one module at the end", 100, 1, {100}, false, 100},
+      {"the other idle: three quarters", 100, 2, {74, 0}, true, 75},
+      {"the other's floor is kept", 100, 2, {75, 0}, false, 75},
+      {"the other borrows", 100, 2, {40, 60}, false, 75},
+      {"below its floor while the other borrows", 100, 2, {20, 75}, true, 75},
+      {"more modules than told", 100, 1, {40, 0, 10}, true, 68},
   };
   for (const auto& c : cases) {
-    if (saved.rlim_max < c.soft) continue;
-    SetSoftLimit(c.soft);
-    AfxSetNetModuleCount(c.modules);
-    EXPECT_EQ(AfxNetModuleConnectionShare(), c.share) << c.soft << " for " << c.modules;
+    merix_internal::DescriptorPool pool(c.available, c.modules);
+    std::vector<int> members;
+    for (size_t held : c.held) {
+      members.push_back(pool.Join());
+      for (size_t i = 0; i < held; ++i) pool.TakeOne(members.back());
+    }
+    EXPECT_EQ(pool.TakeOne(members.front()), c.first) << c.what;
+    EXPECT_EQ(pool.Most(), c.most) << c.what;
   }
 }
 

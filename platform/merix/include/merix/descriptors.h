@@ -1,6 +1,7 @@
-// The descriptors this process may open, and the share of them each of its server modules may
-// hold for connections. A module's "maxconnections" never reaches past its share, so that no
-// flood of connections leaves the process unable to open its own links, files and logs.
+// The descriptors this process may open, and how its server modules share them for connections:
+// each module may always hold a floor of them and borrows beyond it while they are free, and all
+// together never reach past the soft limit less a reserve, so that no flood of connections leaves
+// the process unable to open its own links, files and logs.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +16,11 @@ struct DescriptorLimit {
 };
 // Raises the soft limit of open descriptors (RLIMIT_NOFILE) to the hard limit.
 DescriptorLimit AfxRaiseDescriptorLimit();
+// The soft limit now.
+size_t AfxDescriptorLimit();
 
-// How many server modules the process runs at once (1 unless told); set before they start.
+// How many server modules the process runs at once (1 unless told), before they start: each may
+// always hold a share of (soft limit - reserve) / (2 x modules) connections, and the other half
+// goes to whichever module takes it first, while it is free.
 void AfxSetNetModuleCount(size_t modules);
-// The connections one server module may hold: the soft limit less the reserve, shared evenly
-// among the modules; at least 1.
-size_t AfxNetModuleConnectionShare();
+size_t AfxNetModuleCount();

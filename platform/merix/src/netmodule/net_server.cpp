@@ -27,18 +27,6 @@ constexpr int kDefaultBufferBudgetMib = 32;
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
 
-// "maxconnections" within the module's share of the process's descriptors; the clamp is logged.
-size_t MaxConnections() {
-  const size_t configured = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
-  const size_t share = AfxNetModuleConnectionShare();
-  if (configured <= share) return configured;
-  AfxLogWrite(AfxGetProgramLog(),
-              L"INetModule::Start->maxconnections %d is beyond this service's share of the descriptors the process "
-              L"may open, %d taken.(reserve=%d)",
-              static_cast<int>(configured), static_cast<int>(share), static_cast<int>(kOwnDescriptorReserve));
-  return share;
-}
-
 }  // namespace
 
 NetServer::~NetServer() { Stop(); }
@@ -66,6 +54,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   if (error) return error.value() ? error.value() : EINVAL;
 
   m_port = acceptor->local_endpoint().port();
+  m_poolMember = DescriptorPool::Process().Join();
   m_maxConnections = MaxConnections();
   m_maxConnectionsPerIp = std::max(1, AfxGetConfigInt(L"config", L"maxconnectionsperip", kDefaultMaxConnectionsPerIp));
   m_packageTimeout =
@@ -122,6 +111,7 @@ void NetServer::Stop() {
   m_acceptor.reset();
   m_reactors.clear();
   m_chooser.reset();
+  DescriptorPool::Process().Leave(m_poolMember);  // every place is given back
   m_listening.reset();
   m_port = 0;
 }
@@ -151,13 +141,28 @@ void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket
   AcceptNext();
 }
 
+size_t NetServer::MaxConnections() const {
+  const size_t configured = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
+  const size_t most = DescriptorPool::Process().Most();
+  if (configured <= most) return configured;
+  AfxLogWrite(AfxGetProgramLog(),
+              L"INetModule::Start->maxconnections %d is beyond what this service may hold of the descriptors the "
+              L"process may open, %d taken.(limit=%d,reserve=%d)",
+              static_cast<int>(configured), static_cast<int>(most), static_cast<int>(AfxDescriptorLimit()),
+              static_cast<int>(kOwnDescriptorReserve));
+  return most;
+}
+
 bool NetServer::Admit(SOCKET id, DWORD ipv4) {
   Places::Admission admission{Places::Verdict::Full};
   std::shared_ptr<NetConnection> victim;
   {
     std::lock_guard lock(m_connectionsMutex);
     if (m_stopping) return false;
-    admission = m_places->Take(id, ipv4, CoarseClock::now());
+    const bool spare = DescriptorPool::Process().TakeOne(m_poolMember);
+    admission = m_places->Take(id, ipv4, CoarseClock::now(), spare);
+    // A place taken over keeps the descriptors held as they were.
+    if (spare && admission.verdict != Places::Verdict::Room) DescriptorPool::Process().GiveOne(m_poolMember);
     if (admission.verdict == Places::Verdict::Evicting) {
       if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) victim = it->second;
     }
@@ -302,7 +307,7 @@ void NetServer::CloseDoorway() {
   std::lock_guard lock(m_connectionsMutex);
   for (const auto& [id, silent] : m_doorway) {
     silent.socket->close(ignored);
-    m_places->Give(id);
+    if (m_places->Give(id)) DescriptorPool::Process().GiveOne(m_poolMember);
   }
   m_doorway.clear();
 }
@@ -323,7 +328,7 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
 
 void NetServer::GiveBackPlace(SOCKET id) {
   std::lock_guard lock(m_connectionsMutex);
-  m_places->Give(id);
+  if (m_places->Give(id)) DescriptorPool::Process().GiveOne(m_poolMember);
   if (m_places->Held() < m_maxConnections) m_atLimit = false;
 }
 

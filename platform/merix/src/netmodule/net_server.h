@@ -29,6 +29,7 @@
 
 #include "address_log_gate.h"
 #include "buffer_budget.h"
+#include "descriptor_pool.h"
 #include "loop_chooser.h"
 #include "net_connection.h"
 #include "places.h"
@@ -78,8 +79,10 @@ class NetServer : public merix::INetModule {
   // The listener's thread only.
   void AcceptNext();
   void OnAccepted(const boost::system::error_code& error, Socket socket);
-  // Gives the connection a place when there is room for it, both in the service and at its
-  // address, or one taken over; false when it is refused.
+  // "maxconnections", within the most the process's descriptors let this module hold.
+  size_t MaxConnections() const;
+  // Gives the connection a place when there is room for it, in the service, at its address and
+  // among the process's descriptors, or one taken over; false when it is refused.
   bool Admit(SOCKET id, DWORD ipv4);
   // Whose connection gave way to a newcomer.
   void LogEviction(const Places::Admission& admission, DWORD newcomerIpv4);
@@ -128,6 +131,7 @@ class NetServer : public merix::INetModule {
   size_t m_maxConnectionsPerIp = 0;
   std::chrono::seconds m_packageTimeout{0};
   std::unique_ptr<BufferBudget> m_budget;  // replaced at Start, once the connections of before are gone
+  int m_poolMember = -1;                   // in the process's descriptor pool, while started
 
   // Guards what follows; taken by the listener and the pool's threads, never across a callback.
   std::mutex m_connectionsMutex;

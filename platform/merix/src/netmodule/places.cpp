@@ -8,11 +8,11 @@ bool Places::GivesWay(size_t mostHeld, size_t newcomerHeld) {
   return mostHeld > kNeverEvictedUpTo && mostHeld >= 2 * (newcomerHeld + 1);
 }
 
-Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now) {
+Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare) {
   const size_t mine = HeldBy(ipv4);
   if (mine >= m_perAddress) return {Verdict::AddressFull};
   Admission admission{Verdict::Room};
-  if (m_held >= m_total) {
+  if (m_held >= m_total || !spare) {
     if (m_byHeld.empty()) return {Verdict::Full};
     const auto [most, victimIpv4] = *m_byHeld.rbegin();
     if (!GivesWay(most, mine)) return {Verdict::Full};
@@ -29,11 +29,13 @@ Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now) {
   return admission;
 }
 
-void Places::Give(SOCKET id) {
+bool Places::Give(SOCKET id) {
   const auto it = m_places.find(id);
-  if (it == m_places.end()) return;
-  if (!it->second.countedOut) CountOut(id, it->second);
+  if (it == m_places.end()) return false;
+  const bool counted = !it->second.countedOut;
+  if (counted) CountOut(id, it->second);
   m_places.erase(it);
+  return counted;
 }
 
 std::atomic<Places::Clock::rep>& Places::LastActive(SOCKET id) { return m_places.at(id).lastActive; }

@@ -44,10 +44,11 @@ class Places {
   Places(size_t total, size_t perAddress) : m_total(total), m_perAddress(perAddress) {}
 
   // A place for the new connection id from ipv4, accepted at now, which counts as its last
-  // activity until the connection says something.
-  Admission Take(SOCKET id, DWORD ipv4, Clock::time_point now);
-  // Once its socket is closed; nothing is counted out when its place was taken over already.
-  void Give(SOCKET id);
+  // activity until the connection says something; spare tells whether the process has a
+  // descriptor to spare for one more, else the module counts as full.
+  Admission Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare = true);
+  // Once its socket is closed; false when its place was taken over already, and so counted out.
+  bool Give(SOCKET id);
   // The last activity of a connection holding a place, set by its owner; valid until Give.
   std::atomic<Clock::rep>& LastActive(SOCKET id);
   // The loop the connections of the address live on, while it has any there.
