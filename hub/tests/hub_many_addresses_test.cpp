@@ -215,14 +215,16 @@ TEST_F(HubUnderManyAddresses, WithEveryPlaceHeldASeatAndTheConsoleAreServedAndAn
   StopHub();
 }
 
-// The hub opens as many descriptors as the system lets it; the services' connections together
-// leave a reserve for the hub's own links, so that links filling the voice service leave the
-// console's logon (a link to the café's database) and a seat served.
-TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesLeaveAReserve) {
+// The hub opens as many descriptors as the system lets it, and its services share them with a
+// reserve for the hub's own links. Idle links of a few addresses fill the cloud service beyond its
+// quarter, seats with one link each the voice service's quarter: the console's logon (a link to
+// the café's database) is served, and so is one more seat, the cloud service giving the voice
+// service a place back; no seat loses its link.
+TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesShareItWithAReserve) {
   constexpr rlim_t kLimit = 1000;
-  // Each service may hold what the other's floor, a quarter of the pool, leaves.
-  constexpr size_t kMost = (kLimit - kOwnDescriptorReserve) - (kLimit - kOwnDescriptorReserve) / 4;
-  AfxRaiseDescriptorLimit();  // this test's own links
+  constexpr size_t kPool = kLimit - kOwnDescriptorReserve;
+  constexpr size_t kMost = kPool - kPool / 4;  // what the other's floor leaves
+  AfxRaiseDescriptorLimit();                   // this test's own links
   StartHub({}, kLimit);
   std::ifstream limits("/proc/" + std::to_string(hub->Pid()) + "/limits");
   std::string line;
@@ -236,8 +238,10 @@ TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesLeaveA
       std::to_string(kMost) + " taken.(limit=1000,reserve=256)";
   EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), clamped), 2);
 
-  Links held = OpenIdleLinks(6, kMost / 64 + 1, 64, voicePort, kQuery);
+  Links cloudHeld = OpenIdleLinks(6, kMost / 64 + 1, 64, cloudPort, loopback::Request(0x1234));
+  Links seats = OpenIdleLinks(7, kPool / 4, 1, voicePort, kHello);
   ExpectSeatAndConsoleServed();
+  for (auto& seat : seats) EXPECT_GT(seat->Exchange(kQuery).size(), PACKAGE_HEADER_SIZE);
   StopHub();
 }
 

@@ -60,11 +60,45 @@ TEST(DescriptorPool, EachModuleKeepsItsFloorAndBorrowsBeyondItWhileTheRestIsFree
     merix_internal::DescriptorPool pool(c.available, c.modules);
     std::vector<int> members;
     for (size_t held : c.held) {
-      members.push_back(pool.Join());
+      members.push_back(pool.Join(nullptr));
       for (size_t i = 0; i < held; ++i) pool.TakeOne(members.back());
     }
     EXPECT_EQ(pool.TakeOne(members.front()), c.first) << c.what;
     EXPECT_EQ(pool.Most(), c.most) << c.what;
+  }
+}
+
+// With the pool full, a module holding less takes a place back from the module holding the most
+// beyond its floor, if that one still holds as many after giving it and gives way.
+TEST(DescriptorPool, AModuleHoldingLessTakesAPlaceBackFromTheOneHoldingMost) {
+  const struct {
+    const char* what;
+    size_t taker, giver;
+    bool givesWay, asked, takenBack;
+  } cases[] = {
+      {"the other borrows and gives way", 25, 75, true, true, true},
+      {"the other borrows and its addresses do not give way", 25, 75, false, true, false},
+      {"the other holds as many after", 49, 51, true, true, true},
+      {"the other would hold fewer after", 50, 50, true, false, false},
+      {"the other within its floor", 10, 25, true, false, false},
+  };
+  for (const auto& c : cases) {
+    merix_internal::DescriptorPool pool(100, 2);
+    int asked = 0;
+    size_t newcomerHeldAsked = 0;
+    const int taker = pool.Join(nullptr);
+    const int giver = pool.Join([&](size_t newcomerHeld, DWORD) {
+      ++asked;
+      newcomerHeldAsked = newcomerHeld;
+      return c.givesWay;
+    });
+    for (size_t i = 0; i < c.taker; ++i) pool.TakeOne(taker);
+    for (size_t i = 0; i < c.giver; ++i) pool.TakeOne(giver);
+    EXPECT_EQ(pool.TakeBack(taker, 3, 0), c.takenBack) << c.what;
+    EXPECT_EQ(asked, c.asked ? 1 : 0) << c.what;
+    if (c.asked) {
+      EXPECT_EQ(newcomerHeldAsked, 3u) << c.what;
+    }
   }
 }
 

@@ -54,7 +54,8 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   if (error) return error.value() ? error.value() : EINVAL;
 
   m_port = acceptor->local_endpoint().port();
-  m_poolMember = DescriptorPool::Process().Join();
+  m_poolMember = DescriptorPool::Process().Join(
+      [this](size_t newcomerHeld, DWORD newcomerIpv4) { return GiveWayToAnotherService(newcomerHeld, newcomerIpv4); });
   m_maxConnections = MaxConnections();
   m_maxConnectionsPerIp = std::max(1, AfxGetConfigInt(L"config", L"maxconnectionsperip", kDefaultMaxConnectionsPerIp));
   m_packageTimeout =
@@ -154,19 +155,33 @@ size_t NetServer::MaxConnections() const {
 }
 
 bool NetServer::Admit(SOCKET id, DWORD ipv4) {
+  DescriptorPool& pool = DescriptorPool::Process();
+  bool spare = pool.TakeOne(m_poolMember);
+  if (!spare) {
+    // The process's descriptors are all held: the other service gives one back when it holds more.
+    bool room = false;
+    size_t mine = 0;
+    {
+      std::lock_guard lock(m_connectionsMutex);
+      room = m_places->HasRoomFor(ipv4);
+      mine = m_places->HeldBy(ipv4);
+    }
+    spare = room && pool.TakeBack(m_poolMember, mine, ipv4);
+  }
   Places::Admission admission{Places::Verdict::Full};
   std::shared_ptr<NetConnection> victim;
+  bool stopping = false;
   {
     std::lock_guard lock(m_connectionsMutex);
-    if (m_stopping) return false;
-    const bool spare = DescriptorPool::Process().TakeOne(m_poolMember);
-    admission = m_places->Take(id, ipv4, CoarseClock::now(), spare);
-    // A place taken over keeps the descriptors held as they were.
-    if (spare && admission.verdict != Places::Verdict::Room) DescriptorPool::Process().GiveOne(m_poolMember);
+    stopping = m_stopping;
+    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare);
     if (admission.verdict == Places::Verdict::Evicting) {
       if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) victim = it->second;
     }
   }
+  // A place taken over keeps the descriptors held as they were.
+  if (spare && (stopping || admission.verdict != Places::Verdict::Room)) pool.GiveOne(m_poolMember);
+  if (stopping) return false;
   switch (admission.verdict) {
     case Places::Verdict::Room:
       return true;
@@ -182,6 +197,28 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
       LogRefusal(admission.verdict, ipv4);
       return false;
   }
+}
+
+bool NetServer::GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4) {
+  Places::Admission admission{Places::Verdict::Full};
+  std::shared_ptr<NetConnection> victim;
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    if (m_stopping) return false;
+    admission = m_places->GiveWay(newcomerHeld);
+    if (admission.verdict != Places::Verdict::Evicting) return false;
+    if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) {
+      victim = it->second;
+    } else {
+      // The doorway is the listener's; it still runs, the module not stopping.
+      boost::asio::post(m_acceptor->get_executor(), [this, id = admission.victim] {
+        if (const auto silent = m_doorway.find(id); silent != m_doorway.end()) TurnAway(silent);
+      });
+    }
+  }
+  if (victim) victim->Abort();
+  LogEviction(admission, newcomerIpv4);
+  return true;
 }
 
 void NetServer::LogEviction(const Places::Admission& admission, DWORD newcomerIpv4) {
@@ -304,10 +341,9 @@ void NetServer::LogOverdue() {
 
 void NetServer::CloseDoorway() {
   boost::system::error_code ignored;
-  std::lock_guard lock(m_connectionsMutex);
   for (const auto& [id, silent] : m_doorway) {
     silent.socket->close(ignored);
-    if (m_places->Give(id)) DescriptorPool::Process().GiveOne(m_poolMember);
+    GiveBackPlace(id);
   }
   m_doorway.clear();
 }
@@ -327,9 +363,13 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
 }
 
 void NetServer::GiveBackPlace(SOCKET id) {
-  std::lock_guard lock(m_connectionsMutex);
-  if (m_places->Give(id)) DescriptorPool::Process().GiveOne(m_poolMember);
-  if (m_places->Held() < m_maxConnections) m_atLimit = false;
+  bool counted = false;
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    counted = m_places->Give(id);
+    if (m_places->Held() < m_maxConnections) m_atLimit = false;
+  }
+  if (counted) DescriptorPool::Process().GiveOne(m_poolMember);  // the pool's lock comes first
 }
 
 void NetServer::Forget(SOCKET id) {

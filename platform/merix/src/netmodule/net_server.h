@@ -84,6 +84,9 @@ class NetServer : public merix::INetModule {
   // Gives the connection a place when there is room for it, in the service, at its address and
   // among the process's descriptors, or one taken over; false when it is refused.
   bool Admit(SOCKET id, DWORD ipv4);
+  // A newcomer of another module of the process takes the place of a connection here (a
+  // DescriptorPool::GiveWay).
+  bool GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4);
   // Whose connection gave way to a newcomer.
   void LogEviction(const Places::Admission& admission, DWORD newcomerIpv4);
   void LogRefusal(Places::Verdict verdict, DWORD ipv4);

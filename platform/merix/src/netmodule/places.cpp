@@ -13,12 +13,8 @@ Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, boo
   if (mine >= m_perAddress) return {Verdict::AddressFull};
   Admission admission{Verdict::Room};
   if (m_held >= m_total || !spare) {
-    if (m_byHeld.empty()) return {Verdict::Full};
-    const auto [most, victimIpv4] = *m_byHeld.rbegin();
-    if (!GivesWay(most, mine)) return {Verdict::Full};
-    const SOCKET victim = LongestIdle(m_addresses.at(victimIpv4));
-    CountOut(victim, m_places.at(victim));
-    admission = {Verdict::Evicting, victim, victimIpv4};
+    admission = GiveWay(mine);
+    if (admission.verdict != Verdict::Evicting) return admission;
   }
   m_places.try_emplace(id, ipv4, now.time_since_epoch().count());
   Address& address = m_addresses[ipv4];
@@ -28,6 +24,17 @@ Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, boo
   ++m_held;
   return admission;
 }
+
+Places::Admission Places::GiveWay(size_t newcomerHeld) {
+  if (m_byHeld.empty()) return {Verdict::Full};
+  const auto [most, victimIpv4] = *m_byHeld.rbegin();
+  if (!GivesWay(most, newcomerHeld)) return {Verdict::Full};
+  const SOCKET victim = LongestIdle(m_addresses.at(victimIpv4));
+  CountOut(victim, m_places.at(victim));
+  return {Verdict::Evicting, victim, victimIpv4};
+}
+
+bool Places::HasRoomFor(DWORD ipv4) const { return m_held < m_total && HeldBy(ipv4) < m_perAddress; }
 
 bool Places::Give(SOCKET id) {
   const auto it = m_places.find(id);

@@ -49,6 +49,11 @@ class Places {
   Admission Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare = true);
   // Once its socket is closed; false when its place was taken over already, and so counted out.
   bool Give(SOCKET id);
+  // For a newcomer of another module, whose address holds newcomerHeld there: Evicting when the
+  // address holding the most here gives way, its longest-idle place counted out.
+  Admission GiveWay(size_t newcomerHeld);
+  // Whether the module's limits leave a place for one more of the address.
+  bool HasRoomFor(DWORD ipv4) const;
   // The last activity of a connection holding a place, set by its owner; valid until Give.
   std::atomic<Clock::rep>& LastActive(SOCKET id);
   // The loop the connections of the address live on, while it has any there.
