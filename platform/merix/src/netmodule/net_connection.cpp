@@ -163,7 +163,7 @@ bool NetConnection::TakeBytes(size_t count) {
   const bool wasIncomplete = m_incompleteSince != SteadyClock::time_point{};
   bool delivered = false;
   if (!DeliverWholePackages(delivered)) return false;
-  if (delivered) m_lastActive.store(CoarseClock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  if (delivered) m_lastActive.store(m_reactor.BatchStart(), std::memory_order_relaxed);
   if (m_framer.Buffered() == 0 || m_paused) {
     m_incompleteSince = {};  // while paused, the time its replies wait counts
   } else if (!wasIncomplete || delivered) {
