@@ -1,6 +1,8 @@
 #include "hub_command.h"
 
+#include <merix/descriptors.h>
 #include <merix/host/service_host.h>
+#include <merix/log.h>
 
 #include <win/thread.h>
 #include <win/unicode.h>
@@ -29,6 +31,17 @@ bool RestartOwnService() {
   return true;
 }
 
+// Every connection the services take is a descriptor: the hub may open as many as the system lets
+// it, and the services share them out (AfxNetModuleConnectionShare).
+void RaiseDescriptorLimit() {
+  const DescriptorLimit limit = AfxRaiseDescriptorLimit();
+  // Closed again at once: the plug-in's log is to be the program log.
+  HANDLE log = AfxLogOpen(L"sorvanehub");
+  AfxLogWrite(log, L"open descriptors: the limit is the hard limit, %u (it was %u)", static_cast<unsigned>(limit.now),
+              static_cast<unsigned>(limit.before));
+  AfxLogClose(&log);
+}
+
 int wmain(int argc, wchar_t** argv) {
   AfxInstallCrashFilter();
   const HubCommand command = ParseHubCommand(argc, argv);
@@ -43,6 +56,7 @@ int wmain(int argc, wchar_t** argv) {
     case HubCommand::ServiceHost:
       break;
   }
+  RaiseDescriptorLimit();
   return AfxServiceHostMain(0, argc, argv);
 }
 

@@ -1,9 +1,7 @@
 // The real hub with the plug-in, and its peers on their own loopback addresses:
 // a seat on 127.0.0.4, a console on 127.0.0.2 (logged on), the voice end on 127.0.0.3.
+#include "cafe_outside.h"
 #include "hub_process.h"
-
-#include <console_logon_peer.h>
-#include <fake_db_module.h>
 
 #include <net/testing/log_file.h>
 #include <net/testing/packages.h>
@@ -45,17 +43,11 @@ class HubEndToEnd : public testing::Test {
     // Every pass then logs each silent seat: a line that tells a pass has run.
     AfxSetConfigString(L"config", L"debug", L"1");
     AfxSetConfigString(L"config", L"cloudport", L"0");
-    passwordNumber = SetConsolePassword(cafe, u"1234");
-    ASSERT_TRUE(database.Start());
-    setenv("TOLVANE_DB_PORT", std::to_string(database.Port()).c_str(), 1);
-    setenv("TOLVANE_DISKLESS_PORT", std::to_string(noDiskless.Port()).c_str(), 1);
-    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discovery.Port()).c_str(), 1);
+    ASSERT_TRUE(outside.Start());
   }
   void TearDown() override {
     unsetenv("TOLVANE_CLOCK_FILE");
-    for (const char* name :
-         {"TOLVANE_CLOUD_PORT", "TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"})
-      unsetenv(name);
+    unsetenv("TOLVANE_CLOUD_PORT");
     ClockSetOffset(0);
   }
 
@@ -100,13 +92,7 @@ class HubEndToEnd : public testing::Test {
   WORD voicePort = 0;
   loopback::UdpListener console{"127.0.0.2"};
   loopback::RecordingPeer voiceEnd{"127.0.0.3"};
-  // The café database with the console's password, behind its remote module.
-  CafeDatabase cafe{(home / "cafe.db").string()};
-  FakeDbModule database{cafe, "127.0.0.1", 0};
-  DWORD passwordNumber = 0;
-  // A peer of the cloud service that is not there, on a port nobody else can take meanwhile.
-  loopback::RefusingPort noDiskless;
-  loopback::UdpListener discovery{"127.0.0.1"};
+  CafeOutside outside{(home / "cafe.db").string()};
 };
 
 const std::string kSettings45 =
@@ -122,7 +108,7 @@ TEST_F(HubEndToEnd, SeatConsoleAndVoiceEndMeetThroughTheHub) {
   loopback::TcpPeer voiceEndLink("127.0.0.3", voicePort);
   EXPECT_EQ(voiceEndLink.Exchange(loopback::Request(CMD_VOICEEND_HELLO)).size(), 40u);
   loopback::TcpPeer consoleLogon("127.0.0.2", hub.ServicePort("CloudSev"));
-  ASSERT_TRUE(LogOnConsole(consoleLogon, passwordNumber));
+  ASSERT_TRUE(LogOnConsole(consoleLogon, outside.passwordNumber));
   loopback::TcpPeer consoleLink("127.0.0.2", voicePort);
   const Bytes hello = consoleLink.Exchange(loopback::Request(CMD_MONITOR_HELLO));
   ASSERT_EQ(hello.size(), 45u);

@@ -7,19 +7,22 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 class HubProcess {
  public:
-  explicit HubProcess(std::vector<std::string> arguments = {}) {
+  // descriptorLimit: the hub starts with this hard limit of open descriptors and a lower soft one.
+  explicit HubProcess(std::vector<std::string> arguments = {}, std::optional<rlim_t> descriptorLimit = {}) {
     // A port file of an earlier hub of this folder must not be taken for this one's.
     for (const char* service : {"VoiceSev", "CloudSev"}) std::filesystem::remove(PortFile(service));
     const std::string program = ProgramBesideTest("sorvanehub");
@@ -31,6 +34,10 @@ class HubProcess {
     if (m_pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != parent) _exit(127);  // the test ended before the line above
+      if (descriptorLimit) {
+        const rlimit limit{*descriptorLimit / 2, *descriptorLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+      }
       execv(program.c_str(), argv.data());
       _exit(127);
     }
@@ -45,6 +52,7 @@ class HubProcess {
   HubProcess& operator=(const HubProcess&) = delete;
 
   bool started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
   void Signal(int signal) { kill(m_pid, signal); }
   // The exit code, or -1 when the process did not end within the time.
   int Wait(int seconds = 20) {

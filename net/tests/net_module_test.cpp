@@ -41,6 +41,7 @@ class RecordingService : public merix::INetCallback {
     {
       std::lock_guard lock(mutex);
       sequences[connection].push_back(in.Sequence());
+      threads[in.Sequence()] = std::this_thread::get_id();
     }
     if (in.Command() == kBlock) WaitForSingleObject(release, 5000);
     if (in.Command() != kSilent) {
@@ -68,6 +69,7 @@ class RecordingService : public merix::INetCallback {
   std::mutex mutex;
   std::vector<SOCKET> accepted, closed;
   std::map<SOCKET, std::vector<DWORD>> sequences;
+  std::map<DWORD, std::thread::id> threads;  // by sequence: where the last package with it was handled
   std::atomic<int> inside{0}, received{0};
   ~RecordingService() override { CloseHandle(release); }
 };
@@ -195,13 +197,33 @@ TEST_F(NetModuleTest, ABusyConnectionDoesNotHoldUpOthers) {
   ASSERT_TRUE(slow.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
   WaitUntil([&] { return service.inside.load() == 1; });
   // Connections share a loop while it has time to spare; one held in a callback for some
-  // milliseconds takes no more.
+  // milliseconds takes no more from other addresses.
   Sleep(20);
-  loopback::TcpPeer quick("127.0.0.1", port);
+  loopback::TcpPeer quick("127.0.0.2", port);
   ASSERT_TRUE(quick.Send(loopback::MakePackage(3, 2)));
   EXPECT_EQ(quick.Receive().size(), 40u);
   SetEvent(service.release);
   EXPECT_EQ(slow.Receive().size(), 40u);
+}
+
+// One address keeps at most one of the module's threads busy: its connections join the loop of
+// the ones it holds, even while a callback holds that loop.
+TEST_F(NetModuleTest, TheConnectionsOfOneAddressShareOneThread) {
+  loopback::TcpPeer slow("127.0.0.7", port);
+  ASSERT_TRUE(slow.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
+  WaitUntil([&] { return service.inside.load() == 1; });
+  Sleep(20);
+  loopback::TcpPeer sameAddress("127.0.0.7", port), other("127.0.0.8", port);
+  ASSERT_TRUE(sameAddress.Send(loopback::MakePackage(3, 2)));
+  EXPECT_EQ(other.Exchange(loopback::MakePackage(3, 3)).size(), 40u);
+  SetEvent(service.release);
+  EXPECT_EQ(slow.Receive().size(), 40u);
+  EXPECT_EQ(sameAddress.Receive().size(), 40u);
+  std::lock_guard lock(service.mutex);
+  ASSERT_EQ(service.threads.size(), 3u);
+  const std::thread::id slowThread = service.threads.at(1), otherThread = service.threads.at(3);
+  EXPECT_EQ(service.threads.at(2), slowThread);
+  EXPECT_NE(otherThread, slowThread);
 }
 
 TEST_F(NetModuleTest, ACallbackThatWritesNoReplySendsNothing) {

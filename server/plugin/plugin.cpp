@@ -3,6 +3,7 @@
 #include <server/dbmanager/db_manager.h>
 #include <server/plugin/main_mgrs.h>
 
+#include <merix/descriptors.h>
 #include <merix/lang.h>
 #include <merix/log.h>
 #include <win/sync.h>
@@ -31,6 +32,7 @@ bool PluginStart() {
   AfxLogWrite(plugin.log, L"start tolvanesev plug.<2015, 10, 15, 1252>");
   merix::DbManager::Instance().Init(plugin.stop);
   if (plugin.manager) return false;
+  AfxSetNetModuleCount(2);  // the cloud and the voice service share the descriptors
   plugin.manager = std::make_unique<merix::MainMgrs>(plugin.stop);
   plugin.manager->Start();
   return true;

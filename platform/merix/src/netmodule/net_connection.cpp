@@ -25,6 +25,8 @@ constexpr size_t kRepliesSentAt = 64 * 1024;
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
 
+using SteadyClock = std::chrono::steady_clock;
+
 const wchar_t* CheckText(PackageHeaderCheck check) {
   switch (check) {
     case PackageHeaderCheck::BadMagic:
@@ -38,10 +40,28 @@ const wchar_t* CheckText(PackageHeaderCheck check) {
   }
 }
 
+AddressLogGate::Line CheckLine(PackageHeaderCheck check) {
+  switch (check) {
+    case PackageHeaderCheck::BadMagic:
+      return AddressLogGate::Line::BadMagic;
+    case PackageHeaderCheck::TooShort:
+      return AddressLogGate::Line::TooShort;
+    default:
+      return AddressLogGate::Line::TooLong;
+  }
+}
+
 }  // namespace
 
-NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4)
-    : m_server(server), m_reactor(reactor), m_fd(fd), m_id(id), m_ipv4(ipv4) {}
+NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4,
+                             std::atomic<CoarseClock::rep>& lastActive)
+    : m_server(server),
+      m_reactor(reactor),
+      m_fd(fd),
+      m_id(id),
+      m_ipv4(ipv4),
+      m_lastActive(lastActive),
+      m_account(server.Budget()) {}
 
 NetConnection* NetConnection::Delivering() { return t_delivering; }
 
@@ -108,6 +128,11 @@ void NetConnection::OnEvents(uint32_t events) {
 // The reactor reports each arrival of bytes once; a read that leaves room in the buffer has taken
 // all the socket held, so the next read waits for the next report rather than coming back empty.
 void NetConnection::ReadAll(bool toTheEnd) {
+  if (m_paused || RepliesWait()) {
+    m_paused = true;
+    m_endSeenWhilePaused |= toTheEnd;  // read to the end once the replies are out
+    return;
+  }
   while (!m_finished) {
     const std::span<BYTE> room = m_framer.Room();
     const ssize_t count = ::recv(m_fd, room.data(), room.size(), 0);
@@ -115,40 +140,56 @@ void NetConnection::ReadAll(bool toTheEnd) {
     if (count < 0 && errno == EINTR) continue;
     if (count == 0) SendReplies();  // the peer has finished sending: replies to its last requests still go
     if (count <= 0 || !TakeBytes(static_cast<size_t>(count))) {
-      t_replies.clear();
-      m_framer.Clear();  // its bytes may lie in the thread's scratch buffer
-      Finish();
+      StopReading();
       return;
+    }
+    if (m_paused) {
+      m_endSeenWhilePaused |= toTheEnd;
+      break;
     }
     if (static_cast<size_t>(count) < room.size() && !toTheEnd) break;
   }
   SendReplies();
 }
 
+void NetConnection::StopReading() {
+  t_replies.clear();
+  m_framer.Clear();  // its bytes may lie in the thread's scratch buffer
+  Finish();
+}
+
 bool NetConnection::TakeBytes(size_t count) {
   m_framer.Received(count);
-  const bool wasIncomplete = m_incompleteSince != std::chrono::steady_clock::time_point{};
+  const bool wasIncomplete = m_incompleteSince != SteadyClock::time_point{};
   bool delivered = false;
   if (!DeliverWholePackages(delivered)) return false;
-  if (m_framer.Buffered() == 0) {
-    m_incompleteSince = {};
+  if (delivered) m_lastActive.store(m_reactor.BatchStart(), std::memory_order_relaxed);
+  if (m_framer.Buffered() == 0 || m_paused) {
+    m_incompleteSince = {};  // while paused, the time its replies wait counts
   } else if (!wasIncomplete || delivered) {
-    m_incompleteSince = std::chrono::steady_clock::now();  // a new package has begun
+    m_incompleteSince = SteadyClock::now();  // a new package has begun
   }
-  WatchIncomplete();
+  if (!Account()) return false;
+  WatchDeadlines();
   return true;
 }
 
 bool NetConnection::DeliverWholePackages(bool& delivered) {
   for (;;) {
+    if (RepliesWait()) {
+      m_paused = true;
+      m_framer.Keep();  // out of the thread's scratch buffer
+      return true;
+    }
     switch (m_framer.Next()) {
       case PackageFramer::Cut::Partial:
         return true;  // Room() makes room as bytes come
       case PackageFramer::Cut::Bad: {
+        if (!m_server.LogsAbout(CheckLine(m_framer.Check()), m_ipv4)) return false;
         wchar_t ip[20];
         DWORD magic;
         std::memcpy(&magic, m_framer.Front(), 4);
-        AfxLogWrite(AfxGetProgramLog(),
+        AfxLogNoise(AfxGetProgramLog(),
                     L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
                     CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
         return false;
@@ -162,30 +203,46 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
   }
 }
 
-void NetConnection::WatchIncomplete() {
-  if (m_incompleteTimerArmed || m_incompleteSince == std::chrono::steady_clock::time_point{}) return;
-  m_incompleteTimerArmed = true;
-  m_reactor.RunAt(m_incompleteSince + m_server.IncompleteTimeout(), [weak = weak_from_this()] {
+// Deadlines only move later (each counts from a later start) or appear at now plus the time-out,
+// so the one timer armed is never later than the earliest deadline.
+void NetConnection::WatchDeadlines() {
+  if (m_deadlineArmed) return;
+  SteadyClock::time_point since = m_incompleteSince;
+  if (since == SteadyClock::time_point{} || (m_waitingSince != SteadyClock::time_point{} && m_waitingSince < since))
+    since = m_waitingSince;
+  if (since == SteadyClock::time_point{}) return;
+  m_deadlineArmed = true;
+  m_reactor.RunAt(since + m_server.PackageTimeout(), [weak = weak_from_this()] {
     if (const auto self = weak.lock()) {
-      self->m_incompleteTimerArmed = false;
-      self->OnIncompleteTimer();
+      self->m_deadlineArmed = false;
+      self->OnDeadline();
     }
   });
 }
 
-void NetConnection::OnIncompleteTimer() {
-  if (m_finished || m_incompleteSince == std::chrono::steady_clock::time_point{}) return;
-  if (std::chrono::steady_clock::now() - m_incompleteSince < m_server.IncompleteTimeout()) {
-    WatchIncomplete();  // a later package began since the timer was set
-    return;
-  }
+void NetConnection::OnDeadline() {
+  if (m_finished) return;
+  const auto overdue = [&](SteadyClock::time_point since) {
+    return since != SteadyClock::time_point{} && SteadyClock::now() - since >= m_server.PackageTimeout();
+  };
+  const int seconds = static_cast<int>(m_server.PackageTimeout().count());
   wchar_t ip[20];
-  const size_t have = m_framer.Buffered();
-  AfxLogWrite(AfxGetProgramLog(),
-              L"INetModule::OnRead->package incomplete for %d s, connection closed.(ip=%s,have=%u,length=%u)",
-              static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_server.IncompleteTimeout()).count()),
-              AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(have), m_framer.AnnouncedLength());
-  CloseSocket();
+  if (overdue(m_waitingSince)) {
+    if (m_server.LogsAbout(AddressLogGate::Line::NotReading, m_ipv4))
+      AfxLogNoise(AfxGetProgramLog(),
+                  L"INetModule::Send->replies not read for %d s, connection closed.(ip=%s,waiting=%u)", seconds,
+                  AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_pending.size() + m_writing.size() - m_written));
+    CloseSocket();
+  } else if (overdue(m_incompleteSince)) {
+    if (m_server.LogsAbout(AddressLogGate::Line::Incomplete, m_ipv4))
+      AfxLogNoise(AfxGetProgramLog(),
+                  L"INetModule::OnRead->package incomplete for %d s, connection closed.(ip=%s,have=%u,length=%u)",
+                  seconds, AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_framer.Buffered()),
+                  m_framer.AnnouncedLength());
+    CloseSocket();
+  } else {
+    WatchDeadlines();  // a later start since the timer was set
+  }
 }
 
 void NetConnection::Deliver(BYTE* request) {
@@ -240,14 +297,33 @@ void NetConnection::SendReplies() {
 
 bool NetConnection::Append(const BYTE* bytes, size_t count) {
   if (m_pending.size() + count > kMaxPendingBytes) {
-    wchar_t ip[20];
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Send->peer does not read, connection closed.(ip=%s)",
-                AfxIpToText(m_ipv4, ip, 20));
+    if (m_server.LogsAbout(AddressLogGate::Line::NotReading, m_ipv4)) {
+      wchar_t ip[20];
+      AfxLogNoise(AfxGetProgramLog(), L"INetModule::Send->peer does not read, connection closed.(ip=%s)",
+                  AfxIpToText(m_ipv4, ip, 20));
+    }
     CloseSocket();
     return false;
   }
+  if (!RepliesWait()) {
+    m_waitingSince = SteadyClock::now();
+    WatchDeadlines();
+  }
   m_pending.insert(m_pending.end(), bytes, bytes + count);
-  return true;
+  if (Account()) return true;
+  CloseSocket();
+  return false;
+}
+
+bool NetConnection::Account() {
+  if (m_account.Hold(m_framer.Capacity() + m_pending.capacity() + m_writing.capacity())) return true;
+  if (m_server.LogsAbout(AddressLogGate::Line::NoRoom, m_ipv4)) {
+    wchar_t ip[20];
+    AfxLogNoise(AfxGetProgramLog(),
+                L"INetModule::OnRead->the service's buffers are spent, connection closed.(ip=%s,budget=%u KiB)",
+                AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_server.Budget().Size() >> 10));
+  }
+  return false;
 }
 
 void NetConnection::WriteMore() {
@@ -276,7 +352,33 @@ void NetConnection::WriteMore() {
     } catch (...) {
     }
   }
+  if (m_waitingSince != SteadyClock::time_point{}) {
+    // All out: the buffers go back, and a peer kept waiting is read again.
+    m_waitingSince = {};
+    std::vector<BYTE>().swap(m_writing);
+    std::vector<BYTE>().swap(m_pending);
+    Account();
+    if (m_paused && !m_resumePosted) {
+      m_resumePosted = true;
+      m_reactor.Post([self = shared_from_this()] { self->Resume(); });
+    }
+  }
   if (m_closing) CloseSocket();
+}
+
+void NetConnection::Resume() {
+  m_resumePosted = false;
+  if (m_finished || RepliesWait()) return;
+  m_paused = false;
+  if (!TakeBytes(0)) {
+    StopReading();
+    return;
+  }
+  if (m_paused) {
+    SendReplies();
+  } else {
+    ReadAll(m_endSeenWhilePaused);
+  }
 }
 
 void NetConnection::Finish() {
@@ -288,7 +390,8 @@ void NetConnection::Finish() {
   }
   m_reactor.Forget();
   m_reactor.KeepForBatch(shared_from_this());
-  m_server.GiveBackPlace(m_ipv4);
+  m_account.Hold(0);  // its buffers go with it, at the end of the batch
+  m_server.GiveBackPlace(m_id);
   try {
     m_server.Callback()->OnClose(&m_server, m_id);
   } catch (...) {

@@ -1,15 +1,21 @@
 // One accepted connection of the server module. Everything it does runs on the thread of its
 // reactor, so the callbacks of one connection come one after another, while connections on other
 // threads run in parallel. It reads and writes with plain non-blocking calls and hears from the
-// reactor only when the socket has more to give or room again.
+// reactor only when the socket has more to give or room again. While replies wait for the peer to
+// read them, none of its packages are handled and its socket is not read: a peer that does not
+// read holds little, and is closed once the package time-out has passed without its replies going
+// out.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include <win/types.h>
 
+#include "buffer_budget.h"
+#include "coarse_clock.h"
 #include "package_framer.h"
 #include "reactor.h"
 
@@ -19,8 +25,10 @@ class NetServer;
 
 class NetConnection final : public std::enable_shared_from_this<NetConnection>, private Reactor::Watcher {
  public:
-  // Takes the descriptor (non-blocking, adopted by the reactor already).
-  NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4);
+  // Takes the descriptor (non-blocking, adopted by the reactor already); sets lastActive at each
+  // read that brings whole packages.
+  NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4,
+                std::atomic<CoarseClock::rep>& lastActive);
   ~NetConnection();
 
   SOCKET Id() const { return m_id; }
@@ -44,6 +52,8 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>, 
   void ReadAll(bool toTheEnd);
   // False when the connection is to end.
   bool TakeBytes(size_t count);
+  // Ends the connection from its read.
+  void StopReading();
   // False when the connection is to end; delivered tells whether a package went through.
   bool DeliverWholePackages(bool& delivered);
   void Deliver(BYTE* request);
@@ -51,15 +61,22 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>, 
   void AppendReply(const BYTE* bytes, size_t count);
   // Sends the gathered replies; what the socket does not take is queued.
   void SendReplies();
+  // Queues bytes; false when the connection is closed for them.
   bool Append(const BYTE* bytes, size_t count);
   // Writes what is queued until it is all out or the socket is full; then waits for room.
   void WriteMore();
+  bool RepliesWait() const { return !m_writing.empty() || !m_pending.empty(); }
+  // Once the replies that waited are out: the packages kept meanwhile, then the socket again.
+  void Resume();
+  // Takes what the connection holds into its account; false (logged) when the module has no room.
+  bool Account();
   // Closes the socket; the connection finishes at once, or when it has begun.
   void CloseSocket();
   void Finish();
-  // A package begun and not finished within the server's time closes the connection.
-  void WatchIncomplete();
-  void OnIncompleteTimer();
+  // The package time-out closes a connection whose package is begun and not finished, or whose
+  // replies wait for the peer to read, for that long.
+  void WatchDeadlines();
+  void OnDeadline();
 
   NetServer& m_server;
   Reactor& m_reactor;
@@ -67,13 +84,21 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>, 
   const SOCKET m_id;
   const DWORD m_ipv4;
 
+  std::atomic<CoarseClock::rep>& m_lastActive;  // the module's, read when every place is taken
+
   PackageFramer m_framer;
-  bool m_incompleteTimerArmed = false;
+  BufferAccount m_account;
+  bool m_deadlineArmed = false;
   std::chrono::steady_clock::time_point m_incompleteSince;
-  std::vector<BYTE> m_pending;  // queued while a write is under way
-  std::vector<BYTE> m_writing;  // going out, of which m_written bytes are out
+  std::chrono::steady_clock::time_point m_waitingSince;  // of the replies the peer has not read
+  std::vector<BYTE> m_pending;                           // queued while a write is under way
+  std::vector<BYTE> m_writing;                           // going out, of which m_written bytes are out
   size_t m_written = 0;
   bool m_waitingWritable = false;
+  // Replies wait: packages already read are kept, the socket is not read.
+  bool m_paused = false;
+  bool m_endSeenWhilePaused = false;
+  bool m_resumePosted = false;
   bool m_closing = false;
   bool m_begun = false;
   bool m_finished = false;

@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 
 #include <merix/config.h>
+#include <merix/descriptors.h>
 #include <merix/log.h>
 #include <merix/text.h>
 
@@ -19,11 +20,12 @@ constexpr int kDefaultMaxConnections = 12000;
 // Far above what one seat, console or agent opens; far below the service's limit.
 constexpr int kDefaultMaxConnectionsPerIp = 64;
 constexpr int kDefaultPackageTimeoutSeconds = 30;
+// Memory for replies waiting for their reader and packages still arriving, beyond each
+// connection's allowance: with the allowances of 12,000 connections, some 80 MB a module.
+constexpr int kDefaultBufferBudgetMib = 32;
 
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
-// Addresses remembered as logged refused; more of them within a minute are refused unlogged.
-constexpr size_t kMaxRefusalRecords = 1024;
 
 }  // namespace
 
@@ -52,17 +54,23 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   if (error) return error.value() ? error.value() : EINVAL;
 
   m_port = acceptor->local_endpoint().port();
-  m_maxConnections = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
+  m_poolMember = DescriptorPool::Process().Join(
+      [this](size_t newcomerHeld, DWORD newcomerIpv4) { return GiveWayToAnotherService(newcomerHeld, newcomerIpv4); });
+  m_maxConnections = MaxConnections();
   m_maxConnectionsPerIp = std::max(1, AfxGetConfigInt(L"config", L"maxconnectionsperip", kDefaultMaxConnectionsPerIp));
-  m_incompleteTimeout =
+  m_packageTimeout =
       std::chrono::seconds(std::max(1, AfxGetConfigInt(L"config", L"packagetimeout", kDefaultPackageTimeoutSeconds)));
+  m_budget = std::make_unique<BufferBudget>(
+      size_t(std::max(1, AfxGetConfigInt(L"config", L"bufferbudget", kDefaultBufferBudgetMib))) << 20);
   {
     std::lock_guard lock(m_connectionsMutex);
     m_stopping = false;
+    m_atLimit = false;
+    m_places = std::make_unique<Places>(m_maxConnections, m_maxConnectionsPerIp);
   }
   m_overdueUnlogged = 0;
   m_overdueLoggedAt = {};
-  m_refusalLoggedAt.clear();
+  m_logGate.Clear();
   m_listening = std::move(listening);
   m_reactors = std::move(reactors);
   m_chooser = std::make_unique<LoopChooser>(m_reactors.size(), CoarseClock::now());
@@ -104,6 +112,7 @@ void NetServer::Stop() {
   m_acceptor.reset();
   m_reactors.clear();
   m_chooser.reset();
+  DescriptorPool::Process().Leave(m_poolMember);  // every place is given back
   m_listening.reset();
   m_port = 0;
 }
@@ -118,7 +127,7 @@ void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket
   if (error == boost::asio::error::operation_aborted || !m_acceptor->is_open()) return;
   if (error) {
     // Out of descriptors or a connection that died in the backlog: try again shortly.
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", error.value());
+    AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", error.value());
     m_retry->expires_after(std::chrono::milliseconds(100));
     m_retry->async_wait([this](const boost::system::error_code& e) {
       if (!e && m_acceptor->is_open()) AcceptNext();
@@ -127,68 +136,122 @@ void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket
   }
   boost::system::error_code ignored;
   const DWORD ipv4 = Ipv4Of(socket.remote_endpoint(ignored));
-  const Admission admission = Admit(ipv4);
-  if (admission == Admission::Room) {
-    WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)), ipv4);
-  } else {
-    LogRefusal(admission, ipv4);  // the socket closes as it goes
-  }
+  const SOCKET id = m_nextId++;
+  // A refused socket closes as it goes.
+  if (Admit(id, ipv4)) WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)), id, ipv4);
   AcceptNext();
 }
 
-NetServer::Admission NetServer::Admit(DWORD ipv4) {
-  std::lock_guard lock(m_connectionsMutex);
-  if (m_stopping) return Admission::Refused;
-  if (m_counted >= m_maxConnections) {
-    const bool first = !m_atLimit;
-    m_atLimit = true;
-    return first ? Admission::ServiceNowFull : Admission::Refused;
+size_t NetServer::MaxConnections() const {
+  const size_t configured = std::max(1, AfxGetConfigInt(L"config", L"maxconnections", kDefaultMaxConnections));
+  const size_t most = DescriptorPool::Process().Most();
+  if (configured <= most) return configured;
+  AfxLogWrite(AfxGetProgramLog(),
+              L"INetModule::Start->maxconnections %d is beyond what this service may hold of the descriptors the "
+              L"process may open, %d taken.(limit=%d,reserve=%d)",
+              static_cast<int>(configured), static_cast<int>(most), static_cast<int>(AfxDescriptorLimit()),
+              static_cast<int>(kOwnDescriptorReserve));
+  return most;
+}
+
+bool NetServer::Admit(SOCKET id, DWORD ipv4) {
+  DescriptorPool& pool = DescriptorPool::Process();
+  bool spare = pool.TakeOne(m_poolMember);
+  if (!spare) {
+    // The process's descriptors are all held: the other service gives one back when it holds more.
+    bool room = false;
+    size_t mine = 0;
+    {
+      std::lock_guard lock(m_connectionsMutex);
+      room = m_places->HasRoomFor(ipv4);
+      mine = m_places->HeldBy(ipv4);
+    }
+    spare = room && pool.TakeBack(m_poolMember, mine, ipv4);
   }
-  size_t& atAddress = m_countedByIpv4[ipv4];
-  if (atAddress >= m_maxConnectionsPerIp) return Admission::AddressFull;
-  ++atAddress;
-  ++m_counted;
-  return Admission::Room;
+  Places::Admission admission{Places::Verdict::Full};
+  std::shared_ptr<NetConnection> victim;
+  bool stopping = false;
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    stopping = m_stopping;
+    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare);
+    if (admission.verdict == Places::Verdict::Evicting) {
+      if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) victim = it->second;
+    }
+  }
+  // A place taken over keeps the descriptors held as they were.
+  if (spare && (stopping || admission.verdict != Places::Verdict::Room)) pool.GiveOne(m_poolMember);
+  if (stopping) return false;
+  switch (admission.verdict) {
+    case Places::Verdict::Room:
+      return true;
+    case Places::Verdict::Evicting:
+      if (victim) {
+        victim->Abort();
+      } else if (const auto silent = m_doorway.find(admission.victim); silent != m_doorway.end()) {
+        TurnAway(silent);
+      }
+      LogEviction(admission, ipv4);
+      return true;
+    default:
+      LogRefusal(admission.verdict, ipv4);
+      return false;
+  }
 }
 
-void NetServer::CountOut(DWORD ipv4) {
-  const auto it = m_countedByIpv4.find(ipv4);
-  if (it == m_countedByIpv4.end()) return;
-  if (--it->second == 0) m_countedByIpv4.erase(it);
-  --m_counted;
-  if (m_counted < m_maxConnections) m_atLimit = false;
+bool NetServer::GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4) {
+  Places::Admission admission{Places::Verdict::Full};
+  std::shared_ptr<NetConnection> victim;
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    if (m_stopping) return false;
+    admission = m_places->GiveWay(newcomerHeld);
+    if (admission.verdict != Places::Verdict::Evicting) return false;
+    if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) {
+      victim = it->second;
+    } else {
+      // The doorway is the listener's; it still runs, the module not stopping.
+      boost::asio::post(m_acceptor->get_executor(), [this, id = admission.victim] {
+        if (const auto silent = m_doorway.find(id); silent != m_doorway.end()) TurnAway(silent);
+      });
+    }
+  }
+  if (victim) victim->Abort();
+  LogEviction(admission, newcomerIpv4);
+  return true;
 }
 
-void NetServer::LogRefusal(Admission admission, DWORD ipv4) {
+void NetServer::LogEviction(const Places::Admission& admission, DWORD newcomerIpv4) {
+  if (!m_logGate.Admit(AddressLogGate::Line::Evicted, admission.victimIpv4)) return;
+  wchar_t ip[20], newcomer[20];
+  AfxLogNoise(AfxGetProgramLog(),
+              L"INetModule::Accept->connection limit reached, the longest idle connection of the address holding the "
+              L"most closed for a newcomer.(ip=%s,newcomer=%s)",
+              AfxIpToText(admission.victimIpv4, ip, 20), AfxIpToText(newcomerIpv4, newcomer, 20));
+}
+
+void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
   wchar_t ip[20];
-  if (admission == Admission::ServiceNowFull) {
-    AfxLogWrite(AfxGetProgramLog(),
+  if (verdict == Places::Verdict::Full) {
+    {
+      std::lock_guard lock(m_connectionsMutex);
+      if (m_atLimit) return;  // once each time the limit is reached
+      m_atLimit = true;
+    }
+    // And at most once a minute, however often peers make room and fill it again.
+    if (!m_logGate.Admit(AddressLogGate::Line::Full, 0)) return;
+    AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
                 static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));
-  } else if (admission == Admission::AddressFull && FirstRefusalThisMinute(ipv4)) {
-    AfxLogWrite(AfxGetProgramLog(),
+  } else if (verdict == Places::Verdict::AddressFull && m_logGate.Admit(AddressLogGate::Line::AddressFull, ipv4)) {
+    AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit of one address reached, new connections refused.(max=%d,ip=%s)",
                 static_cast<int>(m_maxConnectionsPerIp), AfxIpToText(ipv4, ip, 20));
   }
 }
 
-bool NetServer::FirstRefusalThisMinute(DWORD ipv4) {
-  const auto now = Clock::now();
-  const auto logged = m_refusalLoggedAt.find(ipv4);
-  if (logged != m_refusalLoggedAt.end()) {
-    if (now - logged->second < kLogInterval) return false;
-    logged->second = now;
-    return true;
-  }
-  if (m_refusalLoggedAt.size() >= kMaxRefusalRecords)
-    std::erase_if(m_refusalLoggedAt, [now](const auto& record) { return now - record.second >= kLogInterval; });
-  if (m_refusalLoggedAt.size() >= kMaxRefusalRecords) return false;
-  m_refusalLoggedAt.emplace(ipv4, now);
-  return true;
-}
-
-void NetServer::WaitForFirstBytes(std::shared_ptr<Socket> socket, DWORD ipv4) {
-  const auto silent = m_doorway.insert(m_doorway.end(), Silent{socket, ipv4, Clock::now() + m_incompleteTimeout});
+void NetServer::WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4) {
+  const auto silent = m_doorway.try_emplace(m_doorway.end(), id, Silent{socket, ipv4, Clock::now() + m_packageTimeout});
   // A receive that only peeks, not a bare wait: it also sees what arrived before it was asked.
   socket->async_receive(boost::asio::buffer(&m_peekByte, 1), Socket::message_peek,
                         [this, socket, silent](const boost::system::error_code& error, size_t count) {
@@ -204,54 +267,50 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
     TurnAway(silent);  // closed before it said anything: the service never hears of it
     return;
   }
-  const std::shared_ptr<Socket> socket = silent->socket;
-  const DWORD ipv4 = silent->ipv4;
+  const SOCKET id = silent->first;
+  const std::shared_ptr<Socket> socket = silent->second.socket;
+  const DWORD ipv4 = silent->second.ipv4;
   m_doorway.erase(silent);
   boost::system::error_code ignored;
   socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   // From here on the connection lives on a thread of the pool.
-  Reactor& home = ChooseHome();
   const int fd = socket->release(ignored);
-  if (fd < 0) {
-    std::lock_guard lock(m_connectionsMutex);
-    CountOut(ipv4);
+  std::unique_lock lock(m_connectionsMutex);
+  if (fd < 0 || m_stopping) {
+    lock.unlock();
+    if (fd >= 0) ::close(fd);
+    GiveBackPlace(id);
     return;
   }
-  auto connection = std::make_shared<NetConnection>(*this, home, fd, m_nextId++, ipv4);
-  {
-    std::lock_guard lock(m_connectionsMutex);
-    if (m_stopping) {
-      CountOut(ipv4);
-      return;  // the connection closes its descriptor as it goes
-    }
-    m_connections.emplace(connection->Id(), connection);
-    home.Adopt();  // before Stop can see the connection: the loop outlives it
-  }
+  const size_t home = ChooseHome(ipv4);
+  auto connection = std::make_shared<NetConnection>(*this, *m_reactors[home], fd, id, ipv4, m_places->LastActive(id));
+  m_places->Settle(id, home);
+  m_connections.emplace(id, connection);
+  m_reactors[home]->Adopt();  // before Stop can see the connection: the loop outlives it
+  lock.unlock();
   connection->Begin();
 }
 
-Reactor& NetServer::ChooseHome() {
+size_t NetServer::ChooseHome(DWORD ipv4) {
+  if (const std::optional<size_t> loop = m_places->LoopOf(ipv4)) return *loop;
   std::vector<LoopChooser::Load> loads;
   loads.reserve(m_reactors.size());
   for (const auto& reactor : m_reactors)
     loads.push_back({reactor->Connections(), reactor->BusyTime(), reactor->BatchSince()});
-  return *m_reactors[m_chooser->Choose(loads, CoarseClock::now())];
+  return m_chooser->Choose(loads, CoarseClock::now());
 }
 
 void NetServer::TurnAway(Doorway::iterator silent) {
   boost::system::error_code ignored;
-  silent->socket->close(ignored);
-  {
-    std::lock_guard lock(m_connectionsMutex);
-    CountOut(silent->ipv4);
-  }
+  silent->second.socket->close(ignored);
+  GiveBackPlace(silent->first);
   m_doorway.erase(silent);
 }
 
 void NetServer::WatchDoorway() {
   if (m_doorwayTimerArmed || m_doorway.empty()) return;
   m_doorwayTimerArmed = true;
-  m_doorwayTimer->expires_at(m_doorway.front().deadline);
+  m_doorwayTimer->expires_at(m_doorway.begin()->second.deadline);
   m_doorwayTimer->async_wait([this](const boost::system::error_code& error) {
     m_doorwayTimerArmed = false;
     if (error) return;  // the module stops
@@ -262,8 +321,8 @@ void NetServer::WatchDoorway() {
 
 void NetServer::CloseOverdue() {
   const auto now = Clock::now();
-  while (!m_doorway.empty() && m_doorway.front().deadline <= now) {
-    m_lastOverdueIpv4 = m_doorway.front().ipv4;
+  while (!m_doorway.empty() && m_doorway.begin()->second.deadline <= now) {
+    m_lastOverdueIpv4 = m_doorway.begin()->second.ipv4;
     TurnAway(m_doorway.begin());
     ++m_overdueUnlogged;
   }
@@ -273,19 +332,18 @@ void NetServer::CloseOverdue() {
 
 void NetServer::LogOverdue() {
   wchar_t ip[20];
-  AfxLogWrite(AfxGetProgramLog(),
+  AfxLogNoise(AfxGetProgramLog(),
               L"INetModule::Accept->nothing received within %d s, connections closed.(count=%d,lastip=%s)",
-              static_cast<int>(m_incompleteTimeout.count()), m_overdueUnlogged, AfxIpToText(m_lastOverdueIpv4, ip, 20));
+              static_cast<int>(m_packageTimeout.count()), m_overdueUnlogged, AfxIpToText(m_lastOverdueIpv4, ip, 20));
   m_overdueUnlogged = 0;
   m_overdueLoggedAt = Clock::now();
 }
 
 void NetServer::CloseDoorway() {
   boost::system::error_code ignored;
-  std::lock_guard lock(m_connectionsMutex);
-  for (const Silent& silent : m_doorway) {
+  for (const auto& [id, silent] : m_doorway) {
     silent.socket->close(ignored);
-    CountOut(silent.ipv4);
+    GiveBackPlace(id);
   }
   m_doorway.clear();
 }
@@ -304,9 +362,14 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
   return ipv4;
 }
 
-void NetServer::GiveBackPlace(DWORD ipv4) {
-  std::lock_guard lock(m_connectionsMutex);
-  CountOut(ipv4);
+void NetServer::GiveBackPlace(SOCKET id) {
+  bool counted = false;
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    counted = m_places->Give(id);
+    if (m_places->Held() < m_maxConnections) m_atLimit = false;
+  }
+  if (counted) DescriptorPool::Process().GiveOne(m_poolMember);  // the pool's lock comes first
 }
 
 void NetServer::Forget(SOCKET id) {

@@ -1,17 +1,20 @@
 // The server module behind merix::INetModule: a listener, a pool of threads each running its own
-// io_context, and the table of live connections. A new connection waits on the listener's thread
+// event loop, and the table of live connections. A new connection waits on the listener's thread
 // until its first bytes come; one that closes before saying anything ends there, unseen by the
 // service, so peers that only open and close never cost the pool's threads, and one still silent
 // when the package time-out runs out is closed. One address holds at most a set number of
-// connections, so one peer cannot take every place of the service. From its first bytes on, a
-// connection lives on one thread of the pool for good: its callbacks keep their order and its
+// connections, and once every place is taken a newcomer from an address holding few takes the
+// place of an idle connection of the address holding the most (places.h). From its first bytes on,
+// a connection lives on one thread of the pool for good: its callbacks keep their order and its
 // bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's. The
-// thread is chosen by the loops' load (loop_chooser.h).
+// first connection of an address goes to the thread the loops' load tells (loop_chooser.h), the
+// others of the address join it: one address keeps at most one thread busy. What connections hold
+// for replies and packages still arriving comes from the module's budget (buffer_budget.h).
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,8 +27,12 @@
 
 #include <merix/netmodule.h>
 
+#include "address_log_gate.h"
+#include "buffer_budget.h"
+#include "descriptor_pool.h"
 #include "loop_chooser.h"
 #include "net_connection.h"
+#include "places.h"
 #include "reactor.h"
 
 namespace merix_internal {
@@ -48,9 +55,13 @@ class NetServer : public merix::INetModule {
   merix::INetCallback* Callback() const { return m_callback; }
   // Once its socket is closed, before the service hears of it: a peer told of the close may
   // connect again at once.
-  void GiveBackPlace(DWORD ipv4);
+  void GiveBackPlace(SOCKET id);
   void Forget(SOCKET id);
-  std::chrono::seconds IncompleteTimeout() const { return m_incompleteTimeout; }
+  // For a package begun and not finished, and for replies the peer does not read.
+  std::chrono::seconds PackageTimeout() const { return m_packageTimeout; }
+  BufferBudget& Budget() { return *m_budget; }
+  // Whether a line of the kind about the address is to be logged now.
+  bool LogsAbout(AddressLogGate::Line line, DWORD ipv4) { return m_logGate.Admit(line, ipv4); }
 
  private:
   using Socket = boost::asio::ip::tcp::socket;
@@ -62,29 +73,33 @@ class NetServer : public merix::INetModule {
     DWORD ipv4;
     Clock::time_point deadline;
   };
-  using Doorway = std::list<Silent>;
-
-  // ServiceNowFull: the service's limit has just been reached (logged once each time).
-  enum class Admission { Room, Refused, ServiceNowFull, AddressFull };
+  // By identifier, which counts up: in the order of the accepts and so of the deadlines.
+  using Doorway = std::map<SOCKET, Silent>;
 
   // The listener's thread only.
   void AcceptNext();
   void OnAccepted(const boost::system::error_code& error, Socket socket);
-  // Counts the connection in when there is room for it, both in the service and at its address.
-  Admission Admit(DWORD ipv4);
-  void LogRefusal(Admission admission, DWORD ipv4);
-  bool FirstRefusalThisMinute(DWORD ipv4);
-  Reactor& ChooseHome();
-  void WaitForFirstBytes(std::shared_ptr<Socket> socket, DWORD ipv4);
+  // "maxconnections", within the most the process's descriptors let this module hold.
+  size_t MaxConnections() const;
+  // Gives the connection a place when there is room for it, in the service, at its address and
+  // among the process's descriptors, or one taken over; false when it is refused.
+  bool Admit(SOCKET id, DWORD ipv4);
+  // A newcomer of another module of the process takes the place of a connection here (a
+  // DescriptorPool::GiveWay).
+  bool GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4);
+  // Whose connection gave way to a newcomer.
+  void LogEviction(const Places::Admission& admission, DWORD newcomerIpv4);
+  void LogRefusal(Places::Verdict verdict, DWORD ipv4);
+  // The loop a connection of the address goes to (m_connectionsMutex held).
+  size_t ChooseHome(DWORD ipv4);
+  void WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4);
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
-  // Closes a connection of the doorway and counts it out.
+  // Closes a connection of the doorway and gives its place back.
   void TurnAway(Doorway::iterator silent);
   void WatchDoorway();
   void CloseOverdue();
   void LogOverdue();
   void CloseDoorway();
-  // Counts out a connection of the doorway or the table (m_connectionsMutex held).
-  void CountOut(DWORD ipv4);
 
   static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
   // Most calls are about the connection whose package is being handled: it needs no table, no lock.
@@ -107,24 +122,25 @@ class NetServer : public merix::INetModule {
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;
   Clock::time_point m_overdueLoggedAt;
-  // When each address was last logged as refused: one line per address and minute.
-  std::unordered_map<DWORD, Clock::time_point> m_refusalLoggedAt;
+  AddressLogGate m_logGate;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
   std::unique_ptr<boost::asio::steady_timer> m_retry;
   std::vector<std::thread> m_threads;
   std::atomic<WORD> m_port{0};
-  // From the section "config" at Start: "maxconnections", "maxconnectionsperip" and
-  // "packagetimeout" (seconds).
+  // From the section "config" at Start: "maxconnections" (within the module's share of the
+  // process's descriptors), "maxconnectionsperip", "packagetimeout" (seconds) and "bufferbudget"
+  // (MiB).
   size_t m_maxConnections = 0;
   size_t m_maxConnectionsPerIp = 0;
-  std::chrono::seconds m_incompleteTimeout{0};
+  std::chrono::seconds m_packageTimeout{0};
+  std::unique_ptr<BufferBudget> m_budget;  // replaced at Start, once the connections of before are gone
+  int m_poolMember = -1;                   // in the process's descriptor pool, while started
 
   // Guards what follows; taken by the listener and the pool's threads, never across a callback.
   std::mutex m_connectionsMutex;
   std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> m_connections;
-  // Connections of the doorway and the table together, in all and by address.
-  size_t m_counted = 0;
-  std::unordered_map<DWORD, size_t> m_countedByIpv4;
+  // Connections of the doorway and the table together.
+  std::unique_ptr<Places> m_places;
   bool m_stopping = false;
   bool m_atLimit = false;  // logged once each time the limit is reached
   // Identifiers count up and are never handed out twice while the module lives.

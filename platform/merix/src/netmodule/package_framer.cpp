@@ -60,10 +60,18 @@ void PackageFramer::KeepRest() {
   m_end = count;
 }
 
+void PackageFramer::Keep() {
+  if (Buffered() == 0) {
+    Clear();
+  } else {
+    KeepRest();
+  }
+}
+
 void PackageFramer::PopFront() { m_begin += PackageLength(Front()); }
 
 void PackageFramer::Clear() {
-  m_own = {};
+  std::vector<BYTE>().swap(m_own);  // assigning {} would keep the memory
   m_data = nullptr;
   m_size = m_begin = m_end = 0;
 }

@@ -34,6 +34,9 @@ class PackageFramer {
   BYTE* Front() { return m_data + m_begin; }
   void PopFront();
   PackageHeaderCheck Check() const;
+  // Moves what is buffered out of the thread's scratch buffer, for a connection that stops
+  // reading with whole packages unhandled.
+  void Keep();
   // Drops what is buffered, once the connection ends.
   void Clear();
 
@@ -41,12 +44,12 @@ class PackageFramer {
   size_t Buffered() const { return m_end - m_begin; }
   // The length the front header announces, 0 before a whole header is in.
   DWORD AnnouncedLength() const;
-  // The size of the connection's own buffer.
-  size_t Capacity() const { return m_own.size(); }
+  // The memory of the connection's own buffer.
+  size_t Capacity() const { return m_own.capacity(); }
 
  private:
   bool InScratch() const { return m_data != m_own.data(); }
-  // Moves a package begun from the scratch buffer into the own buffer.
+  // Moves what is buffered from the scratch buffer into the own buffer.
   void KeepRest();
 
   std::vector<BYTE> m_own;

@@ -29,6 +29,8 @@ void Reactor::Run() {
   t_running = this;
   epoll_event events[kEventsPerWait];
   CoarseClock::time_point batchSince = CoarseClock::now();
+  // Tasks handed over before the first wait run in a batch too.
+  m_batchSince.store(batchSince.time_since_epoch().count(), std::memory_order_relaxed);
   for (;;) {
     RunTasks();
     if (m_stopWhenIdle && m_adopted == 0) break;

@@ -65,6 +65,8 @@ class Reactor {
   size_t Connections() const { return m_adopted.load(std::memory_order_relaxed); }
   CoarseClock::duration BusyTime() const { return CoarseClock::duration(m_busy.load(std::memory_order_relaxed)); }
   std::optional<CoarseClock::time_point> BatchSince() const;
+  // The loop's thread only: when the batch it handles began, a clock reading it has already.
+  CoarseClock::rep BatchStart() const { return m_batchSince.load(std::memory_order_relaxed); }
 
  private:
   struct Timer {

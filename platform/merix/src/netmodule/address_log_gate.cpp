@@ -1,0 +1,26 @@
+#include "address_log_gate.h"
+
+namespace merix_internal {
+
+bool AddressLogGate::Admit(Line line, DWORD ipv4, Clock::time_point now) {
+  const uint64_t key = uint64_t(line) << 32 | ipv4;
+  std::lock_guard lock(m_mutex);
+  const auto logged = m_loggedAt.find(key);
+  if (logged != m_loggedAt.end()) {
+    if (now - logged->second < kInterval) return false;
+    logged->second = now;
+    return true;
+  }
+  if (m_loggedAt.size() >= kMaxRecords)
+    std::erase_if(m_loggedAt, [now](const auto& record) { return now - record.second >= kInterval; });
+  if (m_loggedAt.size() >= kMaxRecords) return false;
+  m_loggedAt.emplace(key, now);
+  return true;
+}
+
+void AddressLogGate::Clear() {
+  std::lock_guard lock(m_mutex);
+  m_loggedAt.clear();
+}
+
+}  // namespace merix_internal

@@ -1,0 +1,67 @@
+#include "descriptor_pool.h"
+
+#include <algorithm>
+
+#include <merix/descriptors.h>
+
+namespace merix_internal {
+
+DescriptorPool& DescriptorPool::Process() {
+  static DescriptorPool pool;
+  return pool;
+}
+
+int DescriptorPool::Join(GiveWay giveWay) {
+  std::lock_guard lock(m_mutex);
+  if (m_members.empty() && this == &Process()) {
+    const size_t limit = AfxDescriptorLimit();
+    m_available = limit > kOwnDescriptorReserve ? limit - kOwnDescriptorReserve : 0;
+    m_modules = AfxNetModuleCount();
+  }
+  m_members.emplace(m_nextMember, Member{0, std::move(giveWay)});
+  return m_nextMember++;
+}
+
+void DescriptorPool::Leave(int member) {
+  std::lock_guard lock(m_mutex);
+  m_members.erase(member);
+}
+
+size_t DescriptorPool::Floor() const { return m_available / (2 * Members()); }
+
+size_t DescriptorPool::Most() const {
+  std::lock_guard lock(m_mutex);
+  return std::max<size_t>(1, m_available - (Members() - 1) * Floor());
+}
+
+bool DescriptorPool::TakeOne(int member) {
+  std::lock_guard lock(m_mutex);
+  const size_t floor = Floor();
+  size_t wanted = m_members.at(member).held + 1;
+  for (const auto& [other, state] : m_members)
+    if (other != member) wanted += std::max(state.held, floor);
+  if (wanted > m_available) return false;
+  ++m_members.at(member).held;
+  return true;
+}
+
+bool DescriptorPool::TakeBack(int member, size_t newcomerHeld, DWORD newcomerIpv4) {
+  std::lock_guard lock(m_mutex);
+  Member& taker = m_members.at(member);
+  // The member holding the most beyond its floor, if it still holds more after giving one.
+  Member* giver = nullptr;
+  for (auto& [other, state] : m_members)
+    if (other != member && state.held > std::max(Floor(), taker.held + 1) && (!giver || state.held > giver->held))
+      giver = &state;
+  if (!giver || !giver->giveWay || !giver->giveWay(newcomerHeld, newcomerIpv4)) return false;
+  --giver->held;
+  ++taker.held;
+  return true;
+}
+
+void DescriptorPool::GiveOne(int member) {
+  std::lock_guard lock(m_mutex);
+  --m_members.at(member).held;
+}
+
+}  // namespace merix_internal
