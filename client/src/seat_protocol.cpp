@@ -5,12 +5,9 @@
 #include <net/package.h>
 #include <net/text_conv.h>
 #include <net/json/json_body.h>
+#include <net/protocol/call_interval.h>
 
 namespace {
-
-constexpr int kDefaultCallInterval = 30;
-// An hour at most: a larger value would keep the call button off for good.
-constexpr int kLongestCallInterval = 3600;
 
 std::string ReadStringField(const BYTE* data, DWORD length) {
   std::unique_ptr<char[]> field(new char[65536]);
@@ -73,7 +70,6 @@ ClientSettings ReadClientSettings(const BYTE* data, DWORD length) {
   const Json::Value body = ParseJsonBody(ReadStringField(data, length));
   ClientSettings settings;
   settings.chatAllowed = JsonBool(body, "arrowtalk");
-  const int interval = JsonInt(body, "timeinterval");
-  settings.callInterval = interval < 1 || interval > kLongestCallInterval ? kDefaultCallInterval : interval;
+  settings.callInterval = EffectiveCallInterval(JsonInt(body, "timeinterval"));
   return settings;
 }

@@ -7,6 +7,7 @@
 #include <merix/log.h>
 #include <net/json/json_body.h>
 #include <net/package.h>
+#include <net/protocol/call_interval.h>
 
 #include "voice_sql.h"
 
@@ -75,8 +76,7 @@ MonitorOptions VoiceSettingsStore::CopySettings() {
 
 DWORD VoiceSettingsStore::SeatCallInterval() {
   AutoLock lock(m_lock);
-  const int interval = m_settings.callinterval;
-  return interval < 1 || interval > kLongestCallInterval ? kDefaultCallInterval : static_cast<DWORD>(interval);
+  return static_cast<DWORD>(EffectiveCallInterval(m_settings.callinterval));
 }
 
 void VoiceSettingsStore::doSaveSysSet(package& request, package& reply) {

@@ -24,9 +24,4 @@ constexpr size_t kSeatRecords = 4096;
 constexpr size_t kFewestSeatRecords = 16;
 constexpr size_t kMostSeatRecords = 16373;
 
-// The call interval as the seats read the setting: a value below one second or above an hour
-// stands for the default.
-constexpr int kDefaultCallInterval = 30;
-constexpr int kLongestCallInterval = 3600;
-
 }  // namespace merix
