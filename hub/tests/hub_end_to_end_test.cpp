@@ -1,6 +1,6 @@
 // The real hub with the plug-in, and its peers on their own loopback addresses:
 // a seat on 127.0.0.4, a console on 127.0.0.2 (logged on), the voice end on 127.0.0.3.
-#include "cafe_outside.h"
+#include <cafe_outside.h>
 #include "hub_process.h"
 
 #include <net/testing/log_file.h>

@@ -2,7 +2,7 @@
 // here): links that never read their replies, packages never finished, every place of a service
 // held, the descriptors of the process run short. The limits are set small so that each case runs
 // in seconds; the memory and the times each takes are measured by bench_hub_soak.
-#include "cafe_outside.h"
+#include <cafe_outside.h>
 #include "hub_process.h"
 
 #include <net/testing/log_file.h>

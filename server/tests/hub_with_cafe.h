@@ -5,8 +5,7 @@
 #pragma once
 
 #include <net/testing/log_file.h>
-#include "fakes/console_logon_peer.h"
-#include "fakes/fake_db_module.h"
+#include "fakes/cafe_outside.h"
 
 #include <merix/config.h>
 #include <merix/testing/temp_home.h>
@@ -33,15 +32,11 @@ class HubWithCafe : public testing::Test {
     AfxSetConfigString(L"config", L"monitorport", std::to_wstring(consolePush.Port()).c_str());
     AfxSetConfigString(L"config", L"voiceendport", std::to_wstring(voiceEnd.Port()).c_str());
     AfxSetConfigString(L"config", L"voiceendip", L"127.0.0.3");
-    passwordNumber = SetConsolePassword(cafe, u"front-desk");
-    ASSERT_TRUE(module.Start());
-    setenv("TOLVANE_DB_PORT", std::to_string(module.Port()).c_str(), 1);
-    setenv("TOLVANE_DISKLESS_PORT", std::to_string(noDiskless.Port()).c_str(), 1);
-    setenv("TOLVANE_DISCOVERY_PORT", std::to_string(discovery.Port()).c_str(), 1);
+    ASSERT_TRUE(outside.Start());
+    passwordNumber = outside.passwordNumber;
   }
   void TearDown() override {
     unsetenv("TOLVANE_CLOCK_FILE");
-    for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"}) unsetenv(name);
     ClockSetOffset(0);
   }
 
@@ -63,8 +58,5 @@ class HubWithCafe : public testing::Test {
   DWORD passwordNumber = 0;
   loopback::UdpListener consolePush{"127.0.0.2"};
   loopback::RecordingPeer voiceEnd{"127.0.0.3"};
-  CafeDatabase cafe{(home / "cafe.db").string()};
-  FakeDbModule module{cafe, "127.0.0.21", 0};
-  loopback::RefusingPort noDiskless;
-  loopback::UdpListener discovery{"127.0.0.1"};
+  CafeOutside outside{(home / "cafe.db").string(), "127.0.0.21", u"front-desk"};
 };

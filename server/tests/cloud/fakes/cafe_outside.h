@@ -1,7 +1,7 @@
-// What the hub reaches outside itself in a test: the café's database behind its remote module,
-// with the console's password "1234", a diskless-boot server that is not there, and a listener of
-// the server's announcements. Start() tells the hub where they are, through the environment, until
-// this ends.
+// What the hub reaches outside itself in a test: the café's database behind its remote module at
+// the address given, with the console's password, a diskless-boot server that is not there, and a
+// listener of the server's announcements. Start() tells the hub where they are, through the
+// environment, until this ends.
 #pragma once
 
 #include <console_logon_peer.h>
@@ -15,13 +15,15 @@
 
 class CafeOutside {
  public:
-  explicit CafeOutside(const std::string& databaseFile) : cafe(databaseFile) {}
+  CafeOutside(const std::string& databaseFile, const char* moduleAddress = "127.0.0.1",
+              std::u16string password = u"1234")
+      : cafe(databaseFile), database(cafe, moduleAddress, 0), m_password(std::move(password)) {}
   ~CafeOutside() {
     for (const char* name : {"TOLVANE_DB_PORT", "TOLVANE_DISKLESS_PORT", "TOLVANE_DISCOVERY_PORT"}) unsetenv(name);
   }
 
   bool Start() {
-    passwordNumber = SetConsolePassword(cafe, u"1234");
+    passwordNumber = SetConsolePassword(cafe, m_password);
     if (!database.Start()) return false;
     setenv("TOLVANE_DB_PORT", std::to_string(database.Port()).c_str(), 1);
     setenv("TOLVANE_DISKLESS_PORT", std::to_string(noDiskless.Port()).c_str(), 1);
@@ -30,9 +32,12 @@ class CafeOutside {
   }
 
   CafeDatabase cafe;
-  FakeDbModule database{cafe, "127.0.0.1", 0};
+  FakeDbModule database;
   DWORD passwordNumber = 0;  // the console's logon
   // On a port nobody else can take meanwhile.
   loopback::RefusingPort noDiskless;
   loopback::UdpListener discovery{"127.0.0.1"};
+
+ private:
+  const std::u16string m_password;
 };
