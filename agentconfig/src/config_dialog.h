@@ -59,6 +59,7 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   afx_msg LRESULT OnServerDiscovered(WPARAM, LPARAM);
   afx_msg LRESULT OnAgentWaiting(WPARAM, LPARAM);
   afx_msg void OnTimer(UINT_PTR id);
+  using merix::ThreadEx::OnTimer;  // the worker's hook: its loop is OnRunThread, which calls none
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -23,8 +23,7 @@ constexpr DWORD kEvasionEvery = 15000;
 }  // namespace
 
 CCloudSev::CCloudSev(IRemoteDb& remoteDb, ConsoleSessions& consoles, const CloudPorts& ports)
-    : m_remoteDb(remoteDb),
-      m_ports(ports),
+    : m_ports(ports),
       m_history(m_CloudDb),
       m_whiteList(m_CloudDb),
       m_watch(m_seats, m_history, m_whiteList),

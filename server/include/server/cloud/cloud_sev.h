@@ -74,7 +74,6 @@ class CCloudSev : public INetCallback, public ThreadEx {
   void doQuerySuspects(package& reply);
   void ReadEvasionTimeout();
 
-  IRemoteDb& m_remoteDb;
   CloudPorts m_ports;
   std::string m_serverAddress;
   INetModule* m_pINetModule = nullptr;
