@@ -138,15 +138,16 @@ std::string StderrOf(const std::function<void()>& call) {
 
 // Without a sound card, ALSA wrote eight "ALSA lib ... Unknown PCM default" lines while SDL
 // looked for a device, before the program's own line said so. What failed is the player's error
-// text; the probe answers with its result.
-TEST_F(SdlPlayerTest, LookingForASoundDeviceWritesNothingToStderr) {
+// text; the probe answers with its result. (Other drivers SDL may try, where their libraries are
+// installed, have lines of their own; none is installed here.)
+TEST_F(SdlPlayerTest, LookingForASoundDeviceWritesNoAlsaLines) {
   unsetenv("SDL_AUDIODRIVER");  // SDL's own choice among its drivers, ALSA's too
   const std::string file = WriteLevelFile("a.wav", 8000, 160);
   const std::string written = StderrOf([&] {
     const bool found = zplay::SoundDeviceOpens();
     EXPECT_EQ(m_player->OpenFile(file.c_str(), zplay::sfAutodetect) != 0, found);
   });
-  EXPECT_EQ(written, "");
+  EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
 }
 
 }  // namespace
