@@ -15,9 +15,12 @@ DEBUG_INFO ?= full
 # Unity builds compile the sources of a target in batches of eight: half the work of a whole
 # build. UNITY=OFF compiles one source at a time (quicker after a one-file change).
 UNITY ?= ON
+# WERROR=ON makes a compiler warning in our sources fail the build, as in CI (off elsewhere: a
+# newer compiler than CI's may warn of more).
+WERROR ?= OFF
 # A new build folder gets Ninja; one made before keeps the generator it has.
 configure = cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja) -DTOLVANE_DEBUG_INFO=$(DEBUG_INFO) \
-  -DCMAKE_UNITY_BUILD=$(UNITY)
+  -DCMAKE_UNITY_BUILD=$(UNITY) -DTOLVANE_WERROR=$(WERROR)
 SUDO   := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Build tools and tests run under the leak checker with one list of third-party suppressions.
 LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0

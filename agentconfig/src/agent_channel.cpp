@@ -21,11 +21,20 @@ std::wstring AddressText(const sockaddr_in& from) {
   return FormatWide(L"%S:%d", text, ntohs(from.sin_port));
 }
 
+ExchangeResult NotSent(std::wstring why) {
+  ExchangeResult result;
+  result.error = std::move(why);
+  return result;
+}
+
 }  // namespace
 
 AgentChannel::AgentChannel(DWORD ipv4, WORD port, int replyWaitMs)
     : m_socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_ipv4(ipv4), m_port(port), m_replyWaitMs(replyWaitMs) {
-  if (m_socket < 0) AfxLogWrite(AfxGetProgramLog(), L"CUDPSocket::CUDPSocket->::socket fail!");
+  if (m_socket < 0) {
+    m_socketError = errno;
+    AfxLogWrite(AfxGetProgramLog(), L"CUDPSocket::CUDPSocket->::socket fail!");
+  }
 }
 
 AgentChannel::~AgentChannel() {
@@ -43,22 +52,25 @@ void AgentChannel::DropQueued() {
   }
 }
 
-bool AgentChannel::Send(const AgentRequest& request) {
-  if (m_socket < 0 || m_ipv4 == 0) return false;
+int AgentChannel::Send(const AgentRequest& request) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(m_port);
   to.sin_addr.s_addr = m_ipv4;
   const ssize_t n = sendto(m_socket, request.bytes.data(), request.bytes.size(), MSG_NOSIGNAL,
                            reinterpret_cast<sockaddr*>(&to), sizeof to);
-  return n == static_cast<ssize_t>(request.bytes.size());
+  if (n < 0) return errno;
+  return n == static_cast<ssize_t>(request.bytes.size()) ? 0 : EMSGSIZE;
 }
 
 ExchangeResult AgentChannel::Exchange(const AgentRequest& request) {
-  ExchangeResult result;
-  if (m_cancel.Raised() || m_socket < 0) return result;
+  if (m_cancel.Raised()) return NotSent(L"请求已取消");
+  if (m_socket < 0) return NotSent(FormatWide(L"请求未发送：无法创建UDP套接字(%d)", m_socketError));
+  if (m_ipv4 == 0) return NotSent(kNoLocalAddress);
   DropQueued();
-  if (!Send(request)) return result;
+  if (const int error = Send(request)) return NotSent(FormatWide(L"发送数据错误(%d)", error));
+  ExchangeResult result;
+  result.sent = true;
   const auto deadline = Clock::now() + std::chrono::milliseconds(m_replyWaitMs);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -17,9 +17,15 @@ constexpr WORD kAgentPort = 5599;
 // The billing agent may take minutes to reach a database: the wait runs on the worker.
 constexpr int kReplyWaitMs = 300000;
 
+// Why a request was not sent where the PC has no address of its own off the loopback network.
+constexpr const wchar_t* kNoLocalAddress =
+    L"请求未发送：本机没有回环以外的IPv4地址，请在设置 config/localip 中填写本机地址";
+
+// A failed exchange always says why: the user sees it in a warning box or the status line.
 struct ExchangeResult {
   bool ok = false;
-  std::wstring error;  // "网络超时", "接收数据错误(%d)", or empty when the request was not sent
+  bool sent = false;   // the request left; when not, error says why
+  std::wstring error;  // kNoLocalAddress, "发送数据错误(%d)", "网络超时", "接收数据错误(%d)"...
   std::vector<BYTE> reply;
 };
 
@@ -39,9 +45,11 @@ class AgentChannel {
 
  private:
   void DropQueued();
-  bool Send(const AgentRequest& request);
+  // 0, or the error number of a send that failed.
+  int Send(const AgentRequest& request);
 
   int m_socket;
+  int m_socketError = 0;  // why the socket could not be made
   DWORD m_ipv4;
   WORD m_port;
   int m_replyWaitMs;

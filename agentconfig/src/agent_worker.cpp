@@ -55,7 +55,7 @@ void CtolvaneconfigDlg::ProcessRequest() {
   auto request = PopRequest();
   if (request) {
     ::PostMessageW(m_hWnd, WM_AGENT_WAITING, request->command, 0);
-    Outcome outcome{request->command, m_channel ? m_channel->Exchange(*request) : ExchangeResult{}};
+    Outcome outcome{request->command, m_channel->Exchange(*request)};
     {
       GuardedLock hold(m_outcomeLock);
       m_outcomes.push_back(std::move(outcome));
@@ -84,11 +84,10 @@ void CtolvaneconfigDlg::HandleOutcome(const Outcome& outcome) {
   if (!outcome.exchange.ok) {
     if (stateQuery) {
       m_dbConnected = m_serverConnected = false;
-      // Without the billing interface no agent answers: that is the news, not the time-out.
-      if (!BillingInterfaceRunning())
-        SetRestStatus(kInterfaceNotRunning);
-      else if (!outcome.exchange.error.empty())
-        SetRestStatus(outcome.exchange.error);
+      // Without the billing interface no agent answers: that is the news, not the time-out. A
+      // request that never left says why.
+      SetRestStatus(outcome.exchange.sent && !BillingInterfaceRunning() ? kInterfaceNotRunning
+                                                                        : outcome.exchange.error);
       return;
     }
     Warn(outcome.exchange.error);

@@ -2,6 +2,7 @@
 
 #include "config_dialog.h"
 
+#include <gdiplus/base.h>
 #include <merix/log.h>
 #include <win/controls.h>
 #include <win/error.h>
@@ -17,6 +18,10 @@ BOOL CtolvaneconfigApp::InitInstance() {
     m_instanceMutex = nullptr;
     return FALSE;
   }
+  // The font configuration loads beside the rest of the start: the controls' text needs it
+  // before the dialog's first picture, and loaded then it was waited for.
+  Gdiplus::GdiplusStartupInput gdiplus;
+  Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplus, nullptr);
   const std::wstring path = __argc > 0 ? __wargv[0] : L"";
   const size_t split = path.find_last_of(L"/\\");
   m_folder = split == std::wstring::npos ? L"" : path.substr(0, split + 1);
@@ -37,6 +42,8 @@ int CtolvaneconfigApp::ExitInstance() {
   if (m_instanceMutex) ::CloseHandle(m_instanceMutex);
   m_instanceMutex = nullptr;
   AfxLogClose(&m_log);
+  if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
+  m_gdiplusToken = 0;
   return CWinApp::ExitInstance();
 }
 

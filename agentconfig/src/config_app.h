@@ -18,6 +18,7 @@ class CtolvaneconfigApp : public CWinApp {
  private:
   HANDLE m_instanceMutex = nullptr;
   HANDLE m_log = nullptr;
+  ULONG_PTR m_gdiplusToken = 0;
 };
 
 }  // namespace agentconfig

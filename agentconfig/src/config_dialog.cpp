@@ -123,7 +123,10 @@ void CtolvaneconfigDlg::FillResourceLists() {
 }
 
 void CtolvaneconfigDlg::InitSurface() {
-  m_localAddress = LocalAgentAddress();
+  m_localAddress = LocalAgentAddress(HostAddresses());
+  if (!m_localAddress)
+    AfxLogWrite(AfxGetProgramLog(),
+                L"CtolvaneconfigDlg::InitSurface->no IPv4 address off loopback, no request is sent");
   m_channel = std::make_unique<AgentChannel>(m_localAddress, AgentPort(), AgentReplyWaitMs());
   if (!m_channel->IsOpen()) {
     AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::InitSurface->socket() fail,errcode=%d.", errno);
@@ -144,6 +147,8 @@ void CtolvaneconfigDlg::InitSurface() {
   SendItem(IDC_SERVER_ADDRESS, CB_SETCURSEL, 0);
   PushRequest(MakeRequest(CMD_DB_STATE));
 }
+
+std::vector<DWORD> CtolvaneconfigDlg::HostAddresses() { return InterfaceAddresses(); }
 
 void CtolvaneconfigDlg::OnSysCommand(UINT id, LPARAM lParam) {
   if (id >= IDM_ABOUTBOX && id < IDM_ABOUTBOX + 16) {

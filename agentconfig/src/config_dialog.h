@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace agentconfig {
 
@@ -41,6 +42,8 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
 
   // The list of discovered servers the listener starts with (tests shorten its times).
   DiscoveredServers m_discoveredServers;
+  // This PC's IPv4 addresses, among which the agent's is chosen (tests give their own).
+  virtual std::vector<DWORD> HostAddresses();
 
   afx_msg void OnSysCommand(UINT id, LPARAM lParam);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
@@ -56,6 +59,7 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   afx_msg LRESULT OnServerDiscovered(WPARAM, LPARAM);
   afx_msg LRESULT OnAgentWaiting(WPARAM, LPARAM);
   afx_msg void OnTimer(UINT_PTR id);
+  using merix::ThreadEx::OnTimer;  // the worker's hook: its loop is OnRunThread, which calls none
   DECLARE_MESSAGE_MAP()
 
  private:

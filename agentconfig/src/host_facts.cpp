@@ -24,19 +24,6 @@ WORD PortFromEnvironment(const char* name, WORD fallback) {
   return port > 0 && port < 65536 ? static_cast<WORD>(port) : fallback;
 }
 
-DWORD FirstNonLoopbackAddress() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return 0;
-  DWORD found = 0;
-  for (ifaddrs* item = list; item && !found; item = item->ifa_next) {
-    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
-    const DWORD address = reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr;
-    if ((ntohl(address) >> 24) != 127) found = address;
-  }
-  freeifaddrs(list);
-  return found;
-}
-
 }  // namespace
 
 bool IsProcessRunning(const std::string& name) {
@@ -56,12 +43,25 @@ bool BillingInterfaceRunning() {
   return IsProcessRunning(name && *name ? name : "sorvane");
 }
 
-DWORD LocalAgentAddress() {
+std::vector<DWORD> InterfaceAddresses() {
+  std::vector<DWORD> addresses;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return addresses;
+  for (ifaddrs* item = list; item; item = item->ifa_next)
+    if (item->ifa_addr && item->ifa_addr->sa_family == AF_INET)
+      addresses.push_back(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr);
+  freeifaddrs(list);
+  return addresses;
+}
+
+DWORD LocalAgentAddress(const std::vector<DWORD>& interfaces) {
   wchar_t text[64];
   AfxGetConfigString(L"config", L"localip", text, 64, L"");
   in_addr configured{};
   if (text[0] && inet_pton(AF_INET, WideToUtf8(text).c_str(), &configured) == 1) return configured.s_addr;
-  return FirstNonLoopbackAddress();
+  for (DWORD address : interfaces)
+    if ((ntohl(address) >> 24) != 127) return address;
+  return 0;
 }
 
 WORD AgentPort() { return PortFromEnvironment("TOLVANE_AGENT_PORT", kAgentPort); }

@@ -4,6 +4,7 @@
 #include <win/types.h>
 
 #include <string>
+#include <vector>
 
 namespace agentconfig {
 
@@ -13,9 +14,12 @@ bool IsProcessRunning(const std::string& name);
 // without which no agent answers.
 bool BillingInterfaceRunning();
 
+// The IPv4 addresses (network order) of this PC's interfaces, loopback included.
+std::vector<DWORD> InterfaceAddresses();
 // The PC's own IPv4 address (network order) where the billing agent listens: the setting
-// "config"/"localip" when set, else the first non-loopback IPv4 address; 0 when there is none.
-DWORD LocalAgentAddress();
+// "config"/"localip" when set, else the first of the interfaces' addresses off the loopback
+// network; 0 when there is none.
+DWORD LocalAgentAddress(const std::vector<DWORD>& interfaces);
 
 // The agent's and the discovery's UDP ports; TOLVANE_AGENT_PORT and TOLVANE_DISCOVERY_PORT move them.
 WORD AgentPort();

@@ -154,15 +154,20 @@ TEST_F(AgentChannelTest, CancelEndsTheWaitAtOnce) {
   channel.Cancel();
   EXPECT_FALSE(waiting.get().ok);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_FALSE(channel.Exchange(*MakeRequest(CMD_DB_STATE)).ok);
+  const ExchangeResult afterCancel = channel.Exchange(*MakeRequest(CMD_DB_STATE));
+  EXPECT_FALSE(afterCancel.ok);
+  EXPECT_FALSE(afterCancel.error.empty());
 }
 
-TEST_F(AgentChannelTest, NoLocalAddressFailsWithoutSending) {
+// A request that was not sent once failed with no text, and the warning box said nothing.
+TEST_F(AgentChannelTest, NoLocalAddressFailsWithoutSendingAndSaysWhy) {
   FakeAgent agent([](const Request& r) { return Reply(r.command); });
   AgentChannel channel(0, agent.Port(), 300);
   const ExchangeResult result = channel.Exchange(*MakeRequest(CMD_DB_STATE));
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error, L"");
+  EXPECT_FALSE(result.sent);
+  EXPECT_EQ(result.error, kNoLocalAddress);
+  EXPECT_TRUE(agent.Requests().empty());
 }
 
 }  // namespace

@@ -24,7 +24,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace agentconfig_testing {
 
@@ -77,6 +79,11 @@ class FakeBillingInterface {
 class ObservedDialog : public agentconfig::CtolvaneconfigDlg {
  public:
   std::promise<HWND> shown;
+  // The PC's addresses as the test gives them; none given: the machine's own.
+  std::optional<std::vector<DWORD>> hostAddresses;
+  std::vector<DWORD> HostAddresses() override {
+    return hostAddresses ? *hostAddresses : CtolvaneconfigDlg::HostAddresses();
+  }
   void ForgetServersAfter(std::chrono::milliseconds silence) {
     m_discoveredServers = agentconfig::DiscoveredServers(agentconfig::kMaxServers, silence);
   }
@@ -126,6 +133,7 @@ class DialogTest : public ::testing::Test {
       ObservedDialog dialog;
       dialog.shown = std::move(shown);
       dialog.ForgetServersAfter(m_forgetServersAfter);
+      dialog.hostAddresses = m_hostAddresses;
       dialog.DoModal();
     });
     ASSERT_EQ(ready.wait_for(10s), std::future_status::ready);
@@ -227,6 +235,7 @@ class DialogTest : public ::testing::Test {
   HWND m_dialog = nullptr;
   WORD m_discoveryPort = 0;
   std::chrono::milliseconds m_forgetServersAfter = agentconfig::kForgetServerAfter;
+  std::optional<std::vector<DWORD>> m_hostAddresses;
 };
 
 }  // namespace agentconfig_testing

@@ -1,4 +1,5 @@
 #include "config_settings.h"
+#include "host_facts.h"
 #include "products.h"
 #include "stored_password.h"
 
@@ -6,6 +7,8 @@
 #include <merix/testing/temp_home.h>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 namespace agentconfig {
 namespace {
@@ -117,6 +120,29 @@ TEST_F(SettingsTest, ZeroUnitEndsTheEncipheredBytes) {
   std::wstring stored;
   ASSERT_TRUE(MakeStoredPassword(L"abcdefgh", &stored));
   EXPECT_EQ(ReadStoredPassword(stored.substr(0, 16) + L"0000" + stored.substr(20)), L"abcd");
+}
+
+// The agent listens at the PC's own address: the setting, else the first address off loopback.
+TEST_F(SettingsTest, AgentAddressIsTheSettingOrTheFirstOffLoopback) {
+  struct Case {
+    const wchar_t* localip;
+    std::vector<const char*> interfaces;
+    const char* chosen;  // null: none
+  };
+  const Case cases[] = {
+      {L"", {"127.0.0.1"}, nullptr},
+      {L"", {}, nullptr},
+      {L"", {"127.0.0.1", "127.0.1.1", "192.168.1.5", "10.0.0.2"}, "192.168.1.5"},
+      {L"10.1.1.1", {"127.0.0.1"}, "10.1.1.1"},
+      {L"not an address", {"127.0.0.1", "192.168.1.5"}, "192.168.1.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen ? c.chosen : "none");
+    AfxSetConfigString(L"config", L"localip", c.localip);
+    std::vector<DWORD> interfaces;
+    for (const char* address : c.interfaces) interfaces.push_back(inet_addr(address));
+    EXPECT_EQ(LocalAgentAddress(interfaces), c.chosen ? inet_addr(c.chosen) : 0u);
+  }
 }
 
 TEST(ProductsTest, NamesCodesAndTypes) {

@@ -53,8 +53,8 @@ struct Page {
       o.evasiontip = true;
       return o;
     }());
-    view =
-        UIRefPtr<CChargeView>(new CChargeView(frame, 1029, EvasionEndpoints{L"127.0.0.1", 1, 0, 1}, nullptr, options));
+    view = UIRefPtr<CChargeView>(
+        new CChargeView(frame, 1029, EvasionEndpoints{L"127.0.0.1", 1, 0, 1, nullptr}, nullptr, options));
     view->SetRect(0, 62, 800, 473);
     Store();
     view->OnEvasionUpdate(EvasionUpdate::Current);

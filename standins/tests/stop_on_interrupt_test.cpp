@@ -96,7 +96,9 @@ TEST(StopOnInterrupt, TheHubTheCafesStandInsAndTheVoiceEndAllEndAndFreeTheirPort
                      }))
       << ReadWhole(folder / "hub.out") << ReadWhole(folder / "voice_end.out");
   for (const Port& p : ports)
-    if (p.address) EXPECT_TRUE(Listens(p.address, p.port)) << p.key;
+    if (p.address) {
+      EXPECT_TRUE(Listens(p.address, p.port)) << p.key;
+    }
 
   kill(-hub, SIGINT);
   bool hubEnded = false, voiceEndEnded = false;
@@ -106,7 +108,9 @@ TEST(StopOnInterrupt, TheHubTheCafesStandInsAndTheVoiceEndAllEndAndFreeTheirPort
     return hubEnded && voiceEndEnded && kill(-hub, 0) != 0;  // no process left in the group
   })) << ReadWhole(folder / "hub.out");
   for (const Port& p : ports)
-    if (p.address) EXPECT_FALSE(Listens(p.address, p.port)) << p.key;
+    if (p.address) {
+      EXPECT_FALSE(Listens(p.address, p.port)) << p.key;
+    }
   EXPECT_FALSE(std::filesystem::exists(folder / "CafeDb.port"));
   EXPECT_FALSE(std::filesystem::exists(folder / "voice-end"));
   kill(-hub, SIGKILL);  // whatever is left after a failure

@@ -65,9 +65,11 @@ void UITopTab::Destroy() {
 }
 
 void UITopTab::SetTabImages(Gdiplus::Image* normal, Gdiplus::Image* hover, Gdiplus::Image* selected) {
-  const bool changed = ReplaceOwnedImage(m_normalTabs, normal) | ReplaceOwnedImage(m_hoverTabs, hover) |
-                       ReplaceOwnedImage(m_selectedTabs, selected);
-  if (changed) Invalidate();
+  // Each image is replaced, whichever of the others changed.
+  const bool normalChanged = ReplaceOwnedImage(m_normalTabs, normal);
+  const bool hoverChanged = ReplaceOwnedImage(m_hoverTabs, hover);
+  const bool selectedChanged = ReplaceOwnedImage(m_selectedTabs, selected);
+  if (normalChanged || hoverChanged || selectedChanged) Invalidate();
 }
 
 void UITopTab::SetHoverTabImage(Gdiplus::Image* hover) {

@@ -58,8 +58,10 @@ void UIListExForTalk::SetHeaderHeight(int height) {
 }
 
 void UIListExForTalk::SetAvatarImages(Gdiplus::Image* from, Gdiplus::Image* to) {
-  const bool changed = ReplaceOwnedImage(m_avatarFrom, from) | ReplaceOwnedImage(m_avatarTo, to);
-  if (changed) Invalidate();
+  // Both images are replaced, whichever of the two changed.
+  const bool fromChanged = ReplaceOwnedImage(m_avatarFrom, from);
+  const bool toChanged = ReplaceOwnedImage(m_avatarTo, to);
+  if (fromChanged || toChanged) Invalidate();
 }
 
 void UIListExForTalk::SetTimeImage(Gdiplus::Image* background) {

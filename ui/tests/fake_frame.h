@@ -10,6 +10,7 @@ class FakeFrame : public UIView, public UIFrameInterface {
 
   void SetFocusView(UIView* view) override { focus = view; }
   UIRefPtr<UIView> GetFocusView() override { return focus; }
+  using UIView::SetTimer;
   bool SetTimer(UIView*, UINT_PTR, UINT) override { return true; }
   bool KillViewTimers(UIView*) override { return true; }
   bool KillTimer(UINT_PTR) override { return true; }

@@ -77,7 +77,9 @@ TEST(CastReplies, AResultByteOfZeroGivesNothingAndTheRestIsNotRead) {
     package added = reply.Reader();
     const auto row = ReadAddedTimeRow(added);
     EXPECT_EQ(row.has_value(), expected);
-    if (row) EXPECT_EQ(row->time, L"12:30");
+    if (row) {
+      EXPECT_EQ(row->time, L"12:30");
+    }
     package done = reply.Reader();
     EXPECT_EQ(ReadIdIfDone(done).has_value(), expected);
   }

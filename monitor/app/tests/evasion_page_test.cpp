@@ -49,8 +49,8 @@ class EvasionPageTest : public ConsoleFixture {
     ConsoleFixture::TearDown();
   }
   CChargeView& MakePage(WORD cloudPort) {
-    frame->page = UIRefPtr<CChargeView>(
-        new CChargeView(frame, 1029, EvasionEndpoints{L"127.0.0.1", cloudPort, 0, 0}, frame->m_hWnd, context->options));
+    frame->page = UIRefPtr<CChargeView>(new CChargeView(
+        frame, 1029, EvasionEndpoints{L"127.0.0.1", cloudPort, 0, 0, nullptr}, frame->m_hWnd, context->options));
     frame->page->SetRect(0, 62, 800, 473);
     return *frame->page;
   }

@@ -42,7 +42,7 @@ class EvasionRequestsTest : public testing::Test {
 
   // The workers for the fake service, with a free push port and the agent's port.
   void Start(loopback::RecordingPeer& cloud, WORD seatPort = 0, const std::wstring& server = L"127.0.0.1") {
-    requests = std::make_unique<EvasionRequests>(EvasionEndpoints{server, cloud.Port(), 0, seatPort},
+    requests = std::make_unique<EvasionRequests>(EvasionEndpoints{server, cloud.Port(), 0, seatPort, nullptr},
                                                  [this](EvasionUpdate update) {
                                                    std::lock_guard lock(m_mutex);
                                                    m_updates.push_back(update);
@@ -99,7 +99,7 @@ loopback::RecordingPeer::Answer Answers(std::map<DWORD, std::vector<std::vector<
 // Behind a silent service the listener's refresh every 5 s gathers no backlog, and what the staff
 // asked for goes out before it.
 TEST_F(EvasionRequestsTest, OnePeriodicRefreshWaitsAtATimeAndAPersonsRequestsGoFirst) {
-  requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", 1, 0, 0}, [](EvasionUpdate) {});
+  requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", 1, 0, 0, nullptr}, [](EvasionUpdate) {});
   for (int i = 0; i < 60; ++i) requests->QueuePeriodicRefresh();  // five minutes of them
   requests->QueueCmd(EvasionOp(EVASION_OP_ADD_WHITE, 0, L"pc9:0"));
   requests->QueuePeriodicRefresh();
@@ -229,8 +229,8 @@ TEST_F(EvasionRequestsTest, ARefusedAdditionAndADeletionWithoutServiceComeBackAs
   requests->Stop();
 
   loopback::RefusingPort closed;
-  requests =
-      std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", closed.Port(), 0, 0}, [](EvasionUpdate) {});
+  requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", closed.Port(), 0, 0, nullptr},
+                                               [](EvasionUpdate) {});
   requests->Start();
   requests->QueueCmd(EvasionOp(EVASION_OP_DEL_WHITE, 0, L"pc1"));
   for (int i = 0; i < 200 && results.size() < 2; ++i) {
@@ -307,7 +307,7 @@ TEST_F(EvasionRequestsTest, StopCutsAnExchangeWithASilentServiceShort) {
 TEST_F(EvasionRequestsTest, APushPortInUseIsLoggedAndRequestsStillGoOut) {
   loopback::UdpListener taken("0.0.0.0");
   loopback::RecordingPeer cloud("127.0.0.1", 0, Answers({{3331, {CurrentEvasionsPackage({}, 0)}}}));
-  requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", cloud.Port(), taken.Port(), 0},
+  requests = std::make_unique<EvasionRequests>(EvasionEndpoints{L"127.0.0.1", cloud.Port(), taken.Port(), 0, nullptr},
                                                [](EvasionUpdate) {});
   requests->Start();
   EXPECT_NE(Log().find("tolvanemonitor start error.<error:"), std::string::npos);

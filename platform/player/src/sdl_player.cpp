@@ -9,25 +9,14 @@
 #include <variant>
 
 #include "decoded_file.h"
+#include "sdl_audio.h"
 
 namespace zplay {
 namespace {
 
 constexpr int kFullVolume = 100;
 
-// SDL keeps per-thread state (its error text) that it never frees for threads
-// it did not start; the callers' threads are not its own.
-struct SdlThreadStateCleanup {
-  ~SdlThreadStateCleanup() { SDL_TLSCleanup(); }
-};
 constexpr Uint16 kDeviceBufferFrames = 1024;
-
-// SDL's audio subsystem is process-wide: players on different threads must not
-// start, open, close or quit it at the same time.
-std::mutex& SdlAudioLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 class SdlPlayer final : public ZPlay {
  public:
@@ -116,6 +105,7 @@ class SdlPlayer final : public ZPlay {
     if (m_device != 0) return true;
     SdlThreadStateCleanup cleanup;
     std::lock_guard<std::mutex> audio(SdlAudioLock());
+    QuietAlsaErrors quiet;  // what failed is in the error text
     if (!m_sdl_started) {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(SDL_GetError());
       m_sdl_started = true;

@@ -1,14 +1,18 @@
 // The player against SDL's disk driver, which writes what it plays to a file.
+#include <zplay/sound_device.h>
 #include <zplay/zplay.h>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -112,6 +116,38 @@ TEST_F(SdlPlayerTest, StopEndsPlayingAtOnce) {
   EXPECT_FALSE(Playing());
   m_player->Close();
   EXPECT_LT(CountNear(Output(), 8000), 44100u);
+}
+
+// What the process writes to stderr while the call runs.
+std::string StderrOf(const std::function<void()>& call) {
+  std::fflush(stderr);
+  char path[] = "/tmp/zplay_stderr_XXXXXX";
+  const int file = mkstemp(path);
+  const int kept = dup(STDERR_FILENO);
+  dup2(file, STDERR_FILENO);
+  call();
+  std::fflush(stderr);
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  std::ifstream in(path);
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  close(file);
+  unlink(path);
+  return written;
+}
+
+// Without a sound card, ALSA wrote eight "ALSA lib ... Unknown PCM default" lines while SDL
+// looked for a device, before the program's own line said so. What failed is the player's error
+// text; the probe answers with its result. (Other drivers SDL may try, where their libraries are
+// installed, have lines of their own; none is installed here.)
+TEST_F(SdlPlayerTest, LookingForASoundDeviceWritesNoAlsaLines) {
+  unsetenv("SDL_AUDIODRIVER");  // SDL's own choice among its drivers, ALSA's too
+  const std::string file = WriteLevelFile("a.wav", 8000, 160);
+  const std::string written = StderrOf([&] {
+    const bool found = zplay::SoundDeviceOpens();
+    EXPECT_EQ(m_player->OpenFile(file.c_str(), zplay::sfAutodetect) != 0, found);
+  });
+  EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
 }
 
 }  // namespace

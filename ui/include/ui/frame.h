@@ -31,6 +31,7 @@ class UIFrame : public CFrameWnd, public UIView, public UIFrameInterface {
 
   // Nonzero on success; the shadow window is made only when the frame's window exists. An owned
   // frame stays above its owner and goes with it.
+  using CFrameWnd::Create;
   BOOL Create(int x, int y, int width, int height, const wchar_t* title, DWORD style, DWORD exStyle,
               HWND owner = nullptr);
   // Shows the window and pumps messages until it is hidden or destroyed (or WM_QUIT arrives).

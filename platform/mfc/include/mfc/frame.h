@@ -9,6 +9,7 @@ class CFrameWnd : public CWnd {
   CFrameWnd() = default;
   static const CRect rectDefault;  // CW_USEDEFAULT in every field
 
+  using CWnd::Create;
   virtual BOOL Create(LPCWSTR className, LPCWSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
                       const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCWSTR menuName = nullptr,
                       DWORD exStyle = 0, void* context = nullptr);

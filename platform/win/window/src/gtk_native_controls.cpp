@@ -2,6 +2,10 @@
 
 #include <win/unicode.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace win::detail {
 namespace {
 
@@ -189,9 +193,14 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
     case NativeKind::DropDownList:
     case NativeKind::DropDownCombo:
       if (fresh || s.items != n.shown.items) {
-        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(w));
-        for (const std::wstring& item : s.items)
-          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), Utf8(item).c_str());
+        // A list filled one item at a time gets only the new item: filled anew each time, a list of
+        // n items cost n² appends at the program's start.
+        const std::vector<std::wstring>& shown = n.shown.items;
+        const bool appended =
+            !fresh && s.items.size() > shown.size() && std::equal(shown.begin(), shown.end(), s.items.begin());
+        if (!fresh && !appended) gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(w));
+        for (size_t i = appended ? shown.size() : 0; i < s.items.size(); ++i)
+          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), Utf8(s.items[i]).c_str());
       }
       if (current) gtk_combo_box_set_active(GTK_COMBO_BOX(w), s.selection);
       if (GtkEntry* entry = EntryOf(w, s.kind)) {

@@ -145,6 +145,31 @@ TEST_F(GtkDisplay, AnEntryKeepsTypingItsWindowHasNotSeenYet) {
   DestroyWindow(top);
 }
 
+// A list filled one item at a time takes each new item alone (filled anew for every item, a list
+// of n items cost n² appends), and holds each item once: End selects the third.
+TEST_F(GtkDisplay, AListFilledItemByItemHoldsEachItemOnce) {
+  HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 60);
+  HWND list = rec.Create(0, WS_CHILD | WS_VISIBLE, 10, 10, 150, 30, top);
+  win::NativeControl state;
+  state.kind = win::NativeKind::DropDownList;
+  state.topLevel = top;
+  state.rect = {10, 10, 160, 40};
+  state.focused = true;
+  for (const wchar_t* item : {L"one", L"two", L"three"}) {
+    state.items.push_back(item);
+    win::ShowNativeControl(list, state);
+  }
+  state.selection = 0;
+  win::ShowNativeControl(list, state);
+  ASSERT_TRUE(HasXFocus(top));  // mapped with its first picture, after the list's states
+  Tap(XK_End);
+  std::optional<win::NativeInput> input;
+  ASSERT_TRUE(PumpUntil([&] { return (input = win::TakeNativeInput(list)).has_value(); }));
+  EXPECT_EQ(input->selection, 2);
+  win::DropNativeControl(list);
+  DestroyWindow(top);
+}
+
 // An address typed on the main keys and on the keypad: the dot and the keypad keys have codes of
 // their own, and the characters come as typed.
 TEST_F(GtkDisplay, DotAndKeypadKeysComeWithTheirCodes) {

@@ -23,7 +23,9 @@ TEST(PixelAllocator, BlocksOfAHugePageOrMoreStartOnItsBoundary) {
                        Case{16, 16, false}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     Pixels pixels(static_cast<size_t>(c.width) * c.height);
-    if (c.huge) EXPECT_TRUE(OnHugePage(pixels.data()));  // a smaller block may land on one by chance
+    if (c.huge) {
+      EXPECT_TRUE(OnHugePage(pixels.data()));  // a smaller block may land on one by chance
+    }
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; }));
     pixels.back() = 0xff336699;  // the whole length is there to write
   }
