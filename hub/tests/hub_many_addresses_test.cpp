@@ -11,6 +11,8 @@
 #include <net/testing/tcp_peer.h>
 #include <net/testing/udp_listener.h>
 
+#include <net/package.h>
+#include <net/protocol/cloud_commands.h>
 #include <net/protocol/voice_commands.h>
 
 #include <merix/config.h>
@@ -41,6 +43,24 @@ const Bytes kQuery = loopback::Request(CMD_QUERY_CLIENTSET);  // anyone's questi
 const Bytes kHello = loopback::JsonRequest(CMD_CLIENT_HELLO, "PC-01");
 
 std::string Address(int third, int fourth) { return "127.0." + std::to_string(third) + "." + std::to_string(fourth); }
+
+// The billing agent's upload of the seats it bills, each name as long as a name may be: for 2,000
+// seats some 260 KB.
+Bytes BillingUpload(DWORD seats) {
+  constexpr DWORD kUploadByName = 6;
+  Bytes buffer(64 + seats * 132);
+  package upload;
+  upload.Init(buffer.data(), static_cast<DWORD>(buffer.size()), merix::CMD_ASSIST_UPLOAD, 7);
+  upload.WriteU32(kUploadByName);
+  upload.WriteU32(seats);
+  for (DWORD i = 0; i < seats; ++i) {
+    std::wstring name = L"SEAT-" + std::to_wstring(i);
+    name.resize(63, L'x');
+    upload.WriteWStr(name.c_str());
+  }
+  buffer.resize(upload.Length());
+  return buffer;
+}
 
 // Sends the request again and again on every link without reading anything, until no link takes
 // more for a while: the hub's sockets and these hold what they can. The links take little to read,
@@ -188,6 +208,38 @@ TEST_F(HubUnderManyAddresses, UnfinishedPackagesHoldNoMoreThanTheBudgetAndASeatG
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(seat.Send(Bytes(kHello.begin() + 30, kHello.end())));
   EXPECT_EQ(seat.Receive().size(), PACKAGE_HEADER_SIZE);
+  StopHub();
+}
+
+// Packages one byte short of their announced length hold the budget of the cloud service for as
+// long as they like; the billing agent's upload, coming in slow pieces, takes the budget from
+// those that have held it the longest and is answered.
+TEST_F(HubUnderManyAddresses, AnUploadInSlowPiecesIsServedWhileUnfinishedPackagesHoldTheBudget) {
+  StartHub({{L"bufferbudget", L"1"}, {L"agentip", L"127.0.0.9"}});
+  constexpr DWORD kAnnounced = 256 * 1024;
+  Bytes unfinished = loopback::RawHeader(PACKAGE_MAGIC, kAnnounced);
+  unfinished.resize(kAnnounced - 1, 'x');
+  Links holding = OpenIdleLinks(8, 5, 1, cloudPort, {});
+  for (auto& link : holding) link->Send(unfinished);  // fails once the hub has closed the link
+  // The budget is spent: more than it holds was sent, and the hub says so.
+  EXPECT_TRUE(WaitForLogLine("tolvanesev", "the service's buffers are spent, connection closed.(ip=127.0.8.") ||
+              WaitForLogLine("tolvanesev", "the longest held buffer of 127.0.8."));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // beyond what a transfer takes
+
+  const Bytes upload = BillingUpload(2000);
+  ASSERT_GT(upload.size(), 256u * 1024);
+  loopback::TcpPeer agent("127.0.0.9", cloudPort);
+  constexpr size_t kPiece = 16 * 1024;
+  for (size_t sent = 0; sent < upload.size(); sent += kPiece) {
+    const auto from = upload.begin() + static_cast<ptrdiff_t>(sent);
+    ASSERT_TRUE(agent.Send(Bytes(from, from + static_cast<ptrdiff_t>(std::min(kPiece, upload.size() - sent)))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const Bytes reply = agent.Receive();
+  EXPECT_EQ(reply.size(), PACKAGE_HEADER_SIZE);
+  EXPECT_EQ(loopback::U32At(reply, 8), DWORD{merix::CMD_ASSIST_UPLOAD});
+  EXPECT_EQ(loopback::U32At(reply, 20), 0u);  // no error
+  EXPECT_TRUE(WaitForLogLine("tolvanesev", "the longest held buffer of 127.0.8."));
   StopHub();
 }
 

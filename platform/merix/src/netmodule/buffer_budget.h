@@ -1,49 +1,126 @@
 // The memory a server module's connections hold for replies that wait for their reader and for
 // packages still arriving. Each connection holds a small allowance freely, so that the small
 // packages of a seat or the console always get through; only what a connection holds beyond it
-// is taken from the module's budget, and a connection that needs more once the budget is spent is
-// closed. So the module holds at most the budget plus an allowance per connection.
+// is taken from the module's budget.
+// Once the budget is spent, the budget is fair to newcomers: an attacker must keep its buffer to
+// keep memory, while a legitimate transfer is through within moments. So a connection that needs
+// more takes it from the connection that has held budget the longest (counted from when its charge
+// last rose from zero), provided that one has held it for kGivesWayAfter at least: that holder is
+// closed on its own loop, and the needer takes the room its charge frees at once, as a pledge,
+// without waiting for the close. Only when no holder qualifies is the needer refused, and closed.
+// Bound: what the accounts that keep their charges hold is within the budget (Used), and so is what
+// the accounts giving way still hold until they close (GivingBack). So all accounts together hold
+// at most twice the budget, plus an allowance each.
+// Lock order: the budget's mutex is a leaf but for an owner's GiveWay, which only posts to a
+// reactor, whose task mutex is never held while calling out. The mutex is taken only when a charge
+// changes: a connection within its allowance never takes it.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <mutex>
+
+#include <boost/intrusive/list.hpp>
+
+#include "coarse_clock.h"
 
 namespace merix_internal {
 
-class BufferBudget {
- public:
-  explicit BufferBudget(size_t bytes) : m_bytes(bytes) {}
-
-  // From any thread: false, taking nothing, when fewer bytes are left.
-  bool Take(size_t bytes);
-  void Give(size_t bytes) { m_used.fetch_sub(bytes, std::memory_order_relaxed); }
-  size_t Used() const { return m_used.load(std::memory_order_relaxed); }
-  size_t Size() const { return m_bytes; }
-
- private:
-  const size_t m_bytes;
-  std::atomic<size_t> m_used{0};
-};
+class BufferBudget;
 
 // What one connection holds, with the part beyond its allowance taken from the budget.
 class BufferAccount {
  public:
+  using Clock = CoarseClock;
   static constexpr size_t kAllowance = 4 * 1024;
 
-  explicit BufferAccount(BufferBudget& budget) : m_budget(budget) {}
-  ~BufferAccount() { Hold(0); }
+  // Whose buffers the account counts.
+  class Owner {
+   public:
+    // The owner is to close, giving its buffers up for a newcomer. Called from another
+    // connection's thread with the budget's mutex held, while the account is registered: so the
+    // owner is alive (it leaves the registry on its own thread before it can go). It only posts its
+    // close to its own loop.
+    virtual void GiveWay() = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  BufferAccount(BufferBudget& budget, Owner& owner) : m_budget(budget), m_owner(owner) {}
+  ~BufferAccount();
   BufferAccount(const BufferAccount&) = delete;
   BufferAccount& operator=(const BufferAccount&) = delete;
 
-  // The bytes the connection holds now; false, changing nothing, when what it holds beyond the
-  // allowance grew and the budget has no room for the growth.
-  bool Hold(size_t bytes);
-  // The part taken from the budget.
+  // The owner's thread only. The bytes the connection holds now, at now; false, changing nothing,
+  // when what it holds beyond the allowance grew and neither the budget nor the holders that give
+  // way make room for the growth, or when the account is giving way. The clock is read, and the
+  // budget's mutex taken, only when the charge changes.
+  bool Hold(size_t bytes) { return Beyond(bytes) == m_charged || Change(Beyond(bytes), Clock::now()); }
+  bool Hold(size_t bytes, Clock::time_point now) { return Beyond(bytes) == m_charged || Change(Beyond(bytes), now); }
+  // The owner's thread only: the part taken from the budget.
   size_t Charged() const { return m_charged; }
+  // Whether the account was chosen to give way; its charge is pledged to others.
+  bool GivingWay() const;
 
  private:
+  friend class BufferBudget;
+
+  static size_t Beyond(size_t bytes) { return bytes > kAllowance ? bytes - kAllowance : 0; }
+  bool Change(size_t charge, Clock::time_point now);
+
   BufferBudget& m_budget;
+  Owner& m_owner;
+  // Written by the owner's thread with the budget's mutex held; read by it without, by others with.
   size_t m_charged = 0;
+  // The budget's mutex guards the rest. Registered while charged and not giving way.
+  boost::intrusive::list_member_hook<> m_registered;
+  Clock::time_point m_since;  // when the charge last rose from zero, or it last took from a pledge
+  bool m_givingWay = false;
+};
+
+class BufferBudget {
+ public:
+  using Clock = CoarseClock;
+  // How long a holder keeps its charge before it may give way: a legitimate transfer on the café's
+  // network is through far sooner. A holder that took from a pledge counts anew from then, so what
+  // it took is not pledged again while its giver may not have closed yet.
+  static constexpr auto kGivesWayAfter = std::chrono::seconds(1);
+
+  explicit BufferBudget(size_t bytes) : m_bytes(bytes) {}
+  BufferBudget(const BufferBudget&) = delete;
+  BufferBudget& operator=(const BufferBudget&) = delete;
+
+  size_t Size() const { return m_bytes; }
+  // Charged to accounts that keep their charges; never beyond Size().
+  size_t Used() const;
+  // Still held by accounts giving way, whose room others took already; never beyond Size().
+  size_t GivingBack() const;
+
+ private:
+  friend class BufferAccount;
+  using Holders = boost::intrusive::list<
+      BufferAccount,
+      boost::intrusive::member_hook<BufferAccount, boost::intrusive::list_member_hook<>, &BufferAccount::m_registered>,
+      boost::intrusive::constant_time_size<false>>;
+
+  // m_mutex held, for the rest too: the account's charge rose from zero, or it took from a pledge.
+  void Register(BufferAccount& account, Clock::time_point now);
+  void Unregister(BufferAccount& account);
+  // Whether the longest holders past kGivesWayAfter, other than the needer, make room for the
+  // growth by giving way; only then do they, as many as it takes.
+  bool MakeRoom(size_t growth, const BufferAccount& needer, Clock::time_point now);
+  // The room there is once those holders give way, as many as the growth takes and the bound on
+  // what is given back lets; they give way only when giveWay.
+  size_t RoomFromHolders(size_t growth, const BufferAccount& needer, Clock::time_point now, bool giveWay);
+  void GiveWay(BufferAccount& holder);
+
+  const size_t m_bytes;
+  mutable std::mutex m_mutex;
+  size_t m_used = 0;        // guarded by m_mutex
+  size_t m_givingBack = 0;  // guarded by m_mutex
+  // Guarded by m_mutex: the accounts charged and not giving way, by m_since, the longest holder first.
+  Holders m_holders;
 };
 
 }  // namespace merix_internal

@@ -61,7 +61,7 @@ NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET
       m_id(id),
       m_ipv4(ipv4),
       m_lastActive(lastActive),
-      m_account(server.Budget()) {}
+      m_account(server.Budget(), *this) {}
 
 NetConnection* NetConnection::Delivering() { return t_delivering; }
 
@@ -316,14 +316,36 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
 }
 
 bool NetConnection::Account() {
-  if (m_account.Hold(m_framer.Capacity() + m_pending.capacity() + m_writing.capacity())) return true;
-  if (m_server.LogsAbout(AddressLogGate::Line::NoRoom, m_ipv4)) {
+  if (m_account.Hold(BufferBytes())) return true;
+  if (m_account.GivingWay()) {
+    LogGaveWay();  // its close, posted already, finds it closed
+  } else if (m_server.LogsAbout(AddressLogGate::Line::NoRoom, m_ipv4)) {
     wchar_t ip[20];
     AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::OnRead->the service's buffers are spent, connection closed.(ip=%s,budget=%u KiB)",
                 AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_server.Budget().Size() >> 10));
   }
   return false;
+}
+
+void NetConnection::GiveWay() {
+  // The budget's mutex is held: nothing but the post, whose mutex is a leaf.
+  if (auto self = weak_from_this().lock()) {
+    m_reactor.Post([self = std::move(self)] {
+      if (self->m_finished) return;
+      self->LogGaveWay();
+      self->CloseSocket();
+    });
+  }
+}
+
+void NetConnection::LogGaveWay() {
+  if (!m_server.LogsAbout(AddressLogGate::Line::GaveWay, m_ipv4)) return;
+  wchar_t ip[20];
+  AfxLogNoise(AfxGetProgramLog(),
+              L"INetModule::OnRead->the service's buffers are spent, the longest held buffer of %s closed for a "
+              L"newcomer.(held=%u KiB)",
+              AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(BufferBytes() >> 10));
 }
 
 void NetConnection::WriteMore() {

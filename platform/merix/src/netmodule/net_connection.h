@@ -23,7 +23,9 @@ namespace merix_internal {
 
 class NetServer;
 
-class NetConnection final : public std::enable_shared_from_this<NetConnection>, private Reactor::Watcher {
+class NetConnection final : public std::enable_shared_from_this<NetConnection>,
+                            private Reactor::Watcher,
+                            private BufferAccount::Owner {
  public:
   // Takes the descriptor (non-blocking, adopted by the reactor already); sets lastActive at each
   // read that brings whole packages.
@@ -68,8 +70,13 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>, 
   bool RepliesWait() const { return !m_writing.empty() || !m_pending.empty(); }
   // Once the replies that waited are out: the packages kept meanwhile, then the socket again.
   void Resume();
+  // The memory of its own buffers.
+  size_t BufferBytes() const { return m_framer.Capacity() + m_pending.capacity() + m_writing.capacity(); }
   // Takes what the connection holds into its account; false (logged) when the module has no room.
   bool Account();
+  // Posts the close of a connection whose buffers go to a newcomer (BufferAccount::Owner).
+  void GiveWay() override;
+  void LogGaveWay();
   // Closes the socket; the connection finishes at once, or when it has begun.
   void CloseSocket();
   void Finish();

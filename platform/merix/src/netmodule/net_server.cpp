@@ -21,7 +21,8 @@ constexpr int kDefaultMaxConnections = 12000;
 constexpr int kDefaultMaxConnectionsPerIp = 64;
 constexpr int kDefaultPackageTimeoutSeconds = 30;
 // Memory for replies waiting for their reader and packages still arriving, beyond each
-// connection's allowance: with the allowances of 12,000 connections, some 80 MB a module.
+// connection's allowance: with the allowances of 12,000 connections and what connections closed
+// for newcomers still hold (at most the budget again), some 110 MB a module.
 constexpr int kDefaultBufferBudgetMib = 32;
 
 // Lines about many peers at once are written at most this often.

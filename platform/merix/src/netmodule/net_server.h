@@ -9,7 +9,8 @@
 // bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's. The
 // first connection of an address goes to the thread the loops' load tells (loop_chooser.h), the
 // others of the address join it: one address keeps at most one thread busy. What connections hold
-// for replies and packages still arriving comes from the module's budget (buffer_budget.h).
+// for replies and packages still arriving comes from the module's budget, where the longest
+// holder gives way to a newcomer (buffer_budget.h).
 #pragma once
 
 #include <atomic>
