@@ -274,9 +274,9 @@ TEST_F(HubUnderManyAddresses, WithEveryPlaceHeldASeatAndTheConsoleAreServedAndAn
 // service a place back; no seat loses its link.
 TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesShareItWithAReserve) {
   constexpr rlim_t kLimit = 1000;
-  constexpr size_t kPool = kLimit - kOwnDescriptorReserve;
-  constexpr size_t kMost = kPool - kPool / 4;  // what the other's floor leaves
-  AfxRaiseDescriptorLimit();                   // this test's own links
+  const size_t kPool = kLimit - AfxOwnDescriptorReserve(kLimit);
+  const size_t kMost = kPool - kPool / 4;  // what the other's floor leaves
+  AfxRaiseDescriptorLimit();               // this test's own links
   StartHub({}, kLimit);
   std::ifstream limits("/proc/" + std::to_string(hub->Pid()) + "/limits");
   std::string line;

@@ -28,6 +28,11 @@ DescriptorLimit AfxRaiseDescriptorLimit() {
   return {before, AsCount(limit.rlim_cur)};
 }
 
+size_t AfxOwnDescriptorReserve(size_t limit) {
+  constexpr size_t kLeast = 256;
+  return std::max(kLeast, limit / 16);
+}
+
 size_t AfxDescriptorLimit() {
   rlimit limit{};
   return getrlimit(RLIMIT_NOFILE, &limit) == 0 ? AsCount(limit.rlim_cur) : 0;

@@ -37,6 +37,11 @@ TEST_F(DescriptorsTest, TheSoftLimitIsRaisedToTheHardLimit) {
   EXPECT_EQ(limit.now, static_cast<size_t>(now.rlim_cur));
 }
 
+TEST(Descriptors, TheOwnReserveIsASixteenthOfTheLimitAtLeast256) {
+  const struct { size_t limit, reserve; } cases[] = {{1024, 256}, {4096, 256}, {20000, 1250}, {1048576, 65536}};
+  for (const auto& c : cases) EXPECT_EQ(AfxOwnDescriptorReserve(c.limit), c.reserve) << c.limit;
+}
+
 // Each module may always hold its floor, a share of half the pool; the other half goes to
 // whichever takes it first. Cases: the pool, the modules, what each holds, and whether the first
 // may take one more.
@@ -57,7 +62,7 @@ TEST(DescriptorPool, EachModuleKeepsItsFloorAndBorrowsBeyondItWhileTheRestIsFree
       {"more modules than told", 100, 1, {40, 0, 10}, true, 68},
   };
   for (const auto& c : cases) {
-    merix_internal::DescriptorPool pool(c.available, c.modules);
+    merix_internal::DescriptorPool pool(c.available, c.modules, 0);
     std::vector<int> members;
     for (size_t held : c.held) {
       members.push_back(pool.Join(nullptr));
@@ -69,7 +74,8 @@ TEST(DescriptorPool, EachModuleKeepsItsFloorAndBorrowsBeyondItWhileTheRestIsFree
 }
 
 // With the pool full, a module holding less takes a place back from the module holding the most
-// beyond its floor, if that one still holds as many after giving it and gives way.
+// beyond its floor, if that one still holds as many after giving it and gives way; the newcomer's
+// descriptor comes from the overdraft.
 TEST(DescriptorPool, AModuleHoldingLessTakesAPlaceBackFromTheOneHoldingMost) {
   const struct {
     const char* what;
@@ -83,7 +89,7 @@ TEST(DescriptorPool, AModuleHoldingLessTakesAPlaceBackFromTheOneHoldingMost) {
       {"the other within its floor", 10, 25, true, false, false},
   };
   for (const auto& c : cases) {
-    merix_internal::DescriptorPool pool(100, 2);
+    merix_internal::DescriptorPool pool(100, 2, 10);
     int asked = 0;
     size_t newcomerHeldAsked = 0;
     const int taker = pool.Join(nullptr);
@@ -94,12 +100,27 @@ TEST(DescriptorPool, AModuleHoldingLessTakesAPlaceBackFromTheOneHoldingMost) {
     });
     for (size_t i = 0; i < c.taker; ++i) pool.TakeOne(taker);
     for (size_t i = 0; i < c.giver; ++i) pool.TakeOne(giver);
+    ASSERT_TRUE(pool.TakeOverdraft(taker)) << c.what;  // the newcomer's, while the pool is full
     EXPECT_EQ(pool.TakeBack(taker, 3, 0), c.takenBack) << c.what;
     EXPECT_EQ(asked, c.asked ? 1 : 0) << c.what;
     if (c.asked) {
       EXPECT_EQ(newcomerHeldAsked, 3u) << c.what;
     }
   }
+}
+
+// The overdraft bounds what newcomers hold beyond the pool while the connections closed for them
+// are still open; each socket's descriptor goes back once it is closed.
+TEST(DescriptorPool, NewcomersBeyondTheFullPoolHoldNoMoreThanTheOverdraft) {
+  merix_internal::DescriptorPool pool(100, 1, 10);
+  const int member = pool.Join(nullptr);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.TakeOne(member));
+  EXPECT_FALSE(pool.TakeOne(member));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.TakeOverdraft(member));
+  EXPECT_FALSE(pool.TakeOverdraft(member));
+  pool.GiveOne(member);  // a closed connection's socket is closed
+  EXPECT_TRUE(pool.TakeOverdraft(member));
+  EXPECT_FALSE(pool.TakeOne(member));
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 
-// Descriptors kept for the process's own use: links to other servers, files, logs, the modules'
-// own event and listening descriptors, UDP sockets.
-constexpr size_t kOwnDescriptorReserve = 256;
+// Descriptors kept for the process's own use (links to other servers, files, logs, the modules'
+// own event and listening descriptors, UDP sockets) out of a soft limit: a sixteenth of it, at
+// least 256. Half of it also serves newcomers while the connections closed for them are still open.
+size_t AfxOwnDescriptorReserve(size_t limit);
 
 struct DescriptorLimit {
   size_t before;  // the soft limit found

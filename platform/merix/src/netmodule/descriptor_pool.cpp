@@ -15,7 +15,9 @@ int DescriptorPool::Join(GiveWay giveWay) {
   std::lock_guard lock(m_mutex);
   if (m_members.empty() && this == &Process()) {
     const size_t limit = AfxDescriptorLimit();
-    m_available = limit > kOwnDescriptorReserve ? limit - kOwnDescriptorReserve : 0;
+    const size_t reserve = AfxOwnDescriptorReserve(limit);
+    m_available = limit > reserve ? limit - reserve : 0;
+    m_overdraft = reserve / 2;
     m_modules = AfxNetModuleCount();
   }
   m_members.emplace(m_nextMember, Member{0, std::move(giveWay)});
@@ -28,6 +30,12 @@ void DescriptorPool::Leave(int member) {
 }
 
 size_t DescriptorPool::Floor() const { return m_available / (2 * Members()); }
+
+size_t DescriptorPool::Held() const {
+  size_t held = 0;
+  for (const auto& [member, state] : m_members) held += state.held;
+  return held;
+}
 
 size_t DescriptorPool::Most() const {
   std::lock_guard lock(m_mutex);
@@ -45,18 +53,22 @@ bool DescriptorPool::TakeOne(int member) {
   return true;
 }
 
+bool DescriptorPool::TakeOverdraft(int member) {
+  std::lock_guard lock(m_mutex);
+  if (Held() >= m_available + m_overdraft) return false;
+  ++m_members.at(member).held;
+  return true;
+}
+
 bool DescriptorPool::TakeBack(int member, size_t newcomerHeld, DWORD newcomerIpv4) {
   std::lock_guard lock(m_mutex);
-  Member& taker = m_members.at(member);
-  // The member holding the most beyond its floor, if it still holds more after giving one.
+  const Member& taker = m_members.at(member);  // the newcomer's descriptor taken already
+  // The member holding the most beyond its floor, if it still holds as many after giving one.
   Member* giver = nullptr;
   for (auto& [other, state] : m_members)
-    if (other != member && state.held > std::max(Floor(), taker.held + 1) && (!giver || state.held > giver->held))
+    if (other != member && state.held > std::max(Floor(), taker.held) && (!giver || state.held > giver->held))
       giver = &state;
-  if (!giver || !giver->giveWay || !giver->giveWay(newcomerHeld, newcomerIpv4)) return false;
-  --giver->held;
-  ++taker.held;
-  return true;
+  return giver && giver->giveWay && giver->giveWay(newcomerHeld, newcomerIpv4);
 }
 
 void DescriptorPool::GiveOne(int member) {

@@ -1,10 +1,12 @@
-// The descriptors the server modules of one process hold for their connections. Each module may
-// always hold its floor, a share of half of them; the other half goes to whichever module takes it
-// first, while it is free. So one service can hold all its seats while the other holds few. When
-// the pool is full, a module below what another holds takes a place back from it: the other
-// closes the longest-idle connection of its address holding the most, when that address gives way
-// (places.h). So an attack on one service never keeps the other below half the pool, and all
-// together never pass it.
+// The descriptors the server modules of one process hold for their connections, each held from
+// the accept until the socket is closed. Each module may always hold its floor, a share of half of
+// them; the other half goes to whichever module takes it first, while it is free. So one service
+// can hold all its seats while the other holds few. When the pool is full, a newcomer may only take
+// the place of a connection closed for it: in its own module (places.h), or in a module holding
+// more, which closes the longest-idle connection of its address holding the most when that address
+// gives way. Such a newcomer takes its descriptor from a small overdraft at once, while the closed
+// connection's goes back once its loop has closed it; so an attack on one service never keeps the
+// other below half the pool, and all together never pass the pool and the overdraft.
 // Lock order: the pool's lock before a module's; a module calls the pool without its own lock.
 #pragma once
 
@@ -28,7 +30,8 @@ class DescriptorPool {
   static DescriptorPool& Process();
 
   DescriptorPool() = default;
-  DescriptorPool(size_t available, size_t modules) : m_available(available), m_modules(modules) {}
+  DescriptorPool(size_t available, size_t modules, size_t overdraft)
+      : m_available(available), m_modules(modules), m_overdraft(overdraft) {}
 
   // A module that starts; its member number.
   int Join(GiveWay giveWay);
@@ -38,8 +41,15 @@ class DescriptorPool {
   size_t Most() const;
   // One more connection of the member, when the others' floors leave room for it.
   bool TakeOne(int member);
-  // One more connection of the member in place of one that a member holding more gives up.
+  // One more connection of the member while the pool is full, for a newcomer that takes the place
+  // of a connection being closed; false once the overdraft, the descriptors beyond the pool that
+  // such newcomers may hold while those are still open, is used up.
+  bool TakeOverdraft(int member);
+  // Asks the member holding the most beyond its floor, if it still holds more after giving one, to
+  // close a connection for a newcomer of the member whose address holds newcomerHeld there; true
+  // when it did. Its descriptor goes back once the socket is closed.
   bool TakeBack(int member, size_t newcomerHeld, DWORD newcomerIpv4);
+  // A socket of the member is closed.
   void GiveOne(int member);
 
  private:
@@ -49,11 +59,13 @@ class DescriptorPool {
   };
 
   size_t Floor() const;  // m_mutex held
+  size_t Held() const;   // m_mutex held
   size_t Members() const { return std::max(m_modules, m_members.size()); }
 
   mutable std::mutex m_mutex;
   size_t m_available = 0;
   size_t m_modules = 1;
+  size_t m_overdraft = 0;  // half the process's own reserve
   std::map<int, Member> m_members;
   int m_nextMember = 0;
 };

@@ -196,9 +196,9 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
       }
       case PackageFramer::Cut::Whole:
         Deliver(m_framer.Front());
+        if (m_finished) return false;  // its buffers are gone with it
         m_framer.PopFront();
         delivered = true;
-        if (m_finished) return false;
     }
   }
 }
@@ -412,7 +412,13 @@ void NetConnection::Finish() {
   }
   m_reactor.Forget();
   m_reactor.KeepForBatch(shared_from_this());
-  m_account.Hold(0);  // its buffers go with it, at the end of the batch
+  // Its buffers go now, not with the connection at the end of the batch: the budget they give
+  // back may be taken again within the batch, by many others.
+  m_framer.Clear();
+  std::vector<BYTE>().swap(m_pending);
+  std::vector<BYTE>().swap(m_writing);
+  m_written = 0;
+  m_account.Hold(0);
   m_server.GiveBackPlace(m_id);
   try {
     m_server.Callback()->OnClose(&m_server, m_id);

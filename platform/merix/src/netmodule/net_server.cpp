@@ -1,5 +1,6 @@
 #include "net_server.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,8 +80,16 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
   AcceptNext();
-  m_threads.emplace_back([io = m_listening.get()] { io->run(); });
-  for (auto& reactor : m_reactors) m_threads.emplace_back([loop = reactor.get()] { loop->Run(); });
+  // Named, so that a look at the process's threads tells which does what.
+  m_threads.emplace_back([io = m_listening.get()] {
+    pthread_setname_np(pthread_self(), "net-accept");
+    io->run();
+  });
+  for (auto& reactor : m_reactors)
+    m_threads.emplace_back([loop = reactor.get()] {
+      pthread_setname_np(pthread_self(), "net-loop");
+      loop->Run();
+    });
   m_callback->OnStarted();
   return 0;
 }
@@ -151,15 +160,22 @@ size_t NetServer::MaxConnections() const {
               L"INetModule::Start->maxconnections %d is beyond what this service may hold of the descriptors the "
               L"process may open, %d taken.(limit=%d,reserve=%d)",
               static_cast<int>(configured), static_cast<int>(most), static_cast<int>(AfxDescriptorLimit()),
-              static_cast<int>(kOwnDescriptorReserve));
+              static_cast<int>(AfxOwnDescriptorReserve(AfxDescriptorLimit())));
   return most;
 }
 
 bool NetServer::Admit(SOCKET id, DWORD ipv4) {
+  // Each connection holds one of the process's descriptors from here until its socket is closed.
   DescriptorPool& pool = DescriptorPool::Process();
-  bool spare = pool.TakeOne(m_poolMember);
+  const bool spare = pool.TakeOne(m_poolMember);
+  // All are held: a newcomer may only take the place of a connection closed for it, here or in the
+  // other service, from the overdraft while that one is still open.
+  if (!spare && !pool.TakeOverdraft(m_poolMember)) {
+    LogRefusal(Places::Verdict::Full, ipv4);
+    return false;
+  }
+  bool otherGaveWay = false;
   if (!spare) {
-    // The process's descriptors are all held: the other service gives one back when it holds more.
     bool room = false;
     size_t mine = 0;
     {
@@ -167,7 +183,7 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
       room = m_places->HasRoomFor(ipv4);
       mine = m_places->HeldBy(ipv4);
     }
-    spare = room && pool.TakeBack(m_poolMember, mine, ipv4);
+    otherGaveWay = room && pool.TakeBack(m_poolMember, mine, ipv4);
   }
   Places::Admission admission{Places::Verdict::Full};
   std::shared_ptr<NetConnection> victim;
@@ -175,13 +191,14 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
   {
     std::lock_guard lock(m_connectionsMutex);
     stopping = m_stopping;
-    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare);
+    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare || otherGaveWay);
     if (admission.verdict == Places::Verdict::Evicting) {
       if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) victim = it->second;
     }
   }
-  // A place taken over keeps the descriptors held as they were.
-  if (spare && (stopping || admission.verdict != Places::Verdict::Room)) pool.GiveOne(m_poolMember);
+  const bool admitted =
+      !stopping && (admission.verdict == Places::Verdict::Room || admission.verdict == Places::Verdict::Evicting);
+  if (!admitted) pool.GiveOne(m_poolMember);
   if (stopping) return false;
   switch (admission.verdict) {
     case Places::Verdict::Room:
@@ -364,13 +381,12 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
 }
 
 void NetServer::GiveBackPlace(SOCKET id) {
-  bool counted = false;
   {
     std::lock_guard lock(m_connectionsMutex);
-    counted = m_places->Give(id);
+    m_places->Give(id);
     if (m_places->Held() < m_maxConnections) m_atLimit = false;
   }
-  if (counted) DescriptorPool::Process().GiveOne(m_poolMember);  // the pool's lock comes first
+  DescriptorPool::Process().GiveOne(m_poolMember);  // the pool's lock comes first
 }
 
 void NetServer::Forget(SOCKET id) {

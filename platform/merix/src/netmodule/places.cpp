@@ -36,13 +36,11 @@ Places::Admission Places::GiveWay(size_t newcomerHeld) {
 
 bool Places::HasRoomFor(DWORD ipv4) const { return m_held < m_total && HeldBy(ipv4) < m_perAddress; }
 
-bool Places::Give(SOCKET id) {
+void Places::Give(SOCKET id) {
   const auto it = m_places.find(id);
-  if (it == m_places.end()) return false;
-  const bool counted = !it->second.countedOut;
-  if (counted) CountOut(id, it->second);
+  if (it == m_places.end()) return;
+  if (!it->second.countedOut) CountOut(id, it->second);
   m_places.erase(it);
-  return counted;
 }
 
 std::atomic<Places::Clock::rep>& Places::LastActive(SOCKET id) { return m_places.at(id).lastActive; }

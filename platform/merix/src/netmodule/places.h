@@ -47,8 +47,8 @@ class Places {
   // activity until the connection says something; spare tells whether the process has a
   // descriptor to spare for one more, else the module counts as full.
   Admission Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare = true);
-  // Once its socket is closed; false when its place was taken over already, and so counted out.
-  bool Give(SOCKET id);
+  // Once its socket is closed; a place taken over was counted out already.
+  void Give(SOCKET id);
   // For a newcomer of another module, whose address holds newcomerHeld there: Evicting when the
   // address holding the most here gives way, its longest-idle place counted out.
   Admission GiveWay(size_t newcomerHeld);
