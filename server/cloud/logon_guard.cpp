@@ -7,18 +7,34 @@ LogonGuard::Check LogonGuard::Admit(DWORD ip, DWORD now) {
   Check check{false, m_known.Contains(ip), now / 60};
   {
     AutoLock lock(m_lock);
-    Count& count = check.known ? m_wrong[ip] : m_newAddresses;
-    if (count.minute != check.minute) count = Count{check.minute, 0, false};
-    const DWORD limit = check.known ? kWrongPasswordsPerMinute : kNewAddressChecksPerMinute;
-    if (count.count < limit) {
-      ++count.count;
-      check.allowed = true;
+    if (check.known) {
+      Count& count = m_wrong[ip];
+      if (count.minute != check.minute) count = Count{check.minute, 0, false};
+      if (count.count < kWrongPasswordsPerMinute) {
+        ++count.count;
+        check.allowed = true;
+      }
+    } else {
+      check.allowed = TakeNewAddressCheck(now);
     }
     if (m_wrong.size() > 2 * KnownConsoles::kMost)
       std::erase_if(m_wrong, [&](const auto& entry) { return entry.second.minute != check.minute; });
   }
   if (!check.allowed) m_refused.Refused(ip, now);
   return check;
+}
+
+bool LogonGuard::TakeNewAddressCheck(DWORD now) {
+  if (m_newChecksMade == m_newChecks.size()) {
+    const DWORD oldest = m_newChecks[m_oldestNewCheck];
+    // A clock set back starts the count again rather than holding every new address back.
+    if (now >= oldest && now - oldest < 60) return false;
+    m_newChecks[m_oldestNewCheck] = now;
+    m_oldestNewCheck = (m_oldestNewCheck + 1) % m_newChecks.size();
+    return true;
+  }
+  m_newChecks[(m_oldestNewCheck + m_newChecksMade++) % m_newChecks.size()] = now;
+  return true;
 }
 
 LogonGuard::Count* LogonGuard::CountOf(const Check& check, DWORD ip) {

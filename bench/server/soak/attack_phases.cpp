@@ -11,6 +11,7 @@
 #include <net/testing/sockets.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -376,9 +377,11 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
   if (phase.extras & kPasswordChecks) {
     // The console's own logons are checks too, of a known address.
     const long checks = run.counted.passwordChecks - run.counted.deskChecks;
-    const double perMinute = checks * 60.0 / std::max(run.seconds, 1.0);
-    std::printf("   password checks from unknown addresses: %ld, %.0f a minute   goal %.0f: %s\n", checks, perMinute,
-                kMostChecksPerMinute, Verdict(perMinute <= kMostChecksPerMinute));
+    // The goal holds for any sixty seconds: a phase of up to a minute may make thirty, each minute
+    // begun beyond it thirty more.
+    const double most = kMostChecksPerMinute * std::ceil(std::max(run.seconds, 1.0) / 60.0);
+    std::printf("   password checks from unknown addresses: %ld in %.0f s   goal %.0f in any 60 s, so %.0f: %s\n",
+                checks, run.seconds, kMostChecksPerMinute, most, Verdict(checks <= most));
   }
 }
 

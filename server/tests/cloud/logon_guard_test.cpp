@@ -86,9 +86,24 @@ TEST_F(LogonGuardTest, NewAddressesShareThirtyChecksAMinuteAndNeverHoldBackAKnow
   EXPECT_EQ(allowed, LogonGuard::kNewAddressChecksPerMinute);
   for (DWORD i = 0; i < 9; ++i) EXPECT_FALSE(Wrong(kDesk, kStart + 2));  // the desk's own limit is whole
   LogOn(kDesk, kStart + 2);
-  EXPECT_FALSE(guard->Admit(kSecondDesk, kStart + 3).allowed);  // a new address waits for the next minute
-  LogOn(kSecondDesk, kStart + 60);
-  EXPECT_TRUE(guard->Admit(kSecondDesk, kStart + 61).known);
+  EXPECT_FALSE(guard->Admit(kSecondDesk, kStart + 3).allowed);  // a new address waits sixty seconds
+  EXPECT_FALSE(guard->Admit(kSecondDesk, kStart + 60).allowed);
+  LogOn(kSecondDesk, kStart + 61);
+  EXPECT_TRUE(guard->Admit(kSecondDesk, kStart + 62).known);
+}
+
+// The turn of a clock's minute gives new addresses no further checks: any sixty seconds hold at
+// most thirty.
+TEST_F(LogonGuardTest, NewAddressesGetNoMoreChecksAcrossTheTurnOfAMinute) {
+  const DWORD late = kStart / 60 * 60 + 50;  // ten seconds before a minute turns
+  for (DWORD n = 1; n <= 20; ++n) EXPECT_TRUE(guard->Admit(FloodAddress(n), late).allowed);
+  for (DWORD n = 21; n <= 30; ++n) EXPECT_TRUE(guard->Admit(FloodAddress(n), late + 20).allowed);
+  EXPECT_FALSE(guard->Admit(FloodAddress(31), late + 20).allowed);  // the next minute of the clock
+  EXPECT_FALSE(guard->Admit(FloodAddress(31), late + 59).allowed);
+  for (DWORD n = 31; n <= 50; ++n) EXPECT_TRUE(guard->Admit(FloodAddress(n), late + 60).allowed);
+  EXPECT_FALSE(guard->Admit(FloodAddress(51), late + 79).allowed);
+  EXPECT_TRUE(guard->Admit(FloodAddress(51), late + 80).allowed);
+  EXPECT_TRUE(guard->Admit(FloodAddress(52), late - 3600).allowed);  // a clock set back starts again
 }
 
 TEST_F(LogonGuardTest, ChecksUnderWayCountUntilTheirOutcome) {

@@ -1,11 +1,12 @@
 // Which password checks of the console logon are made. Each of the console's own addresses (those
 // that logged on before, KnownConsoles) has a limit of its own: ten wrong passwords in a minute
 // stop its logons for the rest of that minute. All other addresses share one budget of checks:
-// at most thirty a minute together, so that no number of addresses buys more guesses and no
-// flood of them holds the desk back. A check beyond a limit is refused without a look at the
-// stored number; the refused checks of each minute are told in one line.
+// at most thirty in any sixty seconds together, so that no number of addresses buys more guesses
+// (not even across the turn of a minute) and no flood of them holds the desk back. A check beyond a limit is refused
+// without a look at the stored number; the refused checks of each minute are told in one line.
 #pragma once
 
+#include <array>
 #include <unordered_map>
 
 #include <net/lock.h>
@@ -55,13 +56,19 @@ class LogonGuard {
   };
   // The known console's count of the check's minute, or none once that minute is over.
   Count* CountOf(const Check& check, DWORD ip) REQUIRES(m_lock);
+  // Takes one of the checks of new addresses, when fewer than the limit were made in the last
+  // sixty seconds.
+  bool TakeNewAddressCheck(DWORD now) REQUIRES(m_lock);
 
   KnownConsoles m_known;
   RefusedChecks m_refused;
   CriticalSectionEx m_lock;
   // Wrong passwords of known consoles; counts of minutes that are over are dropped as it grows.
   std::unordered_map<DWORD, Count> m_wrong GUARDED_BY(m_lock);
-  Count m_newAddresses GUARDED_BY(m_lock);
+  // When the latest checks of new addresses were made, the oldest at m_oldestNewCheck.
+  std::array<DWORD, kNewAddressChecksPerMinute> m_newChecks GUARDED_BY(m_lock){};
+  size_t m_newChecksMade GUARDED_BY(m_lock) = 0;
+  size_t m_oldestNewCheck GUARDED_BY(m_lock) = 0;
 };
 
 }  // namespace merix
