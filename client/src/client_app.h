@@ -6,6 +6,7 @@
 #include <string>
 
 #include <mfc/app.h>
+#include <win/stop_signals.h>
 
 #include "seat_core.h"
 
@@ -26,4 +27,6 @@ class CtolvaneclientApp : public CWinAppEx {
   std::uintptr_t m_gdiplusToken = 0;
   HANDLE m_instanceMutex = nullptr;
   HANDLE m_log = nullptr;
+  // SIGTERM, SIGINT and SIGHUP end the seat as the tray menu's "退出" does.
+  win::StopSignalWatch m_stopSignals;
 };
