@@ -19,9 +19,13 @@
 
 class HubProcess {
  public:
-  explicit HubProcess(std::vector<std::string> arguments = {}) {
-    // A port file of an earlier hub of this folder must not be taken for this one's.
-    for (const char* service : {"VoiceSev", "CloudSev"}) std::filesystem::remove(PortFile(service));
+  // A port file of an earlier hub of this folder must not be taken for this one's; a hub started
+  // beside a running one, to be refused, leaves the running one's.
+  enum class PortFiles { Forget, Leave };
+
+  explicit HubProcess(std::vector<std::string> arguments = {}, PortFiles portFiles = PortFiles::Forget) {
+    if (portFiles == PortFiles::Forget)
+      for (const char* service : {"VoiceSev", "CloudSev"}) std::filesystem::remove(PortFile(service));
     const std::string program = ProgramBesideTest("sorvanehub");
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& argument : arguments) argv.push_back(argument.data());
