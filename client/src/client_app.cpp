@@ -40,8 +40,8 @@ BOOL CtolvaneclientApp::InitInstance() {
     RaiseFirstInstance();
     return FALSE;
   }
-  AfxLogWrite(m_log, L"tolvaneclient: started (pid %u).", static_cast<unsigned>(::GetCurrentProcessId()));
   if (!m_stopSignals.Start()) AfxLogWrite(m_log, L"CtolvaneclientApp::InitInstance->stop signals not watched.");
+  AfxLogWrite(m_log, L"tolvaneclient: started (pid %u).", static_cast<unsigned>(::GetCurrentProcessId()));
   CWinAppEx::InitInstance();
   SetRegistryKey(L"应用程序向导生成的本地应用程序");
   // The windows show the first argument after their titles: the demo names each seat there.
