@@ -79,14 +79,16 @@ TEST_P(DemoStopTest, EveryProgramEndsAndTheScriptEndsWithZero) {
   kill(GetParam().wholeGroup ? -demo : demo, GetParam().signal);
   bool ended = false;
   int status = -1;
-  EXPECT_TRUE(Within(std::chrono::seconds(60), [&] {
-    ended = ended || waitpid(demo, &status, WNOHANG) == demo;
-    return ended && kill(-demo, 0) != 0;  // no process of the demo is left
-  })) << ReadWhole(output);
+  EXPECT_TRUE(Within(std::chrono::seconds(60),
+                     [&] {
+                       ended = ended || waitpid(demo, &status, WNOHANG) == demo;
+                       return ended && kill(-demo, 0) != 0;  // no process of the demo is left
+                     }))
+      << ReadWhole(output) << script::GroupReport(demo);
   EXPECT_EQ(script::ExitCode(status), 0) << ReadWhole(output);
   EXPECT_NE(ReadWhole(consoleLog).find("tolvanemonitor: stopped.\n"), std::string::npos) << ReadWhole(consoleLog);
   for (const fs::path& log : seatLogs)
-    EXPECT_NE(ReadWhole(log).find("tolvaneclient: stopped.\n"), std::string::npos) << log;
+    EXPECT_NE(ReadWhole(log).find("tolvaneclient: stopped.\n"), std::string::npos) << log << "\n" << ReadWhole(log);
   EXPECT_NE(ReadWhole(home / "log/tolvanesev.log").find("tolvanesev: stoped.\n"), std::string::npos);
   for (const script::Port& p : ports)
     if (p.address) EXPECT_FALSE(script::Listens(p.address, p.port)) << p.key;

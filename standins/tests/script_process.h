@@ -2,6 +2,7 @@
 // its output in a file, ended with the test; and the bounded waits and looks the tests make.
 #pragma once
 
+#include <merix/testing/process_report.h>
 #include <net/testing/sockets.h>
 
 #include <signal.h>
@@ -65,6 +66,23 @@ class GroupEnd {
  private:
   pid_t m_group;
 };
+
+// What each process left in the group is and does: for a wait on the group's end that ran out.
+inline std::string GroupReport(pid_t group) {
+  std::string report;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (getpgid(pid) != group) continue;
+    std::string command = ReadWhole(entry.path() / "cmdline");
+    for (char& c : command)
+      if (c == '\0') c = ' ';
+    report += command + "\n" + merix_testing::ProcessReport(pid) + "\n";
+  }
+  return report;
+}
 
 // A waited-for status as a shell tells it: the exit code, or 128 and the signal that ended it.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
