@@ -30,6 +30,9 @@ void RaiseFirstInstance() {
 
 }  // namespace
 
+// Before the program makes any thread: every thread it makes holds the stop signals for the watch.
+CtolvaneclientApp::CtolvaneclientApp() { win::HoldStopSignals(); }
+
 BOOL CtolvaneclientApp::InitInstance() {
   m_log = AfxLogOpen(L"tolvanevoiceclient");
   if (!m_log) return FALSE;

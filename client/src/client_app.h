@@ -14,6 +14,7 @@ extern const wchar_t kInstanceMutexName[];  // "TolvaneVoiceClient"
 
 class CtolvaneclientApp : public CWinAppEx {
  public:
+  CtolvaneclientApp();
   BOOL InitInstance() override;
   int ExitInstance() override;
 

@@ -23,7 +23,11 @@
 #include <win/sync.h>
 #include <win/system.h>
 
-Ctolvanemonitor915App::Ctolvanemonitor915App() : m_context(ClockNowSeconds()) { RegisterConsoleMessages(); }
+// Before the program makes any thread: every thread it makes holds the stop signals for the watch.
+Ctolvanemonitor915App::Ctolvanemonitor915App() : m_context(ClockNowSeconds()) {
+  win::HoldStopSignals();
+  RegisterConsoleMessages();
+}
 
 bool Ctolvanemonitor915App::GuardSingleInstance() {
   m_instanceMutex = CreateMutexW(nullptr, TRUE, L"TolvaneMonitor");
