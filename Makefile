@@ -76,13 +76,15 @@ format-check: deps
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Ctrl-C ends both with status 0: the script runs as a job of its own in the terminal's foreground
+# (tools/foreground-job.sh), so the Ctrl-C reaches it and its programs, never make.
 # The hub with the sample café database; the console logs on with the password 1234.
 run: build
-	tools/run-hub.sh $(BUILD)
+	tools/foreground-job.sh tools/run-hub.sh $(BUILD)
 
 # The hub, the console and two seat clients on this desktop.
 demo: build
-	tools/run-demo.sh $(BUILD)
+	tools/foreground-job.sh tools/run-demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN)

@@ -1,8 +1,9 @@
 // The café's remote database module for trying the programs on one desktop: the sample café
 // (its seats, its diskless-boot server, the console password "1234") served on 127.0.0.1 at the
 // configured database port of the program folder, beside the café's billing agent, which tells
-// the cloud service which sample seats are billed. Runs until SIGINT or SIGTERM. Once it listens
-// it writes its port to "CafeDb.port" in the program folder, so a script can start the hub after it.
+// the cloud service which sample seats are billed. Runs until SIGINT, SIGTERM or SIGHUP. Once it
+// listens it writes its port to "CafeDb.port" in the program folder, so a script can start the hub
+// after it.
 #include "sample_cafe.h"
 #include "stop_signals.h"
 

@@ -1,6 +1,6 @@
 // The café's diskless-boot server for trying the programs on one desktop: it tells the cloud
 // service that every sample seat runs, on 127.0.0.1 at the configured diskless port of the
-// program folder, until SIGINT or SIGTERM.
+// program folder, until SIGINT, SIGTERM or SIGHUP.
 #include "sample_cafe.h"
 #include "stop_signals.h"
 

@@ -1,5 +1,6 @@
-// The stand-ins run until SIGINT or SIGTERM: the signals are blocked before any thread starts
-// (threads inherit the mask) and taken by the main thread alone.
+// The stand-ins run until SIGINT, SIGTERM or SIGHUP: the signals are blocked before any thread
+// starts (threads inherit the mask) and taken by the main thread alone. One ignored at the start
+// (a background job's SIGINT, nohup's SIGHUP) stays ignored: blocked, it would reach sigwait.
 #pragma once
 
 #include <csignal>
@@ -8,8 +9,10 @@ class StopSignals {
  public:
   StopSignals() {
     sigemptyset(&m_set);
-    sigaddset(&m_set, SIGINT);
-    sigaddset(&m_set, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction had {};
+      if (sigaction(signal, nullptr, &had) == 0 && had.sa_handler != SIG_IGN) sigaddset(&m_set, signal);
+    }
     pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
   }
   // Returns the signal that came.

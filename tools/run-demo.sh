@@ -2,7 +2,8 @@
 # Every feature on this desktop with one command: the hub with the stand-ins of the café's outside
 # parts (program folder ./run), the voice end stand-in that speaks the broadcasts and calls, the
 # front-desk console (password 1234) and two seat clients on 127.0.0.4 and 127.0.0.5 (folders
-# run-seat-<address>/). Ctrl-C stops them all.
+# run-seat-<address>/ beside the program folder). Ctrl-C (or SIGTERM, or SIGHUP) stops them all:
+# the script ends every program, waits for them and ends with 0.
 #   tools/run-demo.sh [build]
 set -e
 build=${1:-build}
@@ -12,8 +13,8 @@ export TOLVANE_HOME="$home"
 mkdir -p "$home"
 rm -f "$home/VoiceSev.port"
 pids=
-trap 'kill $pids 2>/dev/null; wait' EXIT
-trap 'exit 130' INT TERM
+trap 'kill $pids 2>/dev/null || :; wait' EXIT
+trap 'exit 0' INT TERM HUP
 "$here/tools/run-hub.sh" "$build" &
 pids="$pids $!"
 tries=0
@@ -29,8 +30,8 @@ pids="$pids $!"
 TOLVANE_WORK_AREA=0,0,50%,100% "$here/tools/run-console.sh" "$build" &
 pids="$pids $!"
 for seat in 4 5; do
-  TOLVANE_WORK_AREA="50%,$(((seat - 4) * 50))%,50%,50%" env -u TOLVANE_HOME \
-    "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
+  TOLVANE_WORK_AREA="50%,$(((seat - 4) * 50))%,50%,50%" TOLVANE_SEATS_HOME=$(dirname "$home") \
+    env -u TOLVANE_HOME "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
   pids="$pids $!"
 done
 echo "console password: 1234. Seats A01 (127.0.0.4) and A02 (127.0.0.5). Ctrl-C stops everything."

@@ -3,7 +3,8 @@
 # its settings in run/config/settings.ini, databases in run/config, logs in run/log.
 # Beside it run the stand-ins of the café's outside parts: its remote database module with a
 # sample café (the console's password is 1234) and billing agent, and its diskless-boot server.
-# The hub starts once the database stand-in listens. Stop them all with Ctrl-C (or SIGTERM).
+# The hub starts once the database stand-in listens. Stop them all with Ctrl-C (or SIGTERM, or
+# SIGHUP): the script ends every program, waits for them and ends with 0.
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +17,8 @@ fi
 echo "program folder: $home (databases in config/, logs in log/)"
 export TOLVANE_HOME="$home"
 pids=
-trap 'kill $pids 2>/dev/null; wait' EXIT
-trap 'exit 130' INT TERM
+trap 'kill $pids 2>/dev/null || :; wait' EXIT
+trap 'exit 0' INT TERM HUP
 rm -f "$home/CafeDb.port"
 "$build/bin/tolvane_cafe_db" &
 database=$!

@@ -11,6 +11,7 @@
 #include <win/raise_window.h>
 #include <win/sync.h>
 #include <win/system.h>
+#include <win/thread.h>
 
 #include "main_frame.h"
 #include "window_icon.h"
@@ -29,6 +30,9 @@ void RaiseFirstInstance() {
 
 }  // namespace
 
+// Before the program makes any thread: every thread it makes holds the stop signals for the watch.
+CtolvaneclientApp::CtolvaneclientApp() { win::HoldStopSignals(); }
+
 BOOL CtolvaneclientApp::InitInstance() {
   m_log = AfxLogOpen(L"tolvanevoiceclient");
   if (!m_log) return FALSE;
@@ -39,6 +43,8 @@ BOOL CtolvaneclientApp::InitInstance() {
     RaiseFirstInstance();
     return FALSE;
   }
+  if (!m_stopSignals.Start()) AfxLogWrite(m_log, L"CtolvaneclientApp::InitInstance->stop signals not watched.");
+  AfxLogWrite(m_log, L"tolvaneclient: started (pid %u).", static_cast<unsigned>(::GetCurrentProcessId()));
   CWinAppEx::InitInstance();
   SetRegistryKey(L"应用程序向导生成的本地应用程序");
   // The windows show the first argument after their titles: the demo names each seat there.
@@ -57,14 +63,19 @@ BOOL CtolvaneclientApp::InitInstance() {
                      WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
     return FALSE;
   m_pMainWnd = frame;
+  m_stopSignals.PostTo(frame->m_hWnd);
   return TRUE;
 }
 
 int CtolvaneclientApp::ExitInstance() {
-  // The windows are gone; the threads end here, off the message loop.
+  // The main window an exit left (CUIMainFrame::Exit) closes as it does on its own; with the
+  // windows gone, the threads end here, off the message loop.
+  if (m_pMainWnd) ::SendMessageW(m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0);
   m_core->workers.Stop();
   if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
   m_gdiplusToken = 0;
+  if (m_log) AfxLogWrite(m_log, L"tolvaneclient: stopped.");
   AfxLogClose(&m_log);
+  m_stopSignals.Stop();
   return CWinAppEx::ExitInstance();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <mfc/app.h>
+#include <win/stop_signals.h>
 
 #include "seat_core.h"
 
@@ -13,6 +14,7 @@ extern const wchar_t kInstanceMutexName[];  // "TolvaneVoiceClient"
 
 class CtolvaneclientApp : public CWinAppEx {
  public:
+  CtolvaneclientApp();
   BOOL InitInstance() override;
   int ExitInstance() override;
 
@@ -26,4 +28,6 @@ class CtolvaneclientApp : public CWinAppEx {
   std::uintptr_t m_gdiplusToken = 0;
   HANDLE m_instanceMutex = nullptr;
   HANDLE m_log = nullptr;
+  // SIGTERM, SIGINT and SIGHUP end the seat as the tray menu's "退出" does.
+  win::StopSignalWatch m_stopSignals;
 };

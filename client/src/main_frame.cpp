@@ -14,6 +14,7 @@
 #include <win/mapping.h>
 #include <win/message_loop.h>
 #include <win/shell.h>
+#include <win/stop_signals.h>
 #include <win/sync.h>
 #include <win/user.h>
 
@@ -87,6 +88,12 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       SetStateIcon(wParam != 0);
       return 0;
     default:
+      if (message == win::StopSignalMessage()) {
+        AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame->SIG%S: the seat client ends as through 退出.",
+                    sigabbrev_np(static_cast<int>(wParam)));
+        Exit();
+        return 0;
+      }
       return UIFrame::WindowProc(message, wParam, lParam);
   }
 }
@@ -230,7 +237,7 @@ void CUIMainFrame::ShowTrayMenu() {
   ::SetForegroundWindow(m_hWnd);
   switch (UIMenu::TrackPopup(menu.get(), at.x, at.y)) {
     case kMenuExit:
-      ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      Exit();
       break;
     case kMenuOpen:
       m_mainView->OpenWindow(m_connected, UIMainView::kOpenCallWindow);
@@ -243,6 +250,11 @@ void CUIMainFrame::ShowTrayMenu() {
   }
   menu->Destroy();
 }
+
+// The quit ends every loop a window of the seat runs (its chat, a message box, a menu), each
+// passing it outwards, before the application closes this window: nothing is torn down under a
+// loop still running.
+void CUIMainFrame::Exit() { ::PostQuitMessage(0); }
 
 void CUIMainFrame::OnOpenChat() {
   if (!m_mainView) return;

@@ -34,6 +34,9 @@ class CUIMainFrame : public UIFrame {
   bool IsConnected() const { return m_connected; }
   void SetStateIcon(bool connected);
   UIMainView* MainView() { return m_mainView.get(); }
+  // The tray menu's "退出", and a stop signal's way out (SIGTERM, SIGINT, SIGHUP): the message
+  // loops end, then the application closes this window.
+  void Exit();
 
   bool OnTimer(UINT_PTR id) override;
   void Layout() override;

@@ -50,6 +50,7 @@ class Child {
     }
   }
   bool started() const { return m_pid > 0; }
+  void Signal(int signal) { kill(m_pid, signal); }
   std::string Report() const { return m_ended ? "the process has ended" : merix_testing::ProcessReport(m_pid); }
   // The exit code, or -1 when it did not end within the time.
   int Wait(int seconds) {

@@ -8,6 +8,7 @@
 #include <console_logon_peer.h>
 
 #include <merix/testing/x_desk.h>
+#include <net/testing/log_file.h>
 #include <net/testing/tcp_peer.h>
 
 #include <cstdlib>
@@ -306,7 +307,46 @@ TEST_F(SeatConsoleTray, TheTrayIconsShowTheLinkBlinkForAReplyAndTheirMenusOpenAn
   ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(seatIcon, 2, 3));
   EXPECT_EQ(0, m_seat->Wait(20));
   ASSERT_NO_FATAL_FAILURE(ChooseFromTrayMenu(consoleIcon, 1, 2));
-  EXPECT_TRUE(ConsoleEnded());
+  EXPECT_EQ(0, ConsoleExit());
+}
+
+// A desktop's log-out, a terminal's Ctrl-C or hang-up, a script's kill: each program ends as through
+// its "退出", a window of its own open over the rest or not (the seat's chat, the console's settings
+// dialog): exit code 0, the end in its log, its icon gone from the tray, its settings as they were.
+TEST_F(SeatConsoleTray, AStopSignalEndsEachProgramAsThroughItsExit) {
+  const std::string consoleSettings = Home().path() + "/config/settings.ini";
+  const std::string seatSettings = m_seatHome + "/config/settings.ini";
+  const std::string seatLog = m_seatHome + "/log/tolvanevoiceclient.log";
+  Window frame = 0;
+  ASSERT_TRUE(Eventually([&] { return (frame = desk->Find("QelvoOrvessa")) != 0; }));
+  ASSERT_NE(0u, Icon("tolvanemonitor"));
+  const std::string consoleSettingsBefore = ReadFile(consoleSettings);
+  desk->Click(frame, 800 - 56 - 16, 3 + 8);  // "设置"
+  ASSERT_TRUE(Eventually([&] { return desk->Find("系统设置") != 0; })) << Log();
+
+  int round = 0;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(SeatState());
+    m_seat = std::make_unique<road::Child>(std::vector<std::string>{bin + "tolvaneclient"}, SeatEnvironment());
+    ASSERT_TRUE(SeatLinks()) << SeatReport();
+    ASSERT_NE(0u, Icon("tolvaneclient"));
+    const std::string seatSettingsBefore = ReadFile(seatSettings);
+    if (round == 0) {
+      desk->Click(SeatWindow(), 135, 270);  // the call window's button to the chat
+      ASSERT_TRUE(SeatShows("chat=shown")) << ReadFile(SeatState());
+      SignalConsole(signal);
+    }
+    m_seat->Signal(signal);
+    EXPECT_EQ(0, m_seat->Wait(20));
+    EXPECT_EQ(Occurrences(ReadFile(seatLog), "tolvaneclient: stopped.\n"), ++round) << ReadFile(seatLog);
+    EXPECT_TRUE(WaitUntil([&] { return desk->TrayIcon("tolvaneclient") == 0; }, 10s));
+    EXPECT_EQ(ReadFile(seatSettings), seatSettingsBefore);
+  }
+  EXPECT_EQ(0, ConsoleExit());
+  EXPECT_NE(Log().find("tolvanemonitor: stopped.\n"), std::string::npos) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return desk->TrayIcon("tolvanemonitor") == 0; }, 10s));
+  EXPECT_EQ(ReadFile(consoleSettings), consoleSettingsBefore);
 }
 
 // The console's tray menu ends without a choice at a click on the bare desktop, as on a desktop
@@ -345,7 +385,7 @@ TEST_F(SeatConsoleTray, ATrayMenuEndsAtAClickOnTheBareDesktopOrEscAndNothingElse
   }
   EXPECT_EQ(desk->Find("QelvoOrvessa"), 0u) << "the main window came back";
   EXPECT_EQ(consoleShows(), before);
-  EXPECT_FALSE(ConsoleEnded(0)) << "the console ended";
+  EXPECT_EQ(ConsoleExit(0), -1) << "the console ended";
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The plug-in's services say in these files of the program folder which ports they listen on.
+const std::vector<std::wstring> kPortFiles = {L"VoiceSev.port", L"CloudSev.port"};
+
 std::wstring ownFileName() {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -57,7 +60,7 @@ int wmain(int argc, wchar_t** argv) {
       break;
   }
   RaiseDescriptorLimit();
-  return AfxServiceHostMain(0, argc, argv);
+  return AfxServiceHostMain(0, argc, argv, kPortFiles);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -217,6 +218,21 @@ TEST_F(HubEndToEnd, BrokenPackagesCloseOnlyTheirOwnLink) {
   EXPECT_EQ(second.Wait(), 1);
   hub.Signal(SIGTERM);
   EXPECT_EQ(hub.Wait(), 0);
+}
+
+// The port files say which ports a running hub's services listen on: a second hub, refused, leaves
+// them, and they go with the hub that wrote them.
+TEST_F(HubEndToEnd, ThePortFilesLastAsLongAsTheHubThatWroteThem) {
+  HubProcess hub;
+  ASSERT_TRUE(WaitForService(hub));
+  ASSERT_NE(hub.ServicePort("CloudSev"), 0);
+  const std::filesystem::path files[] = {home / "VoiceSev.port", home / "CloudSev.port"};
+  HubProcess second({}, HubProcess::PortFiles::Leave);
+  EXPECT_EQ(second.Wait(), 1);
+  for (const auto& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  hub.Signal(SIGTERM);
+  EXPECT_EQ(hub.Wait(), 0);
+  for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 // One peer that opens hundreds of silent connections takes no more than its address's share of

@@ -21,10 +21,15 @@
 
 class HubProcess {
  public:
+  // A port file of an earlier hub of this folder must not be taken for this one's; a hub started
+  // beside a running one, to be refused, leaves the running one's.
+  enum class PortFiles { Forget, Leave };
+
   // descriptorLimit: the hub starts with this hard limit of open descriptors and a lower soft one.
-  explicit HubProcess(std::vector<std::string> arguments = {}, std::optional<rlim_t> descriptorLimit = {}) {
-    // A port file of an earlier hub of this folder must not be taken for this one's.
-    for (const char* service : {"VoiceSev", "CloudSev"}) std::filesystem::remove(PortFile(service));
+  explicit HubProcess(std::vector<std::string> arguments = {}, PortFiles portFiles = PortFiles::Forget,
+                      std::optional<rlim_t> descriptorLimit = {}) {
+    if (portFiles == PortFiles::Forget)
+      for (const char* service : {"VoiceSev", "CloudSev"}) std::filesystem::remove(PortFile(service));
     const std::string program = ProgramBesideTest("sorvanehub");
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& argument : arguments) argv.push_back(argument.data());

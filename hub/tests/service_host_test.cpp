@@ -32,12 +32,20 @@ class ServiceHost : public testing::Test {
   merix_testing::TempHome home;
 };
 
+// A terminal's Ctrl-C or hang-up, a desktop's log-out: the host ends and leaves nothing behind.
+// Port files a killed host left are gone once the next one runs.
 TEST_F(ServiceHost, RunsUntilSignalledAndExitsWithZero) {
-  HubProcess host(FakePlugin());
-  ASSERT_TRUE(WaitForRecord());
-  host.Signal(SIGINT);
-  EXPECT_EQ(host.Wait(), 0);
-  EXPECT_FALSE(fs::exists(home / "run/fakesvc.service"));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    for (const char* file : {"VoiceSev.port", "CloudSev.port"}) std::ofstream(home / file) << 6999;
+    HubProcess host(FakePlugin(), HubProcess::PortFiles::Leave);
+    ASSERT_TRUE(WaitForRecord());
+    EXPECT_FALSE(fs::exists(home / "VoiceSev.port"));
+    EXPECT_FALSE(fs::exists(home / "CloudSev.port"));
+    host.Signal(signal);
+    EXPECT_EQ(host.Wait(), 0);
+    EXPECT_FALSE(fs::exists(home / "run/fakesvc.service"));
+  }
 }
 
 TEST_F(ServiceHost, RefusesUnknownArgumentsAndMissingPlugins) {

@@ -1,7 +1,7 @@
 // A stand-in of the café's voice end for trying the programs on one desktop: it registers with
 // the voice service of the program folder's settings, takes the jobs of the voice service and the
 // consoles on its port, prints each and speaks its words through the project's speech and
-// playback libraries. Runs until SIGINT or SIGTERM.
+// playback libraries. Runs until SIGINT, SIGTERM or SIGHUP.
 //   tolvane_voice_end [--address=127.0.0.3] [--port=7779] [--service=127.0.0.1] [--service-port=6999]
 // Defaults: "voiceendip" (else 127.0.0.1), "voiceendport", the first of "serverip" and "voiceport"
 // of the section [config] of the program folder's settings.

@@ -23,7 +23,11 @@
 #include <win/sync.h>
 #include <win/system.h>
 
-Ctolvanemonitor915App::Ctolvanemonitor915App() : m_context(ClockNowSeconds()) { RegisterConsoleMessages(); }
+// Before the program makes any thread: every thread it makes holds the stop signals for the watch.
+Ctolvanemonitor915App::Ctolvanemonitor915App() : m_context(ClockNowSeconds()) {
+  win::HoldStopSignals();
+  RegisterConsoleMessages();
+}
 
 bool Ctolvanemonitor915App::GuardSingleInstance() {
   m_instanceMutex = CreateMutexW(nullptr, TRUE, L"TolvaneMonitor");
@@ -55,6 +59,7 @@ BOOL Ctolvanemonitor915App::InitInstance() {
       return FALSE;
     }
   }
+  if (!m_stopSignals.Start()) AfxLogWrite(m_log, L"CtolvanemonitorApp::InitInstance->stop signals not watched.");
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   CWinApp::InitInstance();
@@ -88,6 +93,7 @@ BOOL Ctolvanemonitor915App::InitInstance() {
                      WS_EX_APPWINDOW | WS_EX_ACCEPTFILES))
     return FALSE;
   m_pMainWnd = frame;
+  m_stopSignals.PostTo(frame->m_hWnd);
   return TRUE;
 }
 
@@ -97,7 +103,9 @@ bool Ctolvanemonitor915App::DoLogon() {
   bool accepted = false;
   if (dialog->Create(place.left, place.top, LogonDlg::kWidth, LogonDlg::kHeight,
                      LangTable::GetText(L"QelvoOrvessa登录").c_str(), WS_POPUP, WS_EX_APPWINDOW | WS_EX_TOPMOST)) {
+    m_stopSignals.PostTo(dialog->m_hWnd);
     dialog->RunModal();
+    m_stopSignals.PostTo(nullptr);
     accepted = dialog->m_result == LogonDlg::kResultOk;
     if (accepted) m_context.serverIp = dialog->m_serverIp;
   }
@@ -120,6 +128,8 @@ int Ctolvanemonitor915App::Run() {
 }
 
 int Ctolvanemonitor915App::ExitInstance() {
+  // The main window an exit left (CUIMainFrame::Exit) closes as it does on its own.
+  if (m_pMainWnd) ::SendMessageW(m_pMainWnd->m_hWnd, WM_CLOSE, 0, 0);
   m_workers.Stop();  // after the windows: no window waits for a worker
   if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
   if (m_instanceMutex) CloseHandle(m_instanceMutex);
@@ -128,5 +138,6 @@ int Ctolvanemonitor915App::ExitInstance() {
   AfxLogClose(&m_log);
   m_context.textVoices.Clear();
   m_context.idleSeats.Clear();
+  m_stopSignals.Stop();
   return CWinApp::ExitInstance();
 }

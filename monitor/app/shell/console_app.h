@@ -6,6 +6,7 @@
 #include "shell/console_workers.h"
 
 #include <mfc/app.h>
+#include <win/stop_signals.h>
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ class Ctolvanemonitor915App : public CWinApp {
 
   ConsoleContext m_context;
   ConsoleWorkers m_workers;
+  // SIGTERM, SIGINT and SIGHUP end the console as its own ways out do: the logon dialog's close
+  // while it is open, then the tray menu's "退出".
+  win::StopSignalWatch m_stopSignals;
   HANDLE m_log = nullptr;
   HANDLE m_instanceMutex = nullptr;
   std::uintptr_t m_gdiplusToken = 0;

@@ -211,6 +211,15 @@ LRESULT LogonDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     OnVerdict(static_cast<DWORD>(wParam));
     return 0;
   }
+  if (message == win::StopSignalMessage()) {
+    AfxLogWrite(AfxGetProgramLog(), L"LogonDlg->SIG%S: the logon dialog closes.",
+                sigabbrev_np(static_cast<int>(wParam)));
+    // As its close button, though a message box of its own may be open: the quit ends that box's
+    // loop and then the dialog's, which the application closes.
+    m_result = 0;
+    ::PostQuitMessage(0);
+    return 0;
+  }
   if (message == WM_KEYDOWN && wParam == VK_RETURN) {
     OnOK();
     return 0;

@@ -22,6 +22,7 @@
 #include <win/input.h>
 #include <win/message_loop.h>
 #include <win/shell.h>
+#include <win/stop_signals.h>
 #include <win/system.h>
 
 const wchar_t kShareFileName[] = L"_monitor_mapfile";
@@ -177,11 +178,17 @@ void CUIMainFrame::OnTrayNotify(LPARAM mouse) {
     if (m_mainView) m_mainView->SwitchTab(1);  // the seat-call page, not only its tab
     ShowFrame();
   } else if (chosen == kMenuExit) {
-    // The threads are told to stop here and joined once, after the message loop has ended.
-    m_workers.SignalStop();
-    ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+    Exit();
   }
   menu->Destroy();
+}
+
+// The threads are told to stop here and joined once the windows are gone. The quit ends every
+// loop a window of the console runs (a dialog, a message box, a menu), each passing it outwards,
+// before the application closes this window: nothing is torn down under a loop still running.
+void CUIMainFrame::Exit() {
+  m_workers.SignalStop();
+  ::PostQuitMessage(0);
 }
 
 LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -191,6 +198,12 @@ LRESULT CUIMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == m_refreshData) {
     m_workers.RequestIdleSeats(reinterpret_cast<HWND>(lParam));
+    return 0;
+  }
+  if (message == win::StopSignalMessage()) {
+    AfxLogWrite(AfxGetProgramLog(), L"CUIMainFrame->SIG%S: the console ends as through 退出.",
+                sigabbrev_np(static_cast<int>(wParam)));
+    Exit();
     return 0;
   }
   switch (message) {

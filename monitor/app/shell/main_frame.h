@@ -28,6 +28,9 @@ class CUIMainFrame : public UIFrame {
   void MinimizeFrame();
   void OnTrayNotify(LPARAM mouse);
   void OnShowMainWindow();
+  // The tray menu's "退出", and a stop signal's way out (SIGTERM, SIGINT, SIGHUP): the message
+  // loops end, then the application closes this window.
+  void Exit();
   bool WriteShareFile();
 
   void Destroy() override;

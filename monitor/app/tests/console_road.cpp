@@ -65,7 +65,7 @@ void ConsoleRoad::SetUp() {
   StartConsole();
 }
 
-bool ConsoleRoad::ConsoleEnded(int seconds) { return m_console && m_console->Ended(seconds); }
+int ConsoleRoad::ConsoleExit(int seconds) { return m_console ? m_console->Exit(seconds) : -1; }
 
 void ConsoleRoad::StartConsole() {
   std::filesystem::remove(m_stateFile);

@@ -92,12 +92,14 @@ class Child {
     }
   }
   pid_t Pid() const { return m_pid; }
-  // True once the process has ended within the seconds; its end is then taken.
-  bool Ended(int seconds) {
+  void Signal(int signal) { kill(m_pid, signal); }
+  // The exit code once the process has ended within the seconds (its end is then taken); -1 when
+  // it did not end.
+  int Exit(int seconds) {
     int status = 0;
-    if (m_pid <= 0 || !Eventually([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds)) return false;
+    if (m_pid <= 0 || !Eventually([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds)) return -1;
     m_pid = -1;
-    return true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
  private:
@@ -202,8 +204,9 @@ class ConsoleRoad : public testing::Test {
   // Ends the console, or starts it again and logs on; the hub and its stores stay.
   void StopConsole();
   void StartConsole();
-  // True once the console has ended by itself within the seconds.
-  bool ConsoleEnded(int seconds = 20);
+  // The console's exit code once it has ended by itself within the seconds; -1 when it did not.
+  int ConsoleExit(int seconds = 20);
+  void SignalConsole(int signal) { m_console->Signal(signal); }
   // Ends the hub: the programs lose their link to the voice service.
   void StopHub() { m_hub.reset(); }
   const merix_testing::TempHome& Home() const { return m_home; }

@@ -76,4 +76,19 @@ TEST_F(StartModes, TheUpdateModeRunsBesideANormalConsole) {
   EXPECT_EQ(Count(Log("tolvanemonitor_update"), kRefused), 0);
 }
 
+// A desktop's log-out before anyone logged on (a console started with the session): the logon
+// dialog closes, the console ends with 0 and its log says so.
+TEST_F(StartModes, AStopSignalAtTheLogonEndsTheConsole) {
+  int round = 0;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Child console(program, {});
+    ASSERT_TRUE(Eventually([&] { return Count(Log("tolvanemonitor"), kStarted) == round + 1; }))
+        << Log("tolvanemonitor");
+    console.Signal(signal);
+    EXPECT_EQ(console.Exit(20), 0);
+    EXPECT_EQ(Count(Log("tolvanemonitor"), "tolvanemonitor: stopped.\n"), ++round) << Log("tolvanemonitor");
+  }
+}
+
 }  // namespace

@@ -4,12 +4,14 @@
 #include "service_record.h"
 #include "stop_signals.h"
 
+#include <merix/paths.h>
 #include <win/sync.h>
 #include <win/unicode.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -26,13 +28,18 @@ int usage() {
   std::fputs(
       "usage: sorvanehub [-plugin <file>]\n"
       "  runs the service of the plug-in (default tolvanesev.so beside the program)\n"
-      "  in the foreground until SIGINT or SIGTERM\n"
+      "  in the foreground until SIGINT, SIGTERM or SIGHUP\n"
       "  sorvanehub -autoupdate | -m <ip> <port> <c> | -u <c>\n",
       stderr);
   return 2;
 }
 
-int runService(PluginLibrary& plugin) {
+void removeServiceFiles(const std::vector<std::wstring>& files) {
+  std::error_code ignored;
+  for (const std::wstring& file : files) std::filesystem::remove(WideToUtf8(AfxGetModulePath(file.c_str())), ignored);
+}
+
+int runService(PluginLibrary& plugin, const std::vector<std::wstring>& serviceFiles) {
   wchar_t serviceName[kServiceTextSize] = {};
   wchar_t displayName[kServiceTextSize] = {};
   wchar_t objectName[kServiceTextSize] = {};
@@ -45,6 +52,7 @@ int runService(PluginLibrary& plugin) {
     std::fprintf(stderr, "sorvanehub: the service %s is already running\n", service.c_str());
     return 1;
   }
+  removeServiceFiles(serviceFiles);  // left by a host that was killed
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   int exitCode = 1;
   if (stop) {
@@ -53,6 +61,7 @@ int runService(PluginLibrary& plugin) {
     std::fprintf(stderr, "sorvanehub: %s (%s) running, pid %d; stop with Ctrl-C or SIGTERM\n", service.c_str(),
                  WideToUtf8(displayName).c_str(), static_cast<int>(getpid()));
     plugin.serviceProc(stop);
+    removeServiceFiles(serviceFiles);
     RemoveServiceRecord(service);
     CloseHandle(stop);
     exitCode = 0;
@@ -63,7 +72,9 @@ int runService(PluginLibrary& plugin) {
 
 }  // namespace
 
-int AfxServiceHostMain(int /*reserved*/, int argc, wchar_t** argv) {
+int AfxServiceHostMain(int reserved, int argc, wchar_t** argv) { return AfxServiceHostMain(reserved, argc, argv, {}); }
+
+int AfxServiceHostMain(int /*reserved*/, int argc, wchar_t** argv, const std::vector<std::wstring>& serviceFiles) {
   std::string pluginPath;
   if (argc == 1)
     pluginPath = besideOwnExecutable(kDefaultPlugin);
@@ -77,5 +88,5 @@ int AfxServiceHostMain(int /*reserved*/, int argc, wchar_t** argv) {
     std::fprintf(stderr, "sorvanehub: cannot load the plug-in: %s\n", plugin.error().c_str());
     return 1;
   }
-  return runService(plugin);
+  return runService(plugin, serviceFiles);
 }

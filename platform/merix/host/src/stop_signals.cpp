@@ -7,19 +7,22 @@
 
 namespace {
 
+// A blocked signal reaches sigtimedwait even while its action is to ignore it: one ignored at
+// the start is left out.
 sigset_t stopSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction had {};
+    if (sigaction(signal, nullptr, &had) == 0 && had.sa_handler != SIG_IGN) sigaddset(&set, signal);
+  }
   return set;
 }
 
 }  // namespace
 
-StopSignals::StopSignals(HANDLE stopHandle) : m_stop(stopHandle) {
-  const sigset_t set = stopSignalSet();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+StopSignals::StopSignals(HANDLE stopHandle) : m_stop(stopHandle), m_set(stopSignalSet()) {
+  pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
   m_watcher = std::thread([this] { watch(); });
 }
 
@@ -29,9 +32,8 @@ StopSignals::~StopSignals() {
 }
 
 void StopSignals::watch() {
-  const sigset_t set = stopSignalSet();
   const timespec step{0, 200 * 1000 * 1000};  // look at m_done five times a second
   while (!m_done) {
-    if (sigtimedwait(&set, nullptr, &step) > 0) SetEvent(m_stop);
+    if (sigtimedwait(&m_set, nullptr, &step) > 0) SetEvent(m_stop);
   }
 }

@@ -43,10 +43,12 @@ struct Filter {
 
 bool WindowAlive(State& s, HWND hwnd) { return !hwnd || s.windows.count(reinterpret_cast<uintptr_t>(hwnd)) > 0; }
 
+// The display's thread moves the cursor (a click on a tray icon, say) under the state's lock.
 void Stamp(MSG* msg) {
   msg->time = GetTickCount();
-  const POINT cursor = S().input.cursor;
-  msg->pt = cursor;
+  State& s = S();
+  std::lock_guard<std::mutex> hold(s.lock);
+  msg->pt = s.input.cursor;
 }
 
 // Takes the first message the filter accepts; messages of windows that are gone are dropped.

@@ -3,6 +3,9 @@
 
 #include <win/types.h>
 
+#include <string>
+#include <vector>
+
 // Entry points a service plug-in exports (C linkage). The three texts are
 // written into buffers of kServiceTextSize units.
 constexpr int kServiceTextSize = 260;
@@ -13,8 +16,14 @@ typedef int (*AfxSeviceProcFn)(HANDLE stopHandle);
 
 // Runs the service host with the program's command line; returns the exit code.
 // No argument (or "-plugin <file>") runs the plug-in's service in the
-// foreground until SIGINT or SIGTERM; anything else is refused with exit code 2.
+// foreground until SIGINT, SIGTERM or SIGHUP (one ignored at the start stays
+// ignored); anything else is refused with exit code 2.
 int AfxServiceHostMain(int reserved, int argc, wchar_t** argv);
+// The same; the named files of the program folder, which the service writes
+// for others while it serves (the ports it listens on), are removed before the
+// service starts and once it has stopped, while this host holds the service's
+// lock: none is left to be taken for a running service's.
+int AfxServiceHostMain(int reserved, int argc, wchar_t** argv, const std::vector<std::wstring>& serviceFiles);
 
 // Service control by service name. Stopping never ends the calling process.
 bool AfxStartService(const wchar_t* serviceName);
