@@ -42,6 +42,7 @@ class RecordingService : public merix::INetCallback {
       std::lock_guard lock(mutex);
       sequences[connection].push_back(in.Sequence());
       threads[in.Sequence()] = std::this_thread::get_id();
+      handledBefore[in.Sequence()] = received.load();
     }
     if (in.Command() == kBlock) WaitForSingleObject(release, 5000);
     if (in.Command() != kSilent) {
@@ -69,7 +70,9 @@ class RecordingService : public merix::INetCallback {
   std::mutex mutex;
   std::vector<SOCKET> accepted, closed;
   std::map<SOCKET, std::vector<DWORD>> sequences;
-  std::map<DWORD, std::thread::id> threads;  // by sequence: where the last package with it was handled
+  // By sequence, of the last package with it: where it was handled and how many packages before it.
+  std::map<DWORD, std::thread::id> threads;
+  std::map<DWORD, int> handledBefore;
   std::atomic<int> inside{0}, received{0};
   ~RecordingService() override { CloseHandle(release); }
 };
@@ -224,6 +227,36 @@ TEST_F(NetModuleTest, TheConnectionsOfOneAddressShareOneThread) {
   const std::thread::id slowThread = service.threads.at(1), otherThread = service.threads.at(3);
   EXPECT_EQ(service.threads.at(2), slowThread);
   EXPECT_NE(otherThread, slowThread);
+}
+
+// A peer that has sent more than its loop handles at once has its turns like every other
+// connection of the loop: a neighbour is answered long before the flood is through.
+TEST_F(NetModuleTest, AFloodingConnectionTakesTurnsWithTheOthersOfItsLoop) {
+  loopback::TcpPeer flooder("127.0.0.9", port), neighbour("127.0.0.9", port), blocker("127.0.0.9", port);
+  ASSERT_EQ(flooder.Exchange(loopback::MakePackage(3, 5)).size(), 40u);
+  ASSERT_EQ(neighbour.Exchange(loopback::MakePackage(3, 6)).size(), 40u);
+  ASSERT_TRUE(blocker.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
+  WaitUntil([&] { return service.inside.load() == 1; });
+  // While their loop is held, the flood fills the socket's buffers; the flood is first in line.
+  const Bytes silent = loopback::MakePackage(RecordingService::kSilent, 2);
+  size_t sent = 0;
+  for (ssize_t count; (count = send(flooder.fd(), silent.data() + sent % silent.size(),
+                                    silent.size() - sent % silent.size(), MSG_DONTWAIT)) > 0;)
+    sent += static_cast<size_t>(count);
+  const int flood = static_cast<int>((sent + silent.size() - 1) / silent.size());
+  ASSERT_GT(flood, 10'000) << "the buffers held too little to show a flood";
+  ASSERT_TRUE(neighbour.Send(loopback::MakePackage(3, 7)));
+  SetEvent(service.release);
+  const Bytes rest(silent.begin() + static_cast<std::ptrdiff_t>(sent % silent.size()), silent.end());
+  std::thread finish([&] {
+    if (sent % silent.size() != 0) flooder.Send(rest);
+  });
+  EXPECT_EQ(neighbour.Receive().size(), 40u);
+  finish.join();
+  WaitUntil([&] { return service.received.load() == flood + 4; });
+  // A turn handles about a hundred such packages.
+  std::lock_guard lock(service.mutex);
+  EXPECT_LT(service.handledBefore.at(7), 500);
 }
 
 TEST_F(NetModuleTest, ACallbackThatWritesNoReplySendsNothing) {

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +22,10 @@ thread_local NetConnection* t_delivering = nullptr;
 thread_local std::vector<BYTE> t_replies;
 // Gathered replies go out once they reach this size, even within one read.
 constexpr size_t kRepliesSentAt = 64 * 1024;
+
+// A turn of one connection reads at most this much beyond the rest of the package it receives: a
+// peer that floods small packages has at most a hundred handled before the others of its loop.
+constexpr size_t kBytesPerTurn = 4 * 1024;
 
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
@@ -82,7 +87,7 @@ void NetConnection::Begin() {
       return;
     }
     // The first bytes are waiting already: the doorway let the connection in for them.
-    self->ReadAll(false);
+    self->ReadSome();
   });
 }
 
@@ -118,24 +123,28 @@ void NetConnection::OnEvents(uint32_t events) {
   const auto self = shared_from_this();  // Finish lets the server drop its hold
   // A peer that has finished sending: read on to its end, which no later report would announce.
   const bool ended = events & (EPOLLRDHUP | EPOLLERR | EPOLLHUP);
-  if (ended || (events & EPOLLIN)) ReadAll(ended);
+  m_peerEnded |= ended;
+  if ((ended || (events & EPOLLIN)) && !m_readPosted) ReadSome();
   if (!m_finished && m_waitingWritable && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
     m_waitingWritable = false;
     WriteMore();
   }
 }
 
-// The reactor reports each arrival of bytes once; a read that leaves room in the buffer has taken
-// all the socket held, so the next read waits for the next report rather than coming back empty.
-void NetConnection::ReadAll(bool toTheEnd) {
+// The reactor reports each arrival of bytes once; a read that leaves room has taken all the socket
+// held, so the next read waits for the next report rather than coming back empty. A read that
+// filled its room may have left more: the connection reads on in its next turn, after the others
+// of its loop have had theirs.
+void NetConnection::ReadSome() {
   if (m_paused || RepliesWait()) {
-    m_paused = true;
-    m_endSeenWhilePaused |= toTheEnd;  // read to the end once the replies are out
+    m_paused = true;  // read on once the replies are out
     return;
   }
-  while (!m_finished) {
+  for (;;) {
     const std::span<BYTE> room = m_framer.Room();
-    const ssize_t count = ::recv(m_fd, room.data(), room.size(), 0);
+    const size_t announced = m_framer.AnnouncedLength(), buffered = m_framer.Buffered();
+    const size_t want = std::min(room.size(), std::max(kBytesPerTurn, announced > buffered ? announced - buffered : 0));
+    const ssize_t count = ::recv(m_fd, room.data(), want, 0);
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the last read took the bytes
     if (count < 0 && errno == EINTR) continue;
     if (count == 0) SendReplies();  // the peer has finished sending: replies to its last requests still go
@@ -143,13 +152,18 @@ void NetConnection::ReadAll(bool toTheEnd) {
       StopReading();
       return;
     }
-    if (m_paused) {
-      m_endSeenWhilePaused |= toTheEnd;
-      break;
-    }
-    if (static_cast<size_t>(count) < room.size() && !toTheEnd) break;
+    if (!m_paused && (static_cast<size_t>(count) == want || m_peerEnded)) ReadInNextTurn();
+    break;
   }
   SendReplies();
+}
+
+void NetConnection::ReadInNextTurn() {
+  m_readPosted = true;
+  m_reactor.Post([self = shared_from_this()] {
+    self->m_readPosted = false;
+    if (!self->m_finished) self->ReadSome();
+  });
 }
 
 void NetConnection::StopReading() {
@@ -399,7 +413,7 @@ void NetConnection::Resume() {
   if (m_paused) {
     SendReplies();
   } else {
-    ReadAll(m_endSeenWhilePaused);
+    ReadSome();
   }
 }
 

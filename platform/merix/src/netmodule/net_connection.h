@@ -50,8 +50,9 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
 
  private:
   void OnEvents(uint32_t events) override;
-  // Reads while the socket may hold more; toTheEnd reads until it is empty.
-  void ReadAll(bool toTheEnd);
+  // Reads once; reads on in a later turn of the loop while the socket may hold more.
+  void ReadSome();
+  void ReadInNextTurn();
   // False when the connection is to end.
   bool TakeBytes(size_t count);
   // Ends the connection from its read.
@@ -104,7 +105,9 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   bool m_waitingWritable = false;
   // Replies wait: packages already read are kept, the socket is not read.
   bool m_paused = false;
-  bool m_endSeenWhilePaused = false;
+  // The peer has finished sending: reads go on to its end, which no later report would announce.
+  bool m_peerEnded = false;
+  bool m_readPosted = false;
   bool m_resumePosted = false;
   bool m_closing = false;
   bool m_begun = false;
