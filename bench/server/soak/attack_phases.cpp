@@ -338,7 +338,7 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   return run;
 }
 
-void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<AttackJob>& jobs) {
+void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<AttackJob>& jobs, int addresses) {
   std::printf("   ran %.1f s%s\n", run.seconds,
               run.hubGone  ? ": HUB GONE"
               : run.capped ? ", stopped at the bench's memory cap (--memory-cap-mib)"
@@ -354,12 +354,15 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
       peakMib, run.beforeKib / 1024.0, after, run.peakDescriptors, kMostMemoryMib,
       Verdict(!run.hubGone && !run.capped && peakMib <= kMostMemoryMib));
   if (run.hubGone)
-    std::printf("   hub cpu        not known, the hub is gone   goal %.0f core for the seat: %s\n", kMostCores,
+    std::printf("   hub cpu        not known, the hub is gone   goal %.0f core an address: %s\n", kMostCores,
                 Verdict(false));
   else
-    std::printf("   hub cpu        %.2f cores in all, the busiest thread %.2f (%s)   goal %.0f core for the seat: %s\n",
-                run.cpu.cores, run.cpu.busiestCores, run.cpu.busiestName.c_str(), kMostCores,
-                Verdict(run.cpu.cores <= kMostCores));
+    // The connections of one address share one loop thread; --addresses 1 shows one address alone.
+    std::printf(
+        "   hub cpu        %.2f cores in all, %.3f an address, the busiest thread %.2f (%s)   goal %.0f core an "
+        "address: %s\n",
+        run.cpu.cores, run.cpu.cores / addresses, run.cpu.busiestCores, run.cpu.busiestName.c_str(), kMostCores,
+        Verdict(run.cpu.cores / addresses <= kMostCores));
   PrintWait("booting seat", run.seat);
   PrintWait("console logon", run.logon);
   std::printf("   evasion of A03 listed in %d of %d looks\n", run.evasion.tries - run.evasion.failed,
@@ -389,7 +392,8 @@ void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, 
   const std::vector<AttackJob> jobs = JobsOf(phase, block, rig);
   std::unique_ptr<LogEvent> event;
   if (phase.extras & kLogEvent) event = std::make_unique<LogEvent>(rig, *phase.evasionSeat);
-  Print(AttackAndWatch(rig, hub, phase, jobs, block, seconds, event.get()), phase, jobs);
+  Print(AttackAndWatch(rig, hub, phase, jobs, block, seconds, event.get()), phase, jobs,
+        std::max(1, rig.options.addresses));
   if (event) event->Print();
   if (phase.extras & kEchoToo) RunOnEcho(rig, jobs, seconds);
 }
