@@ -135,8 +135,7 @@ class HubUnderManyAddresses : public testing::Test {
   void StartHub(std::vector<std::pair<const wchar_t*, const wchar_t*>> settings,
                 std::optional<rlim_t> descriptorLimit = {}) {
     for (const auto& [name, value] : settings) AfxSetConfigString(L"config", name, value);
-    hub = std::make_unique<HubProcess>(std::vector<std::string>{}, HubProcess::PortFiles::Forget,
-                                       descriptorLimit);
+    hub = std::make_unique<HubProcess>(std::vector<std::string>{}, HubProcess::PortFiles::Forget, descriptorLimit);
     voicePort = hub->ServicePort("VoiceSev");
     cloudPort = hub->ServicePort("CloudSev");
     ASSERT_NE(voicePort, 0);
