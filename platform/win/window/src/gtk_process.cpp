@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -27,6 +30,9 @@ bool SessionBusKnown() {
 
 void PrepareProcessForGtk() {
   std::setlocale(LC_ALL, "");
+  // Started without a locale (a service, a bare session), the C locale has no characters beyond
+  // ASCII: X would get no WM_NAME for a Chinese title, so no task bar or tool could name the window.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   // Cairo draws every window. Without this GDK probes GL visuals when it opens the display and
   // so loads the GL driver, tens of megabytes with a software renderer, for nothing.
   setenv("GDK_GL", "disable", 0);

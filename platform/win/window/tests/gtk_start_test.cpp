@@ -8,6 +8,7 @@
 #include <merix/testing/x_server.h>
 
 #include <gdk/gdkx.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,6 +68,22 @@ TEST(GtkDisplayStart, TheEnvironmentIsSettledBeforeTheDisplaysThreadRuns) {
   ASSERT_TRUE(server.Start());
   merix_testing::TempHome runtime;
   EXPECT_EXIT(PrepareAndReadTheEnvironment(server.Name(), runtime.path()), testing::ExitedWithCode(0), "");
+}
+
+// Started without a locale, a program still speaks UTF-8 to X: its Chinese titles reach the
+// window manager and the tools that look windows up by name.
+[[noreturn]] void PrepareWithoutALocale(const std::string& display) {
+  for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
+  setenv("DISPLAY", display.c_str(), 1);
+  win::PrepareDisplay();
+  std::_Exit(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? 0 : 1);
+}
+
+TEST(GtkDisplayStart, WithoutALocaleTheProgramSpeaksUtf8) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  merix_testing::XServer server;
+  ASSERT_TRUE(server.Start());
+  EXPECT_EXIT(PrepareWithoutALocale(server.Name()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
