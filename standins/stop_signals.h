@@ -5,16 +5,11 @@
 
 #include <csignal>
 
+#include <win/stop_signal_set.h>
+
 class StopSignals {
  public:
-  StopSignals() {
-    sigemptyset(&m_set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction had {};
-      if (sigaction(signal, nullptr, &had) == 0 && had.sa_handler != SIG_IGN) sigaddset(&m_set, signal);
-    }
-    pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
-  }
+  StopSignals() : m_set(win::StopSignalsNotIgnored()) { pthread_sigmask(SIG_BLOCK, &m_set, nullptr); }
   // Returns the signal that came.
   int Wait() const {
     int signal = 0;

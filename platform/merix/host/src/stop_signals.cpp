@@ -1,27 +1,12 @@
 #include "stop_signals.h"
 
+#include <win/stop_signal_set.h>
 #include <win/sync.h>
 
 #include <csignal>
 #include <ctime>
 
-namespace {
-
-// A blocked signal reaches sigtimedwait even while its action is to ignore it: one ignored at
-// the start is left out.
-sigset_t stopSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction had {};
-    if (sigaction(signal, nullptr, &had) == 0 && had.sa_handler != SIG_IGN) sigaddset(&set, signal);
-  }
-  return set;
-}
-
-}  // namespace
-
-StopSignals::StopSignals(HANDLE stopHandle) : m_stop(stopHandle), m_set(stopSignalSet()) {
+StopSignals::StopSignals(HANDLE stopHandle) : m_stop(stopHandle), m_set(win::StopSignalsNotIgnored()) {
   pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
   m_watcher = std::thread([this] { watch(); });
 }

@@ -9,12 +9,11 @@
 #include <thread>
 
 #include <win/message_loop.h>
+#include <win/stop_signal_set.h>
 #include <win/stop_signals.h>
 
 namespace win {
 namespace {
-
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The signals this process holds: those not ignored when it began to hold them. Written once, by
 // the first hold, before any thread reads it.
@@ -28,12 +27,7 @@ void GiveBackInForkedChild() { pthread_sigmask(SIG_UNBLOCK, &g_held, nullptr); }
 void HoldStopSignals() {
   if (!g_holding) {
     g_holding = true;
-    sigemptyset(&g_held);
-    for (const int number : kStopSignals) {
-      // Held while ignored, a signal would still wait for the watcher: an ignored one is left alone.
-      struct sigaction now {};
-      if (sigaction(number, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&g_held, number);
-    }
+    g_held = StopSignalsNotIgnored();
     pthread_atfork(nullptr, nullptr, &GiveBackInForkedChild);
   }
   pthread_sigmask(SIG_BLOCK, &g_held, nullptr);
