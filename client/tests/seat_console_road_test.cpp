@@ -432,6 +432,8 @@ class SeatConsoleDesk : public SeatConsoleTray {
     const int itemHeight = desk->Size(menu).second / 3;
     desk->Click(menu, 20, item * itemHeight + itemHeight / 2);
     ASSERT_TRUE(Hides(menu)) << "the menu stays";
+    // The window manager gives the window back the focus the menu held: keys wait for it, as a person's would.
+    ASSERT_TRUE(WaitUntil([&] { return desk->HoldsFocus(window); }, 10s)) << "the focus did not come back";
   }
   // The input's tip shows below the pointer while it rests on the input after it came back, and
   // hides when the pointer leaves.

@@ -128,17 +128,22 @@ LRESULT UIMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-bool OpenPopupWindow(UIFrame& popup, const RECT& r, HWND& activeBefore) {
+bool OpenPopupWindow(UIFrame& popup, const RECT& r, HWND& activeBefore, bool takesKeys) {
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (!popup.m_hWnd) {
     popup.Retain();
-    if (!popup.Create(r.left, r.top, width, height, L"", WS_POPUP, kPopupExStyle)) {
+    const DWORD exStyle = takesKeys ? kPopupExStyle : kPopupExStyle | WS_EX_NOACTIVATE;
+    if (!popup.Create(r.left, r.top, width, height, L"", WS_POPUP, exStyle)) {
       popup.Release();
       return false;
     }
   }
-  if (const HWND active = ::GetActiveWindow(); active != popup.m_hWnd) activeBefore = active;
   ::MoveWindow(popup.m_hWnd, r.left, r.top, width, height, TRUE);
+  if (!takesKeys) {
+    ::ShowWindow(popup.m_hWnd, SW_SHOWNOACTIVATE);
+    return true;
+  }
+  if (const HWND active = ::GetActiveWindow(); active != popup.m_hWnd) activeBefore = active;
   ::ShowWindow(popup.m_hWnd, SW_SHOW);
   ::SetFocus(popup.m_hWnd);
   ::SetForegroundWindow(popup.m_hWnd);
@@ -156,7 +161,7 @@ void HidePopupWindow(UIFrame& popup, HWND activeBefore) {
 }
 
 void UIMenu::ShowPopup(int x, int y, UINT timerMilliseconds) {
-  if (!OpenPopupWindow(*this, PlacePopup(x, y), m_activeBefore)) return;
+  if (!OpenPopupWindow(*this, PlacePopup(x, y), m_activeBefore, TakesKeys())) return;
   SetTimer(this, kPopupTimerId, timerMilliseconds);
   m_shown = true;
   m_chosenId = -1;

@@ -190,7 +190,6 @@ TEST_F(Popups, TipHidesByItself3000MsAfterShowing) {
   Pump();
   EXPECT_TRUE(tip->IsShown());
   EXPECT_TRUE(::IsWindowVisible(tip->m_hWnd));
-  ::SetForegroundWindow(tip->m_hWnd);
   // Real time runs on beside the moved clock: half-way leaves a slow machine room to spare.
   ClockAdvance(1500);
   Pump();
@@ -200,6 +199,25 @@ TEST_F(Popups, TipHidesByItself3000MsAfterShowing) {
   EXPECT_FALSE(tip->IsShown());
   EXPECT_FALSE(::IsWindowVisible(tip->m_hWnd));
   EXPECT_FALSE(tip->HasTimer(tip.get(), kPopupTimerId));
+}
+
+// A tip comes up under the pointer while the user may be typing: the keys stay where they went.
+TEST_F(Popups, ATipShownWhileTypingLeavesTheKeysWithTheWindowTyped) {
+  frame = MakeFrame(300, 200);
+  auto input = frame->Add<ProbeView>(1, 10, 10, 200, 30);
+  ClickAt(20, 20);
+  Pump();
+  ASSERT_EQ(frame->GetFocusView().get(), input.get());
+  tip->SetText(L"hint");
+  tip->ShowAt(150, 130);
+  Pump();
+  ASSERT_TRUE(::IsWindowVisible(tip->m_hWnd));
+  EXPECT_EQ(::GetActiveWindow(), frame->m_hWnd);
+  win::InjectKey('A', true);
+  win::InjectKey('A', false);
+  Pump();
+  EXPECT_EQ(input->Only("key"), std::vector<std::string>{"key65"});
+  EXPECT_TRUE(tip->IsShown()) << "the tip hides at its time or a click, not at a key";
 }
 
 TEST_F(Popups, TipHidesAtAClickOnItsLine) {

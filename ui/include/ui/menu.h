@@ -24,8 +24,9 @@ constexpr UINT_PTR kPopupTimerId = 1000;
 
 // Makes the pop-up's window at its first showing (holding the frame while it exists), then moves,
 // shows and focuses it; false when the window cannot be made. activeBefore: set to the window that
-// was active until then (kept while the pop-up is open already).
-bool OpenPopupWindow(UIFrame& popup, const RECT& r, HWND& activeBefore);
+// was active until then (kept while the pop-up is open already). takesKeys false: a tip, shown
+// without the activation and never given the focus, so typing goes on where it went.
+bool OpenPopupWindow(UIFrame& popup, const RECT& r, HWND& activeBefore, bool takesKeys = true);
 // Hides the pop-up. A pop-up has no owner to take the activation it leaves: the window that was
 // active before it opened takes it back, so the keys go where they went before the pop-up.
 void HidePopupWindow(UIFrame& popup, HWND activeBefore);
@@ -71,8 +72,11 @@ class UIMenu : public UIFrame {
     int separatorStart;
   };
   virtual Look GetLook() const { return {0xffffffff, 8, true, 0}; }
+  // Whether the pop-up holds the keys while it is shown.
+  virtual bool TakesKeys() const { return true; }
   virtual void PaintBackground(UICanvas& canvas, const Look& look);
-  // Places, creates when needed, shows and focuses the window, then starts the popup timer.
+  // Places, creates when needed, shows the window (focused when it takes the keys), then starts
+  // the popup timer.
   void ShowPopup(int x, int y, UINT timerMilliseconds);
   void ClosePopup();
   virtual void FreeItems();
@@ -108,7 +112,8 @@ class UIPopMenu : public UIMenu {
   void FreeItems() override { RemoveAll(); }
 };
 
-// A tool tip of one or more lines; it hides 3000 ms after it was shown, or at a click.
+// A tool tip of one or more lines; it hides 3000 ms after it was shown, or at a click. It never
+// takes the keys: a tip that shows up under the pointer while the user types loses no key.
 class UIAirTip : public UIMenu {
  public:
   void AddText(const std::wstring& text);
@@ -118,5 +123,6 @@ class UIAirTip : public UIMenu {
 
  protected:
   Look GetLook() const override { return {0xffffffff, 8, false, 0}; }
+  bool TakesKeys() const override { return false; }
   bool OnTimer(UINT_PTR id) override;
 };
