@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <merix/log.h>
 #include <merix/package_header.h>
@@ -74,13 +75,15 @@ NetConnection::~NetConnection() {
   if (m_fd >= 0) ::close(m_fd);  // never begun: the module stopped first
 }
 
-void NetConnection::Begin() {
-  m_reactor.Post([self = shared_from_this()] {
+void NetConnection::Begin(bool ahead) {
+  auto first = [self = shared_from_this()] {
+    t_delivering = self.get();
     try {
       self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
     } catch (...) {
       AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
     }
+    t_delivering = nullptr;
     self->m_begun = true;
     if (self->m_fd < 0 || !self->m_reactor.Watch(self->m_fd, self.get())) {
       self->Finish();
@@ -88,7 +91,12 @@ void NetConnection::Begin() {
     }
     // The first bytes are waiting already: the doorway let the connection in for them.
     self->ReadSome();
-  });
+  };
+  if (ahead) {
+    m_reactor.PostAhead(std::move(first));
+  } else {
+    m_reactor.Post(std::move(first));
+  }
 }
 
 void NetConnection::Queue(std::vector<BYTE> bytes) {
@@ -433,13 +441,14 @@ void NetConnection::Finish() {
   std::vector<BYTE>().swap(m_writing);
   m_written = 0;
   m_account.Hold(0);
-  m_server.GiveBackPlace(m_id);
+  m_server.Forget(m_id);
+  NetConnection* const outer = std::exchange(t_delivering, this);
   try {
     m_server.Callback()->OnClose(&m_server, m_id);
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%d)", m_id);
   }
-  m_server.Forget(m_id);
+  t_delivering = outer;
 }
 
 }  // namespace merix_internal

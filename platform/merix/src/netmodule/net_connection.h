@@ -37,15 +37,16 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   DWORD Ipv4() const { return m_ipv4; }
 
   // All are safe from any thread; the work happens on the connection's thread.
-  void Begin();
+  // ahead: its first turn comes before the backlog of its loop (Reactor::PostAhead).
+  void Begin(bool ahead);
   void Queue(std::vector<BYTE> bytes);
   // Ends the connection once what was queued before has gone out.
   void Shutdown();
   // Ends the connection now, dropping what was not sent.
   void Abort();
 
-  // The connection whose package the service is handling on this thread, if any: the service's
-  // calls about it need not look it up.
+  // The connection whose package, start or close the service is handling on this thread, if any:
+  // the service's calls about it need not look it up.
   static NetConnection* Delivering();
 
  private:

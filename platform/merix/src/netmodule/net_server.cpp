@@ -305,8 +305,11 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
   m_places->Settle(id, home);
   m_connections.emplace(id, connection);
   m_reactors[home]->Adopt();  // before Stop can see the connection: the loop outlives it
+  // A seat's or a console's link is served before the backlog that a crowd of other addresses
+  // keeps on the loop.
+  const bool fewFromAddress = m_places->HeldBy(ipv4) <= Places::kNeverEvictedUpTo;
   lock.unlock();
-  connection->Begin();
+  connection->Begin(fewFromAddress);
 }
 
 size_t NetServer::ChooseHome(DWORD ipv4) {
@@ -380,18 +383,26 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
   return ipv4;
 }
 
+void NetServer::GiveBackPlaceLocked(SOCKET id) {
+  m_places->Give(id);
+  if (m_places->Held() < m_maxConnections) m_atLimit = false;
+}
+
 void NetServer::GiveBackPlace(SOCKET id) {
   {
     std::lock_guard lock(m_connectionsMutex);
-    m_places->Give(id);
-    if (m_places->Held() < m_maxConnections) m_atLimit = false;
+    GiveBackPlaceLocked(id);
   }
   DescriptorPool::Process().GiveOne(m_poolMember);  // the pool's lock comes first
 }
 
 void NetServer::Forget(SOCKET id) {
-  std::lock_guard lock(m_connectionsMutex);
-  m_connections.erase(id);
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    GiveBackPlaceLocked(id);
+    m_connections.erase(id);
+  }
+  DescriptorPool::Process().GiveOne(m_poolMember);
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {

@@ -8,9 +8,11 @@
 // a connection lives on one thread of the pool for good: its callbacks keep their order and its
 // bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's. The
 // first connection of an address goes to the thread the loops' load tells (loop_chooser.h), the
-// others of the address join it: one address keeps at most one thread busy. What connections hold
-// for replies and packages still arriving comes from the module's budget, where the longest
-// holder gives way to a newcomer (buffer_budget.h).
+// others of the address join it: one address keeps at most one thread busy. The first turn of a
+// connection from an address holding one or two, as a seat or the console does, comes before the
+// backlog that a crowd of others keeps on its loop. What connections hold for replies and
+// packages still arriving comes from the module's budget, where the longest holder gives way to a
+// newcomer (buffer_budget.h).
 #pragma once
 
 #include <atomic>
@@ -55,8 +57,7 @@ class NetServer : public merix::INetModule {
   // For connections.
   merix::INetCallback* Callback() const { return m_callback; }
   // Once its socket is closed, before the service hears of it: a peer told of the close may
-  // connect again at once.
-  void GiveBackPlace(SOCKET id);
+  // connect again at once. The service's calls about it while it hears of the close need no table.
   void Forget(SOCKET id);
   // For a package begun and not finished, and for replies the peer does not read.
   std::chrono::seconds PackageTimeout() const { return m_packageTimeout; }
@@ -97,13 +98,17 @@ class NetServer : public merix::INetModule {
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
   // Closes a connection of the doorway and gives its place back.
   void TurnAway(Doorway::iterator silent);
+  // The place of a socket closed; m_connectionsMutex held.
+  void GiveBackPlaceLocked(SOCKET id);
+  void GiveBackPlace(SOCKET id);
   void WatchDoorway();
   void CloseOverdue();
   void LogOverdue();
   void CloseDoorway();
 
   static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
-  // Most calls are about the connection whose package is being handled: it needs no table, no lock.
+  // Most calls are about the connection whose package, start or close is being handled: it needs
+  // no table, no lock.
   std::shared_ptr<NetConnection> Find(SOCKET id);
 
   merix::INetCallback* m_callback = nullptr;

@@ -52,8 +52,11 @@ void Reactor::Run() {
       }
       RunTasks();
     }
-    for (int i = 0; i < n; ++i)
-      if (events[i].data.ptr != nullptr) static_cast<Watcher*>(events[i].data.ptr)->OnEvents(events[i].events);
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.ptr == nullptr) continue;
+      RunAhead();
+      static_cast<Watcher*>(events[i].data.ptr)->OnEvents(events[i].events);
+    }
     m_keptForBatch.clear();
     RunDueTimers();
   }
@@ -62,11 +65,16 @@ void Reactor::Run() {
   t_running = nullptr;
 }
 
-void Reactor::Post(Task task) {
+void Reactor::Post(Task task) { Queue(m_tasks, std::move(task)); }
+
+void Reactor::PostAhead(Task task) { Queue(m_ahead, std::move(task)); }
+
+void Reactor::Queue(std::vector<Task>& queue, Task task) {
   bool wake = false;
   {
     std::lock_guard lock(m_tasksMutex);
-    m_tasks.push_back(std::move(task));
+    queue.push_back(std::move(task));
+    if (&queue == &m_ahead) m_aheadWaiting.store(true, std::memory_order_release);
     m_tasksWaiting.store(true, std::memory_order_release);
     if (t_running != this && !m_wakePending) wake = m_wakePending = true;
   }
@@ -114,13 +122,29 @@ void Reactor::RunDueTimers() {
 
 void Reactor::RunTasks() {
   if (!m_tasksWaiting.load(std::memory_order_acquire)) return;
+  RunAhead();
   {
     std::lock_guard lock(m_tasksMutex);
     m_running.swap(m_tasks);
-    m_tasksWaiting.store(false, std::memory_order_relaxed);
+    m_tasksWaiting.store(!m_ahead.empty(), std::memory_order_relaxed);
   }
-  for (Task& task : m_running) task();
+  for (Task& task : m_running) {
+    RunAhead();
+    task();
+  }
   m_running.clear();
+}
+
+void Reactor::RunAhead() {
+  if (!m_aheadWaiting.load(std::memory_order_acquire)) return;
+  {
+    std::lock_guard lock(m_tasksMutex);
+    m_runningAhead.swap(m_ahead);
+    m_aheadWaiting.store(false, std::memory_order_relaxed);
+    m_tasksWaiting.store(!m_tasks.empty(), std::memory_order_relaxed);
+  }
+  for (Task& task : m_runningAhead) task();
+  m_runningAhead.clear();
 }
 
 }  // namespace merix_internal

@@ -44,6 +44,10 @@ class Reactor {
   void Run();
   // From any thread: the task runs on the loop's thread, tasks in the order given.
   void Post(Task task);
+  // From any thread: the task runs on the loop's thread before the tasks posted that have not
+  // begun, and between two of them, or two reports of a wait, when the loop is busy with those: a
+  // newcomer's first turn never waits behind the backlog of a crowd.
+  void PostAhead(Task task);
   // From any thread: Run returns as soon as every connection adopted has been forgotten.
   void StopWhenIdle();
   // From any thread: a connection now lives on this loop; the loop runs until it is forgotten.
@@ -79,18 +83,25 @@ class Reactor {
   int WaitMilliseconds() const;
   void RunDueTimers();
   void RunTasks();
+  // The tasks posted ahead, if any.
+  void RunAhead();
+  void Queue(std::vector<Task>& queue, Task task);
 
   const int m_epoll;
   const int m_wake;  // an eventfd that wakes the loop for tasks from other threads
 
-  mutable std::mutex m_tasksMutex;  // guards m_tasks and m_wakePending; never held while a task runs
+  // Guards m_tasks, m_ahead and m_wakePending; never held while a task runs.
+  mutable std::mutex m_tasksMutex;
   std::vector<Task> m_tasks;
+  std::vector<Task> m_ahead;
   bool m_wakePending = false;
   // Set with a task under the mutex, read without it: a loop with nothing handed over takes no lock.
-  std::atomic<bool> m_tasksWaiting{false};
+  std::atomic<bool> m_tasksWaiting{false};  // in either queue
+  std::atomic<bool> m_aheadWaiting{false};
 
   // The loop's thread only.
   std::vector<Task> m_running;
+  std::vector<Task> m_runningAhead;
   std::vector<std::shared_ptr<void>> m_keptForBatch;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<>> m_timers;
   uint64_t m_timerOrder = 0;
