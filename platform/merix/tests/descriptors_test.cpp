@@ -100,7 +100,7 @@ TEST(DescriptorPool, AModuleHoldingLessTakesAPlaceBackFromTheOneHoldingMost) {
     });
     for (size_t i = 0; i < c.taker; ++i) pool.TakeOne(taker);
     for (size_t i = 0; i < c.giver; ++i) pool.TakeOne(giver);
-    ASSERT_TRUE(pool.TakeOverdraft(taker)) << c.what;  // the newcomer's, while the pool is full
+    ASSERT_TRUE(pool.TakeOverdraft(taker, true)) << c.what;  // the newcomer's, while the pool is full
     EXPECT_EQ(pool.TakeBack(taker, 3, 0), c.takenBack) << c.what;
     EXPECT_EQ(asked, c.asked ? 1 : 0) << c.what;
     if (c.asked) {
@@ -116,11 +116,23 @@ TEST(DescriptorPool, NewcomersBeyondTheFullPoolHoldNoMoreThanTheOverdraft) {
   const int member = pool.Join(nullptr);
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.TakeOne(member));
   EXPECT_FALSE(pool.TakeOne(member));
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.TakeOverdraft(member));
-  EXPECT_FALSE(pool.TakeOverdraft(member));
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, true));
+  EXPECT_FALSE(pool.TakeOverdraft(member, true));
   pool.GiveOne(member);  // a closed connection's socket is closed
-  EXPECT_TRUE(pool.TakeOverdraft(member));
+  EXPECT_TRUE(pool.TakeOverdraft(member, true));
   EXPECT_FALSE(pool.TakeOne(member));
+}
+
+// Newcomers of a crowd, whose addresses hold more than one or two, take half the overdraft: the
+// rest stays for a seat's or the console's link while the crowd swaps places among itself.
+TEST(DescriptorPool, ACrowdsNewcomersLeaveHalfTheOverdraftToASeat) {
+  merix_internal::DescriptorPool pool(100, 1, 10);
+  const int member = pool.Join(nullptr);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.TakeOne(member));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, false));
+  EXPECT_FALSE(pool.TakeOverdraft(member, false));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, true));
+  EXPECT_FALSE(pool.TakeOverdraft(member, true));
 }
 
 }  // namespace

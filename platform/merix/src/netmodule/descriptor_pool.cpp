@@ -53,9 +53,9 @@ bool DescriptorPool::TakeOne(int member) {
   return true;
 }
 
-bool DescriptorPool::TakeOverdraft(int member) {
+bool DescriptorPool::TakeOverdraft(int member, bool fewFromAddress) {
   std::lock_guard lock(m_mutex);
-  if (Held() >= m_available + m_overdraft) return false;
+  if (Held() >= m_available + (fewFromAddress ? m_overdraft : m_overdraft / 2)) return false;
   ++m_members.at(member).held;
   return true;
 }

@@ -43,8 +43,10 @@ class DescriptorPool {
   bool TakeOne(int member);
   // One more connection of the member while the pool is full, for a newcomer that takes the place
   // of a connection being closed; false once the overdraft, the descriptors beyond the pool that
-  // such newcomers may hold while those are still open, is used up.
-  bool TakeOverdraft(int member);
+  // such newcomers may hold while those are still open, is used up. A newcomer whose address holds
+  // no more than one or two (a seat's link, the console's) may take all of it, others half: the
+  // places a crowd of addresses swaps among itself never use up the room a seat needs.
+  bool TakeOverdraft(int member, bool fewFromAddress);
   // Asks the member holding the most beyond its floor, if it still holds more after giving one, to
   // close a connection for a newcomer of the member whose address holds newcomerHeld there; true
   // when it did. Its descriptor goes back once the socket is closed.

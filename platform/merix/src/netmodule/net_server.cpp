@@ -168,12 +168,6 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
   // Each connection holds one of the process's descriptors from here until its socket is closed.
   DescriptorPool& pool = DescriptorPool::Process();
   const bool spare = pool.TakeOne(m_poolMember);
-  // All are held: a newcomer may only take the place of a connection closed for it, here or in the
-  // other service, from the overdraft while that one is still open.
-  if (!spare && !pool.TakeOverdraft(m_poolMember)) {
-    LogRefusal(Places::Verdict::Full, ipv4);
-    return false;
-  }
   bool otherGaveWay = false;
   if (!spare) {
     bool room = false;
@@ -182,6 +176,12 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
       std::lock_guard lock(m_connectionsMutex);
       room = m_places->HasRoomFor(ipv4);
       mine = m_places->HeldBy(ipv4);
+    }
+    // All are held: a newcomer may only take the place of a connection closed for it, here or in
+    // the other service, from the overdraft while that one is still open.
+    if (!pool.TakeOverdraft(m_poolMember, mine < Places::kNeverEvictedUpTo)) {
+      LogRefusal(Places::Verdict::Full, ipv4);
+      return false;
     }
     otherGaveWay = room && pool.TakeBack(m_poolMember, mine, ipv4);
   }
