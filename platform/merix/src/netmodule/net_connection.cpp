@@ -18,6 +18,18 @@ namespace merix_internal {
 namespace {
 
 thread_local NetConnection* t_delivering = nullptr;
+// While the service hears of a connection (its start, a package, its close), its calls about it
+// find it here.
+class DeliveringScope {
+ public:
+  explicit DeliveringScope(NetConnection* connection) : m_outer(std::exchange(t_delivering, connection)) {}
+  ~DeliveringScope() { t_delivering = m_outer; }
+  DeliveringScope(const DeliveringScope&) = delete;
+  DeliveringScope& operator=(const DeliveringScope&) = delete;
+
+ private:
+  NetConnection* const m_outer;
+};
 // The replies to the packages of one read, gathered on the loop's thread and sent together from
 // memory the cache holds; only what the socket does not take moves to the connection's own queue.
 thread_local std::vector<BYTE> t_replies;
@@ -77,13 +89,14 @@ NetConnection::~NetConnection() {
 
 void NetConnection::Begin(bool ahead) {
   auto first = [self = shared_from_this()] {
-    t_delivering = self.get();
-    try {
-      self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
-    } catch (...) {
-      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
+    {
+      const DeliveringScope delivering(self.get());
+      try {
+        self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
+      } catch (...) {
+        AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
+      }
     }
-    t_delivering = nullptr;
     self->m_begun = true;
     if (self->m_fd < 0 || !self->m_reactor.Watch(self->m_fd, self.get())) {
       self->Finish();
@@ -272,13 +285,14 @@ void NetConnection::Deliver(BYTE* request) {
   thread_local std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
   // A callback that writes no header sends nothing.
   std::memset(reply.data(), 0, PACKAGE_HEADER_SIZE);
-  t_delivering = this;
-  try {
-    m_server.Callback()->OnReceive(&m_server, m_id, request, reply.data());
-  } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", m_id);
+  {
+    const DeliveringScope delivering(this);
+    try {
+      m_server.Callback()->OnReceive(&m_server, m_id, request, reply.data());
+    } catch (...) {
+      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", m_id);
+    }
   }
-  t_delivering = nullptr;
   if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
     AppendReply(reply.data(), PackageLength(reply.data()));
 }
@@ -442,13 +456,12 @@ void NetConnection::Finish() {
   m_written = 0;
   m_account.Hold(0);
   m_server.Forget(m_id);
-  NetConnection* const outer = std::exchange(t_delivering, this);
+  const DeliveringScope delivering(this);
   try {
     m_server.Callback()->OnClose(&m_server, m_id);
   } catch (...) {
     AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%d)", m_id);
   }
-  t_delivering = outer;
 }
 
 }  // namespace merix_internal

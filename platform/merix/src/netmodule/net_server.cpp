@@ -179,7 +179,7 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
     }
     // All are held: a newcomer may only take the place of a connection closed for it, here or in
     // the other service, from the overdraft while that one is still open.
-    if (!pool.TakeOverdraft(m_poolMember, mine < Places::kNeverEvictedUpTo)) {
+    if (!pool.TakeOverdraft(m_poolMember, Places::HoldsFew(mine + 1))) {
       LogRefusal(Places::Verdict::Full, ipv4);
       return false;
     }
@@ -307,7 +307,7 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
   m_reactors[home]->Adopt();  // before Stop can see the connection: the loop outlives it
   // A seat's or a console's link is served before the backlog that a crowd of other addresses
   // keeps on the loop.
-  const bool fewFromAddress = m_places->HeldBy(ipv4) <= Places::kNeverEvictedUpTo;
+  const bool fewFromAddress = Places::HoldsFew(m_places->HeldBy(ipv4));
   lock.unlock();
   connection->Begin(fewFromAddress);
 }
