@@ -1,4 +1,7 @@
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -174,6 +177,49 @@ TEST_F(NetModuleTest, BadPackagesCloseOnlyTheirConnection) {
   ASSERT_TRUE(good.Send(request));
   EXPECT_EQ(good.Receive().size(), 40u);
   WaitUntil([&] { return service.ClosedCount() == 3; });
+}
+
+// Nothing after a bad package is read, the replies to what came before it still go, and the
+// connection lingers a second before it closes: a crowd that reconnects the moment it is closed
+// waits that second in places of its own, not in the kernel's queue ahead of a booting seat.
+TEST_F(NetModuleTest, ABadPackageEndsTheReadingAndItsConnectionClosesASecondLater) {
+  loopback::TcpPeer client("127.0.0.1", port);
+  Bytes bytes = loopback::MakePackage(1, 1);
+  for (const Bytes& more : {loopback::RawHeader(0x12345678, 40), loopback::MakePackage(1, 2)})
+    bytes.insert(bytes.end(), more.begin(), more.end());
+  ASSERT_TRUE(client.Send(bytes));
+  const Bytes reply = client.Receive();
+  ASSERT_EQ(reply.size(), 40u);
+  EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), 1u);
+  pollfd lingering{client.fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&lingering, 1, 200), 0) << "closed at once";
+  EXPECT_TRUE(client.PeerClosed());
+  WaitUntil([&] { return service.ClosedCount() == 1; });
+  EXPECT_EQ(service.received.load(), 1);
+}
+
+// The module's listening sockets share the port among themselves only: a port another socket
+// listens on is refused, as a single socket's would be.
+TEST_F(NetModuleTest, APortAnotherSocketListensOnIsRefused) {
+  const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = loopback::Address("127.0.0.1", 0);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(other, 4), 0);
+  ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const struct {
+    const char* whose;
+    WORD port;
+  } cases[] = {{"another program's", ntohs(address.sin_port)}, {"another module's", port}};
+  for (const auto& c : cases) {
+    RecordingService otherService;
+    merix::INetModule* second = nullptr;
+    ASSERT_TRUE(AfxCreateINetModule(&second));
+    second->SetCallback(&otherService);
+    EXPECT_EQ(second->Start(c.port, loopback::Loopback()), EADDRINUSE) << c.whose;
+    second->Release();
+  }
+  close(other);
 }
 
 TEST_F(NetModuleTest, OneConnectionsPackagesAreHandledInOrder) {

@@ -123,15 +123,16 @@ TEST(DescriptorPool, NewcomersBeyondTheFullPoolHoldNoMoreThanTheOverdraft) {
   EXPECT_FALSE(pool.TakeOne(member));
 }
 
-// Newcomers of a crowd, whose addresses hold more than one or two, take half the overdraft: the
-// rest stays for a seat's or the console's link while the crowd swaps places among itself.
-TEST(DescriptorPool, ACrowdsNewcomersLeaveHalfTheOverdraftToASeat) {
-  merix_internal::DescriptorPool pool(100, 1, 10);
+// Newcomers of a crowd, whose addresses hold more than a seat's or the console's few links, take a
+// quarter of the overdraft: the rest stays for seats and the console while the crowd swaps places
+// among itself, even when each address of the crowd has just come and holds few.
+TEST(DescriptorPool, ACrowdsNewcomersLeaveThreeQuartersOfTheOverdraftToSeats) {
+  merix_internal::DescriptorPool pool(100, 1, 16);
   const int member = pool.Join(nullptr);
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.TakeOne(member));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, false));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, false));
   EXPECT_FALSE(pool.TakeOverdraft(member, false));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, true));
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(pool.TakeOverdraft(member, true));
   EXPECT_FALSE(pool.TakeOverdraft(member, true));
 }
 

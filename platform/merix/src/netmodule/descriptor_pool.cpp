@@ -17,7 +17,7 @@ int DescriptorPool::Join(GiveWay giveWay) {
     const size_t limit = AfxDescriptorLimit();
     const size_t reserve = AfxOwnDescriptorReserve(limit);
     m_available = limit > reserve ? limit - reserve : 0;
-    m_overdraft = reserve / 2;
+    m_overdraft = reserve * 3 / 4;
     m_modules = AfxNetModuleCount();
   }
   m_members.emplace(m_nextMember, Member{0, std::move(giveWay)});
@@ -55,7 +55,7 @@ bool DescriptorPool::TakeOne(int member) {
 
 bool DescriptorPool::TakeOverdraft(int member, bool fewFromAddress) {
   std::lock_guard lock(m_mutex);
-  if (Held() >= m_available + (fewFromAddress ? m_overdraft : m_overdraft / 2)) return false;
+  if (Held() >= m_available + (fewFromAddress ? m_overdraft : m_overdraft / 4)) return false;
   ++m_members.at(member).held;
   return true;
 }

@@ -44,8 +44,9 @@ class DescriptorPool {
   // One more connection of the member while the pool is full, for a newcomer that takes the place
   // of a connection being closed; false once the overdraft, the descriptors beyond the pool that
   // such newcomers may hold while those are still open, is used up. A newcomer whose address holds
-  // no more than one or two (a seat's link, the console's) may take all of it, others half: the
-  // places a crowd of addresses swaps among itself never use up the room a seat needs.
+  // few (Places::HoldsFew: a seat's links, the console's) may take all of it, others a quarter: the
+  // places a crowd of addresses swaps among itself never use up the room seats need, even while
+  // each address of a crowd that has just come holds few.
   bool TakeOverdraft(int member, bool fewFromAddress);
   // Asks the member holding the most beyond its floor, if it still holds more after giving one, to
   // close a connection for a newcomer of the member whose address holds newcomerHeld there; true
@@ -67,7 +68,7 @@ class DescriptorPool {
   mutable std::mutex m_mutex;
   size_t m_available = 0;
   size_t m_modules = 1;
-  size_t m_overdraft = 0;  // half the process's own reserve
+  size_t m_overdraft = 0;  // three quarters of the process's own reserve
   std::map<int, Member> m_members;
   int m_nextMember = 0;
 };

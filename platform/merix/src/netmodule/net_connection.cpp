@@ -43,6 +43,10 @@ constexpr size_t kBytesPerTurn = 4 * 1024;
 // Bytes queued for a peer that does not read; beyond this the connection is dropped.
 constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
 
+// Long enough that a crowd reconnecting at once holds its places rather than the kernel's queue;
+// short beside the time any peer waits for an answer.
+constexpr auto kLingerAfterBadPackage = std::chrono::seconds(1);
+
 using SteadyClock = std::chrono::steady_clock;
 
 const wchar_t* CheckText(PackageHeaderCheck check) {
@@ -127,7 +131,7 @@ void NetConnection::Shutdown() {
 }
 
 void NetConnection::Abort() {
-  m_reactor.Post([self = shared_from_this()] { self->CloseSocket(); });
+  m_reactor.PostAhead([self = shared_from_this()] { self->CloseSocket(); });
 }
 
 void NetConnection::CloseSocket() {
@@ -220,14 +224,14 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
       case PackageFramer::Cut::Partial:
         return true;  // Room() makes room as bytes come
       case PackageFramer::Cut::Bad: {
-        if (!m_server.LogsAbout(CheckLine(m_framer.Check()), m_ipv4)) return false;
+        if (!m_server.LogsAbout(CheckLine(m_framer.Check()), m_ipv4)) return Linger();
         wchar_t ip[20];
         DWORD magic;
         std::memcpy(&magic, m_framer.Front(), 4);
         AfxLogNoise(AfxGetProgramLog(),
                     L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
                     CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
-        return false;
+        return Linger();
       }
       case PackageFramer::Cut::Whole:
         Deliver(m_framer.Front());
@@ -424,9 +428,19 @@ void NetConnection::WriteMore() {
   if (m_closing) CloseSocket();
 }
 
+bool NetConnection::Linger() {
+  m_framer.Clear();  // nothing after a bad package is read
+  m_lingering = true;
+  m_paused = true;
+  m_reactor.RunAt(SteadyClock::now() + kLingerAfterBadPackage, [weak = weak_from_this()] {
+    if (const auto self = weak.lock(); self && !self->m_finished) self->CloseSocket();
+  });
+  return true;
+}
+
 void NetConnection::Resume() {
   m_resumePosted = false;
-  if (m_finished || RepliesWait()) return;
+  if (m_finished || m_lingering || RepliesWait()) return;
   m_paused = false;
   if (!TakeBytes(0)) {
     StopReading();

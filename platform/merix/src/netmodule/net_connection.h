@@ -72,6 +72,10 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   bool RepliesWait() const { return !m_writing.empty() || !m_pending.empty(); }
   // Once the replies that waited are out: the packages kept meanwhile, then the socket again.
   void Resume();
+  // After a bad package the connection is read no further and closed a little later (true: it
+  // lingers). A crowd that connects again the moment it is closed waits that time in places of
+  // its own, not in the kernel's queue of connections ahead of a booting seat.
+  bool Linger();
   // The memory of its own buffers.
   size_t BufferBytes() const { return m_framer.Capacity() + m_pending.capacity() + m_writing.capacity(); }
   // Takes what the connection holds into its account; false (logged) when the module has no room.
@@ -106,6 +110,7 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   bool m_waitingWritable = false;
   // Replies wait: packages already read are kept, the socket is not read.
   bool m_paused = false;
+  bool m_lingering = false;  // paused for good: it sent a bad package
   // The peer has finished sending: reads go on to its end, which no later report would announce.
   bool m_peerEnded = false;
   bool m_readPosted = false;

@@ -29,6 +29,8 @@ constexpr int kDefaultBufferBudgetMib = 32;
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
 
+using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+
 }  // namespace
 
 NetServer::~NetServer() { Stop(); }
@@ -44,18 +46,12 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   std::vector<std::unique_ptr<Reactor>> reactors;
   for (size_t i = AfxNetModuleThreadCount(); i > 0; --i) reactors.push_back(std::make_unique<Reactor>());
   auto listening = std::make_unique<boost::asio::io_context>(1);
-  auto acceptor = std::make_unique<boost::asio::ip::tcp::acceptor>(*listening);
   boost::asio::ip::address_v4::bytes_type bytes;
   std::memcpy(bytes.data(), &ipv4, 4);
-  const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4(bytes), port);
-  boost::system::error_code error;
-  acceptor->open(endpoint.protocol(), error);
-  if (!error) acceptor->set_option(boost::asio::socket_base::reuse_address(true), error);
-  if (!error) acceptor->bind(endpoint, error);
-  if (!error) acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
-  if (error) return error.value() ? error.value() : EINVAL;
-
-  m_port = acceptor->local_endpoint().port();
+  boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4(bytes), port);
+  std::vector<Door> doors;
+  if (const int error = OpenDoors(*listening, endpoint, doors)) return error;
+  m_port = endpoint.port();
   m_poolMember = DescriptorPool::Process().Join(
       [this](size_t newcomerHeld, DWORD newcomerIpv4) { return GiveWayToAnotherService(newcomerHeld, newcomerIpv4); });
   m_maxConnections = MaxConnections();
@@ -76,10 +72,9 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_listening = std::move(listening);
   m_reactors = std::move(reactors);
   m_chooser = std::make_unique<LoopChooser>(m_reactors.size(), CoarseClock::now());
-  m_acceptor = std::move(acceptor);
-  m_retry = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
-  m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(m_acceptor->get_executor());
-  AcceptNext();
+  m_doors = std::move(doors);
+  m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
+  for (Door& door : m_doors) AcceptNext(door);
   // Named, so that a look at the process's threads tells which does what.
   m_threads.emplace_back([io = m_listening.get()] {
     pthread_setname_np(pthread_self(), "net-accept");
@@ -103,10 +98,12 @@ void NetServer::Stop() {
     m_stopping = true;
     for (auto& [id, connection] : m_connections) live.push_back(connection);
   }
-  boost::asio::post(m_acceptor->get_executor(), [this] {
+  boost::asio::post(*m_listening, [this] {
     boost::system::error_code ignored;
-    m_acceptor->close(ignored);
-    m_retry->cancel();
+    for (Door& door : m_doors) {
+      door.acceptor->close(ignored);
+      door.retry->cancel();
+    }
     m_doorwayTimer->cancel();
     CloseDoorway();
     if (m_overdueUnlogged > 0) LogOverdue();
@@ -117,9 +114,8 @@ void NetServer::Stop() {
   for (auto& reactor : m_reactors) reactor->StopWhenIdle();
   for (auto& t : m_threads) t.join();
   m_threads.clear();
-  m_retry.reset();
   m_doorwayTimer.reset();
-  m_acceptor.reset();
+  m_doors.clear();
   m_reactors.clear();
   m_chooser.reset();
   DescriptorPool::Process().Leave(m_poolMember);  // every place is given back
@@ -127,20 +123,45 @@ void NetServer::Stop() {
   m_port = 0;
 }
 
-void NetServer::AcceptNext() {
-  m_acceptor->async_accept(*m_listening, [this](const boost::system::error_code& error, Socket socket) {
-    OnAccepted(error, std::move(socket));
+int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tcp::endpoint& endpoint,
+                         std::vector<Door>& doors) {
+  boost::system::error_code error;
+  {
+    // The doors share the port with any socket of this user that allows it: a bind that does not
+    // allow it first tells whether another program listens there, as a single socket's bind would.
+    boost::asio::ip::tcp::acceptor probe(listening);
+    probe.open(endpoint.protocol(), error);
+    if (!error) probe.set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error) probe.bind(endpoint, error);
+    if (!error) endpoint.port(probe.local_endpoint(error).port());
+  }
+  for (int i = 0; i < kDoors && !error; ++i) {
+    Door door{std::make_unique<boost::asio::ip::tcp::acceptor>(listening),
+              std::make_unique<boost::asio::steady_timer>(listening)};
+    door.acceptor->open(endpoint.protocol(), error);
+    if (!error) door.acceptor->set_option(boost::asio::socket_base::reuse_address(true), error);
+    if (!error) door.acceptor->set_option(ReusePort(true), error);
+    if (!error) door.acceptor->bind(endpoint, error);
+    if (!error) door.acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
+    doors.push_back(std::move(door));
+  }
+  return error ? (error.value() ? error.value() : EINVAL) : 0;
+}
+
+void NetServer::AcceptNext(Door& door) {
+  door.acceptor->async_accept(*m_listening, [this, &door](const boost::system::error_code& error, Socket socket) {
+    OnAccepted(door, error, std::move(socket));
   });
 }
 
-void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket) {
-  if (error == boost::asio::error::operation_aborted || !m_acceptor->is_open()) return;
+void NetServer::OnAccepted(Door& door, const boost::system::error_code& error, Socket socket) {
+  if (error == boost::asio::error::operation_aborted || !door.acceptor->is_open()) return;
   if (error) {
     // Out of descriptors or a connection that died in the backlog: try again shortly.
     AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", error.value());
-    m_retry->expires_after(std::chrono::milliseconds(100));
-    m_retry->async_wait([this](const boost::system::error_code& e) {
-      if (!e && m_acceptor->is_open()) AcceptNext();
+    door.retry->expires_after(std::chrono::milliseconds(100));
+    door.retry->async_wait([this, &door](const boost::system::error_code& e) {
+      if (!e && door.acceptor->is_open()) AcceptNext(door);
     });
     return;
   }
@@ -149,7 +170,7 @@ void NetServer::OnAccepted(const boost::system::error_code& error, Socket socket
   const SOCKET id = m_nextId++;
   // A refused socket closes as it goes.
   if (Admit(id, ipv4)) WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)), id, ipv4);
-  AcceptNext();
+  AcceptNext(door);
 }
 
 size_t NetServer::MaxConnections() const {
@@ -229,8 +250,12 @@ bool NetServer::GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4)
       victim = it->second;
     } else {
       // The doorway is the listener's; it still runs, the module not stopping.
-      boost::asio::post(m_acceptor->get_executor(), [this, id = admission.victim] {
-        if (const auto silent = m_doorway.find(id); silent != m_doorway.end()) TurnAway(silent);
+      boost::asio::post(*m_listening, [this, id = admission.victim] {
+        if (const auto silent = m_doorway.find(id); silent != m_doorway.end()) {
+          TurnAway(silent);
+        } else if (const auto left = Find(id)) {
+          left->Abort();  // its first bytes came meanwhile
+        }
       });
     }
   }

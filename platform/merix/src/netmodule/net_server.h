@@ -1,18 +1,18 @@
-// The server module behind merix::INetModule: a listener, a pool of threads each running its own
-// event loop, and the table of live connections. A new connection waits on the listener's thread
-// until its first bytes come; one that closes before saying anything ends there, unseen by the
-// service, so peers that only open and close never cost the pool's threads, and one still silent
-// when the package time-out runs out is closed. One address holds at most a set number of
-// connections, and once every place is taken a newcomer from an address holding few takes the
-// place of an idle connection of the address holding the most (places.h). From its first bytes on,
-// a connection lives on one thread of the pool for good: its callbacks keep their order and its
-// bytes never hop between threads, which keeps round trips as cheap as a plain epoll loop's. The
-// first connection of an address goes to the thread the loops' load tells (loop_chooser.h), the
-// others of the address join it: one address keeps at most one thread busy. The first turn of a
-// connection from an address holding one or two, as a seat or the console does, comes before the
-// backlog that a crowd of others keeps on its loop. What connections hold for replies and
-// packages still arriving comes from the module's budget, where the longest holder gives way to a
-// newcomer (buffer_budget.h).
+// The server module behind merix::INetModule: a listener (several sockets sharing the port), a pool
+// of threads each running its own event loop, and the table of live connections. A new connection
+// waits on the listener's thread until its first bytes come; one that closes before saying
+// anything ends there, unseen by the service, so peers that only open and close never cost the
+// pool's threads, and one still silent when the package time-out runs out is closed. One address
+// holds at most a set number of connections, and once every place is taken a newcomer from an
+// address holding few takes the place of an idle connection of the address holding the most
+// (places.h). From its first bytes on, a connection lives on one thread of the pool for good: its
+// callbacks keep their order and its bytes never hop between threads, which keeps round trips as
+// cheap as a plain epoll loop's. The first connection of an address goes to the thread the loops'
+// load tells (loop_chooser.h), the others of the address join it: one address keeps at most one
+// thread busy. The first turn of a connection from an address holding few, as a seat or the
+// console does, comes before the backlog that a crowd of others keeps on its loop. What
+// connections hold for replies and packages still arriving comes from the module's budget, where
+// the longest holder gives way to a newcomer (buffer_budget.h).
 #pragma once
 
 #include <atomic>
@@ -78,9 +78,20 @@ class NetServer : public merix::INetModule {
   // By identifier, which counts up: in the order of the accepts and so of the deadlines.
   using Doorway = std::map<SOCKET, Silent>;
 
+  // Listening sockets that share the port. Each has a queue of its own in the kernel for
+  // connections waiting to be accepted: together they hold a crowd's reconnects where one queue
+  // would overflow and drop a booting seat's request, which TCP sends again only a second later.
+  struct Door {
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
+    std::unique_ptr<boost::asio::steady_timer> retry;
+  };
+  static constexpr int kDoors = 8;
+  // Binds the doors to the endpoint, whose port 0 becomes a free one; an error or 0.
+  static int OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tcp::endpoint& endpoint,
+                       std::vector<Door>& doors);
   // The listener's thread only.
-  void AcceptNext();
-  void OnAccepted(const boost::system::error_code& error, Socket socket);
+  void AcceptNext(Door& door);
+  void OnAccepted(Door& door, const boost::system::error_code& error, Socket socket);
   // "maxconnections", within the most the process's descriptors let this module hold.
   size_t MaxConnections() const;
   // Gives the connection a place when there is room for it, in the service, at its address and
@@ -129,8 +140,7 @@ class NetServer : public merix::INetModule {
   DWORD m_lastOverdueIpv4 = 0;
   Clock::time_point m_overdueLoggedAt;
   AddressLogGate m_logGate;
-  std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
-  std::unique_ptr<boost::asio::steady_timer> m_retry;
+  std::vector<Door> m_doors;
   std::vector<std::thread> m_threads;
   std::atomic<WORD> m_port{0};
   // From the section "config" at Start: "maxconnections" (within the module's share of the

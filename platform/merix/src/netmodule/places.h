@@ -36,8 +36,9 @@ class Places {
 
   // An address holding this many or fewer never gives way.
   static constexpr size_t kNeverEvictedUpTo = 2;
-  // Whether an address holding that many, a newcomer counted in, holds as a seat or the console does.
-  static bool HoldsFew(size_t held) { return held <= kNeverEvictedUpTo; }
+  // Whether an address holding that many, a newcomer counted in, holds as a seat or the console
+  // does: one or two links, and two more whose close a busy loop has not seen yet.
+  static bool HoldsFew(size_t held) { return held <= kNeverEvictedUpTo + 2; }
   // Whether the address holding the most gives a place to a newcomer whose address holds
   // newcomerHeld: it holds more than kNeverEvictedUpTo and at least twice what the newcomer's
   // holds with the newcomer, so that it still holds more after the swap and none swaps back.
