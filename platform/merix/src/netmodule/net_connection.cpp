@@ -223,16 +223,16 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
     switch (m_framer.Next()) {
       case PackageFramer::Cut::Partial:
         return true;  // Room() makes room as bytes come
-      case PackageFramer::Cut::Bad: {
-        if (!m_server.LogsAbout(CheckLine(m_framer.Check()), m_ipv4)) return Linger();
-        wchar_t ip[20];
-        DWORD magic;
-        std::memcpy(&magic, m_framer.Front(), 4);
-        AfxLogNoise(AfxGetProgramLog(),
-                    L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
-                    CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
+      case PackageFramer::Cut::Bad:
+        if (m_server.LogsAbout(CheckLine(m_framer.Check()), m_ipv4)) {
+          wchar_t ip[20];
+          DWORD magic;
+          std::memcpy(&magic, m_framer.Front(), 4);
+          AfxLogNoise(AfxGetProgramLog(),
+                      L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
+                      CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
+        }
         return Linger();
-      }
       case PackageFramer::Cut::Whole:
         Deliver(m_framer.Front());
         if (m_finished) return false;  // its buffers are gone with it

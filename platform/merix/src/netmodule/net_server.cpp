@@ -31,6 +31,15 @@ constexpr auto kLogInterval = std::chrono::minutes(1);
 
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
+// Opens the acceptor and binds it; shared, it may share the port with other such sockets.
+void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::endpoint& endpoint, bool shared,
+          boost::system::error_code& error) {
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
+  if (!error && shared) acceptor.set_option(ReusePort(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+}
+
 }  // namespace
 
 NetServer::~NetServer() { Stop(); }
@@ -130,18 +139,13 @@ int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tc
     // The doors share the port with any socket of this user that allows it: a bind that does not
     // allow it first tells whether another program listens there, as a single socket's bind would.
     boost::asio::ip::tcp::acceptor probe(listening);
-    probe.open(endpoint.protocol(), error);
-    if (!error) probe.set_option(boost::asio::socket_base::reuse_address(true), error);
-    if (!error) probe.bind(endpoint, error);
+    Bind(probe, endpoint, false, error);
     if (!error) endpoint.port(probe.local_endpoint(error).port());
   }
   for (int i = 0; i < kDoors && !error; ++i) {
     Door door{std::make_unique<boost::asio::ip::tcp::acceptor>(listening),
               std::make_unique<boost::asio::steady_timer>(listening)};
-    door.acceptor->open(endpoint.protocol(), error);
-    if (!error) door.acceptor->set_option(boost::asio::socket_base::reuse_address(true), error);
-    if (!error) door.acceptor->set_option(ReusePort(true), error);
-    if (!error) door.acceptor->bind(endpoint, error);
+    Bind(*door.acceptor, endpoint, true, error);
     if (!error) door.acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
     doors.push_back(std::move(door));
   }
