@@ -17,9 +17,9 @@
 namespace merix {
 
 struct SocketEx::Connection {
-  explicit Connection(SOCKET s) : fd(s) {}
+  explicit Connection(SOCKET s) : fd(static_cast<int>(s)) {}
   ~Connection() { close(fd); }
-  const SOCKET fd;
+  const int fd;  // a descriptor, whatever the width of SOCKET
 };
 
 namespace {

@@ -48,7 +48,7 @@ bool CUDPSocket::SendUdpNotify(DWORD length, DWORD ipv4, const void* bytes) {
 bool CUDPSocket::RecvUdpNotify(std::unique_ptr<BYTE[]>& buffer, DWORD* length) {
   AutoLock lock(m_lock);
   if (m_socket == INVALID_SOCKET) return false;
-  pollfd p{m_socket, POLLIN, 0};
+  pollfd p{static_cast<int>(m_socket), POLLIN, 0};
   if (poll(&p, 1, kAnswerWaitMs) <= 0) return false;
   std::unique_ptr<BYTE[]> received(new BYTE[UDP_PIECE_BYTES]());
   const ssize_t n = recvfrom(m_socket, received.get(), UDP_PIECE_BYTES, 0, nullptr, nullptr);
@@ -66,7 +66,7 @@ bool CUDPSocket::Request(DWORD length, DWORD ipv4, const void* bytes, std::uniqu
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd p[] = {{m_socket, POLLIN, 0}, {cancelFd, POLLIN, 0}};  // a negative descriptor is skipped
+    pollfd p[] = {{static_cast<int>(m_socket), POLLIN, 0}, {cancelFd, POLLIN, 0}};  // a negative descriptor is skipped
     if (left <= 0 || poll(p, 2, static_cast<int>(left)) <= 0 || p[1].revents) return false;
     std::unique_ptr<BYTE[]> received(new BYTE[UDP_PIECE_BYTES]());
     sockaddr_in from{};

@@ -17,6 +17,7 @@
 #include <net/package.h>
 #include <win/thread.h>
 
+#include <net/testing/accepted_socket.h>
 #include <net/testing/log_file.h>
 #include <net/testing/packages.h>
 #include <net/testing/sockets.h>
@@ -147,6 +148,8 @@ TEST_F(NetModuleLimitsTest, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
 TEST_F(NetModuleLimitsTest, ConnectionsThatHaveNotSpokenYetCountTowardsTheLimit) {
   StartWith(L"2", L"30");
   loopback::TcpPeer first("127.0.0.1", port), second("127.0.0.1", port);
+  ASSERT_TRUE(loopback::WaitUntilAccepted(first));
+  ASSERT_TRUE(loopback::WaitUntilAccepted(second));
   loopback::TcpPeer refused("127.0.0.1", port);
   EXPECT_TRUE(refused.PeerClosed());
   EXPECT_EQ(RepliedLength(first, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
@@ -200,7 +203,10 @@ TEST_F(NetModuleLimitsTest, OneAddressHoldsAtMostItsShareOfConnections) {
     SCOPED_TRACE(address);
     held.push_back(std::make_unique<loopback::TcpPeer>(address, port));
     ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
-    for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<loopback::TcpPeer>(address, port));  // silent
+    for (int i = 0; i < 2; ++i) {
+      held.push_back(std::make_unique<loopback::TcpPeer>(address, port));  // silent
+      ASSERT_TRUE(loopback::WaitUntilAccepted(*held.back()));
+    }
     for (int i = 0; i < 3; ++i) {
       loopback::TcpPeer refused(address, port);
       EXPECT_TRUE(refused.PeerClosed());

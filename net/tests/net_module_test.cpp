@@ -396,13 +396,18 @@ TEST_F(NetModuleTest, RepliesBeyondWhatTheSocketTakesGoOutInOrderOnceThePeerRead
     burst.insert(burst.end(), p.begin(), p.end());
     lengths.push_back(p.size());
   }
-  ASSERT_TRUE(client.Send(burst));  // some 4 MB of replies, read only once all is sent
+  // Some 4 MB of replies: the module reads no further while they wait, so the rest of the burst
+  // goes out beside the reading.
+  bool sent = false;
+  std::jthread sending([&] { sent = client.Send(burst); });
   Sleep(50);
   for (DWORD i = 0; i < kPackages; ++i) {
     const Bytes reply = client.Receive();
     ASSERT_EQ(reply.size(), lengths[i]) << "reply " << i;
     EXPECT_EQ(package(const_cast<BYTE*>(reply.data()), DWORD(reply.size())).Sequence(), i);
   }
+  sending.join();
+  EXPECT_TRUE(sent);
 }
 
 // More than the socket takes at once waits for the peer to read, then goes out whole and in order.

@@ -222,10 +222,10 @@ void VoiceRegistry::OnClose(INetModule* module, SOCKET connection) {
     MarkGone(*entry);
   }
   if (known)
-    AfxLogNoise(AfxGetProgramLog(), L"客户端[%s:%u]主动退出...", dottedText(ip).c_str(),
-                static_cast<unsigned>(connection));
+    AfxLogNoise(AfxGetProgramLog(), L"客户端[%s:%lld]主动退出...", dottedText(ip).c_str(),
+                static_cast<long long>(connection));
   else
-    AfxLogNoise(AfxGetProgramLog(), L"客户端[%u]被服务端踢出...", static_cast<unsigned>(connection));
+    AfxLogNoise(AfxGetProgramLog(), L"客户端[%lld]被服务端踢出...", static_cast<long long>(connection));
 }
 
 void VoiceRegistry::Clear() {

@@ -49,8 +49,8 @@ void VoiceRelay::doTransferMonitor(INetModule* module, SOCKET connection, packag
     // A seat is the address its connection comes from, whatever name it gives: the consoles key
     // their rows and address their replies by it, so nothing goes out without one.
     if (!module->GetConnInfo(connection, &socket, &ip) || ip == 0) {
-      AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %u has no address, dropped.",
-                  static_cast<unsigned>(connection));
+      AfxLogNoise(AfxGetProgramLog(), L"CVoiceSev::doTransferMonitor->connection %lld has no address, dropped.",
+                  static_cast<long long>(connection));
       return;
     }
     const bool isCall = request.Command() == CMD_CALLADMIN;

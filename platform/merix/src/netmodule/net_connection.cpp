@@ -98,7 +98,8 @@ void NetConnection::Begin(bool ahead) {
       try {
         self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
       } catch (...) {
-        AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%d)", self->m_id);
+        AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%lld)",
+                    static_cast<long long>(self->m_id));
       }
     }
     self->m_begun = true;
@@ -242,31 +243,43 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
   }
 }
 
-// Deadlines only move later (each counts from a later start) or appear at now plus the time-out,
-// so the one timer armed is never later than the earliest deadline.
+// One timer at most, at the earliest deadline; it goes with the connection's close, and with it
+// whatever it holds of the connection.
 void NetConnection::WatchDeadlines() {
-  if (m_deadlineArmed) return;
-  SteadyClock::time_point since = m_incompleteSince;
-  if (since == SteadyClock::time_point{} || (m_waitingSince != SteadyClock::time_point{} && m_waitingSince < since))
-    since = m_waitingSince;
-  if (since == SteadyClock::time_point{}) return;
-  m_deadlineArmed = true;
-  m_reactor.RunAt(since + m_server.PackageTimeout(), [weak = weak_from_this()] {
+  SteadyClock::time_point earliest{};
+  for (const SteadyClock::time_point deadline : {Due(m_incompleteSince), Due(m_waitingSince), m_lingerUntil})
+    if (deadline != SteadyClock::time_point{} && (earliest == SteadyClock::time_point{} || deadline < earliest))
+      earliest = deadline;
+  if (earliest == SteadyClock::time_point{} || (m_timer && m_timer->when <= earliest)) return;
+  CancelTimer();
+  m_timer = m_reactor.RunAt(earliest, [weak = weak_from_this()] {
     if (const auto self = weak.lock()) {
-      self->m_deadlineArmed = false;
+      self->m_timer.reset();
       self->OnDeadline();
     }
   });
 }
 
+SteadyClock::time_point NetConnection::Due(SteadyClock::time_point since) const {
+  return since == SteadyClock::time_point{} ? since : since + m_server.PackageTimeout();
+}
+
+void NetConnection::CancelTimer() {
+  if (m_timer) m_reactor.Cancel(*m_timer);
+  m_timer.reset();
+}
+
 void NetConnection::OnDeadline() {
   if (m_finished) return;
+  const auto now = SteadyClock::now();
   const auto overdue = [&](SteadyClock::time_point since) {
-    return since != SteadyClock::time_point{} && SteadyClock::now() - since >= m_server.PackageTimeout();
+    return since != SteadyClock::time_point{} && now >= Due(since);
   };
   const int seconds = static_cast<int>(m_server.PackageTimeout().count());
   wchar_t ip[20];
-  if (overdue(m_waitingSince)) {
+  if (m_lingerUntil != SteadyClock::time_point{} && now >= m_lingerUntil) {
+    CloseSocket();
+  } else if (overdue(m_waitingSince)) {
     if (m_server.LogsAbout(AddressLogGate::Line::NotReading, m_ipv4))
       AfxLogNoise(AfxGetProgramLog(),
                   L"INetModule::Send->replies not read for %d s, connection closed.(ip=%s,waiting=%u)", seconds,
@@ -294,7 +307,7 @@ void NetConnection::Deliver(BYTE* request) {
     try {
       m_server.Callback()->OnReceive(&m_server, m_id, request, reply.data());
     } catch (...) {
-      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%d)", m_id);
+      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnReceive catch!!!(connection=%lld)", static_cast<long long>(m_id));
     }
   }
   if (CheckPackageHeader(reply.data(), PACKAGE_BUFFER_SIZE) == PackageHeaderCheck::Ok)
@@ -349,7 +362,7 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
     m_waitingSince = SteadyClock::now();
     WatchDeadlines();
   }
-  m_pending.insert(m_pending.end(), bytes, bytes + count);
+  m_pending.append(bytes, count);
   if (Account()) return true;
   CloseSocket();
   return false;
@@ -417,8 +430,8 @@ void NetConnection::WriteMore() {
   if (m_waitingSince != SteadyClock::time_point{}) {
     // All out: the buffers go back, and a peer kept waiting is read again.
     m_waitingSince = {};
-    std::vector<BYTE>().swap(m_writing);
-    std::vector<BYTE>().swap(m_pending);
+    m_writing.Release();
+    m_pending.Release();
     Account();
     if (m_paused && !m_resumePosted) {
       m_resumePosted = true;
@@ -430,17 +443,15 @@ void NetConnection::WriteMore() {
 
 bool NetConnection::Linger() {
   m_framer.Clear();  // nothing after a bad package is read
-  m_lingering = true;
+  m_lingerUntil = SteadyClock::now() + kLingerAfterBadPackage;
   m_paused = true;
-  m_reactor.RunAt(SteadyClock::now() + kLingerAfterBadPackage, [weak = weak_from_this()] {
-    if (const auto self = weak.lock(); self && !self->m_finished) self->CloseSocket();
-  });
+  WatchDeadlines();
   return true;
 }
 
 void NetConnection::Resume() {
   m_resumePosted = false;
-  if (m_finished || m_lingering || RepliesWait()) return;
+  if (m_finished || m_lingerUntil != SteadyClock::time_point{} || RepliesWait()) return;
   m_paused = false;
   if (!TakeBytes(0)) {
     StopReading();
@@ -460,22 +471,26 @@ void NetConnection::Finish() {
     ::close(m_fd);
     m_fd = -1;
   }
+  CancelTimer();
   m_reactor.Forget();
   m_reactor.KeepForBatch(shared_from_this());
   // Its buffers go now, not with the connection at the end of the batch: the budget they give
   // back may be taken again within the batch, by many others.
   m_framer.Clear();
-  std::vector<BYTE>().swap(m_pending);
-  std::vector<BYTE>().swap(m_writing);
+  m_pending.Release();
+  m_writing.Release();
   m_written = 0;
   m_account.Hold(0);
-  m_server.Forget(m_id);
-  const DeliveringScope delivering(this);
-  try {
-    m_server.Callback()->OnClose(&m_server, m_id);
-  } catch (...) {
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%d)", m_id);
+  m_server.GiveBackPlace(m_id);
+  {
+    const DeliveringScope delivering(this);
+    try {
+      m_server.Callback()->OnClose(&m_server, m_id);
+    } catch (...) {
+      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%lld)", static_cast<long long>(m_id));
+    }
   }
+  m_server.Forget(m_id);
 }
 
 }  // namespace merix_internal

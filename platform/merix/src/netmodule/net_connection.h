@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <win/types.h>
 
 #include "buffer_budget.h"
+#include "byte_buffer.h"
 #include "coarse_clock.h"
 #include "package_framer.h"
 #include "reactor.h"
@@ -87,9 +89,12 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   void CloseSocket();
   void Finish();
   // The package time-out closes a connection whose package is begun and not finished, or whose
-  // replies wait for the peer to read, for that long.
+  // replies wait for the peer to read, for that long; a lingering one closes at its time.
   void WatchDeadlines();
   void OnDeadline();
+  // When the package time-out counted from since runs out; none for none.
+  std::chrono::steady_clock::time_point Due(std::chrono::steady_clock::time_point since) const;
+  void CancelTimer();
 
   NetServer& m_server;
   Reactor& m_reactor;
@@ -101,16 +106,17 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
 
   PackageFramer m_framer;
   BufferAccount m_account;
-  bool m_deadlineArmed = false;
+  std::optional<Reactor::TimerId> m_timer;  // at the earliest deadline, or earlier
   std::chrono::steady_clock::time_point m_incompleteSince;
   std::chrono::steady_clock::time_point m_waitingSince;  // of the replies the peer has not read
-  std::vector<BYTE> m_pending;                           // queued while a write is under way
-  std::vector<BYTE> m_writing;                           // going out, of which m_written bytes are out
+  ByteBuffer m_pending;                                  // queued while a write is under way
+  ByteBuffer m_writing;                                  // going out, of which m_written bytes are out
   size_t m_written = 0;
   bool m_waitingWritable = false;
   // Replies wait: packages already read are kept, the socket is not read.
   bool m_paused = false;
-  bool m_lingering = false;  // paused for good: it sent a bad package
+  // Paused for good, it sent a bad package: when it closes.
+  std::chrono::steady_clock::time_point m_lingerUntil;
   // The peer has finished sending: reads go on to its end, which no later report would announce.
   bool m_peerEnded = false;
   bool m_readPosted = false;

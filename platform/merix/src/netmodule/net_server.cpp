@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <boost/asio/post.hpp>
 
@@ -12,6 +13,8 @@
 #include <merix/descriptors.h>
 #include <merix/log.h>
 #include <merix/text.h>
+
+#include "heap_trim.h"
 
 namespace merix_internal {
 namespace {
@@ -26,17 +29,30 @@ constexpr int kDefaultPackageTimeoutSeconds = 30;
 // for newcomers still hold (at most the budget again), some 110 MB a module.
 constexpr int kDefaultBufferBudgetMib = 32;
 
+// How often the listener looks whether the heap is due a trim.
+constexpr auto kTrimLookEvery = std::chrono::seconds(5);
+
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
 
+// What the kernel keeps for each connection in either direction (it doubles the figure for its
+// own overhead). Without a size the kernel grows a connection's buffers to megabytes, on a loopback
+// link from the start: a crowd that never reads or never finishes would hold gigabytes there. A
+// seat's, the console's and the billing agent's packages go through as fast on the café's network.
+constexpr int kSocketBufferBytes = 16 * 1024;
+
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
-// Opens the acceptor and binds it; shared, it may share the port with other such sockets.
+// Opens the acceptor and binds it; shared, it may share the port with other such sockets, and the
+// connections it accepts get their buffer sizes from it.
 void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::endpoint& endpoint, bool shared,
           boost::system::error_code& error) {
   acceptor.open(endpoint.protocol(), error);
   if (!error) acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
   if (!error && shared) acceptor.set_option(ReusePort(true), error);
+  // Before the listen: the window a connection offers is agreed at its handshake.
+  if (!error && shared) acceptor.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes), error);
+  if (!error && shared) acceptor.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferBytes), error);
   if (!error) acceptor.bind(endpoint, error);
 }
 
@@ -83,7 +99,9 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_chooser = std::make_unique<LoopChooser>(m_reactors.size(), CoarseClock::now());
   m_doors = std::move(doors);
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
+  m_trimTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   for (Door& door : m_doors) AcceptNext(door);
+  LookForHeapTrim();
   // Named, so that a look at the process's threads tells which does what.
   m_threads.emplace_back([io = m_listening.get()] {
     pthread_setname_np(pthread_self(), "net-accept");
@@ -114,6 +132,7 @@ void NetServer::Stop() {
       door.retry->cancel();
     }
     m_doorwayTimer->cancel();
+    m_trimTimer->cancel();
     CloseDoorway();
     if (m_overdueUnlogged > 0) LogOverdue();
   });
@@ -124,6 +143,7 @@ void NetServer::Stop() {
   for (auto& t : m_threads) t.join();
   m_threads.clear();
   m_doorwayTimer.reset();
+  m_trimTimer.reset();
   m_doors.clear();
   m_reactors.clear();
   m_chooser.reset();
@@ -171,7 +191,7 @@ void NetServer::OnAccepted(Door& door, const boost::system::error_code& error, S
   }
   boost::system::error_code ignored;
   const DWORD ipv4 = Ipv4Of(socket.remote_endpoint(ignored));
-  const SOCKET id = m_nextId++;
+  const SOCKET id = NextId();
   // A refused socket closes as it goes.
   if (Admit(id, ipv4)) WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)), id, ipv4);
   AcceptNext(door);
@@ -389,6 +409,15 @@ void NetServer::LogOverdue() {
   m_overdueLoggedAt = Clock::now();
 }
 
+void NetServer::LookForHeapTrim() {
+  m_trimTimer->expires_after(kTrimLookEvery);
+  m_trimTimer->async_wait([this](const boost::system::error_code& error) {
+    if (error) return;  // the module stops
+    HeapTrim::Process().Look(HeapTrim::Clock::now());
+    LookForHeapTrim();
+  });
+}
+
 void NetServer::CloseDoorway() {
   boost::system::error_code ignored;
   for (const auto& [id, silent] : m_doorway) {
@@ -412,26 +441,28 @@ DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
   return ipv4;
 }
 
-void NetServer::GiveBackPlaceLocked(SOCKET id) {
-  m_places->Give(id);
-  if (m_places->Held() < m_maxConnections) m_atLimit = false;
-}
-
 void NetServer::GiveBackPlace(SOCKET id) {
   {
     std::lock_guard lock(m_connectionsMutex);
-    GiveBackPlaceLocked(id);
+    m_places->Give(id);
+    if (m_places->Held() < m_maxConnections) m_atLimit = false;
   }
+  HeapTrim::Process().Closed();
   DescriptorPool::Process().GiveOne(m_poolMember);  // the pool's lock comes first
 }
 
 void NetServer::Forget(SOCKET id) {
-  {
-    std::lock_guard lock(m_connectionsMutex);
-    GiveBackPlaceLocked(id);
-    m_connections.erase(id);
+  std::lock_guard lock(m_connectionsMutex);
+  m_connections.erase(id);
+}
+
+SOCKET NetServer::NextId() {
+  std::lock_guard lock(m_connectionsMutex);
+  for (;;) {
+    const SOCKET id = m_nextId;
+    m_nextId = id == std::numeric_limits<SOCKET>::max() ? 1 : id + 1;
+    if (!m_places->Holds(id) && !m_connections.contains(id)) return id;
   }
-  DescriptorPool::Process().GiveOne(m_poolMember);
 }
 
 bool NetServer::GetConnInfo(SOCKET connection, SOCKET* socket, DWORD* ipv4) {

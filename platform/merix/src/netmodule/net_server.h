@@ -42,7 +42,8 @@ namespace merix_internal {
 
 class NetServer : public merix::INetModule {
  public:
-  NetServer() = default;
+  // firstId: the first connection identifier handed out (tests start near the end of the range).
+  explicit NetServer(SOCKET firstId = 1) : m_nextId(firstId) {}
   ~NetServer() override;
 
   void Release() override;
@@ -57,7 +58,10 @@ class NetServer : public merix::INetModule {
   // For connections.
   merix::INetCallback* Callback() const { return m_callback; }
   // Once its socket is closed, before the service hears of it: a peer told of the close may
-  // connect again at once. The service's calls about it while it hears of the close need no table.
+  // connect again at once.
+  void GiveBackPlace(SOCKET id);
+  // Once the service has heard of the close: its identifier may be handed out again, should the
+  // count ever come round.
   void Forget(SOCKET id);
   // For a package begun and not finished, and for replies the peer does not read.
   std::chrono::seconds PackageTimeout() const { return m_packageTimeout; }
@@ -75,7 +79,8 @@ class NetServer : public merix::INetModule {
     DWORD ipv4;
     Clock::time_point deadline;
   };
-  // By identifier, which counts up: in the order of the accepts and so of the deadlines.
+  // By identifier, which counts up: in the order of the accepts and so of the deadlines (but for
+  // the turn of the count, which 64 bits put out of any hub's life).
   using Doorway = std::map<SOCKET, Silent>;
 
   // Listening sockets that share the port. Each has a queue of its own in the kernel for
@@ -109,13 +114,16 @@ class NetServer : public merix::INetModule {
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
   // Closes a connection of the doorway and gives its place back.
   void TurnAway(Doorway::iterator silent);
-  // The place of a socket closed; m_connectionsMutex held.
-  void GiveBackPlaceLocked(SOCKET id);
-  void GiveBackPlace(SOCKET id);
+  // An identifier no connection of the module holds: they count up, past the end round to 1,
+  // and skip those still held.
+  SOCKET NextId();
   void WatchDoorway();
   void CloseOverdue();
   void LogOverdue();
   void CloseDoorway();
+  // The listener's thread only: now and then, the heap's free pages go back after a crowd has gone
+  // (heap_trim.h).
+  void LookForHeapTrim();
 
   static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
   // Most calls are about the connection whose package, start or close is being handled: it needs
@@ -135,6 +143,7 @@ class NetServer : public merix::INetModule {
   char m_peekByte = 0;  // where their first byte is peeked at; never read
   std::unique_ptr<boost::asio::steady_timer> m_doorwayTimer;
   bool m_doorwayTimerArmed = false;
+  std::unique_ptr<boost::asio::steady_timer> m_trimTimer;
   // Silent connections closed and not logged yet; they are logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;
@@ -159,8 +168,8 @@ class NetServer : public merix::INetModule {
   std::unique_ptr<Places> m_places;
   bool m_stopping = false;
   bool m_atLimit = false;  // logged once each time the limit is reached
-  // Identifiers count up and are never handed out twice while the module lives.
-  std::atomic<SOCKET> m_nextId{1};
+  // The next identifier to try; the listener's thread only (Start's, before it runs).
+  SOCKET m_nextId;
 };
 
 }  // namespace merix_internal

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace merix_internal {
 namespace {
@@ -71,7 +72,7 @@ void PackageFramer::Keep() {
 void PackageFramer::PopFront() { m_begin += PackageLength(Front()); }
 
 void PackageFramer::Clear() {
-  std::vector<BYTE>().swap(m_own);  // assigning {} would keep the memory
+  m_own.Release();
   m_data = nullptr;
   m_size = m_begin = m_end = 0;
 }

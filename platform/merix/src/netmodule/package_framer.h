@@ -8,10 +8,11 @@
 
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include <merix/package_header.h>
 #include <win/types.h>
+
+#include "byte_buffer.h"
 
 namespace merix_internal {
 
@@ -52,7 +53,7 @@ class PackageFramer {
   // Moves what is buffered from the scratch buffer into the own buffer.
   void KeepRest();
 
-  std::vector<BYTE> m_own;
+  ByteBuffer m_own;
   // Received bytes [m_begin, m_end) of m_data, which holds m_size bytes: the own or the scratch buffer.
   BYTE* m_data = nullptr;
   size_t m_size = 0;

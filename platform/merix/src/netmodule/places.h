@@ -65,6 +65,8 @@ class Places {
   void Settle(SOCKET id, size_t loop);
 
   size_t Held() const { return m_held; }
+  // Whether the connection holds a place, or one taken over and not given back yet.
+  bool Holds(SOCKET id) const { return m_places.contains(id); }
   size_t HeldBy(DWORD ipv4) const;
 
  private:

@@ -12,6 +12,8 @@ namespace {
 thread_local Reactor* t_running = nullptr;
 
 constexpr int kEventsPerWait = 256;
+// Tasks a queue keeps room for once it has run them.
+constexpr size_t kTasksKept = 1024;
 
 }  // namespace
 
@@ -101,21 +103,26 @@ bool Reactor::Watch(int fd, Watcher* watcher) {
   return epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &e) == 0;
 }
 
-void Reactor::RunAt(Clock::time_point when, Task task) { m_timers.push({when, m_timerOrder++, std::move(task)}); }
+Reactor::TimerId Reactor::RunAt(Clock::time_point when, Task task) {
+  const TimerId timer{when, ++m_timerOrder};
+  m_timers.emplace(timer, std::move(task));
+  return timer;
+}
+
+void Reactor::Cancel(TimerId timer) { m_timers.erase(timer); }
 
 int Reactor::WaitMilliseconds() const {
   if (m_tasksWaiting.load(std::memory_order_acquire)) return 0;
   if (m_timers.empty()) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_timers.top().when - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_timers.begin()->first.when - Clock::now()).count();
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60 * 1000));
 }
 
 void Reactor::RunDueTimers() {
   if (m_timers.empty()) return;
   const auto now = Clock::now();
-  while (!m_timers.empty() && m_timers.top().when <= now) {
-    Task task = std::move(const_cast<Timer&>(m_timers.top()).task);
-    m_timers.pop();
+  while (!m_timers.empty() && m_timers.begin()->first.when <= now) {
+    Task task = std::move(m_timers.extract(m_timers.begin()).mapped());
     task();
   }
 }
@@ -132,7 +139,16 @@ void Reactor::RunTasks() {
     RunAhead();
     task();
   }
-  m_running.clear();
+  ReleaseAfterBurst(m_running);
+}
+
+// A burst of tasks, a crowd's, leaves no queue the size of its peak behind.
+void Reactor::ReleaseAfterBurst(std::vector<Task>& ran) {
+  if (ran.capacity() > kTasksKept) {
+    std::vector<Task>().swap(ran);
+  } else {
+    ran.clear();
+  }
 }
 
 void Reactor::RunAhead() {
@@ -144,7 +160,7 @@ void Reactor::RunAhead() {
     m_tasksWaiting.store(!m_tasks.empty(), std::memory_order_relaxed);
   }
   for (Task& task : m_runningAhead) task();
-  m_runningAhead.clear();
+  ReleaseAfterBurst(m_runningAhead);
 }
 
 }  // namespace merix_internal

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <queue>
+#include <utility>
 #include <vector>
 
 #include "coarse_clock.h"
@@ -61,8 +62,17 @@ class Reactor {
   // The loop's thread only: a watcher that has closed its descriptor stays alive until the events
   // of the current wait are handed out (it ignores them).
   void KeepForBatch(std::shared_ptr<void> watcher);
+  // A timer armed on the loop; the default one is none.
+  struct TimerId {
+    Clock::time_point when{};
+    uint64_t order = 0;
+    auto operator<=>(const TimerId&) const = default;
+  };
   // The loop's thread only: the task runs at the time or soon after.
-  void RunAt(Clock::time_point when, Task task);
+  TimerId RunAt(Clock::time_point when, Task task);
+  // The loop's thread only: a timer that has not run yet never will, and what its task holds goes
+  // now; nothing happens for one that ran already.
+  void Cancel(TimerId timer);
 
   // Any thread, for choosing where new connections go: the connections adopted and not forgotten,
   // the loop's time out of its wait in all, and when the batch it handles began (none while it waits).
@@ -73,19 +83,13 @@ class Reactor {
   CoarseClock::rep BatchStart() const { return m_batchSince.load(std::memory_order_relaxed); }
 
  private:
-  struct Timer {
-    Clock::time_point when;
-    uint64_t order;
-    Task task;
-    bool operator>(const Timer& other) const { return when != other.when ? when > other.when : order > other.order; }
-  };
-
   int WaitMilliseconds() const;
   void RunDueTimers();
   void RunTasks();
   // The tasks posted ahead, if any.
   void RunAhead();
   void Queue(std::vector<Task>& queue, Task task);
+  static void ReleaseAfterBurst(std::vector<Task>& ran);
 
   const int m_epoll;
   const int m_wake;  // an eventfd that wakes the loop for tasks from other threads
@@ -103,7 +107,8 @@ class Reactor {
   std::vector<Task> m_running;
   std::vector<Task> m_runningAhead;
   std::vector<std::shared_ptr<void>> m_keptForBatch;
-  std::priority_queue<Timer, std::vector<Timer>, std::greater<>> m_timers;
+  // By time, then in the order armed; a cancelled timer leaves at once, with what its task holds.
+  std::map<TimerId, Task> m_timers;
   uint64_t m_timerOrder = 0;
   std::atomic<size_t> m_adopted{0};
   // Written by the loop's thread only, read by any: heuristics, so no order with anything else.

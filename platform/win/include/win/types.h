@@ -67,8 +67,9 @@ DECLARE_HANDLE(HMODULE);
 DECLARE_HANDLE(HKEY);
 DECLARE_HANDLE(HIMC);
 
-// A socket is the POSIX descriptor; -1 when there is none.
-typedef int SOCKET;
+// A socket is the POSIX descriptor, or a server module's connection identifier, pointer-sized as on
+// 64-bit Windows; -1 when there is none.
+typedef INT_PTR SOCKET;
 constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
 

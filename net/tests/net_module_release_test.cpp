@@ -1,0 +1,176 @@
+// What the server module gives back and keeps small: a closed connection's memory goes at once,
+// identifiers never repeat, and the kernel keeps little for each accepted socket.
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <merix/config.h>
+#include <merix/netmodule.h>
+#include <merix/package_header.h>
+#include <merix/testing/temp_home.h>
+#include <net/package.h>
+#include <win/thread.h>
+
+#include <net/testing/accepted_socket.h>
+#include <net/testing/packages.h>
+#include <net/testing/sockets.h>
+#include <net/testing/tcp_peer.h>
+
+#include "net_server.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOLVANE_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+#ifdef TOLVANE_HEAP_FROM_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+
+using loopback::Bytes;
+
+// The bytes the process's heap has handed out and not had back.
+size_t HeapInUse() {
+#ifdef TOLVANE_HEAP_FROM_SANITIZER
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// Answers every package with an empty reply of its command; keeps the identifiers it meets.
+class IdService : public merix::INetCallback {
+ public:
+  int OnAccept(merix::INetModule*, SOCKET connection) override {
+    std::lock_guard lock(mutex);
+    accepted.push_back(connection);
+    return 0;
+  }
+  int OnReceive(merix::INetModule*, SOCKET, BYTE* request, BYTE* reply) override {
+    package in(request, PackageLength(request));
+    package out;
+    out.Init(reply, in.Command(), in.Sequence());
+    return 0;
+  }
+  void OnClose(merix::INetModule*, SOCKET connection) override {
+    std::lock_guard lock(mutex);
+    closed.push_back(connection);
+  }
+  size_t Closed() {
+    std::lock_guard lock(mutex);
+    return closed.size();
+  }
+
+  std::mutex mutex;
+  std::vector<SOCKET> accepted, closed;
+};
+
+class NetModuleReleaseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    AfxSetConfigString(L"config", L"maxconnections", L"10000");
+    AfxSetConfigString(L"config", L"maxconnectionsperip", L"10000");
+  }
+  void Start(merix::INetModule& module) {
+    module.SetCallback(&service);
+    ASSERT_EQ(module.Start(0, loopback::Loopback()), 0);
+    port = module.GetListenPort();
+  }
+  void WaitForClosed(size_t count) {
+    for (int i = 0; i < 1000 && service.Closed() < count; ++i) Sleep(10);
+    ASSERT_EQ(service.Closed(), count);
+  }
+  // Peers that each begin a package of the largest length, send a little of it and leave at once.
+  void LeaveBegunPackages(int count) {
+    Bytes begun = loopback::RawHeader(PACKAGE_MAGIC, PACKAGE_MAX_LENGTH);
+    begun.resize(begun.size() + 100, 0x5A);
+    constexpr int kAtOnce = 200;
+    for (int done = 0; done < count; done += kAtOnce) {
+      std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
+      for (int i = done; i < std::min(count, done + kAtOnce); ++i) {
+        peers.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+        ASSERT_TRUE(peers.back()->Send(begun));
+      }
+    }
+  }
+  Bytes Exchange(loopback::TcpPeer& peer, DWORD sequence) { return peer.Exchange(loopback::MakePackage(1, sequence)); }
+
+  merix_testing::TempHome home;
+  IdService service;
+  WORD port = 0;
+};
+
+// A connection closed with a package begun leaves nothing behind, its time-out's timer included,
+// long before the time-out would have run out.
+TEST_F(NetModuleReleaseTest, AClosedConnectionsMemoryGoesAtOnce) {
+  merix_internal::NetServer module;
+  Start(module);
+  LeaveBegunPackages(200);  // the threads' own buffers and the tables' room are made
+  WaitForClosed(200);
+  Sleep(100);
+  const size_t before = HeapInUse();
+  constexpr int kPeers = 2000;
+  LeaveBegunPackages(kPeers);
+  WaitForClosed(200 + kPeers);
+  size_t held = HeapInUse() - std::min(HeapInUse(), before);
+  for (int i = 0; i < 200 && held >= 256 * 1024; ++i) {
+    Sleep(10);  // the loops' batches end
+    held = HeapInUse() - std::min(HeapInUse(), before);
+  }
+  EXPECT_LT(held, 256 * 1024u) << "held after " << kPeers << " connections closed";
+}
+
+// Identifiers count up to the end of their range and round to 1, never to one a connection holds.
+TEST_F(NetModuleReleaseTest, IdentifiersDoNotRepeatAcrossTheTurnOfTheCount) {
+  constexpr SOCKET kLast = std::numeric_limits<SOCKET>::max();
+  merix_internal::NetServer module(kLast - 2);
+  Start(module);
+  loopback::TcpPeer kept("127.0.0.1", port);
+  ASSERT_EQ(Exchange(kept, 1).size(), PACKAGE_HEADER_SIZE);
+  for (DWORD i = 0; i < 4; ++i) {
+    loopback::TcpPeer passing("127.0.0.1", port);
+    ASSERT_EQ(Exchange(passing, 10 + i).size(), PACKAGE_HEADER_SIZE);
+  }
+  WaitForClosed(4);
+  ASSERT_EQ(Exchange(kept, 2).size(), PACKAGE_HEADER_SIZE);  // still its own
+  std::lock_guard lock(service.mutex);
+  EXPECT_EQ(service.accepted, (std::vector<SOCKET>{kLast - 2, kLast - 1, kLast, 1, 2}));
+  EXPECT_EQ(std::set<SOCKET>(service.closed.begin(), service.closed.end()), (std::set<SOCKET>{kLast - 1, kLast, 1, 2}));
+}
+
+// Left to itself the kernel grows a loopback connection's buffers to megabytes.
+TEST_F(NetModuleReleaseTest, TheKernelKeepsLittleForEachAcceptedSocket) {
+  std::unique_ptr<merix::INetModule, void (*)(merix::INetModule*)> module(
+      [] {
+        merix::INetModule* made = nullptr;
+        AfxCreateINetModule(&made);
+        return made;
+      }(),
+      [](merix::INetModule* m) { m->Release(); });
+  Start(*module);
+  loopback::TcpPeer peer("127.0.0.1", port);
+  ASSERT_EQ(Exchange(peer, 1).size(), PACKAGE_HEADER_SIZE);
+  const int accepted = loopback::AcceptedSocketOf(peer);
+  ASSERT_GE(accepted, 0);
+  for (const int option : {SO_RCVBUF, SO_SNDBUF}) {
+    int bytes = 0;
+    socklen_t size = sizeof bytes;
+    ASSERT_EQ(getsockopt(accepted, SOL_SOCKET, option, &bytes, &size), 0);
+    EXPECT_GT(bytes, 0);
+    EXPECT_LE(bytes, 64 * 1024) << (option == SO_RCVBUF ? "receive" : "send") << " buffer";
+  }
+}
+
+}  // namespace
