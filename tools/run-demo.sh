@@ -3,14 +3,15 @@
 # parts (program folder ./run), the voice end stand-in that speaks the broadcasts and calls, the
 # front-desk console (password 1234) and two seat clients on 127.0.0.4 and 127.0.0.5 (folders
 # run-seat-<address>/ beside the program folder). Ctrl-C (or SIGTERM, or SIGHUP) stops them all:
-# the script ends every program, waits for them and ends with 0.
+# the script ends every program, waits for them and ends with 0. A second start in the same program
+# folder while one runs is refused in one line before it touches anything.
 #   tools/run-demo.sh [build]
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 export TOLVANE_HOME="$home"
-mkdir -p "$home"
+. "$here/tools/run-lock.sh"
 rm -f "$home/VoiceSev.port"
 pids=
 trap 'kill $pids 2>/dev/null || :; wait' EXIT
@@ -23,15 +24,15 @@ until [ -s "$home/VoiceSev.port" ]; do  # the voice service writes its port once
   [ $tries -le 300 ] || { echo "the hub did not start: see $home/log" >&2; exit 1; }
   sleep 0.1
 done
-"$here/tools/run-voice-end.sh" "$build" &
+"$here/tools/run-voice-end.sh" "$build" 9>&- &
 pids="$pids $!"
 # Each program gets a part of the screen as its work area, so that its windows open apart: the
 # console on the left half, the seats one above the other on the right.
-TOLVANE_WORK_AREA=0,0,50%,100% "$here/tools/run-console.sh" "$build" &
+TOLVANE_WORK_AREA=0,0,50%,100% "$here/tools/run-console.sh" "$build" 9>&- &
 pids="$pids $!"
 for seat in 4 5; do
   TOLVANE_WORK_AREA="50%,$(((seat - 4) * 50))%,50%,50%" TOLVANE_SEATS_HOME=$(dirname "$home") \
-    env -u TOLVANE_HOME "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" &
+    env -u TOLVANE_HOME "$here/tools/run-seat.sh" "$build" "127.0.0.$seat" "A0$((seat - 3))" 9>&- &
   pids="$pids $!"
 done
 echo "console password: 1234. Seats A01 (127.0.0.4) and A02 (127.0.0.5). Ctrl-C stops everything."

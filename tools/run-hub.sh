@@ -4,11 +4,13 @@
 # Beside it run the stand-ins of the café's outside parts: its remote database module with a
 # sample café (the console's password is 1234) and billing agent, and its diskless-boot server.
 # The hub starts once the database stand-in listens. Stop them all with Ctrl-C (or SIGTERM, or
-# SIGHUP): the script ends every program, waits for them and ends with 0.
+# SIGHUP): the script ends every program, waits for them and ends with 0. A second start in the
+# same program folder while one runs is refused in one line before it touches anything.
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
+. "$here/tools/run-lock.sh"
 mkdir -p "$home/config"
 if [ ! -f "$home/config/settings.ini" ]; then
   # The billing agent reports from 127.0.0.1, the voice end stand-in runs on 127.0.0.3.
@@ -20,10 +22,10 @@ pids=
 trap 'kill $pids 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
 rm -f "$home/CafeDb.port"
-"$build/bin/tolvane_cafe_db" &
+"$build/bin/tolvane_cafe_db" 9>&- &
 database=$!
 pids="$database"
-"$build/bin/tolvane_diskless" &
+"$build/bin/tolvane_diskless" 9>&- &
 pids="$pids $!"
 tries=0
 until [ -s "$home/CafeDb.port" ]; do  # the database stand-in writes its port once it listens
@@ -34,7 +36,7 @@ until [ -s "$home/CafeDb.port" ]; do  # the database stand-in writes its port on
   fi
   sleep 0.1
 done
-"$build/bin/sorvanehub" &
+"$build/bin/sorvanehub" 9>&- &
 hub=$!
 pids="$pids $hub"
 wait $hub

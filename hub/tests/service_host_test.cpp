@@ -2,6 +2,7 @@
 
 #include <merix/host/service_host.h>
 #include <merix/testing/temp_home.h>
+#include <net/testing/log_file.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,14 @@ TEST_F(ServiceHost, RefusesUnknownArgumentsAndMissingPlugins) {
   EXPECT_EQ(unknown.Wait(), 2);
   HubProcess missing({"-plugin", (home / "none.so").string()});
   EXPECT_EQ(missing.Wait(), 1);
+}
+
+// The request carries the address and the port in network order; the log shows what was given.
+TEST_F(ServiceHost, LogsAControlRequestWithTheNumbersGiven) {
+  HubProcess control({"-m", "127.0.0.1", "6999", "y"});
+  EXPECT_EQ(control.Wait(), 0);
+  const std::string log = ReadLogFile(home, "sorvanehub");
+  EXPECT_EQ(Occurrences(log, "control request -m: ip=127.0.0.1 port=6999 char=121 "), 1) << log;
 }
 
 TEST_F(ServiceHost, StopsAServiceByNameButNeverTheCaller) {

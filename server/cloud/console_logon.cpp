@@ -67,8 +67,10 @@ void ConsoleLogon::doGetCliPwd(package& request, package& reply, DWORD peer) {
   }
   if (PasswordTextNumber(stored) != offered) {
     if (m_guard.Failed(check, peer))
-      CloudNoise(L"CCloudSev::doGetCliPwd->%u wrong passwords from %s: its logons stop for the rest of the minute",
-                 static_cast<unsigned>(LogonGuard::kWrongPasswordsPerMinute), IpText(peer).c_str());
+      CloudNoise(
+          L"CCloudSev::doGetCliPwd->%u wrong passwords from %s in 60 s: its logons wait until the first of them "
+          L"is 60 s old",
+          static_cast<unsigned>(LogonGuard::kWrongPasswordsPerMinute), IpText(peer).c_str());
     reply.WriteByte(0);
     return;
   }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,16 +68,24 @@ class GroupEnd {
   pid_t m_group;
 };
 
-// What each process left in the group is and does: for a wait on the group's end that ran out.
-inline std::string GroupReport(pid_t group) {
-  std::string report;
+// The processes of a group, by id.
+inline std::set<pid_t> GroupProcesses(pid_t group) {
+  std::set<pid_t> processes;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = std::stoi(name);
-    if (getpgid(pid) != group) continue;
-    std::string command = ReadWhole(entry.path() / "cmdline");
+    if (getpgid(pid) == group) processes.insert(pid);
+  }
+  return processes;
+}
+
+// What each process left in the group is and does: for a wait on the group's end that ran out.
+inline std::string GroupReport(pid_t group) {
+  std::string report;
+  for (const pid_t pid : GroupProcesses(group)) {
+    std::string command = ReadWhole("/proc/" + std::to_string(pid) + "/cmdline");
     for (char& c : command)
       if (c == '\0') c = ' ';
     report += command + "\n" + merix_testing::ProcessReport(pid) + "\n";

@@ -97,7 +97,7 @@ TEST_F(CloudFlood, GuessesFromManyAddressesStopAtThirtyAMinuteWhileTheDeskLogsOn
   EXPECT_FALSE(LogOnConsole(newcomer, passwordNumber)) << "even the right password from a new address";
   EXPECT_TRUE(LogOnConsole(desk, passwordNumber)) << "the desk's address keeps its own limit";
 
-  // The desk's own ten wrong passwords stop its logons for the rest of the minute.
+  // The desk's own ten wrong passwords stop its logons until the first of them is sixty seconds old.
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(LogOnConsole(desk, passwordNumber ^ 1));
   EXPECT_FALSE(LogOnConsole(desk, passwordNumber));
   MoveClock(60);

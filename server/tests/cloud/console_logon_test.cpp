@@ -95,18 +95,19 @@ TEST_F(ConsoleLogonTest, OnlyTheRightNumberMakesTheAddressAConsole) {
   EXPECT_FALSE(consoles.IsConsole(Ipv4(127, 0, 0, 3), now));
 }
 
-TEST_F(ConsoleLogonTest, TenWrongNumbersStopAKnownConsolesLogonsForTheRestOfTheMinute) {
+TEST_F(ConsoleLogonTest, TenWrongNumbersStopAKnownConsolesLogonsForSixtySeconds) {
   cafe.SetOption(L"mclipwd", L"1234");
   // Minutes ago the address logged on: a known console, whose console time is over.
   ClockSetOffset(-180000);
   EXPECT_EQ(Logon(1234).Received().ReadByte(), 1);
-  // At the start of a minute, so that the ten tries fall into one.
   ClockSetOffset(0);
-  ClockSetOffset((60 - ClockNowSeconds() % 60) * 1000);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Logon(1).Received().ReadByte(), 0);
   EXPECT_EQ(Logon(1234).Received().ReadByte(), 0);
   EXPECT_FALSE(consoles.IsConsole(kPeer, static_cast<DWORD>(ClockNowSeconds())));
-  EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"), "its logons stop for the rest of the minute"), 1);
+  EXPECT_EQ(
+      Occurrences(ReadLogFile(home, "tolvanesev"),
+                  "10 wrong passwords from 127.0.0.2 in 60 s: its logons wait until the first of them is 60 s old"),
+      1);
 
   ClockAdvance(60000);
   PackageBuilder next = Logon(1234);

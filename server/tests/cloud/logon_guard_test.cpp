@@ -38,10 +38,12 @@ class LogonGuardTest : public testing::Test {
     ASSERT_TRUE(check.allowed);
     guard->Passed(check, ip);
   }
-  // A wrong password, when it is let through; true when it stops the address.
-  bool Wrong(DWORD ip, DWORD now) {
+  // What comes of a wrong password from the address.
+  enum class Outcome { Refused, Checked, Stops };
+  Outcome Wrong(DWORD ip, DWORD now) {
     const LogonGuard::Check check = guard->Admit(ip, now);
-    return check.allowed && guard->Failed(check, ip);
+    if (!check.allowed) return Outcome::Refused;
+    return guard->Failed(check, ip) ? Outcome::Stops : Outcome::Checked;
   }
   // The guard a restarted service makes from the same database.
   void Restart() {
@@ -55,19 +57,35 @@ class LogonGuardTest : public testing::Test {
   std::unique_ptr<LogonGuard> guard = std::make_unique<LogonGuard>(db);
 };
 
-TEST_F(LogonGuardTest, TenWrongPasswordsStopAKnownConsoleForTheRestOfTheMinute) {
-  LogOn(kDesk, kStart - 60);
-  LogOn(kSecondDesk, kStart - 60);
-  for (DWORD i = 1; i <= 9; ++i) EXPECT_FALSE(Wrong(kDesk, kStart + i));
-  EXPECT_TRUE(Wrong(kDesk, kStart + 10));  // the tenth says so, once
-  EXPECT_FALSE(guard->Admit(kDesk, kStart + 11).allowed);
-  EXPECT_FALSE(guard->Admit(kDesk, kStart + 59).allowed);
-  EXPECT_TRUE(guard->Admit(kSecondDesk, kStart + 59).allowed);  // each its own
-  EXPECT_TRUE(guard->Admit(kDesk, kStart + 60).allowed);
-  // Nine in one minute and one in the next do not add up.
-  for (DWORD i = 0; i < 9; ++i) Wrong(kSecondDesk, kStart + 120);
-  EXPECT_FALSE(Wrong(kSecondDesk, kStart + 180));
-  EXPECT_TRUE(guard->Admit(kSecondDesk, kStart + 181).allowed);
+// Ten wrong passwords just before a clock's minute turns stop the desk's logons until the first of
+// them is sixty seconds old: the turn gives it nothing more. The stop is told at most once in sixty
+// seconds.
+TEST_F(LogonGuardTest, TenWrongPasswordsStopAKnownConsoleUntilTheFirstIsSixtySecondsOld) {
+  LogOn(kDesk, kStart - 120);
+  LogOn(kSecondDesk, kStart - 120);
+  const DWORD first = kStart - 10;
+  for (DWORD i = 0; i < 9; ++i) EXPECT_EQ(Wrong(kDesk, first + i), Outcome::Checked);
+  EXPECT_EQ(Wrong(kDesk, kStart - 1), Outcome::Stops);
+  EXPECT_EQ(Wrong(kDesk, kStart), Outcome::Refused);  // the eleventh, just after the turn
+  EXPECT_EQ(Wrong(kDesk, first + 59), Outcome::Refused);
+  EXPECT_TRUE(guard->Admit(kSecondDesk, first + 59).allowed);  // each its own
+  EXPECT_EQ(Wrong(kDesk, first + 60), Outcome::Checked);       // the first is sixty seconds old: one more
+  EXPECT_EQ(Wrong(kDesk, first + 60), Outcome::Refused);
+  EXPECT_EQ(Wrong(kDesk, first + 61), Outcome::Checked);
+  // Sixty seconds after the stop was told, the ten before it count no more, and the next stop is
+  // told again.
+  const DWORD later = kStart - 1 + 60;
+  for (DWORD i = 0; i < 7; ++i) EXPECT_EQ(Wrong(kDesk, later), Outcome::Checked);
+  EXPECT_EQ(Wrong(kDesk, later), Outcome::Stops);
+  EXPECT_EQ(Wrong(kDesk, later), Outcome::Refused);
+}
+
+// A clock set back starts the count again rather than holding the desk back.
+TEST_F(LogonGuardTest, AClockSetBackStartsAKnownConsolesCountAgain) {
+  LogOn(kDesk, kStart - 120);
+  for (DWORD i = 0; i < 9; ++i) EXPECT_EQ(Wrong(kDesk, kStart), Outcome::Checked);
+  EXPECT_EQ(Wrong(kDesk, kStart), Outcome::Stops);
+  LogOn(kDesk, kStart - 3600);
 }
 
 TEST_F(LogonGuardTest, NewAddressesShareThirtyChecksAMinuteAndNeverHoldBackAKnownConsole) {
@@ -84,7 +102,7 @@ TEST_F(LogonGuardTest, NewAddressesShareThirtyChecksAMinuteAndNeverHoldBackAKnow
     }
   }
   EXPECT_EQ(allowed, LogonGuard::kNewAddressChecksPerMinute);
-  for (DWORD i = 0; i < 9; ++i) EXPECT_FALSE(Wrong(kDesk, kStart + 2));  // the desk's own limit is whole
+  for (DWORD i = 0; i < 9; ++i) EXPECT_EQ(Wrong(kDesk, kStart + 2), Outcome::Checked);  // the desk's own limit is whole
   LogOn(kDesk, kStart + 2);
   EXPECT_FALSE(guard->Admit(kSecondDesk, kStart + 3).allowed);  // a new address waits sixty seconds
   EXPECT_FALSE(guard->Admit(kSecondDesk, kStart + 60).allowed);

@@ -3,12 +3,14 @@
 #include <merix/log.h>
 #include <merix/text.h>
 
+#include <arpa/inet.h>
+
 int AfxHubControlM(DWORD ipv4, WORD port, DWORD character, int a, int b, int c, int d) {
   HANDLE log = AfxLogOpen(L"sorvanehub");
   wchar_t dotted[20];
   AfxIpToText(ipv4, dotted, 20);
-  AfxLogWrite(log, L"control request -m: ip=%s port=%u char=%u (%d,%d,%d,%d)", dotted, static_cast<unsigned>(port),
-              static_cast<unsigned>(character), a, b, c, d);
+  AfxLogWrite(log, L"control request -m: ip=%s port=%u char=%u (%d,%d,%d,%d)", dotted,
+              static_cast<unsigned>(ntohs(port)), static_cast<unsigned>(character), a, b, c, d);
   AfxLogClose(&log);
   return 0;
 }

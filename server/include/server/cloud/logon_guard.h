@@ -1,16 +1,18 @@
 // Which password checks of the console logon are made. Each of the console's own addresses (those
-// that logged on before, KnownConsoles) has a limit of its own: ten wrong passwords in a minute
-// stop its logons for the rest of that minute. All other addresses share one budget of checks:
-// at most thirty in any sixty seconds together, so that no number of addresses buys more guesses
-// (not even across the turn of a minute) and no flood of them holds the desk back. A check beyond a limit is refused
-// without a look at the stored number; the refused checks of each minute are told in one line.
+// that logged on before, KnownConsoles) has a limit of its own: ten wrong passwords in any sixty
+// seconds, after which its logons wait until the oldest of the ten is sixty seconds old. All other
+// addresses share one budget of checks: at most thirty in any sixty seconds together, so that no
+// number of addresses buys more guesses and no flood of them holds the desk back. Neither limit
+// gives more across the turn of a clock's minute. A check beyond a limit is refused without a look
+// at the stored number; the refused checks of each minute are told in one line.
 #pragma once
 
-#include <array>
+#include <optional>
 #include <unordered_map>
 
 #include <net/lock.h>
 #include <net/thread_annotations.h>
+#include <server/cloud/checks_in_sixty_seconds.h>
 #include <server/cloud/known_consoles.h>
 #include <server/cloud/refused_checks.h>
 #include <win/types.h>
@@ -34,7 +36,7 @@ class LogonGuard {
   struct Check {
     bool allowed = false;
     bool known = false;
-    DWORD minute = 0;
+    DWORD time = 0;  // when it was admitted
   };
   // A known console's check counts as a wrong password until it turns out otherwise, so that
   // checks under way together cannot pass its limit.
@@ -43,32 +45,27 @@ class LogonGuard {
   void Passed(const Check& check, DWORD ip) EXCLUDES(m_lock);
   // The stored number could not be read: the check does not count against the address.
   void Unchecked(const Check& check, DWORD ip) EXCLUDES(m_lock);
-  // The number did not match; true for the wrong password that stops the address's logons.
+  // The number did not match; true for the wrong password that stops the address's logons, at
+  // most once in sixty seconds.
   bool Failed(const Check& check, DWORD ip) EXCLUDES(m_lock);
   // Writes the line of refused checks of a minute that is over.
   void FlushLog(DWORD now) { m_refused.Flush(now); }
 
  private:
-  struct Count {
-    DWORD minute = 0;
-    DWORD count = 0;
-    bool stopTold = false;
+  struct WrongPasswords {
+    ChecksInSixtySeconds<kWrongPasswordsPerMinute> checks;
+    std::optional<DWORD> stopTold;  // when the stop was last told
   };
-  // The known console's count of the check's minute, or none once that minute is over.
-  Count* CountOf(const Check& check, DWORD ip) REQUIRES(m_lock);
-  // Takes one of the checks of new addresses, when fewer than the limit were made in the last
-  // sixty seconds.
-  bool TakeNewAddressCheck(DWORD now) REQUIRES(m_lock);
+  // The known console's wrong passwords, when any were counted.
+  WrongPasswords* WrongPasswordsOf(const Check& check, DWORD ip) REQUIRES(m_lock);
 
   KnownConsoles m_known;
   RefusedChecks m_refused;
   CriticalSectionEx m_lock;
-  // Wrong passwords of known consoles; counts of minutes that are over are dropped as it grows.
-  std::unordered_map<DWORD, Count> m_wrong GUARDED_BY(m_lock);
-  // When the latest checks of new addresses were made, the oldest at m_oldestNewCheck.
-  std::array<DWORD, kNewAddressChecksPerMinute> m_newChecks GUARDED_BY(m_lock){};
-  size_t m_newChecksMade GUARDED_BY(m_lock) = 0;
-  size_t m_oldestNewCheck GUARDED_BY(m_lock) = 0;
+  // Wrong passwords of known consoles; addresses none of whose count any more are dropped as it
+  // grows.
+  std::unordered_map<DWORD, WrongPasswords> m_wrong GUARDED_BY(m_lock);
+  ChecksInSixtySeconds<kNewAddressChecksPerMinute> m_newAddressChecks GUARDED_BY(m_lock);
 };
 
 }  // namespace merix
