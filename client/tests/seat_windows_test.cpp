@@ -189,6 +189,21 @@ TEST_F(SeatWindowsTest, BlinkingTogglesTheTrayIconOnEachHalfSecondTick) {
   EXPECT_NE(nullptr, TrayIconShown());
 }
 
+// The open call window counts the unread reply on its message button instead; the icon blinks
+// once that window is closed.
+TEST_F(SeatWindowsTest, AReplyBlinksTheTrayOnlyWhileTheCallWindowIsClosed) {
+  Open();
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(::IsWindowVisible(Call().m_hWnd));
+  ASSERT_TRUE(m_service->Write(MakePackage(CMD_SENDMSG2CLIENT, 1, "{\"msg_txt\":\"come\"}")));
+  ASSERT_TRUE(PumpUntil([&] { return Call().m_sendMsgButton->Count() == 1; }));
+  Pump();  // the chat's refresh tells the frame
+  EXPECT_FALSE(m_frame->IsBlinking());
+  EXPECT_EQ(L"      收到吧台新信息", Call().m_sendMsgButton->GetText());
+  Call().OnCloseClick();
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->IsBlinking(); }));
+}
+
 TEST_F(SeatWindowsTest, CallWhileTheLinkIsDownShowsItWasNotSentAndStartsNoWait) {
   Open(false);
   Call().OnCallClick();
