@@ -151,6 +151,9 @@ TEST_F(GtkDisplay, AnEntryKeepsTypingItsWindowHasNotSeenYet) {
 // of n items cost n² appends), and holds each item once: End selects the third.
 TEST_F(GtkDisplay, AListFilledItemByItemHoldsEachItemOnce) {
   HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 60);
+  // A title of its own: the last test's window in its place, titled "test", may not have gone
+  // from the screen yet, with the X focus.
+  SetWindowTextW(top, L"list");
   HWND list = rec.Create(0, WS_CHILD | WS_VISIBLE, 10, 10, 150, 30, top);
   win::NativeControl state;
   state.kind = win::NativeKind::DropDownList;
