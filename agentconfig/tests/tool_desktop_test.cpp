@@ -7,7 +7,10 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -170,6 +173,41 @@ TEST_F(ToolOnDesktop, ALongStatusStaysInsideThePanelAndTheDialogIsPaintedWhole) 
     unpainted += picture->Pixel(picture->Width() - 1, y) != picture->Pixel(0, y);
   EXPECT_EQ(pastThePanel, 0) << "pixels of the status right of its panel";
   EXPECT_EQ(unpainted, 0) << "pixels of the right edge not in the dialog's colour";
+}
+
+// A desktop's log-out, a terminal's Ctrl-C or hang-up, a script's kill: the tool ends as through its
+// close button, a message box of its own open or not: exit code 0, its start and its end in its
+// log, its settings as they were.
+TEST_F(ToolOnDesktop, AStopSignalEndsTheToolAsItsCloseButtonDoes) {
+  const auto occurrences = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const std::filesystem::path settings = m_home / "config/settings.ini";
+  const auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int round = 0;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    StartTool(&NothingConnected);
+    ASSERT_TRUE(LogHas(L"ShowDbState->"));
+    if (round == 0) {
+      ClickControl(IDC_APPLY);  // no billing interface runs: a warning
+      ASSERT_FALSE(WaitForMessageBox().empty()) << "no message box";
+    }
+    const std::string settingsBefore = read(settings);
+    m_tool->Signal(signal);
+    EXPECT_EQ(m_tool->Wait(30s), 0);
+    ++round;
+    const std::string log = Log();
+    EXPECT_EQ(occurrences(log, "tolvaneconfig: started (pid "), round) << log;
+    EXPECT_EQ(occurrences(log, "tolvaneconfig: stopped.\n"), round) << log;
+    EXPECT_NE(log.find("CtolvaneconfigDlg->SIG" + std::string(sigabbrev_np(signal))), std::string::npos) << log;
+    EXPECT_EQ(read(settings), settingsBefore);
+  }
 }
 
 // The agent knows no database and finds every tested one.
