@@ -7,8 +7,12 @@
 #include <win/controls.h>
 #include <win/error.h>
 #include <win/sync.h>
+#include <win/thread.h>
 
 namespace agentconfig {
+
+// Before the program makes any thread: every thread it makes holds the stop signals for the watch.
+CtolvaneconfigApp::CtolvaneconfigApp() { win::HoldStopSignals(); }
 
 BOOL CtolvaneconfigApp::InitInstance() {
   m_instanceMutex = ::CreateMutexW(nullptr, TRUE, L"TolvaneConfig");
@@ -28,22 +32,28 @@ BOOL CtolvaneconfigApp::InitInstance() {
   m_fileName = split == std::wstring::npos ? path : path.substr(split + 1);
   m_log = AfxLogOpen(L"tolvaneconfig");
   if (!m_log) return FALSE;
+  if (!m_stopSignals.Start()) AfxLogWrite(m_log, L"CtolvaneconfigApp::InitInstance->stop signals not watched.");
+  AfxLogWrite(m_log, L"tolvaneconfig: started (pid %u).", static_cast<unsigned>(::GetCurrentProcessId()));
   INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&init);
   AfxEnableControlContainer();
   CtolvaneconfigDlg dialog;
+  dialog.TakeStopSignalsFrom(&m_stopSignals);
   m_pMainWnd = &dialog;
   dialog.DoModal();
   m_pMainWnd = nullptr;
+  m_stopSignals.PostTo(nullptr);
   return FALSE;
 }
 
 int CtolvaneconfigApp::ExitInstance() {
   if (m_instanceMutex) ::CloseHandle(m_instanceMutex);
   m_instanceMutex = nullptr;
+  if (m_log) AfxLogWrite(m_log, L"tolvaneconfig: stopped.");
   AfxLogClose(&m_log);
   if (m_gdiplusToken) Gdiplus::GdiplusShutdown(m_gdiplusToken);
   m_gdiplusToken = 0;
+  m_stopSignals.Stop();
   return CWinApp::ExitInstance();
 }
 

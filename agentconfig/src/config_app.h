@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mfc/afxwin.h>
+#include <win/stop_signals.h>
 
 #include <string>
 
@@ -9,6 +10,7 @@ namespace agentconfig {
 
 class CtolvaneconfigApp : public CWinApp {
  public:
+  CtolvaneconfigApp();
   BOOL InitInstance() override;
   int ExitInstance() override;
 
@@ -19,6 +21,8 @@ class CtolvaneconfigApp : public CWinApp {
   HANDLE m_instanceMutex = nullptr;
   HANDLE m_log = nullptr;
   ULONG_PTR m_gdiplusToken = 0;
+  // SIGTERM, SIGINT and SIGHUP end the tool as its close button does.
+  win::StopSignalWatch m_stopSignals;
 };
 
 }  // namespace agentconfig

@@ -10,9 +10,11 @@
 #include <merix/paths.h>
 #include <win/common_dialogs.h>
 #include <win/controls.h>
+#include <win/message_loop.h>
 #include <win/sync.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace agentconfig {
 
@@ -90,6 +92,7 @@ BOOL CtolvaneconfigDlg::OnInitDialog() {
   InitSurface();
   m_arrowCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   m_handCursor = ::LoadCursorW(nullptr, IDC_HAND);
+  if (m_stopSignals) m_stopSignals->PostTo(m_hWnd);
   if (m_workEvent) {
     m_discovery.Start(
         DiscoveryPort(),
@@ -166,6 +169,17 @@ void CtolvaneconfigDlg::OnOK() { OnCancel(); }
 void CtolvaneconfigDlg::OnCancel() {
   Teardown();
   CDialog::OnCancel();
+}
+
+LRESULT CtolvaneconfigDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != win::StopSignalMessage()) return CDialog::WindowProc(message, wParam, lParam);
+  AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg->SIG%S: the tool ends as through its close button.",
+              sigabbrev_np(static_cast<int>(wParam)));
+  // As the close button, though a box of the dialog's may be open (a message, the About box, the
+  // file picker): the quit ends that box's loop, then the dialog's.
+  OnCancel();
+  ::PostQuitMessage(0);
+  return 0;
 }
 
 // Never waits on the network: the link's wait is cut short, and the listener stops at once.

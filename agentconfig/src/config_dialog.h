@@ -12,6 +12,7 @@
 #include <net/guarded_mutex.h>
 #include <net/thread_annotations.h>
 #include <net/thread_ex.h>
+#include <win/stop_signals.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,10 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The program's watch of stop signals: they reach the dialog once its window is there.
+  void TakeStopSignalsFrom(win::StopSignalWatch* watch) { m_stopSignals = watch; }
 
   // Messages from the worker and the discovery listener to the window's thread.
   static constexpr UINT WM_AGENT_OUTCOME = WM_APP + 1;
@@ -139,6 +144,7 @@ class CtolvaneconfigDlg : public CDialog, public merix::ThreadEx {
   bool m_addressBalloonShown = false;
   bool m_accessBalloonShown = false;
   bool m_tornDown = false;
+  win::StopSignalWatch* m_stopSignals = nullptr;
   HCURSOR m_arrowCursor = nullptr;
   HCURSOR m_handCursor = nullptr;
 

@@ -6,10 +6,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
+#include <string>
 
 namespace agentconfig {
 namespace {
@@ -127,6 +133,81 @@ TEST_F(ToolOnDesktop, ConnectButtonStaysInsideItsGroup) {
   for (int y = button.top; y < button.bottom; ++y)
     for (int x = groupRight + 1; x < picture.Width(); ++x) drawn += picture.Pixel(x, y) != picture.Pixel(0, y);
   EXPECT_EQ(drawn, 0) << "pixels of the button right of its group";
+}
+
+// A status too long for its line (a long database name; a PC without an address of its own says
+// why no request goes in a long line too) widened the dialog past its picture, the rest drawn
+// black, and ran on over the panel's edge. It is cut inside the panel; the dialog keeps its size,
+// painted whole.
+TEST_F(ToolOnDesktop, ALongStatusStaysInsideThePanelAndTheDialogIsPaintedWhole) {
+  const std::wstring name = L"wx2008db_second_floor_billing_archive_of_the_cafe";
+  AfxSetConfigString(L"dbbase", L"name", name.c_str());
+  StartTool(&NothingConnected);
+  ASSERT_TRUE(LogHas(L"ShowDbState->连接数据库失败(" + name + L")"));
+  const DialogTemplate& dialog = ConfigDialogTemplate();
+  const RECT whole = DialogRectToPixels(dialog, RECT{0, 0, dialog.cx, dialog.cy});
+  const RECT status = agentconfig_testing::ControlRect(IDC_STATUS);
+  // The group box "配置" ends at 163 dialog units: right of it lies the bare dialog.
+  const int panelRight = DialogRectToPixels(dialog, RECT{0, 0, 164, 0}).right;
+  // The status is shown once its line holds pixels of text.
+  const auto textOnStatusLine = [&](const WindowPicture& picture) {
+    int text = 0;
+    for (int y = status.top; y < status.bottom; ++y)
+      for (int x = status.left; x < std::min<int>(status.right, picture.Width()); ++x)
+        text += picture.Pixel(x, y) != picture.Pixel(0, y);
+    return text;
+  };
+  std::unique_ptr<WindowPicture> picture;
+  ASSERT_TRUE(WaitUntil([&] {
+    picture = std::make_unique<WindowPicture>(DisplayName(), m_dialog);
+    return picture->Valid() && textOnStatusLine(*picture) > 0;
+  })) << "no status";
+  EXPECT_EQ(picture->Width(), whole.right);
+  EXPECT_EQ(picture->Height(), whole.bottom);
+  int pastThePanel = 0, unpainted = 0;
+  for (int y = status.top; y < status.bottom; ++y)
+    for (int x = panelRight + 1; x < picture->Width(); ++x)
+      pastThePanel += picture->Pixel(x, y) != picture->Pixel(0, y);
+  // Left and right of the panels lies the bare dialog, in its face colour from top to bottom.
+  for (int y = 0; y < picture->Height(); ++y)
+    unpainted += picture->Pixel(picture->Width() - 1, y) != picture->Pixel(0, y);
+  EXPECT_EQ(pastThePanel, 0) << "pixels of the status right of its panel";
+  EXPECT_EQ(unpainted, 0) << "pixels of the right edge not in the dialog's colour";
+}
+
+// A desktop's log-out, a terminal's Ctrl-C or hang-up, a script's kill: the tool ends as through its
+// close button, a message box of its own open or not: exit code 0, its start and its end in its
+// log, its settings as they were.
+TEST_F(ToolOnDesktop, AStopSignalEndsTheToolAsItsCloseButtonDoes) {
+  const auto occurrences = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const std::filesystem::path settings = m_home / "config/settings.ini";
+  const auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int round = 0;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    StartTool(&NothingConnected);
+    ASSERT_TRUE(LogHas(L"ShowDbState->"));
+    if (round == 0) {
+      ClickControl(IDC_APPLY);  // no billing interface runs: a warning
+      ASSERT_FALSE(WaitForMessageBox().empty()) << "no message box";
+    }
+    const std::string settingsBefore = read(settings);
+    m_tool->Signal(signal);
+    EXPECT_EQ(m_tool->Wait(30s), 0);
+    ++round;
+    const std::string log = Log();
+    EXPECT_EQ(occurrences(log, "tolvaneconfig: started (pid "), round) << log;
+    EXPECT_EQ(occurrences(log, "tolvaneconfig: stopped.\n"), round) << log;
+    EXPECT_NE(log.find("CtolvaneconfigDlg->SIG" + std::string(sigabbrev_np(signal))), std::string::npos) << log;
+    EXPECT_EQ(read(settings), settingsBefore);
+  }
 }
 
 // The agent knows no database and finds every tested one.

@@ -98,16 +98,16 @@ class ToolOnScreen : public ::testing::Test {
   }
   void ClickControl(int id) { ClickAt(m_dialog, ControlCentre(id)); }
 
+  std::string Log() {
+    std::ifstream log(m_home / "log/tolvaneconfig.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+  }
+
   bool LogHas(const std::wstring& line, std::chrono::milliseconds limit = 15s) {
     const std::string wanted = WideToUtf8(line);
-    return WaitUntil(
-        [&] {
-          std::ifstream log(m_home / "log/tolvaneconfig.log");
-          std::stringstream text;
-          text << log.rdbuf();
-          return text.str().find(wanted) != std::string::npos;
-        },
-        limit);
+    return WaitUntil([&] { return Log().find(wanted) != std::string::npos; }, limit);
   }
 
   merix_testing::TempHome m_home;

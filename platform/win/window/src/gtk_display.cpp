@@ -411,16 +411,19 @@ class GtkDisplay : public Display {
     g_object_set_data(G_OBJECT(w->window), "tolvane-display", this);
     // The picture first; GTK's own drawing then adds the native controls over it and the
     // balloon tips (popovers, each in a window of its own that this handler is also called for).
-    // The window paints no background of its own (app-paintable).
+    // The window paints no background of its own (app-paintable). An opaque window larger than its
+    // picture (resized, its next picture on the way) carries the picture's edges on to its own.
     g_signal_connect(w->window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer data) -> gboolean {
                        auto* win = static_cast<GtkWin*>(data);
                        if (!gtk_cairo_should_draw_window(cr, gtk_widget_get_window(widget))) return FALSE;
                        cairo_save(cr);
                        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-                       if (win->picture)
+                       if (win->picture) {
                          cairo_set_source_surface(cr, win->picture, 0, 0);
-                       else
+                         if (!win->layered) cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+                       } else {
                          cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                       }
                        cairo_paint(cr);
                        cairo_restore(cr);
                        return FALSE;

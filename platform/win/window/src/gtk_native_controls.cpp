@@ -15,14 +15,17 @@ constexpr int kIdCancel = 2;
 using win::NativeInput;
 using win::NativeKind;
 
-// The controls keep the sizes of the dialog's layout: no extra padding around entries and buttons.
+// The controls keep the sizes of the dialog's layout: no extra padding around entries and buttons,
+// and text of the size the layout's units are made for (a 9-point font on a 96-dpi screen: 12
+// pixels). The desktop's larger font ran past the labels' rectangles.
 void InstallCompactStyle() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css,
-                                  ".tolvane-control, .tolvane-control entry, .tolvane-control button {"
+                                  ".tolvane-control { font-size: 12px; }"
+                                  " .tolvane-control, .tolvane-control entry, .tolvane-control button {"
                                   " min-height: 0; padding-top: 0; padding-bottom: 0; }"
                                   " button.tolvane-control { min-width: 0; padding-left: 2px; padding-right: 2px; }",
                                   -1, nullptr);
@@ -44,14 +47,32 @@ void AllowNarrow(GtkWidget* widget, NativeKind kind) {
   }
 }
 
+// A label's text breaks into the lines its rectangle holds, as the system's static text does, and
+// what does not fit is cut at the rectangle (with an ellipsis): a text wider than its place ran on
+// over its neighbours and widened the window.
+GtkWidget* NewLabel() {
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_yalign(GTK_LABEL(label), 0);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+  return label;
+}
+
+// How many lines of the label's text a rectangle of that height holds: at least one.
+int LinesWithin(GtkWidget* label, int height) {
+  PangoLayout* line = gtk_widget_create_pango_layout(label, "Ag汉");
+  int width = 0, lineHeight = 0;
+  pango_layout_get_pixel_size(line, &width, &lineHeight);
+  g_object_unref(line);
+  return lineHeight > 0 ? std::max(1, height / lineHeight) : 1;
+}
+
 GtkWidget* NewWidget(NativeKind kind) {
   switch (kind) {
-    case NativeKind::Label: {
-      GtkWidget* label = gtk_label_new("");
-      gtk_label_set_xalign(GTK_LABEL(label), 0);
-      gtk_label_set_yalign(GTK_LABEL(label), 0);
-      return label;
-    }
+    case NativeKind::Label:
+      return NewLabel();
     case NativeKind::GroupBox:
       return gtk_frame_new("");
     case NativeKind::PushButton:
@@ -87,12 +108,34 @@ NativeInput Input(NativeInput::Kind kind, int result = 0) {
   return in;
 }
 
+// The layer of a window's controls: a fixed layout that asks for no size of its own. The window's
+// size is the window layer's alone, which its picture covers; a control that wants more room than
+// its rectangle cannot widen the window past the picture (GTK drew the rest black).
+struct ControlLayer {
+  GtkFixed parent;
+};
+struct ControlLayerClass {
+  GtkFixedClass parent;
+};
+G_DEFINE_TYPE(ControlLayer, control_layer, GTK_TYPE_FIXED)
+
+void control_layer_init(ControlLayer*) {}
+
+void control_layer_class_init(ControlLayerClass* layer) {
+  GtkWidgetClass* widget = GTK_WIDGET_CLASS(layer);
+  widget->get_request_mode = [](GtkWidget*) { return GTK_SIZE_REQUEST_CONSTANT_SIZE; };
+  widget->get_preferred_width = [](GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; };
+  widget->get_preferred_height = [](GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; };
+}
+
+GtkWidget* NewControlLayer() { return GTK_WIDGET(g_object_new(control_layer_get_type(), nullptr)); }
+
 }  // namespace
 
 GtkWidget* GtkNativeControls::Container(GtkWindow* topLevel) {
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(topLevel));
   if (child) return child;
-  GtkWidget* fixed = gtk_fixed_new();
+  GtkWidget* fixed = NewControlLayer();
   gtk_container_add(GTK_CONTAINER(topLevel), fixed);
   gtk_widget_show(fixed);
   return fixed;
@@ -170,6 +213,7 @@ void GtkNativeControls::Apply(Native& n, const win::NativeControl& s, bool fresh
   if (fresh || !win::NativeControl::SameRect(s.rect, n.shown.rect)) {
     gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(w)), w, s.rect.left, s.rect.top);
     gtk_widget_set_size_request(w, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top);
+    if (s.kind == NativeKind::Label) gtk_label_set_lines(GTK_LABEL(w), LinesWithin(w, s.rect.bottom - s.rect.top));
   }
   switch (s.kind) {
     case NativeKind::Label:

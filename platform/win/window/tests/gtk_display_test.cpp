@@ -5,9 +5,11 @@
 // Last: Xlib's macros (None, Status...) would break the headers above.
 #include "real_display.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 using wintest::Recorder;
 
@@ -149,6 +151,9 @@ TEST_F(GtkDisplay, AnEntryKeepsTypingItsWindowHasNotSeenYet) {
 // of n items cost n² appends), and holds each item once: End selects the third.
 TEST_F(GtkDisplay, AListFilledItemByItemHoldsEachItemOnce) {
   HWND top = rec.Create(0, WS_POPUP | WS_VISIBLE, 100, 100, 200, 60);
+  // A title of its own: the last test's window in its place, titled "test", may not have gone
+  // from the screen yet, with the X focus.
+  SetWindowTextW(top, L"list");
   HWND list = rec.Create(0, WS_CHILD | WS_VISIBLE, 10, 10, 150, 30, top);
   win::NativeControl state;
   state.kind = win::NativeKind::DropDownList;
@@ -221,6 +226,90 @@ TEST_F(GtkDisplay, ClipboardTextGoesThroughTheDesktop) {
   EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(got))), text);
   CloseClipboard();
   DestroyWindow(hwnd);
+}
+
+// Controls keep to their window, as a child window is cut at its parent's edge, and a label's text
+// too long for its rectangle breaks into the lines the rectangle holds and is cut there. The text
+// ran on to the right and widened the window past its picture: GTK drew the rest black.
+TEST_F(GtkDisplay, ControlsKeepToTheirRectanglesAndTheWindowToItsSize) {
+  constexpr unsigned long kFace = 0xF0F0F0;
+  const POINT at{100, 100};
+  const SIZE size{300, 120};
+  wintest::DibCanvas face(size.cx, size.cy, 0xFF000000 | kFace);
+  rec.handlers[WM_PAINT] = [&](HWND h, UINT, WPARAM, LPARAM, LRESULT*) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    BitBlt(dc, 0, 0, size.cx, size.cy, face.dc, 0, 0, SRCCOPY);
+    EndPaint(h, &ps);
+    return true;
+  };
+  HWND top = rec.Create(0, WS_POPUP, at.x, at.y, size.cx, size.cy);
+  SetWindowTextW(top, L"controls");
+  ShowWindow(top, SW_SHOW);
+  const std::wstring longText = L"请求未发送：本机没有回环以外的IPv4地址，请在设置 config/localip 中填写本机地址";
+  const RECT oneLine{10, 10, 160, 26}, fourLines{10, 40, 160, 100}, pastTheEdge{200, 85, 400, 120};
+  const struct {
+    win::NativeKind kind;
+    RECT rect;
+  } controls[] = {
+      {win::NativeKind::Label, oneLine},
+      {win::NativeKind::Label, fourLines},
+      {win::NativeKind::Edit, pastTheEdge},
+  };
+  std::vector<HWND> made;
+  for (const auto& control : controls) {
+    const RECT& rc = control.rect;
+    made.push_back(rec.Create(0, WS_CHILD | WS_VISIBLE, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, top));
+    win::NativeControl state;
+    state.kind = control.kind;
+    state.topLevel = top;
+    state.rect = rc;
+    state.text = longText;
+    win::ShowNativeControl(made.back(), state);
+  }
+  // The window as the screen shows it; (0, 0) is its top-left corner.
+  XImage* shown = nullptr;
+  auto take = [&] {
+    if (shown) XDestroyImage(shown);
+    shown = XGetImage(m_x, DefaultRootWindow(m_x), at.x, at.y, size.cx, size.cy, AllPlanes, ZPixmap);
+  };
+  auto drawnRows = [&](const RECT& rc) {
+    int rows = 0;
+    for (int y = rc.top; y < std::min<int>(rc.bottom, size.cy); ++y) {
+      bool drawn = false;
+      for (int x = rc.left; x < std::min<int>(rc.right, size.cx) && !drawn; ++x)
+        drawn = (XGetPixel(shown, x, y) & 0xFFFFFF) != kFace;
+      rows += drawn;
+    }
+    return rows;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    take();
+    const bool pictureShown = (XGetPixel(shown, 0, size.cy - 1) & 0xFFFFFF) == kFace;
+    return pictureShown && drawnRows(oneLine) > 0 && drawnRows(fourLines) > 0 && drawnRows(pastTheEdge) > 0;
+  })) << "the controls never showed";
+
+  const Window xWindow = XWindowOf(top);
+  XWindowAttributes window{};
+  ASSERT_TRUE(XGetWindowAttributes(m_x, xWindow, &window));
+  EXPECT_EQ(window.width, size.cx);
+  EXPECT_EQ(window.height, size.cy);
+  int outside = 0;
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      const POINT p{x, y};
+      bool inControl = false;
+      for (const auto& control : controls) inControl = inControl || PtInRect(&control.rect, p);
+      outside += !inControl && (XGetPixel(shown, x, y) & 0xFFFFFF) != kFace;
+    }
+  EXPECT_EQ(outside, 0) << "pixels of the window outside its controls that are not its picture's";
+  // The tall rectangle holds more lines of the text than the short one.
+  EXPECT_GT(drawnRows(fourLines), 2 * drawnRows(oneLine));
+  XDestroyImage(shown);
+  for (HWND control : made) win::DropNativeControl(control);
+  DestroyWindow(top);
+  // Gone from the screen before the next test looks at it.
+  EXPECT_TRUE(PumpUntil([&] { return !XGetWindowAttributes(m_x, xWindow, &window); }));
 }
 
 // A balloon tip shows over its entry and goes again: a popover of the window, which the window's
