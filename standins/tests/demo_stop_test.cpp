@@ -94,7 +94,7 @@ TEST_P(DemoStopTest, EveryProgramEndsAndTheScriptEndsWithZero) {
     if (p.address) {
       EXPECT_FALSE(script::Listens(p.address, p.port)) << p.key;
     }
-  for (const char* file : {"CafeDb.port", "VoiceSev.port", "CloudSev.port"})
+  for (const char* file : {"CafeDb.port", "Diskless.port", "VoiceSev.port", "CloudSev.port"})
     EXPECT_FALSE(fs::exists(home / file)) << file;
 }
 

@@ -55,7 +55,7 @@ TEST(StopOnInterrupt, TheHubTheCafesStandInsAndTheVoiceEndAllEndAndFreeTheirPort
     if (p.address) {
       EXPECT_FALSE(Listens(p.address, p.port)) << p.key;
     }
-  for (const char* file : {"CafeDb.port", "VoiceSev.port", "CloudSev.port", "voice-end"})
+  for (const char* file : {"CafeDb.port", "Diskless.port", "VoiceSev.port", "CloudSev.port", "voice-end"})
     EXPECT_FALSE(std::filesystem::exists(folder / file)) << file;
 }
 
