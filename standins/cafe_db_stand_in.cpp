@@ -4,6 +4,7 @@
 // the cloud service which sample seats are billed. Runs until SIGINT, SIGTERM or SIGHUP. Once it
 // listens it writes its port to "CafeDb.port" in the program folder, so a script can start the hub
 // after it.
+#include "listening_port_file.h"
 #include "sample_cafe.h"
 #include "stop_signals.h"
 
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 int main() {
@@ -46,8 +46,7 @@ int main() {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
     return 1;
   }
-  const std::filesystem::path portFile = WideToUtf8(AfxGetModulePath(L"CafeDb.port"));
-  std::ofstream(portFile) << port << '\n';
+  const ListeningPortFile portFile(L"CafeDb.port", port);
   FakeCafeAgents billing;
   billing.Bill(billed);
   billing.Start(ConfiguredPort(ServicePort::Cloud));
@@ -57,6 +56,5 @@ int main() {
   stop.Wait();
   billing.Stop();
   module.Stop();
-  std::filesystem::remove(portFile);
   return 0;
 }

@@ -1,6 +1,8 @@
 // The café's diskless-boot server for trying the programs on one desktop: it tells the cloud
 // service that every sample seat runs, on 127.0.0.1 at the configured diskless port of the
-// program folder, until SIGINT, SIGTERM or SIGHUP.
+// program folder, until SIGINT, SIGTERM or SIGHUP. Once it listens it writes its port to
+// "Diskless.port" in the program folder.
+#include "listening_port_file.h"
 #include "sample_cafe.h"
 #include "stop_signals.h"
 
@@ -28,6 +30,7 @@ int main() {
     std::fprintf(stderr, "cannot listen on %s:%u\n", kSampleBootServer, port);
     return 1;
   }
+  const ListeningPortFile portFile(L"Diskless.port", port);
   std::printf("diskless-boot server on %s:%u runs the seats%s\n", kSampleBootServer, port, told.c_str());
   std::fflush(stdout);
   stop.Wait();

@@ -12,18 +12,16 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 export TOLVANE_HOME="$home"
 . "$here/tools/run-lock.sh"
+. "$here/tools/await-port-file.sh"
 rm -f "$home/VoiceSev.port"
 pids=
 trap 'kill $pids 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
 "$here/tools/run-hub.sh" "$build" &
-pids="$pids $!"
-tries=0
-until [ -s "$home/VoiceSev.port" ]; do  # the voice service writes its port once it listens
-  tries=$((tries + 1))
-  [ $tries -le 300 ] || { echo "the hub did not start: see $home/log" >&2; exit 1; }
-  sleep 0.1
-done
+hub=$!
+pids="$pids $hub"
+# The voice service writes its port once it listens.
+await_port_file "$hub" VoiceSev.port 30 "the hub did not start: see $home/log"
 "$here/tools/run-voice-end.sh" "$build" 9>&- &
 pids="$pids $!"
 # Each program gets a part of the screen as its work area, so that its windows open apart: the

@@ -3,7 +3,7 @@
 # its settings in run/config/settings.ini, databases in run/config, logs in run/log.
 # Beside it run the stand-ins of the café's outside parts: its remote database module with a
 # sample café (the console's password is 1234) and billing agent, and its diskless-boot server.
-# The hub starts once the database stand-in listens. Stop them all with Ctrl-C (or SIGTERM, or
+# The hub starts once both stand-ins listen. Stop them all with Ctrl-C (or SIGTERM, or
 # SIGHUP): the script ends every program, waits for them and ends with 0. A second start in the
 # same program folder while one runs is refused in one line before it touches anything.
 set -e
@@ -11,6 +11,7 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 . "$here/tools/run-lock.sh"
+. "$here/tools/await-port-file.sh"
 mkdir -p "$home/config"
 if [ ! -f "$home/config/settings.ini" ]; then
   # The billing agent reports from 127.0.0.1, the voice end stand-in runs on 127.0.0.3.
@@ -21,21 +22,15 @@ export TOLVANE_HOME="$home"
 pids=
 trap 'kill $pids 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
-rm -f "$home/CafeDb.port"
+rm -f "$home/CafeDb.port" "$home/Diskless.port"
 "$build/bin/tolvane_cafe_db" 9>&- &
 database=$!
 pids="$database"
 "$build/bin/tolvane_diskless" 9>&- &
-pids="$pids $!"
-tries=0
-until [ -s "$home/CafeDb.port" ]; do  # the database stand-in writes its port once it listens
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ] || ! kill -0 "$database" 2>/dev/null; then
-    echo "the cafe database stand-in did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+diskless=$!
+pids="$pids $diskless"
+await_port_file "$database" CafeDb.port 10 "the cafe database stand-in did not start"
+await_port_file "$diskless" Diskless.port 10 "the diskless-boot stand-in did not start"
 "$build/bin/sorvanehub" 9>&- &
 hub=$!
 pids="$pids $hub"

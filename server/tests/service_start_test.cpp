@@ -71,7 +71,9 @@ TEST_F(VoiceSevTest, ADamagedVoiceDbIsSetAsideAndTheServiceStartsWithTheDefaults
 }
 
 TEST_F(VoiceSevTest, AServiceWhosePortIsTakenStartsAtALaterTick) {
-  auto blocker = std::make_unique<PortHolder>("127.0.0.1");
+  // A reserved port from below the ephemeral range: once the holder lets go, no other socket
+  // takes it before the service does.
+  auto blocker = std::make_unique<PortHolder>("127.0.0.1", loopback::FreePort());
   ASSERT_TRUE(blocker->held());
   const WORD port = blocker->port();
   AfxSetConfigString(L"config", L"voiceport", std::to_wstring(port).c_str());
@@ -92,6 +94,9 @@ TEST_F(VoiceSevTest, ALoopbackServerAddressKeepsTheServiceOnLoopback) {
     const wchar_t* serverAddress;
     bool otherLoopbackAddressFree;  // only 127.0.0.1 is listened on
   } cases[] = {{L"127.0.0.1", true}, {L"127.0.0.21", true}, {L"192.0.2.7", false}};
+  // A port from below the ephemeral range, so that the same port is free on 127.0.0.2 unless the
+  // service holds it (a kernel-chosen one can meanwhile serve another socket there).
+  AfxSetConfigString(L"config", L"voiceport", std::to_wstring(loopback::FreePort()).c_str());
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.serverAddress)));
     sev.reset();

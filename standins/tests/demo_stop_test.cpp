@@ -90,11 +90,13 @@ TEST_P(DemoStopTest, EveryProgramEndsAndTheScriptEndsWithZero) {
   for (const fs::path& log : seatLogs)
     EXPECT_NE(ReadWhole(log).find("tolvaneclient: stopped.\n"), std::string::npos) << log << "\n" << ReadWhole(log);
   EXPECT_NE(ReadWhole(home / "log/tolvanesev.log").find("tolvanesev: stoped.\n"), std::string::npos);
+  // Every port was reserved for this test alone: one still open is a program of the demo's that
+  // left its group, unless the report names another.
   for (const script::Port& p : ports)
     if (p.address) {
-      EXPECT_FALSE(script::Listens(p.address, p.port)) << p.key;
+      EXPECT_FALSE(script::Listens(p.address, p.port)) << p.key << " listened on by:\n" << script::Listeners(p.port);
     }
-  for (const char* file : {"CafeDb.port", "VoiceSev.port", "CloudSev.port"})
+  for (const char* file : {"CafeDb.port", "Diskless.port", "VoiceSev.port", "CloudSev.port"})
     EXPECT_FALSE(fs::exists(home / file)) << file;
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,29 +69,67 @@ class GroupEnd {
   pid_t m_group;
 };
 
-// The processes of a group, by id.
-inline std::set<pid_t> GroupProcesses(pid_t group) {
-  std::set<pid_t> processes;
+// Every process of the machine, by id.
+inline std::vector<pid_t> AllProcesses() {
+  std::vector<pid_t> processes;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = std::stoi(name);
-    if (getpgid(pid) == group) processes.insert(pid);
+    if (name.find_first_not_of("0123456789") == std::string::npos) processes.push_back(std::stoi(name));
   }
   return processes;
+}
+
+// The processes of a group, by id.
+inline std::set<pid_t> GroupProcesses(pid_t group) {
+  std::set<pid_t> processes;
+  for (const pid_t pid : AllProcesses())
+    if (getpgid(pid) == group) processes.insert(pid);
+  return processes;
+}
+
+inline std::string CommandLine(pid_t pid) {
+  std::string command = ReadWhole("/proc/" + std::to_string(pid) + "/cmdline");
+  for (char& c : command)
+    if (c == '\0') c = ' ';
+  return command;
 }
 
 // What each process left in the group is and does: for a wait on the group's end that ran out.
 inline std::string GroupReport(pid_t group) {
   std::string report;
-  for (const pid_t pid : GroupProcesses(group)) {
-    std::string command = ReadWhole("/proc/" + std::to_string(pid) + "/cmdline");
-    for (char& c : command)
-      if (c == '\0') c = ' ';
-    report += command + "\n" + merix_testing::ProcessReport(pid) + "\n";
-  }
+  for (const pid_t pid : GroupProcesses(group))
+    report += CommandLine(pid) + "\n" + merix_testing::ProcessReport(pid) + "\n";
   return report;
+}
+
+// The command lines of the processes listening on the TCP port, one a line: for a port that stayed
+// open, whether a program left its group or another program of the machine took the port.
+inline std::string Listeners(WORD port) {
+  std::set<std::string> sockets;  // as a descriptor's link names them
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      // "slot address:port remote state queues timer retransmits uid timeout inode", port and state in hex
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state == "0A" && std::stoul(local.substr(local.rfind(':') + 1), nullptr, 16) == port)
+        sockets.insert("socket:[" + inode + "]");
+    }
+  }
+  std::string report;
+  for (const pid_t pid : AllProcesses()) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+      if (sockets.count(std::filesystem::read_symlink(fd.path(), ec).string())) {
+        report += CommandLine(pid) + "\n";
+        break;
+      }
+  }
+  return report.empty() ? "no process this test may see\n" : report;
 }
 
 // A waited-for status as a shell tells it: the exit code, or 128 and the signal that ended it.

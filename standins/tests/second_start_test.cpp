@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using script::ReadWhole;
 using script::Within;
 
-const std::vector<std::string> kPortFiles = {"CafeDb.port", "VoiceSev.port", "CloudSev.port"};
+const std::vector<std::string> kPortFiles = {"CafeDb.port", "Diskless.port", "VoiceSev.port", "CloudSev.port"};
 
 // A file as the running set left it: a file written anew or removed differs.
 struct FileState {

@@ -53,9 +53,9 @@ TEST(StopOnInterrupt, TheHubTheCafesStandInsAndTheVoiceEndAllEndAndFreeTheirPort
   EXPECT_EQ(script::ExitCode(hubStatus), 0) << ReadWhole(folder / "hub.out");
   for (const script::Port& p : ports)
     if (p.address) {
-      EXPECT_FALSE(Listens(p.address, p.port)) << p.key;
+      EXPECT_FALSE(Listens(p.address, p.port)) << p.key << " listened on by:\n" << script::Listeners(p.port);
     }
-  for (const char* file : {"CafeDb.port", "VoiceSev.port", "CloudSev.port", "voice-end"})
+  for (const char* file : {"CafeDb.port", "Diskless.port", "VoiceSev.port", "CloudSev.port", "voice-end"})
     EXPECT_FALSE(std::filesystem::exists(folder / file)) << file;
 }
 

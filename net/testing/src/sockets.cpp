@@ -3,10 +3,16 @@
 #include <merix/package_header.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace loopback {
 
@@ -27,21 +33,51 @@ WORD BoundPort(int fd) {
   return ntohs(bound.sin_port);
 }
 
+namespace {
+
+// The folder where test processes reserve the ports they hand out: in /tmp, not $TMPDIR, since
+// ports belong to the whole machine and so must their reservations.
+constexpr const char* kReservations = "/tmp/tolvane-test-ports";
+
+// A probe alone cannot keep a port: another test process may probe it after this one closed its
+// probe and before its program binds it. So a port handed out is held by an exclusive lock on a
+// file named after it, for the rest of the process's life; the kernel lets go of it however the
+// process ends. The files stay: one removed while another process opens it would let two
+// processes lock the same name. The locked descriptor, or -1 when another process holds the port.
+int Reserve(WORD port) {
+  const std::string file = std::string(kReservations) + "/" + std::to_string(port);
+  const int fd = open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+bool Bindable(WORD port, int type) {
+  const int probe = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  const sockaddr_in any = Address("0.0.0.0", port);
+  const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
+  close(probe);
+  return free;
+}
+
+}  // namespace
+
 WORD FreePort(int type) {
   // Below the kernel's ephemeral range (32768 and up): a port the kernel handed out and took back
   // can go to another socket's connect before the program binds it, and a connect to a port of
   // that range with no listener yet can even connect to itself. Each process starts elsewhere so
-  // that tests running side by side rarely probe the same ports.
+  // that tests running side by side rarely try the same ports.
   static std::atomic<unsigned> next{static_cast<unsigned>(getpid()) * 7919u};
+  if (mkdir(kReservations, 0777) == 0) chmod(kReservations, 01777);  // open to every user, as /tmp
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const WORD port = static_cast<WORD>(20000 + next.fetch_add(7) % 12000);
-    const int probe = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    const sockaddr_in any = Address("0.0.0.0", port);
-    const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0;
-    close(probe);
-    if (free) return port;
+    const int reservation = Reserve(port);
+    if (reservation < 0) continue;
+    if (Bindable(port, type)) return port;  // the reservation stays open until the process ends
+    close(reservation);
   }
-  return 0;
+  std::fprintf(stderr, "no free port of 20000-31999 could be reserved in %s\n", kReservations);
+  std::abort();
 }
 
 bool ReceiveExactly(int fd, BYTE* out, size_t count) {

@@ -15,7 +15,8 @@ DWORD Loopback(const char* dotted = "127.0.0.1");
 sockaddr_in Address(const char* ip, WORD port);
 WORD BoundPort(int fd);
 // A port free on every address right now (SOCK_STREAM or SOCK_DGRAM), for a program that must be
-// told its ports before it starts; another test may take it meanwhile, the kernel's own choices never.
+// told its ports before it starts. The kernel never picks it for a socket of its own, and no other
+// test process of the machine is handed it while this one lives.
 WORD FreePort(int type = SOCK_STREAM);
 
 // Exactly count bytes; false when the peer closed or the receive limit passed first.
