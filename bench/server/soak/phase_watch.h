@@ -1,6 +1,7 @@
 // What the soak bench watches of a process while an attack runs: its peak memory and descriptors
-// (stopping the attack at a cap, so that the bench never takes the machine's memory), its CPU by
-// thread, and honest peers' waits tried again and again.
+// (stopping the attack at a cap, so that the bench never takes the machine's memory), the peak of
+// the machine's TCP memory beside it, its CPU by thread, and honest peers' waits tried again and
+// again.
 #pragma once
 #include <sys/types.h>
 
@@ -12,7 +13,12 @@
 
 #include "process_stats.h"
 
-// Samples a process's resident memory and descriptors every 20 ms until stopped.
+// The memory the machine's TCP sockets hold in the kernel (the "mem" pages of /proc/net/sockstat),
+// in KiB; 0 when it cannot be read.
+long MachineTcpKib();
+
+// Samples a process's resident memory and descriptors, and the machine's TCP memory, every 20 ms
+// until stopped.
 class ResourceWatch {
  public:
   // capKib: resident memory above which Capped() turns true (0: none).
@@ -24,6 +30,7 @@ class ResourceWatch {
   void Stop();
   long PeakKib() const { return m_peakKib; }
   int PeakDescriptors() const { return m_peakFds; }
+  long PeakTcpKib() const { return m_peakTcpKib; }
   bool Capped() const { return m_capped; }
 
  private:
@@ -32,6 +39,7 @@ class ResourceWatch {
   std::atomic<bool> m_done{false};
   std::atomic<long> m_peakKib{0};
   std::atomic<int> m_peakFds{0};
+  std::atomic<long> m_peakTcpKib{0};
   std::atomic<bool> m_capped{false};
   std::thread m_thread;
 };
