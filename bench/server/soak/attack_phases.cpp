@@ -274,6 +274,7 @@ struct PhaseRun {
   long afterKib = 0;  // kAfterSeconds after the attackers closed everything
   int peakDescriptors = 0;
   long tcpBeforeKib = 0, tcpPeakKib = 0;  // the machine's
+  long hubSocketsPeakKib = -1;            // what the kernel holds for the hub's sockets; -1: not known
   CpuUse cpu;
   ProbeResult seat, logon, evasion;
   long calls = 0, chats = 0;  // the calling seat's
@@ -347,8 +348,8 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   const Counters before = Counters::Now(rig);
   if (phase.extras & kCalls) rig.desk.TakeCalls();
   const CpuWindow cpu(hub.Pid());
-  ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L);
-  PhaseTimeline timeline(hub, rig.attackers, run.beforeKib);
+  ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L, {rig.voicePort, rig.cloudPort});
+  PhaseTimeline timeline(hub, {rig.voicePort, rig.cloudPort}, rig.attackers, run.beforeKib);
   Probes probes(rig);
   std::unique_ptr<CallingSeat> caller;
   // The caller's address is the seat's too, beside those whose places the other attacks take.
@@ -388,6 +389,7 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   run.peakKib = memory.PeakKib();
   run.peakDescriptors = memory.PeakDescriptors();
   run.tcpPeakKib = memory.PeakTcpKib();
+  run.hubSocketsPeakKib = memory.PeakPortsTcpKib();
   return run;
 }
 
@@ -414,9 +416,12 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
         afterMib, kAfterSeconds, peakMib, kMostMemoryAfterMib, Verdict(afterMib <= kMostMemoryAfterMib));
   }
   const double tcpMib = (run.tcpPeakKib - run.tcpBeforeKib) / 1024.0;
+  char hubShare[64] = "not known";
+  if (run.hubSocketsPeakKib >= 0) std::snprintf(hubShare, sizeof hubShare, "%.1f MiB", run.hubSocketsPeakKib / 1024.0);
   std::printf(
-      "   machine TCP    +%.1f MiB at the peak over %.1f MiB at the start (attackers' buffers: %s)   goal +%.0f MiB",
-      tcpMib, run.tcpBeforeKib / 1024.0, kernelBuffers ? "the kernel's" : "small", kMostTcpMemoryMib);
+      "   machine TCP    +%.1f MiB at the peak over %.1f MiB at the start; the hub's sockets %s at their peak "
+      "(attackers' buffers: %s)   goal +%.0f MiB",
+      tcpMib, run.tcpBeforeKib / 1024.0, hubShare, kernelBuffers ? "the kernel's" : "small", kMostTcpMemoryMib);
   if (FillsSockets(phase))
     std::printf(": %s\n", Verdict(tcpMib <= kMostTcpMemoryMib));
   else

@@ -1,19 +1,22 @@
 #include "phase_timeline.h"
 
 #include "phase_watch.h"
+#include "socket_memory.h"
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-PhaseTimeline::PhaseTimeline(HubChild& hub, const AttackerPool& attackers, long idleKib)
+PhaseTimeline::PhaseTimeline(HubChild& hub, std::vector<WORD> hubPorts, const AttackerPool& attackers, long idleKib)
     : m_hub(hub),
+      m_hubPorts(std::move(hubPorts)),
       m_attackers(attackers),
       m_idleKib(idleKib),
       m_tcpStartKib(MachineTcpKib()),
       m_connectionsBefore(attackers.ConnectionsMade()) {
-  std::printf(
-      "   timeline     s   hub MiB over idle   machine TCP MiB   hub descriptors   connections since the line "
-      "before\n");
+  // The memory of the hub over its idle size, the machine's TCP memory over the phase's start, what
+  // the kernel holds for the hub's sockets, the connections made since the line before.
+  std::printf("   timeline     s   hub MiB   machine TCP MiB   hub's sockets MiB   descriptors   connections\n");
 }
 
 void PhaseTimeline::Follow(const char* span, double seconds) {
@@ -29,8 +32,8 @@ void PhaseTimeline::EndSpan(const char* span, double seconds) {
 
 void PhaseTimeline::PrintLine(const char* span, long seconds) {
   const long connections = m_attackers.ConnectionsMade();
-  std::printf("   %-8s %5ld   %+17.1f   %+15.1f   %15d   %33ld\n", span, seconds,
+  std::printf("   %-8s %5ld   %+7.1f   %+15.1f   %17.1f   %11d   %11ld\n", span, seconds,
               (m_hub.ResidentKib() - m_idleKib) / 1024.0, (MachineTcpKib() - m_tcpStartKib) / 1024.0,
-              m_hub.OpenDescriptors(), connections - m_connectionsBefore);
+              TcpKibOfPorts(m_hubPorts) / 1024.0, m_hub.OpenDescriptors(), connections - m_connectionsBefore);
   m_connectionsBefore = connections;
 }

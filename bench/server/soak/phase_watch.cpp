@@ -1,16 +1,19 @@
 #include "phase_watch.h"
 
 #include "latency.h"
+#include "socket_memory.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr auto kSampleEvery = std::chrono::milliseconds(20);
+constexpr int kSocketLookEvery = 50;  // samples
 constexpr long kTcpPageKib = 4;
 
 }  // namespace
@@ -29,9 +32,12 @@ long MachineTcpKib() {
   return 0;
 }
 
-ResourceWatch::ResourceWatch(pid_t pid, long capKib)
-    : m_pid(pid), m_capKib(capKib), m_thread([this] {
-        while (!m_done) {
+ResourceWatch::ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports)
+    : m_pid(pid), m_capKib(capKib), m_thread([this, ports = std::move(ports)] {
+        for (int sample = 0; !m_done; ++sample) {
+          // A look at the sockets walks the kernel's table of them: once a second.
+          if (!ports.empty() && sample % kSocketLookEvery == 0)
+            m_peakPortsTcpKib = std::max(m_peakPortsTcpKib.load(), TcpKibOfPorts(ports));
           const long kib = ResidentKibOf(m_pid);
           m_peakKib = std::max(m_peakKib.load(), kib);
           m_peakFds = std::max(m_peakFds.load(), OpenDescriptorsOf(m_pid));

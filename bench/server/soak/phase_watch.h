@@ -1,15 +1,18 @@
 // What the soak bench watches of a process while an attack runs: its peak memory and descriptors
 // (stopping the attack at a cap, so that the bench never takes the machine's memory), the peak of
-// the machine's TCP memory beside it, its CPU by thread, and honest peers' waits tried again and
-// again.
+// the machine's TCP memory beside it and of its own sockets' share, its CPU by thread, and honest
+// peers' waits tried again and again.
 #pragma once
 #include <sys/types.h>
+
+#include <win/types.h>
 
 #include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "process_stats.h"
 
@@ -18,11 +21,11 @@
 long MachineTcpKib();
 
 // Samples a process's resident memory and descriptors, and the machine's TCP memory, every 20 ms
-// until stopped.
+// until stopped; what the kernel holds for the sockets of the process's ports every second.
 class ResourceWatch {
  public:
   // capKib: resident memory above which Capped() turns true (0: none).
-  ResourceWatch(pid_t pid, long capKib);
+  ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports = {});
   ~ResourceWatch() { Stop(); }
   ResourceWatch(const ResourceWatch&) = delete;
   ResourceWatch& operator=(const ResourceWatch&) = delete;
@@ -31,6 +34,7 @@ class ResourceWatch {
   long PeakKib() const { return m_peakKib; }
   int PeakDescriptors() const { return m_peakFds; }
   long PeakTcpKib() const { return m_peakTcpKib; }
+  long PeakPortsTcpKib() const { return m_peakPortsTcpKib; }  // -1: not known
   bool Capped() const { return m_capped; }
 
  private:
@@ -40,6 +44,7 @@ class ResourceWatch {
   std::atomic<long> m_peakKib{0};
   std::atomic<int> m_peakFds{0};
   std::atomic<long> m_peakTcpKib{0};
+  std::atomic<long> m_peakPortsTcpKib{-1};
   std::atomic<bool> m_capped{false};
   std::thread m_thread;
 };
