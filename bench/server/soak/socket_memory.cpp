@@ -47,6 +47,21 @@ long ChargedBytes(const nlmsghdr* header) {
   return 0;
 }
 
+// Reads the dump to its end, adding up the sockets' charges; false when it failed.
+bool SumCharges(int diag, long& bytes) {
+  alignas(nlmsghdr) char reply[65536];
+  for (;;) {
+    ssize_t got = recv(diag, reply, sizeof reply, 0);
+    if (got <= 0) return false;
+    for (auto* message = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(message, got);
+         message = NLMSG_NEXT(message, got)) {
+      if (message->nlmsg_type == NLMSG_DONE) return true;
+      if (message->nlmsg_type == NLMSG_ERROR) return false;
+      bytes += ChargedBytes(message);
+    }
+  }
+}
+
 }  // namespace
 
 long TcpKibOfPorts(const std::vector<WORD>& ports) {
@@ -71,25 +86,8 @@ long TcpKibOfPorts(const std::vector<WORD>& ports) {
   const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (diag < 0) return -1;
   long bytes = 0;
-  bool done = send(diag, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size());
-  bool failed = done;
-  alignas(nlmsghdr) char reply[65536];
-  while (!done) {
-    ssize_t got = recv(diag, reply, sizeof reply, 0);
-    if (got <= 0) {
-      failed = done = true;
-      break;
-    }
-    for (auto* message = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(message, got);
-         message = NLMSG_NEXT(message, got)) {
-      if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
-        failed = message->nlmsg_type == NLMSG_ERROR;
-        done = true;
-        break;
-      }
-      bytes += ChargedBytes(message);
-    }
-  }
+  const bool answered =
+      send(diag, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) && SumCharges(diag, bytes);
   close(diag);
-  return failed ? -1 : bytes / 1024;
+  return answered ? bytes / 1024 : -1;
 }
