@@ -15,6 +15,10 @@ constexpr DWORD kUnknownVoiceCommand = 0xA0FE, kUnknownCloudCommand = 0x0FFF;
 // Requests that UnreadReplies writes back to back in one send.
 constexpr int kRequestsPerPayload = 256;
 constexpr int kSeatNameBytes = 1023;
+// What a begun package's connection sends after the header before it closes.
+constexpr size_t kBegunBodyBytes = 100;
+// The hub answers a chunk request with this much of the file from the offset asked.
+constexpr DWORD kHubChunkBytes = 61440;
 
 void Append(loopback::Bytes& to, const loopback::Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 
@@ -31,6 +35,29 @@ loopback::Bytes IncompletePackage() {
   loopback::Bytes bytes(PACKAGE_MAX_LENGTH - 1, 0);
   const loopback::Bytes header = loopback::RawHeader(PACKAGE_MAGIC, PACKAGE_MAX_LENGTH);
   std::memcpy(bytes.data(), header.data(), header.size());
+  return bytes;
+}
+
+// The header of a 1 MiB package and the first bytes of its body.
+loopback::Bytes BegunPackage() {
+  loopback::Bytes bytes = loopback::RawHeader(PACKAGE_MAGIC, PACKAGE_MAX_LENGTH);
+  bytes.resize(bytes.size() + kBegunBodyBytes, 0);
+  return bytes;
+}
+
+// A request for each whole chunk of the chunked update file, one after another.
+loopback::Bytes ChunkRequests() {
+  const std::string ascii = kChunkedUpdateFile;
+  const std::wstring name(ascii.begin(), ascii.end());
+  loopback::Bytes bytes;
+  for (DWORD offset = 0; offset + kHubChunkBytes <= kChunkedUpdateMib * DWORD{1 << 20}; offset += kHubChunkBytes) {
+    loopback::Bytes request(PACKAGE_HEADER_SIZE + 4 + 2 * (name.size() + 1) + 4);
+    package p;
+    p.Init(request.data(), static_cast<DWORD>(request.size()), merix::CMD_MONITOR_UPDATE_CHUNK, 1);
+    p.WriteWStr(name.c_str());
+    p.WriteU32(offset);
+    Append(bytes, request);
+  }
   return bytes;
 }
 
@@ -61,16 +88,20 @@ loopback::Bytes LogonRequest(DWORD passwordNumber) {
 }
 
 const AttackTraits& TraitsOf(AttackKind kind) {
-  // repeats, waitsForReply, reads, smallReceiveBuffer, sweeps, reconnectAfterMs
-  static const AttackTraits unread{true, false, false, true, false, 200};
-  static const AttackTraits incomplete{false, false, false, true, false, 200};
-  static const AttackTraits seatRecords{false, true, true, false, true, 200};
-  static const AttackTraits places{false, false, true, false, false, 200};
-  static const AttackTraits pingPong{false, true, true, false, false, 200};
-  static const AttackTraits logFlood{false, false, true, false, false, 0};
+  // repeats, waitsForReply, reads, smallReceiveBuffer, sweeps, closesOnceSent, reconnectAfterMs
+  static const AttackTraits unread{true, false, false, true, false, false, 200};
+  static const AttackTraits incomplete{false, false, false, true, false, false, 200};
+  static const AttackTraits seatRecords{false, true, true, false, true, false, 200};
+  static const AttackTraits places{false, false, true, false, false, false, 200};
+  static const AttackTraits pingPong{false, true, true, false, false, false, 200};
+  static const AttackTraits logFlood{false, false, true, false, false, false, 0};
+  static const AttackTraits begunStorm{false, false, false, false, false, true, 0};
   switch (kind) {
     case AttackKind::UnreadReplies:
+    case AttackKind::UnreadChunks:
       return unread;
+    case AttackKind::BegunStorm:
+      return begunStorm;
     case AttackKind::Incomplete:
       return incomplete;
     case AttackKind::SeatRecords:
@@ -108,6 +139,10 @@ loopback::Bytes AttackPayload(const AttackJob& job, int address) {
       return LogonRequest(0x5EED0000u + static_cast<DWORD>(address));
     case AttackKind::LogFlood:
       return LogFlood(job.service, address);
+    case AttackKind::BegunStorm:
+      return BegunPackage();
+    case AttackKind::UnreadChunks:
+      return ChunkRequests();
   }
   return {};
 }

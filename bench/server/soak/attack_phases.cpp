@@ -3,8 +3,10 @@
 #include "attack_payloads.h"
 #include "booting_seat.h"
 #include "calling_seat.h"
+#include "heap_profile.h"
 #include "latency.h"
 #include "log_search.h"
+#include "phase_timeline.h"
 #include "phase_watch.h"
 
 #include <net/protocol/voice_commands.h>
@@ -17,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -26,6 +27,8 @@ namespace {
 
 // The goals.
 constexpr double kMostMemoryMib = 256;
+constexpr double kMostMemoryAfterMib = 64;  // a minute after the attack
+constexpr double kMostTcpMemoryMib = 256;   // the machine's, under the attacks that fill sockets
 constexpr double kMostWaitMs = 1000;
 constexpr double kMostCores = 1;
 constexpr double kMostChecksPerMinute = 30;
@@ -35,7 +38,10 @@ constexpr int kProbeLimitMs = 5000;
 constexpr int kEvasionLookEveryMs = 1000;
 // Once the evasion begins its line comes at the hub's next pass, at most 15 s later.
 constexpr int64_t kLogLineWaitMicros = 20000000;
-constexpr int64_t kSettleMicros = 10000000;
+// How long the hub is watched once the attackers have closed everything.
+constexpr int kAfterSeconds = 60;
+// A memory phase lasts long enough for the hub's memory to show its plateau.
+constexpr int kMemorySeconds = 120;
 
 enum Extra : unsigned {
   kEchoToo = 1,         // the same attack against the echo, for its memory
@@ -43,6 +49,7 @@ enum Extra : unsigned {
   kCalls = 4,           // one seat address calling
   kPasswordChecks = 8,  // the checks of unknown addresses' passwords
   kLogEvent = 16,       // an evasion begins in the middle: is its line written?
+  kShareServices = 32,  // an address's connections shared by every attack, whichever its service
 };
 
 struct Attack {
@@ -65,14 +72,14 @@ const std::vector<AttackPhase>& Phases() {
     std::vector<AttackPhase> list = {
         {"unread-replies",
          "settings requests as fast as the socket takes them, replies never read",
-         20,
+         kMemorySeconds,
          {{UnreadReplies, Service::Voice}},
          kEchoToo},
         {"incomplete",
-         "a 1 MiB package but its last byte, again after each close",
-         20,
-         {{Incomplete, Service::Voice}},
-         kEchoToo},
+         "1 MiB packages but their last byte on both services, again after each close",
+         kMemorySeconds,
+         {{Incomplete, Service::Voice}, {Incomplete, Service::Cloud}},
+         kEchoToo | kShareServices},
         {"seat-records",
          "a seat hello with a 1,023-byte name from each address of a sweep",
          20,
@@ -80,9 +87,19 @@ const std::vector<AttackPhase>& Phases() {
          kGoneList},
         {"places",
          "one whole package, then idle, on both services; again when closed",
-         20,
+         kMemorySeconds,
          {{Places, Service::Voice}, {Places, Service::Cloud}},
          kEchoToo},
+        {"begun-storm",
+         "the header of a 1 MiB package and 100 bytes, closed at once and connected again, on both services",
+         kMemorySeconds,
+         {{BegunStorm, Service::Voice}, {BegunStorm, Service::Cloud}},
+         0},
+        {"unread-chunks",
+         "chunk requests (3338) of a 1 MiB update file as fast as the socket takes them, replies never read",
+         kMemorySeconds,
+         {{UnreadChunks, Service::Cloud}},
+         0},
         {"update-list",
          "the update list (3337) again and again, a large file in the update folder",
          20,
@@ -101,11 +118,12 @@ const std::vector<AttackPhase>& Phases() {
          kLogEvent,
          &kSeatA02},
     };
-    AttackPhase together{"together", "every attack above at once, the connections of each address shared", 20, {}, 0,
-                         &kSeatA01};
+    AttackPhase together{
+        "together", "every attack above at once, the connections of each address shared", kMemorySeconds, {}, 0,
+        &kSeatA01};
     for (const AttackPhase& phase : list) {
       together.attacks.insert(together.attacks.end(), phase.attacks.begin(), phase.attacks.end());
-      together.extras |= phase.extras & ~kEchoToo;
+      together.extras |= phase.extras & ~(kEchoToo | kShareServices);
     }
     list.push_back(together);
     return list;
@@ -129,26 +147,51 @@ const char* KindName(AttackKind kind) {
       return "wrong logons";
     case AttackKind::LogFlood:
       return "log flood";
+    case AttackKind::BegunStorm:
+      return "begun packages";
+    case AttackKind::UnreadChunks:
+      return "unread chunks";
   }
   return "?";
 }
 
-// Each address's connections are shared by the attacks on the same service; a sweep takes one
-// connection from each of its own many addresses.
+// Each address's connections are shared by the attacks on the same service (or, where the phase
+// says so, by all its attacks); a sweep takes one connection from each of its own many addresses.
+int PerAddress(const AttackPhase& phase, const Attack& attack, int perAddress) {
+  const int sharing =
+      static_cast<int>(std::count_if(phase.attacks.begin(), phase.attacks.end(), [&](const Attack& other) {
+        return !TraitsOf(other.kind).sweeps && ((phase.extras & kShareServices) || other.service == attack.service);
+      }));
+  return std::max(1, perAddress / std::max(1, sharing));
+}
+
+// The begun-package storms of the phase share its rate.
+int ConnectsPerSecond(const AttackPhase& phase, const Attack& attack, int stormRate) {
+  if (attack.kind != AttackKind::BegunStorm) return 0;
+  const int storms =
+      static_cast<int>(std::count_if(phase.attacks.begin(), phase.attacks.end(),
+                                     [](const Attack& other) { return other.kind == AttackKind::BegunStorm; }));
+  return std::max(1, stormRate / std::max(1, storms));
+}
+
 std::vector<AttackJob> JobsOf(const AttackPhase& phase, int block, const SoakRig& rig) {
-  std::map<Service, int> sharing;
-  for (const Attack& attack : phase.attacks)
-    if (!TraitsOf(attack.kind).sweeps) ++sharing[attack.service];
   std::vector<AttackJob> jobs;
   for (const Attack& attack : phase.attacks) {
     const WORD port = attack.service == Service::Voice ? rig.voicePort : rig.cloudPort;
-    if (TraitsOf(attack.kind).sweeps)
-      jobs.push_back({attack.kind, attack.service, port, block, rig.options.hellos, 1});
-    else
-      jobs.push_back({attack.kind, attack.service, port, block, rig.options.addresses,
-                      std::max(1, rig.options.perAddress / sharing[attack.service])});
+    const bool sweeps = TraitsOf(attack.kind).sweeps;
+    jobs.push_back({attack.kind, attack.service, port, block, sweeps ? rig.options.hellos : rig.options.addresses,
+                    sweeps ? 1 : PerAddress(phase, attack, rig.options.perAddress),
+                    ConnectsPerSecond(phase, attack, rig.options.stormRate), rig.options.kernelBuffers});
   }
   return jobs;
+}
+
+// The attacks whose sockets fill with what the hub holds: the machine's TCP memory has a goal.
+bool FillsSockets(const AttackPhase& phase) {
+  return std::any_of(phase.attacks.begin(), phase.attacks.end(), [](const Attack& attack) {
+    return attack.kind == AttackKind::UnreadReplies || attack.kind == AttackKind::UnreadChunks ||
+           attack.kind == AttackKind::Incomplete;
+  });
 }
 
 // An evasion begun in the middle of the phase: the seat stops being billed, and the log is
@@ -227,8 +270,11 @@ struct PhaseRun {
   bool hubGone = false;
   bool capped = false;  // stopped at the memory cap
   std::vector<AttackTally> tallies;
-  long beforeKib = 0, peakKib = 0, afterKib = 0;
+  long beforeKib = 0, peakKib = 0;
+  long afterKib = 0;  // kAfterSeconds after the attackers closed everything
   int peakDescriptors = 0;
+  long tcpBeforeKib = 0, tcpPeakKib = 0;  // the machine's
+  long hubSocketsPeakKib = -1;            // what the kernel holds for the hub's sockets; -1: not known
   CpuUse cpu;
   ProbeResult seat, logon, evasion;
   long calls = 0, chats = 0;  // the calling seat's
@@ -256,12 +302,15 @@ void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTa
   }
 }
 
-// Waits, boundedly, for the hub to let go of the attack's connections.
-void Settle(HubChild& hub, int descriptorsBefore) {
-  const int64_t start = MonotonicMicros();
-  while (hub.Alive() && hub.OpenDescriptors() > descriptorsBefore + 64 && MonotonicMicros() - start < kSettleMicros)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+// Watches the hub for the time after the attack, its timeline going on; its memory at the end.
+long WatchAfter(HubChild& hub, PhaseTimeline& timeline) {
+  for (const int64_t start = MonotonicMicros(); hub.Alive();
+       std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+    const double seconds = (MonotonicMicros() - start) / 1e6;
+    timeline.Follow("after", seconds);
+    if (seconds >= kAfterSeconds) return hub.ResidentKib();
+  }
+  return 0;
 }
 
 // The voice service's attacks again, against the echo: what a minimal server holds of them.
@@ -290,15 +339,17 @@ void RunOnEcho(SoakRig& rig, std::vector<AttackJob> jobs, int seconds) {
 
 // Runs the attack for its time, or until the hub is gone or over the memory cap (or, for a sweep
 // alone, until the sweep is done); with a log event, until its line is found or had its time.
+// Then watches the hub for the time after, once the attackers have closed everything.
 PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, const std::vector<AttackJob>& jobs,
                         int block, int seconds, LogEvent* event) {
   PhaseRun run;
   run.beforeKib = hub.ResidentKib();
-  const int descriptorsBefore = hub.OpenDescriptors();
+  run.tcpBeforeKib = MachineTcpKib();
   const Counters before = Counters::Now(rig);
   if (phase.extras & kCalls) rig.desk.TakeCalls();
   const CpuWindow cpu(hub.Pid());
-  ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L);
+  ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L, {rig.voicePort, rig.cloudPort});
+  PhaseTimeline timeline(hub, {rig.voicePort, rig.cloudPort}, rig.attackers, run.beforeKib);
   Probes probes(rig);
   std::unique_ptr<CallingSeat> caller;
   // The caller's address is the seat's too, beside those whose places the other attacks take.
@@ -310,10 +361,12 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   for (const int64_t start = MonotonicMicros();; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
     run.seconds = (MonotonicMicros() - start) / 1e6;
     if ((run.hubGone = !hub.Alive()) || (run.capped = memory.Capped())) break;
+    timeline.Follow("attack", run.seconds);
     if (sweepOnly && rig.attackers.SweepsDone()) break;
     if (event && !event->Begun() && run.seconds >= seconds / 3.0) event->Begin();
     if (run.seconds >= seconds && (!event || event->Over())) break;
   }
+  if (!run.hubGone) timeline.EndSpan("attack", run.seconds);
   run.cpu = cpu.Close();
   if (!jobs.empty()) run.tallies = rig.attackers.Stop();
   if (caller) {
@@ -324,35 +377,55 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   run.seat = probes.seat.Stop();
   run.logon = probes.logon.Stop();
   run.evasion = probes.evasion.Stop();
-  memory.Stop();
-  run.peakKib = memory.PeakKib();
-  run.peakDescriptors = memory.PeakDescriptors();
   run.counted = Counters::Now(rig) - before;
   if ((phase.extras & kGoneList) && !run.hubGone) {
     const int64_t asked = MonotonicMicros();
     run.gone = rig.desk.GoneSeats(kProbeLimitMs);
     run.goneMs = (MonotonicMicros() - asked) / 1e3;
   }
-  if (!run.hubGone) Settle(hub, descriptorsBefore);
-  run.afterKib = hub.ResidentKib();
+  if (!run.hubGone) run.afterKib = WatchAfter(hub, timeline);
+  run.hubGone = run.hubGone || !hub.Alive();
+  memory.Stop();
+  run.peakKib = memory.PeakKib();
+  run.peakDescriptors = memory.PeakDescriptors();
+  run.tcpPeakKib = memory.PeakTcpKib();
+  run.hubSocketsPeakKib = memory.PeakPortsTcpKib();
   return run;
 }
 
-void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<AttackJob>& jobs, int addresses) {
+void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<AttackJob>& jobs, int addresses,
+           bool kernelBuffers) {
   std::printf("   ran %.1f s%s\n", run.seconds,
               run.hubGone  ? ": HUB GONE"
               : run.capped ? ", stopped at the bench's memory cap (--memory-cap-mib)"
                            : "");
   PrintTallies(jobs, run.tallies);
   const double peakMib = (run.peakKib - run.beforeKib) / 1024.0;
-  char after[64] = "the hub is gone";
-  if (!run.hubGone)
-    std::snprintf(after, sizeof after, "+%.1f MiB once the attack was over", (run.afterKib - run.beforeKib) / 1024.0);
   std::printf(
-      "   hub memory     +%.1f MiB at the peak over %.1f MiB before, %s; %d descriptors at the peak"
+      "   hub memory     +%.1f MiB at the peak over %.1f MiB idle; %d descriptors at the peak"
       "   goal +%.0f MiB: %s\n",
-      peakMib, run.beforeKib / 1024.0, after, run.peakDescriptors, kMostMemoryMib,
+      peakMib, run.beforeKib / 1024.0, run.peakDescriptors, kMostMemoryMib,
       Verdict(!run.hubGone && !run.capped && peakMib <= kMostMemoryMib));
+  if (run.hubGone) {
+    std::printf("   hub memory     %d s after the attack: not known, the hub is gone   goal +%.0f MiB: %s\n",
+                kAfterSeconds, kMostMemoryAfterMib, Verdict(false));
+  } else {
+    const double afterMib = (run.afterKib - run.beforeKib) / 1024.0;
+    std::printf(
+        "   hub memory     +%.1f MiB %d s after the attack, beside +%.1f MiB at the peak   goal +%.0f MiB: %s\n",
+        afterMib, kAfterSeconds, peakMib, kMostMemoryAfterMib, Verdict(afterMib <= kMostMemoryAfterMib));
+  }
+  const double tcpMib = (run.tcpPeakKib - run.tcpBeforeKib) / 1024.0;
+  char hubShare[64] = "not known";
+  if (run.hubSocketsPeakKib >= 0) std::snprintf(hubShare, sizeof hubShare, "%.1f MiB", run.hubSocketsPeakKib / 1024.0);
+  std::printf(
+      "   machine TCP    +%.1f MiB at the peak over %.1f MiB at the start; the hub's sockets %s at their peak "
+      "(attackers' buffers: %s)   goal +%.0f MiB",
+      tcpMib, run.tcpBeforeKib / 1024.0, hubShare, kernelBuffers ? "the kernel's" : "small", kMostTcpMemoryMib);
+  if (FillsSockets(phase))
+    std::printf(": %s\n", Verdict(tcpMib <= kMostTcpMemoryMib));
+  else
+    std::printf(" (for the unread and incomplete attacks): none here\n");
   if (run.hubGone)
     std::printf("   hub cpu        not known, the hub is gone   goal %.0f core an address: %s\n", kMostCores,
                 Verdict(false));
@@ -393,7 +466,7 @@ void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, 
   std::unique_ptr<LogEvent> event;
   if (phase.extras & kLogEvent) event = std::make_unique<LogEvent>(rig, *phase.evasionSeat);
   Print(AttackAndWatch(rig, hub, phase, jobs, block, seconds, event.get()), phase, jobs,
-        std::max(1, rig.options.addresses));
+        std::max(1, rig.options.addresses), rig.options.kernelBuffers);
   if (event) event->Print();
   if (phase.extras & kEchoToo) RunOnEcho(rig, jobs, seconds);
 }
@@ -410,12 +483,9 @@ long MostAttackConnections(const SoakOptions& options) {
   long most = 0;
   for (const AttackPhase& phase : Phases()) {
     long connections = 0;
-    std::map<Service, int> sharing;
-    for (const Attack& attack : phase.attacks)
-      if (!TraitsOf(attack.kind).sweeps) ++sharing[attack.service];
     for (const Attack& attack : phase.attacks)
       if (!TraitsOf(attack.kind).sweeps)
-        connections += static_cast<long>(options.addresses) * std::max(1, options.perAddress / sharing[attack.service]);
+        connections += static_cast<long>(options.addresses) * PerAddress(phase, attack, options.perAddress);
     most = std::max(most, connections);
   }
   return most;
@@ -426,8 +496,19 @@ void RunAttackPhases(SoakRig& rig) {
     const AttackPhase& phase = Phases()[i];
     if (!rig.options.Wants(phase.name)) continue;
     const int seconds = rig.options.seconds > 0 ? rig.options.seconds : phase.seconds;
-    std::printf("\n== %s: %s (%d s)\n", phase.name, phase.what, seconds);
+    std::printf("\n== %s: %s (%d s, then %d s after)\n", phase.name, phase.what, seconds, kAfterSeconds);
     const std::unique_ptr<HubChild> hub = rig.startHub();
-    if (hub) RunPhase(rig, *hub, phase, kFirstBlock + static_cast<int>(i) + 1, seconds);
+    if (!hub) continue;
+    std::unique_ptr<HeapProfile> profile;
+    if (!rig.options.heaptrackPrefix.empty())
+      profile = std::make_unique<HeapProfile>(hub->Pid(), rig.options.heaptrackPrefix + "-" + phase.name);
+    if (profile && !profile->Attached())
+      std::printf("   heaptrack did not attach to the hub: see %s\n", profile->Log().c_str());
+    RunPhase(rig, *hub, phase, kFirstBlock + static_cast<int>(i) + 1, seconds);
+    if (!profile) continue;
+    const std::string output = profile->Output();
+    hub->Stop();  // heaptrack writes the profile once the hub has ended
+    profile.reset();
+    std::printf("   heap profile   heaptrack_print %s.zst\n", output.c_str());
   }
 }

@@ -14,6 +14,8 @@ enum class AttackKind : int {
   UpdateList,     // the updater's list request, again once answered
   Logon,          // a logon with a wrong password, again once answered
   LogFlood,       // refused and unknown commands, then a bad package that ends the connection
+  BegunStorm,     // the start of a 1 MiB package, closed at once and connected again at once
+  UnreadChunks,   // update-file chunk requests as fast as the socket takes them; never reads
 };
 enum class Service : int { Voice, Cloud };
 
@@ -26,6 +28,8 @@ struct AttackJob {
   int block;
   int addresses;
   int perAddress;
+  int connectsPerSecond = 0;   // over all the workers; 0: as fast as the connections go
+  bool kernelBuffers = false;  // the kernel sizes every socket's buffers, the traits' small ones unset
 };
 
 struct AttackTally {
@@ -45,7 +49,7 @@ struct AttackTally {
   }
 };
 
-constexpr int kMostJobs = 12;
+constexpr int kMostJobs = 16;
 
 // Attacker address number index of a block: 127.<block>.<index / 254>.<index % 254 + 1>, so that
 // no address ends in 0 or 255; a block holds 65,024 addresses.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,8 @@ constexpr int kSweepSlots = 64;  // a worker's connections under way at once in 
 constexpr int kMostSendsPerEvent = 16;
 constexpr uint64_t kControlKey = UINT64_MAX;
 constexpr int kSendBuffer = 64 * 1024;
+// A rate-limited job may make up this much of its rate's connections at once.
+constexpr double kBurstSeconds = 0.05;
 
 struct Slot {
   enum class State { Waiting, Connecting, Sending, Reading, Done };
@@ -44,7 +47,7 @@ struct Slot {
 
 class AttackRun {
  public:
-  AttackRun(const ControlMessage& order, int control, int index, int workers);
+  AttackRun(const ControlMessage& order, int control, int index, int workers, std::atomic<long>& connections);
   ~AttackRun();
   // Runs until the bench says stop; false when the bench went.
   bool Run();
@@ -59,7 +62,11 @@ class AttackRun {
   void Read(Slot& slot, int64_t now);
   void Answered(Slot& slot, int64_t now);
   void Drop(Slot& slot, int64_t now, bool byServer);
+  // Closes the connection itself and connects again, at once when the job's rate allows.
+  void Reconnect(Slot& slot, int64_t now);
   void Watch(Slot& slot, uint32_t interest);
+  // False when the job's rate allows no connect now; else counts one.
+  bool MayConnect(int job);
   void Housekeeping(int64_t now);
   bool SweepsDone() const;
   const loopback::Bytes& Payload(const Slot& slot) const { return slot.own.empty() ? m_payloads[slot.job] : slot.own; }
@@ -72,6 +79,11 @@ class AttackRun {
   const ControlMessage m_order;
   const int m_control;
   const int m_epoll;
+  std::atomic<long>& m_connections;
+  double m_rate[kMostJobs] = {};    // this worker's share of each job's connects a second; 0: no limit
+  double m_tokens[kMostJobs] = {};  // connects each rate-limited job may make now
+  int64_t m_refilledAt = 0;
+  size_t m_firstSlot = 0;                          // where housekeeping starts: the slot a rate held back first
   std::vector<loopback::Bytes> m_payloads;         // of each job, for the attacks whose bytes are alike
   std::vector<std::vector<int>> m_sweepAddresses;  // of each job, this worker's share
   std::vector<Slot> m_slots;
@@ -79,8 +91,8 @@ class AttackRun {
   BYTE m_scratch[65536];
 };
 
-AttackRun::AttackRun(const ControlMessage& order, int control, int index, int workers)
-    : m_order(order), m_control(control), m_epoll(epoll_create1(EPOLL_CLOEXEC)) {
+AttackRun::AttackRun(const ControlMessage& order, int control, int index, int workers, std::atomic<long>& connections)
+    : m_order(order), m_control(control), m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_connections(connections) {
   epoll_event wake{EPOLLIN, {.u64 = kControlKey}};
   epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_control, &wake);
   m_sweepAddresses.resize(static_cast<size_t>(m_order.jobs));
@@ -88,6 +100,7 @@ AttackRun::AttackRun(const ControlMessage& order, int control, int index, int wo
     m_payloads.push_back(TraitsOf(m_order.job[job].kind).sweeps ? loopback::Bytes()
                                                                 : AttackPayload(m_order.job[job], 0));
     AddSlots(job, index, workers);
+    m_rate[job] = m_order.job[job].connectsPerSecond / static_cast<double>(workers);
   }
 }
 
@@ -132,11 +145,13 @@ void AttackRun::Connect(Slot& slot, int64_t now) {
   const int on = 1;
   // The port is chosen at the connect, for the whole four-tuple: an address's ports never run out.
   setsockopt(slot.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-  // What the attack sends waits in the server, not in this machine's kernel, which every test on it shares.
-  setsockopt(slot.fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
-  if (Traits(slot).smallReceiveBuffer) {
-    const int least = 1;  // the kernel rounds it up to its least
-    setsockopt(slot.fd, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+  if (!attack.kernelBuffers) {
+    // What the attack sends waits in the server, not in this machine's kernel, which every test on it shares.
+    setsockopt(slot.fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    if (Traits(slot).smallReceiveBuffer) {
+      const int least = 1;  // the kernel rounds it up to its least
+      setsockopt(slot.fd, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+    }
   }
   const sockaddr_in from = loopback::Address(AttackerAddress(attack.block, slot.address).c_str(), 0);
   const sockaddr_in to = loopback::Address("127.0.0.1", attack.port);
@@ -168,6 +183,7 @@ void AttackRun::OnEvents(Slot& slot, uint32_t events, int64_t now) {
       Drop(slot, now, false);
     } else {
       ++m_tally[slot.job].connected;
+      m_connections.fetch_add(1, std::memory_order_relaxed);
       Opened(slot);
       Write(slot, now);
     }
@@ -201,6 +217,10 @@ void AttackRun::Write(Slot& slot, int64_t now) {
     m_tally[slot.job].bytesSent += n;
     slot.sent += static_cast<size_t>(n);
     if (slot.sent < payload.size()) continue;
+    if (Traits(slot).closesOnceSent) {
+      Reconnect(slot, now);
+      return;
+    }
     if (!Traits(slot).repeats) {
       slot.state = Slot::State::Reading;
       Watch(slot, ReadInterest(slot));
@@ -274,9 +294,41 @@ void AttackRun::Drop(Slot& slot, int64_t now, bool byServer) {
   slot.since = now + Traits(slot).reconnectAfterMs * 1000LL;
 }
 
+void AttackRun::Reconnect(Slot& slot, int64_t now) {
+  close(slot.fd);
+  slot.fd = -1;
+  slot.interest = 0;
+  slot.state = Slot::State::Waiting;
+  slot.since = now;
+  if (MayConnect(slot.job)) Connect(slot, now);
+}
+
+bool AttackRun::MayConnect(int job) {
+  if (m_rate[job] <= 0) return true;
+  if (m_tokens[job] < 1) return false;
+  m_tokens[job] -= 1;
+  return true;
+}
+
 void AttackRun::Housekeeping(int64_t now) {
-  for (Slot& slot : m_slots) {
-    if (slot.state == Slot::State::Waiting && slot.since <= now) Connect(slot, now);
+  const double seconds = m_refilledAt > 0 ? (now - m_refilledAt) / 1e6 : 0;
+  m_refilledAt = now;
+  for (int job = 0; job < m_order.jobs; ++job)
+    m_tokens[job] = std::min(m_tokens[job] + m_rate[job] * seconds, 1 + m_rate[job] * kBurstSeconds);
+  // Begins where a rate last held a slot back, so that every slot gets its turn.
+  const size_t count = m_slots.size(), first = m_firstSlot;
+  bool heldBack = false;
+  for (size_t n = 0; n < count; ++n) {
+    const size_t at = (first + n) % count;
+    Slot& slot = m_slots[at];
+    if (slot.state == Slot::State::Waiting && slot.since <= now) {
+      if (MayConnect(slot.job)) {
+        Connect(slot, now);
+      } else if (!heldBack) {
+        heldBack = true;
+        m_firstSlot = at;
+      }
+    }
     if (slot.state == Slot::State::Connecting && now - slot.since > kConnectLimitMicros) Drop(slot, now, false);
   }
 }
@@ -326,7 +378,7 @@ void AttackRun::Report(ControlMessage& report) const {
 
 }  // namespace
 
-void ServeAttackOrders(int control, int index, int workers) {
+void ServeAttackOrders(int control, int index, int workers, std::atomic<long>& connections) {
   for (;;) {
     ControlMessage order;
     if (recv(control, &order, sizeof order, 0) != sizeof order) return;
@@ -334,7 +386,7 @@ void ServeAttackOrders(int control, int index, int workers) {
     order.jobs = std::clamp(order.jobs, 0, kMostJobs);
     ControlMessage report;
     {
-      AttackRun run(order, control, index, workers);
+      AttackRun run(order, control, index, workers, connections);
       if (!run.Run()) return;
       run.Report(report);
     }  // every connection closed before the bench hears of the end

@@ -4,21 +4,32 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
 // A stopping worker closes thousands of connections first.
 constexpr int kReportWaitMs = 15000;
+// The counters are shared between processes: no lock may hide inside them.
+static_assert(std::atomic<long>::is_always_lock_free);
 
 }  // namespace
 
-AttackerPool::AttackerPool(int workers) {
+AttackerPool::AttackerPool(int workers, const std::optional<cpu_set_t>& cpus) {
+  const size_t bytes = sizeof(std::atomic<long>) * static_cast<size_t>(std::max(workers, 1));
+  void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return;
+  m_counters = workers;
+  m_sharedBytes = bytes;
+  m_connections = static_cast<std::atomic<long>*>(shared);
+  for (int index = 0; index < workers; ++index) new (&m_connections[index]) std::atomic<long>(0);
   const pid_t parent = getpid();
   for (int index = 0; index < workers; ++index) {
     int ends[2];
@@ -29,7 +40,8 @@ AttackerPool::AttackerPool(int workers) {
       if (getppid() != parent) _exit(0);
       close(ends[0]);
       for (const Worker& sibling : m_workers) close(sibling.control);
-      ServeAttackOrders(ends[1], index, workers);
+      if (cpus) sched_setaffinity(0, sizeof *cpus, &*cpus);
+      ServeAttackOrders(ends[1], index, workers, m_connections[index]);
       _exit(0);
     }
     close(ends[1]);
@@ -44,6 +56,13 @@ AttackerPool::AttackerPool(int workers) {
 AttackerPool::~AttackerPool() {
   for (const Worker& worker : m_workers) close(worker.control);  // the worker's orders end
   for (const Worker& worker : m_workers) waitpid(worker.pid, nullptr, 0);
+  if (m_connections) munmap(m_connections, m_sharedBytes);
+}
+
+long AttackerPool::ConnectionsMade() const {
+  long made = 0;
+  for (int index = 0; index < m_counters; ++index) made += m_connections[index].load(std::memory_order_relaxed);
+  return made;
 }
 
 void AttackerPool::Start(const std::vector<AttackJob>& jobs) {

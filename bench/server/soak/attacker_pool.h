@@ -1,17 +1,23 @@
 // The soak bench's attackers: worker processes, forked before the bench starts any thread, each
 // with a descriptor limit of its own, so that one seat's 254 addresses can hold all their
-// connections at once. Each worker takes every n-th address of each attack.
+// connections at once. Each worker takes every n-th address of each attack, and counts the
+// connections it makes in memory it shares with the bench.
 #pragma once
 #include "attack_plan.h"
 
+#include <sched.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 class AttackerPool {
  public:
-  // Forks the workers: call it before the bench starts any thread. They end with the bench.
-  explicit AttackerPool(int workers);
+  // Forks the workers, each on the CPUs given (else where the kernel puts it): call it before the
+  // bench starts any thread. They end with the bench.
+  AttackerPool(int workers, const std::optional<cpu_set_t>& cpus);
   ~AttackerPool();
   AttackerPool(const AttackerPool&) = delete;
   AttackerPool& operator=(const AttackerPool&) = delete;
@@ -23,6 +29,8 @@ class AttackerPool {
   bool SweepsDone();
   // Ends the attacks, every connection closed; the tallies of the jobs, summed over the workers.
   std::vector<AttackTally> Stop();
+  // The connections the workers have made so far, over every attack.
+  long ConnectionsMade() const;
 
  private:
   struct Worker {
@@ -35,4 +43,7 @@ class AttackerPool {
 
   std::vector<Worker> m_workers;
   int m_jobs = 0;
+  std::atomic<long>* m_connections = nullptr;  // one for each worker, in shared memory
+  int m_counters = 0;
+  size_t m_sharedBytes = 0;
 };

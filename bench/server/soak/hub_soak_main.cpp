@@ -4,12 +4,18 @@
 // addresses of the café's subnet, one phase per attack and then all at once (attack_phases.h),
 // each printed with the hub's memory, CPU and honest peers' waits beside their goals. The café
 // around the hub is made of stand-ins (soak_cafe.h, front_desk.h); the attackers are worker
-// processes of their own (attacker_pool.h). Every child ends with the bench.
+// processes of their own (attacker_pool.h). Every child ends with the bench. Each attack phase
+// prints the hub's memory every 10 s through the attack and the minute after it, beside the
+// machine's TCP memory (run-in-netns.sh runs the bench in a network namespace of its own, its TCP
+// buffers capped if asked).
 //
 //   bench_hub_soak [--phase NAME[,NAME...]|all] [--seconds S] [--addresses N] [--per-address N]
 //                  [--hellos N] [--update-mib N] [--memory-cap-mib N] [--workers N]
 //                  [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
+//                  [--storm-rate N] [--hub-cpus LIST] [--attacker-cpus LIST]
+//                  [--attacker-buffers small|default] [--heaptrack PREFIX]
 // Phases: churn, one-address, then the attack phases listed by AttackPhaseNames().
+#include "attack_payloads.h"
 #include "attack_phases.h"
 #include "attacker_pool.h"
 #include "churn_phases.h"
@@ -18,17 +24,20 @@
 #include "hub_child.h"
 #include "interleave.h"
 #include "loopback_requests.h"
+#include "phase_watch.h"
 #include "soak_cafe.h"
 #include "soak_options.h"
 
 #include <merix/config.h>
 #include <net/testing/sockets.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -40,10 +49,10 @@ constexpr int kEvasionStepSeconds = 8;
 constexpr int kMostEvasionSeconds = 600;
 
 // A file of the given size in the update folder of the console's updates.
-void MakeUpdateFile(const std::string& folder, int mib) {
+void MakeUpdateFile(const std::string& folder, const std::string& name, int mib) {
   const std::filesystem::path updates = std::filesystem::path(folder) / "tolvane_update" / "monitor";
   std::filesystem::create_directories(updates);
-  std::ofstream file(updates / "tolvanemonitor_update.bin", std::ios::binary);
+  std::ofstream file(updates / name, std::ios::binary);
   std::vector<char> chunk(1 << 20);
   std::mt19937 bytes(7);
   for (char& byte : chunk) byte = static_cast<char>(bytes());
@@ -71,8 +80,9 @@ bool LogOnAtStart(FrontDesk& desk) {
 
 // A fresh hub in the bench's program folder, once it serves: the console has logged on and takes
 // the calls, and A03's evasion is listed. Nothing when it did not come up.
-std::unique_ptr<HubChild> StartHub(const std::string& folder, WORD voicePort, SoakCafe& cafe, FrontDesk& desk) {
-  auto hub = std::make_unique<HubChild>(folder, HubProgramBesideThis());
+std::unique_ptr<HubChild> StartHub(const std::string& folder, const std::optional<cpu_set_t>& cpus, WORD voicePort,
+                                   SoakCafe& cafe, FrontDesk& desk) {
+  auto hub = std::make_unique<HubChild>(folder, HubProgramBesideThis(), cpus);
   if (!WaitForVoiceService(voicePort) || !LogOnAtStart(desk) || !desk.TakeCalls()) {
     std::printf("   the hub did not come up, or the console could not log on\n");
     return nullptr;
@@ -84,10 +94,44 @@ std::unique_ptr<HubChild> StartHub(const std::string& folder, WORD voicePort, So
   return hub;
 }
 
+// False, with a message, when the options name a phase the bench does not have.
+bool KnownPhases(const SoakOptions& options) {
+  std::vector<std::string> known = AttackPhaseNames();
+  known.insert(known.end(), {"churn", "one-address"});
+  for (const std::string& phase : options.phases) {
+    if (std::find(known.begin(), known.end(), phase) != known.end()) continue;
+    std::string list;
+    for (const std::string& name : known) list += " " + name;
+    std::fprintf(stderr, "bench_hub_soak: no phase \"%s\"; the phases:%s, all\n", phase.c_str(), list.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string FirstLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  std::replace(line.begin(), line.end(), '\t', ' ');
+  return line;
+}
+
+// Where the hub and the attackers run, and what the kernel gives their sockets.
+void PrintPlacement(const SoakOptions& options) {
+  std::printf("the hub on CPUs %s; the attacking processes on CPUs %s, their socket buffers %s\n",
+              options.hubCpus ? options.hubCpuList.c_str() : "(any)",
+              options.attackerCpus ? options.attackerCpuList.c_str() : "(any)",
+              options.kernelBuffers ? "as the kernel sizes them" : "small");
+  std::printf("TCP buffers (min default max): receive %s, send %s; the machine's TCP memory %.1f MiB\n",
+              FirstLine("/proc/sys/net/ipv4/tcp_rmem").c_str(), FirstLine("/proc/sys/net/ipv4/tcp_wmem").c_str(),
+              MachineTcpKib() / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const SoakOptions options = ParseSoakOptions(argc, argv);
+  if (!KnownPhases(options)) return 2;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const long descriptors = RaiseDescriptorLimit();
   // Both fork: before any thread.
@@ -95,7 +139,7 @@ int main(int argc, char** argv) {
   const long attackConnections = MostAttackConnections(options);
   const long perWorker = std::max(1000L, descriptors - 200);
   const int workers = std::max<int>(options.workers, static_cast<int>((attackConnections + perWorker - 1) / perWorker));
-  AttackerPool attackers(workers);
+  AttackerPool attackers(workers, options.attackerCpus);
   if (echo.Port() == 0 || attackers.Workers() < workers) {
     std::fprintf(stderr, "the echo server or the attacking processes did not start\n");
     return 1;
@@ -113,14 +157,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the stand-ins of the café did not start\n");
     return 1;
   }
-  if (options.Wants("update-list") || options.Wants("together")) MakeUpdateFile(folder, options.updateMib);
+  if (options.Wants("update-list") || options.Wants("together"))
+    MakeUpdateFile(folder, "tolvanemonitor_update.bin", options.updateMib);
+  if (options.Wants("unread-chunks") || options.Wants("together"))
+    MakeUpdateFile(folder, kChunkedUpdateFile, kChunkedUpdateMib);
 
   desk.Serve(voicePort, cloudPort);
   cafe.Meet(voicePort, cloudPort);
   std::printf("load average at the start: %s\n", LoadAverage().c_str());
   std::printf("%d addresses x %d connections, %d attacking processes, %ld descriptors a process\n", options.addresses,
               options.perAddress, attackers.Workers(), descriptors);
-  const auto startHub = [&] { return StartHub(folder, voicePort, cafe, desk); };
+  PrintPlacement(options);
+  const auto startHub = [&] { return StartHub(folder, options.hubCpus, voicePort, cafe, desk); };
   if (options.Wants("churn") || options.Wants("one-address")) {
     std::printf("\n== the hub of churn and one-address\n");
     if (const std::unique_ptr<HubChild> hub = startHub()) {

@@ -1,22 +1,47 @@
 #include "phase_watch.h"
 
 #include "latency.h"
+#include "socket_memory.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
 
 namespace {
 
 constexpr auto kSampleEvery = std::chrono::milliseconds(20);
+constexpr int kSocketLookEvery = 50;  // samples
+constexpr long kTcpPageKib = 4;
 
 }  // namespace
 
-ResourceWatch::ResourceWatch(pid_t pid, long capKib)
-    : m_pid(pid), m_capKib(capKib), m_thread([this] {
-        while (!m_done) {
+long MachineTcpKib() {
+  std::ifstream sockstat("/proc/net/sockstat");
+  for (std::string line; std::getline(sockstat, line);) {
+    if (line.rfind("TCP:", 0) != 0) continue;
+    // TCP: inuse N orphan N tw N alloc N mem N
+    std::istringstream fields(line.substr(4));
+    std::string name;
+    long value = 0;
+    while (fields >> name >> value)
+      if (name == "mem") return value * kTcpPageKib;
+  }
+  return 0;
+}
+
+ResourceWatch::ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports)
+    : m_pid(pid), m_capKib(capKib), m_thread([this, ports = std::move(ports)] {
+        for (int sample = 0; !m_done; ++sample) {
+          // A look at the sockets walks the kernel's table of them: once a second.
+          if (!ports.empty() && sample % kSocketLookEvery == 0)
+            m_peakPortsTcpKib = std::max(m_peakPortsTcpKib.load(), TcpKibOfPorts(ports));
           const long kib = ResidentKibOf(m_pid);
           m_peakKib = std::max(m_peakKib.load(), kib);
           m_peakFds = std::max(m_peakFds.load(), OpenDescriptorsOf(m_pid));
+          m_peakTcpKib = std::max(m_peakTcpKib.load(), MachineTcpKib());
           if (m_capKib > 0 && kib > m_capKib) m_capped = true;
           std::this_thread::sleep_for(kSampleEvery);
         }

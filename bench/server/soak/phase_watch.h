@@ -1,22 +1,31 @@
 // What the soak bench watches of a process while an attack runs: its peak memory and descriptors
-// (stopping the attack at a cap, so that the bench never takes the machine's memory), its CPU by
-// thread, and honest peers' waits tried again and again.
+// (stopping the attack at a cap, so that the bench never takes the machine's memory), the peak of
+// the machine's TCP memory beside it and of its own sockets' share, its CPU by thread, and honest
+// peers' waits tried again and again.
 #pragma once
 #include <sys/types.h>
+
+#include <win/types.h>
 
 #include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "process_stats.h"
 
-// Samples a process's resident memory and descriptors every 20 ms until stopped.
+// The memory the machine's TCP sockets hold in the kernel (the "mem" pages of /proc/net/sockstat),
+// in KiB; 0 when it cannot be read.
+long MachineTcpKib();
+
+// Samples a process's resident memory and descriptors, and the machine's TCP memory, every 20 ms
+// until stopped; what the kernel holds for the sockets of the process's ports every second.
 class ResourceWatch {
  public:
   // capKib: resident memory above which Capped() turns true (0: none).
-  ResourceWatch(pid_t pid, long capKib);
+  ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports = {});
   ~ResourceWatch() { Stop(); }
   ResourceWatch(const ResourceWatch&) = delete;
   ResourceWatch& operator=(const ResourceWatch&) = delete;
@@ -24,6 +33,8 @@ class ResourceWatch {
   void Stop();
   long PeakKib() const { return m_peakKib; }
   int PeakDescriptors() const { return m_peakFds; }
+  long PeakTcpKib() const { return m_peakTcpKib; }
+  long PeakPortsTcpKib() const { return m_peakPortsTcpKib; }  // -1: not known
   bool Capped() const { return m_capped; }
 
  private:
@@ -32,6 +43,8 @@ class ResourceWatch {
   std::atomic<bool> m_done{false};
   std::atomic<long> m_peakKib{0};
   std::atomic<int> m_peakFds{0};
+  std::atomic<long> m_peakTcpKib{0};
+  std::atomic<long> m_peakPortsTcpKib{-1};
   std::atomic<bool> m_capped{false};
   std::thread m_thread;
 };

@@ -2,7 +2,12 @@
 //   bench_hub_soak [--phase NAME[,NAME...]|all] [--seconds S] [--addresses N] [--per-address N]
 //                  [--hellos N] [--update-mib N] [--memory-cap-mib N] [--workers N]
 //                  [--silent N] [--churn N] [--samples N] [--flood N] [--rounds N]
+//                  [--storm-rate N] [--hub-cpus LIST] [--attacker-cpus LIST]
+//                  [--attacker-buffers small|default] [--heaptrack PREFIX]
 #pragma once
+#include <sched.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +21,23 @@ struct SoakOptions {
   // The attacks of one seat with many addresses.
   int addresses = 254;              // of the café's subnet, as a seat's PC can give itself
   int perAddress = 64;              // connections of each address
-  int seconds = 0;                  // each attack phase's time; 0: its own (20 s, the calls 30 s)
+  int seconds = 0;                  // each attack phase's time; 0: its own (memory phases 120 s, others 20 or 30 s)
   int hellos = 60000;               // seat records, each from an address of its own
   int updateMib = 100;              // the update file the update-list phase asks about
   int memoryCapMib = 2048;          // over the memory before a phase, the hub's phase stops there
-  int workers = 4;                  // attacking processes, more when the descriptor limit asks for it
+  int workers = 0;                  // attacking processes (0: four, or one for each attacker CPU), more when
+                                    // the descriptor limit asks for it
+  int stormRate = 30000;            // the begun-package storm's connects a second, over every worker
   std::vector<std::string> phases;  // empty: every one
+  // Where the hub and the attacking processes run (nothing: where the kernel puts them).
+  std::optional<cpu_set_t> hubCpus, attackerCpus;
+  std::string hubCpuList, attackerCpuList;  // as given
+  // The attackers leave their sockets' buffer sizes to the kernel, rather than shrinking them.
+  bool kernelBuffers = false;
+  std::string heaptrackPrefix;  // each phase's hub is profiled into PREFIX-<phase> (empty: none)
 
   bool Wants(const std::string& phase) const;
 };
 
+// The options of the command line; a bad one ends the bench with a message.
 SoakOptions ParseSoakOptions(int argc, char** argv);

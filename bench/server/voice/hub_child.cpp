@@ -27,7 +27,8 @@ std::string HubProgramBesideThis() {
   return self.substr(0, self.rfind('/') + 1) + "sorvanehub";
 }
 
-HubChild::HubChild(const std::string& programFolder, const std::string& hubProgram) {
+HubChild::HubChild(const std::string& programFolder, const std::string& hubProgram,
+                   const std::optional<cpu_set_t>& cpus) {
   setenv("TOLVANE_HOME", programFolder.c_str(), 1);
   char* argv[] = {const_cast<char*>(hubProgram.c_str()), nullptr};
   const pid_t parent = getpid();
@@ -35,6 +36,8 @@ HubChild::HubChild(const std::string& programFolder, const std::string& hubProgr
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);  // the tool ended before the line above
+    // Before the hub starts its threads, which inherit it.
+    if (cpus && sched_setaffinity(0, sizeof *cpus, &*cpus) != 0) _exit(126);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 2);
     execv(argv[0], argv);

@@ -1,6 +1,8 @@
 #pragma once
+#include <sched.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "process_stats.h"
@@ -11,11 +13,13 @@ std::string MakeProgramFolder(const char* prefix);
 // The hub program in the folder of the running tool.
 std::string HubProgramBesideThis();
 
-// The real hub as a child process in its own program folder. It ends with the thread that made
-// it, however that thread's process ends (its parent-death signal).
+// The real hub as a child process in its own program folder, on the CPUs given (else where the
+// kernel puts it). It ends with the thread that made it, however that thread's process ends (its
+// parent-death signal).
 class HubChild {
  public:
-  HubChild(const std::string& programFolder, const std::string& hubProgram);
+  HubChild(const std::string& programFolder, const std::string& hubProgram,
+           const std::optional<cpu_set_t>& cpus = std::nullopt);
   ~HubChild();
   HubChild(const HubChild&) = delete;
   HubChild& operator=(const HubChild&) = delete;

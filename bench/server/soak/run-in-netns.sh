@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a command (the soak bench) in a network namespace of its own, as root: only its loopback,
+# brought up, and, with --cap-kib N, every TCP socket's buffers in there capped at N KiB (the
+# kernel's least stays 4 KiB). Its sockets then meet nothing of the machine's other traffic, and
+# the buffers are the namespace's alone; the TCP memory /proc/net/sockstat counts stays the
+# machine's.
+#
+#   run-in-netns.sh [--cap-kib N] -- COMMAND [ARGS...]
+#   e.g. sudo bench/server/soak/run-in-netns.sh --cap-kib 32 -- build/bin/bench_hub_soak --phase begun-storm
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 [--cap-kib N] -- COMMAND [ARGS...]" >&2
+  exit 2
+}
+
+cap_kib=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cap-kib)
+      [ $# -ge 2 ] || usage
+      cap_kib=$2
+      shift 2
+      ;;
+    --)
+      shift
+      break
+      ;;
+    *) usage ;;
+  esac
+done
+[ $# -gt 0 ] || usage
+if [ -n "$cap_kib" ] && ! [[ "$cap_kib" =~ ^[0-9]+$ && "$cap_kib" -ge 4 ]]; then
+  echo "$0: --cap-kib takes a number of KiB, 4 or more, not \"$cap_kib\"" >&2
+  exit 2
+fi
+
+if [ "${SOAK_NETNS_INSIDE:-}" != 1 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "$0: a network namespace of its own needs root" >&2
+    exit 1
+  fi
+  echo "descriptors outside the namespace: soft $(ulimit -Sn), hard $(ulimit -Hn)"
+  exec unshare --net env SOAK_NETNS_INSIDE=1 "$0" ${cap_kib:+--cap-kib "$cap_kib"} -- "$@"
+fi
+
+ip link set lo up
+if [ -n "$cap_kib" ]; then
+  bytes=$((cap_kib * 1024))
+  sysctl -q -w net.ipv4.tcp_rmem="4096 $bytes $bytes" net.ipv4.tcp_wmem="4096 $bytes $bytes"
+fi
+# The descriptor limits are the process's, not the namespace's: the bench and the hub it starts
+# get the same as outside.
+echo "descriptors inside the namespace: soft $(ulimit -Sn), hard $(ulimit -Hn)"
+echo "TCP buffers inside (min default max): receive $(cat /proc/sys/net/ipv4/tcp_rmem), send $(cat /proc/sys/net/ipv4/tcp_wmem)"
+exec "$@"
