@@ -265,7 +265,7 @@ TEST_F(HubEndToEnd, SilentConnectionsFromOneAddressLeaveOtherSeatsServed) {
     EXPECT_GE(seat.Exchange(service.request).size(), 40u);
   }
   EXPECT_EQ(Occurrences(ReadLogFile(home, "tolvanesev"),
-                        "connection limit of one address reached, new connections refused.(max=64,ip=127.0.0.6)"),
+                        "connection limit of one address reached, new connections refused.(max=8,ip=127.0.0.6)"),
             2);
   hub.Signal(SIGTERM);
   EXPECT_EQ(hub.Wait(), 0);

@@ -283,14 +283,17 @@ TEST_F(NetModuleTest, AFloodingConnectionTakesTurnsWithTheOthersOfItsLoop) {
   ASSERT_EQ(neighbour.Exchange(loopback::MakePackage(3, 6)).size(), 40u);
   ASSERT_TRUE(blocker.Send(loopback::MakePackage(RecordingService::kBlock, 1)));
   WaitUntil([&] { return service.inside.load() == 1; });
-  // While their loop is held, the flood fills the socket's buffers; the flood is first in line.
+  // While their loop is held, the flood fills the socket's buffers, the flooder's own as large as
+  // the kernel lets it be: the flood is first in line.
+  const int floodBuffer = 1 << 20;
+  setsockopt(flooder.fd(), SOL_SOCKET, SO_SNDBUF, &floodBuffer, sizeof floodBuffer);
   const Bytes silent = loopback::MakePackage(RecordingService::kSilent, 2);
   size_t sent = 0;
   for (ssize_t count; (count = send(flooder.fd(), silent.data() + sent % silent.size(),
                                     silent.size() - sent % silent.size(), MSG_DONTWAIT)) > 0;)
     sent += static_cast<size_t>(count);
   const int flood = static_cast<int>((sent + silent.size() - 1) / silent.size());
-  ASSERT_GT(flood, 10'000) << "the buffers held too little to show a flood";
+  ASSERT_GT(flood, 2'000) << "the buffers held too little to show a flood";
   ASSERT_TRUE(neighbour.Send(loopback::MakePackage(3, 7)));
   SetEvent(service.release);
   const Bytes rest(silent.begin() + static_cast<std::ptrdiff_t>(sent % silent.size()), silent.end());

@@ -1,6 +1,8 @@
 #include "net_server.h"
 
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,13 +23,19 @@ namespace {
 
 // Room for a large café's seats and consoles on one service, with descriptors to spare for the rest.
 constexpr int kDefaultMaxConnections = 12000;
-// Far above what one seat, console or agent opens; far below the service's limit.
-constexpr int kDefaultMaxConnectionsPerIp = 64;
+// A seat holds one or two links to a service, the front desk's PC the most: the console's three
+// to the cloud service (its workers, the fee-evasion page, a logon), its updater's and the billing
+// agent's. Eight leaves room for links still closing, and keeps what a seat with the café's 254
+// addresses can hold, in the hub and in the kernel, to 2,032 connections a service.
+constexpr int kDefaultMaxConnectionsPerIp = 8;
 constexpr int kDefaultPackageTimeoutSeconds = 30;
 // Memory for replies waiting for their reader and packages still arriving, beyond each
 // connection's allowance: with the allowances of 12,000 connections and what connections closed
 // for newcomers still hold (at most the budget again), some 110 MB a module.
 constexpr int kDefaultBufferBudgetMib = 32;
+
+// Connections a door hands in at once before the others have their turn.
+constexpr int kAcceptsPerTurn = 64;
 
 // How often the listener looks whether the heap is due a trim.
 constexpr auto kTrimLookEvery = std::chrono::seconds(5);
@@ -53,6 +61,8 @@ void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::
   // Before the listen: the window a connection offers is agreed at its handshake.
   if (!error && shared) acceptor.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes), error);
   if (!error && shared) acceptor.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferBytes), error);
+  // Accepted sockets take it from the door: replies go out as they are written.
+  if (!error && shared) acceptor.set_option(boost::asio::ip::tcp::no_delay(true), error);
   if (!error) acceptor.bind(endpoint, error);
 }
 
@@ -167,34 +177,72 @@ int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tc
               std::make_unique<boost::asio::steady_timer>(listening)};
     Bind(*door.acceptor, endpoint, true, error);
     if (!error) door.acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
+    if (!error) door.acceptor->non_blocking(true, error);
     doors.push_back(std::move(door));
   }
   return error ? (error.value() ? error.value() : EINVAL) : 0;
 }
 
 void NetServer::AcceptNext(Door& door) {
-  door.acceptor->async_accept(*m_listening, [this, &door](const boost::system::error_code& error, Socket socket) {
-    OnAccepted(door, error, std::move(socket));
-  });
+  door.acceptor->async_wait(boost::asio::ip::tcp::acceptor::wait_read,
+                            [this, &door](const boost::system::error_code& error) { OnDoorReady(door, error); });
 }
 
-void NetServer::OnAccepted(Door& door, const boost::system::error_code& error, Socket socket) {
+// Takes what waits at the door with bare calls: the peer's address comes with the accept and the
+// socket is non-blocking from it, so a connection that has spoken already, as nearly every one
+// has by the time it is taken, costs an accept and a peek before its loop has it.
+void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) {
   if (error == boost::asio::error::operation_aborted || !door.acceptor->is_open()) return;
-  if (error) {
-    // Out of descriptors or a connection that died in the backlog: try again shortly.
-    AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", error.value());
+  for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    const int fd = accept4(door.acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AcceptNext(door);
+      return;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;  // one that died in the queue
+    // Out of descriptors or of the kernel's memory: try again shortly.
+    AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", errno);
     door.retry->expires_after(std::chrono::milliseconds(100));
     door.retry->async_wait([this, &door](const boost::system::error_code& e) {
       if (!e && door.acceptor->is_open()) AcceptNext(door);
     });
     return;
   }
-  boost::system::error_code ignored;
-  const DWORD ipv4 = Ipv4Of(socket.remote_endpoint(ignored));
+  // The other doors and the doorway have their turns before this one goes on.
+  boost::asio::post(*m_listening, [this, &door] { OnDoorReady(door, {}); });
+}
+
+void NetServer::Take(int fd, DWORD ipv4) {
   const SOCKET id = NextId();
-  // A refused socket closes as it goes.
-  if (Admit(id, ipv4)) WaitForFirstBytes(std::make_shared<Socket>(std::move(socket)), id, ipv4);
-  AcceptNext(door);
+  if (!Admit(id, ipv4)) {
+    ::close(fd);
+    return;
+  }
+  char byte;
+  const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked > 0) {
+    HandOver(id, fd, ipv4);
+  } else if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    auto socket = std::make_shared<Socket>(*m_listening);
+    boost::system::error_code error;
+    socket->assign(boost::asio::ip::tcp::v4(), fd, error);
+    if (error) {
+      ::close(fd);
+      GiveBackPlace(id);
+      return;
+    }
+    WaitForFirstBytes(std::move(socket), id, ipv4);
+  } else {
+    ::close(fd);  // gone before it said anything: the service never hears of it
+    GiveBackPlace(id);
+  }
 }
 
 size_t NetServer::MaxConnections() const {
@@ -339,13 +387,20 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
   const DWORD ipv4 = silent->second.ipv4;
   m_doorway.erase(silent);
   boost::system::error_code ignored;
-  socket->set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-  // From here on the connection lives on a thread of the pool.
   const int fd = socket->release(ignored);
+  if (fd < 0) {
+    GiveBackPlace(id);
+    return;
+  }
+  HandOver(id, fd, ipv4);
+}
+
+void NetServer::HandOver(SOCKET id, int fd, DWORD ipv4) {
+  // From here on the connection lives on a thread of the pool.
   std::unique_lock lock(m_connectionsMutex);
-  if (fd < 0 || m_stopping) {
+  if (m_stopping) {
     lock.unlock();
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
     GiveBackPlace(id);
     return;
   }
@@ -433,12 +488,6 @@ std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
   std::lock_guard lock(m_connectionsMutex);
   auto it = m_connections.find(id);
   return it == m_connections.end() ? nullptr : it->second;
-}
-
-DWORD NetServer::Ipv4Of(const boost::asio::ip::tcp::endpoint& remote) {
-  DWORD ipv4 = 0;
-  if (remote.address().is_v4()) std::memcpy(&ipv4, remote.address().to_v4().to_bytes().data(), 4);
-  return ipv4;
 }
 
 void NetServer::GiveBackPlace(SOCKET id) {

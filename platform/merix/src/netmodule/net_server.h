@@ -1,8 +1,9 @@
 // The server module behind merix::INetModule: a listener (several sockets sharing the port), a pool
 // of threads each running its own event loop, and the table of live connections. A new connection
-// waits on the listener's thread until its first bytes come; one that closes before saying
-// anything ends there, unseen by the service, so peers that only open and close never cost the
-// pool's threads, and one still silent when the package time-out runs out is closed. One address
+// that has spoken by the time it is taken goes to its loop at once; one that has not waits on the
+// listener's thread until its first bytes come. One that closes before saying anything ends
+// there, unseen by the service, so peers that only open and close never cost the pool's threads,
+// and one still silent when the package time-out runs out is closed. One address
 // holds at most a set number of connections, and once every place is taken a newcomer from an
 // address holding few takes the place of an idle connection of the address holding the most
 // (places.h). From its first bytes on, a connection lives on one thread of the pool for good: its
@@ -96,7 +97,10 @@ class NetServer : public merix::INetModule {
                        std::vector<Door>& doors);
   // The listener's thread only.
   void AcceptNext(Door& door);
-  void OnAccepted(Door& door, const boost::system::error_code& error, Socket socket);
+  void OnDoorReady(Door& door, const boost::system::error_code& error);
+  // A connection accepted from the address: refused, or on its way to a loop, at once when it has
+  // spoken already, else through the doorway.
+  void Take(int fd, DWORD ipv4);
   // "maxconnections", within the most the process's descriptors let this module hold.
   size_t MaxConnections() const;
   // Gives the connection a place when there is room for it, in the service, at its address and
@@ -112,6 +116,8 @@ class NetServer : public merix::INetModule {
   size_t ChooseHome(DWORD ipv4);
   void WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4);
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
+  // The connection goes to the loop of its address, for good.
+  void HandOver(SOCKET id, int fd, DWORD ipv4);
   // Closes a connection of the doorway and gives its place back.
   void TurnAway(Doorway::iterator silent);
   // An identifier no connection of the module holds: they count up, past the end round to 1,
@@ -125,7 +131,6 @@ class NetServer : public merix::INetModule {
   // (heap_trim.h).
   void LookForHeapTrim();
 
-  static DWORD Ipv4Of(const boost::asio::ip::tcp::endpoint& remote);
   // Most calls are about the connection whose package, start or close is being handled: it needs
   // no table, no lock.
   std::shared_ptr<NetConnection> Find(SOCKET id);
