@@ -426,6 +426,11 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
     std::printf(": %s\n", Verdict(tcpMib <= kMostTcpMemoryMib));
   else
     std::printf(" (for the unread and incomplete attacks): none here\n");
+  const TcpMarks marks = MachineTcpMarks();
+  if (marks.pressureKib > 0 && run.tcpPeakKib > marks.pressureKib)
+    std::printf(
+        "   machine TCP    %.1f MiB at the peak: past the kernel's pressure mark, %.1f MiB (its limit %.1f MiB)\n",
+        run.tcpPeakKib / 1024.0, marks.pressureKib / 1024.0, marks.limitKib / 1024.0);
   if (run.hubGone)
     std::printf("   hub cpu        not known, the hub is gone   goal %.0f core an address: %s\n", kMostCores,
                 Verdict(false));

@@ -125,6 +125,10 @@ void PrintPlacement(const SoakOptions& options) {
   std::printf("TCP buffers (min default max): receive %s, send %s; the machine's TCP memory %.1f MiB\n",
               FirstLine("/proc/sys/net/ipv4/tcp_rmem").c_str(), FirstLine("/proc/sys/net/ipv4/tcp_wmem").c_str(),
               MachineTcpKib() / 1024.0);
+  const TcpMarks marks = MachineTcpMarks();
+  if (marks.pressureKib > 0)
+    std::printf("the kernel squeezes every TCP socket past %.1f MiB of the machine's TCP memory, and allows %.1f MiB\n",
+                marks.pressureKib / 1024.0, marks.limitKib / 1024.0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,6 +31,17 @@ long MachineTcpKib() {
       if (name == "mem") return value * kTcpPageKib;
   }
   return 0;
+}
+
+TcpMarks MachineTcpMarks() {
+  std::string text;
+  std::ifstream file("/proc/sys/net/ipv4/tcp_mem");
+  const char* given = std::getenv("SOAK_TCP_MEM");
+  if (!std::getline(file, text) && given) text = given;
+  std::istringstream limits(text);
+  long least = 0, pressure = 0, most = 0;
+  if (!(limits >> least >> pressure >> most)) return {};
+  return {pressure * kTcpPageKib, most * kTcpPageKib};
 }
 
 ResourceWatch::ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports)

@@ -19,6 +19,13 @@
 // The memory the machine's TCP sockets hold in the kernel (the "mem" pages of /proc/net/sockstat),
 // in KiB; 0 when it cannot be read.
 long MachineTcpKib();
+// Where the kernel begins to squeeze every TCP socket's memory (tcp_mem's pressure mark) and its
+// limit, in KiB; 0 when they cannot be read. A network namespace of its own hides tcp_mem, which
+// is the machine's: there the bench takes it from SOAK_TCP_MEM (run-in-netns.sh sets it).
+struct TcpMarks {
+  long pressureKib = 0, limitKib = 0;
+};
+TcpMarks MachineTcpMarks();
 
 // Samples a process's resident memory and descriptors, and the machine's TCP memory, every 20 ms
 // until stopped; what the kernel holds for the sockets of the process's ports every second.

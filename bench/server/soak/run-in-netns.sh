@@ -41,7 +41,9 @@ if [ "${SOAK_NETNS_INSIDE:-}" != 1 ]; then
     exit 1
   fi
   echo "descriptors outside the namespace: soft $(ulimit -Sn), hard $(ulimit -Hn)"
-  exec unshare --net env SOAK_NETNS_INSIDE=1 "$0" ${cap_kib:+--cap-kib "$cap_kib"} -- "$@"
+  # The namespace hides the machine's TCP memory marks: the bench takes them from here.
+  exec unshare --net env SOAK_NETNS_INSIDE=1 SOAK_TCP_MEM="$(cat /proc/sys/net/ipv4/tcp_mem)" \
+    "$0" ${cap_kib:+--cap-kib "$cap_kib"} -- "$@"
 fi
 
 ip link set lo up
