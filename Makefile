@@ -13,7 +13,8 @@ CTEST_FLAGS ?= --output-on-failure -j $(TEST_JOBS) --timeout 300
 # fifth less compile work; CI's).
 DEBUG_INFO ?= full
 # Unity builds compile the sources of a target in batches of eight: half the work of a whole
-# build. UNITY=OFF compiles one source at a time (quicker after a one-file change).
+# build. UNITY=OFF compiles one source at a time (quicker after a one-file change), as CI's GCC
+# build does so that every source is seen to compile alone.
 UNITY ?= ON
 # WERROR=ON makes a compiler warning in our sources fail the build, as in CI (off elsewhere: a
 # newer compiler than CI's may warn of more).
