@@ -13,7 +13,8 @@ CTEST_FLAGS ?= --output-on-failure -j $(TEST_JOBS) --timeout 300
 # fifth less compile work; CI's).
 DEBUG_INFO ?= full
 # Unity builds compile the sources of a target in batches of eight: half the work of a whole
-# build. UNITY=OFF compiles one source at a time (quicker after a one-file change).
+# build. UNITY=OFF compiles one source at a time (quicker after a one-file change), as CI's GCC
+# build does so that every source is seen to compile alone.
 UNITY ?= ON
 # WERROR=ON makes a compiler warning in our sources fail the build, as in CI (off elsewhere: a
 # newer compiler than CI's may warn of more).
@@ -78,12 +79,16 @@ bench: build
 
 # Ctrl-C ends both with status 0: the script runs as a job of its own in the terminal's foreground
 # (tools/foreground-job.sh), so the Ctrl-C reaches it and its programs, never make.
+# Each builds only the programs it starts, with their plug-ins and skin: the tests and benches wait
+# for `make test` and `make bench`.
 # The hub with the sample café database; the console logs on with the password 1234.
-run: build
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target run_programs -j $(JOBS)
 	tools/foreground-job.sh tools/run-hub.sh $(BUILD)
 
 # The hub, the console and two seat clients on this desktop.
-demo: build
+demo: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
 	tools/foreground-job.sh tools/run-demo.sh $(BUILD)
 
 clean:

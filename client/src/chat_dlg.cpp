@@ -25,7 +25,6 @@ const wchar_t kNotSentMark[] = L"（未发送）";
 
 namespace {
 
-constexpr UINT_PTR kCaretTimer = 1001;
 constexpr wchar_t kCallTipFormat[] = L"温馨提示：呼叫网管成功，请%02d秒钟之后再呼叫！";
 constexpr wchar_t kCallNotSentTip[] = L"温馨提示：呼叫未发出，未连接服务器，请稍后再试！";
 

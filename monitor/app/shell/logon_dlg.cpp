@@ -19,6 +19,7 @@
 #include <ui/skin.h>
 #include <win/input.h>
 #include <win/message_loop.h>
+#include <win/stop_signals.h>
 #include <win/system_text.h>
 
 #include <cstdio>

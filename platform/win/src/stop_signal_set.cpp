@@ -1,5 +1,7 @@
 #include <win/stop_signal_set.h>
 
+#include <initializer_list>
+
 namespace win {
 
 sigset_t StopSignalsNotIgnored() {

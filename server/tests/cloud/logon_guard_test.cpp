@@ -1,6 +1,8 @@
 #include <server/cloud/logon_guard.h>
 #include <server/db/extrapp_db.h>
 
+#include "fakes/cafe_database.h"
+
 #include <net/testing/log_file.h>
 
 #include <merix/log.h>
