@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -235,12 +238,13 @@ TEST_F(HubEndToEnd, ThePortFilesLastAsLongAsTheHubThatWroteThem) {
   for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
-// One peer that opens hundreds of silent connections takes no more than its address's share of
-// either service: a seat on another address is still answered. The services' limit is lowered
-// below the peer's count, where without the share the peer alone would fill it.
+// One peer that opens more silent connections than its address's share takes no more than the
+// share of either service: a seat on another address is still answered. The services' limit is
+// lowered below the peer's count, where without the share the peer alone would fill it.
 TEST_F(HubEndToEnd, SilentConnectionsFromOneAddressLeaveOtherSeatsServed) {
-  constexpr int kSilent = 300;
-  AfxSetConfigString(L"config", L"maxconnections", L"200");
+  constexpr int kShare = 8;    // maxconnectionsperip
+  constexpr int kSilent = 12;  // four beyond the share: too few for the system to turn the address away
+  AfxSetConfigString(L"config", L"maxconnections", L"10");
   HubProcess hub;
   ASSERT_TRUE(WaitForService(hub));
   const WORD cloudPort = hub.ServicePort("CloudSev");
@@ -260,7 +264,17 @@ TEST_F(HubEndToEnd, SilentConnectionsFromOneAddressLeaveOtherSeatsServed) {
       silent.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.6", service.port));
       ASSERT_TRUE(silent.back()->connected());
     }
-    EXPECT_TRUE(silent.back()->PeerClosed());  // beyond the share: closed at once
+    // Beyond the share: closed at once, whichever they are (the listening sockets that share the
+    // port take them in no set order).
+    const auto closed = [&] {
+      return std::count_if(silent.begin(), silent.end(), [](const auto& peer) {
+        char byte;
+        const ssize_t n = recv(peer->fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+      });
+    };
+    for (int i = 0; i < 500 && closed() < kSilent - kShare; ++i) usleep(10000);
+    EXPECT_EQ(closed(), kSilent - kShare);
     loopback::TcpPeer seat("127.0.0.4", service.port);
     EXPECT_GE(seat.Exchange(service.request).size(), 40u);
   }

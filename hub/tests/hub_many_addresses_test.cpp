@@ -275,9 +275,9 @@ TEST_F(HubUnderManyAddresses, WithEveryPlaceHeldASeatAndTheConsoleAreServedAndAn
 TEST_F(HubUnderManyAddresses, TheHubRaisesItsDescriptorLimitAndTheServicesShareItWithAReserve) {
   constexpr rlim_t kLimit = 1000;
   const size_t kPool = kLimit - AfxOwnDescriptorReserve(kLimit);
-  const size_t kMost = kPool - kPool / 4;  // what the other's floor leaves
-  AfxRaiseDescriptorLimit();               // this test's own links
-  StartHub({}, kLimit);
+  const size_t kMost = kPool - kPool / 4;               // what the other's floor leaves
+  AfxRaiseDescriptorLimit();                            // this test's own links
+  StartHub({{L"maxconnectionsperip", L"64"}}, kLimit);  // few addresses fill a service
   std::ifstream limits("/proc/" + std::to_string(hub->Pid()) + "/limits");
   std::string line;
   while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {

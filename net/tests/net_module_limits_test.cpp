@@ -1,6 +1,12 @@
 // What one peer can make the server module hold: memory for a length it only announces, a
 // package it never finishes, connections that never say anything, connections beyond the
 // configured number in all or from one address.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -221,6 +227,46 @@ TEST_F(NetModuleLimitsTest, OneAddressHoldsAtMostItsShareOfConnections) {
   loopback::TcpPeer again("127.0.0.7", port);
   EXPECT_EQ(RepliedLength(again, loopback::MakePackage(1, 3)), PACKAGE_HEADER_SIZE);
   EXPECT_EQ(Occurrences(LogText(), line), 2);
+}
+
+// Whether a connect from the address completes within the wait.
+bool Connects(const char* address, WORD port, int waitMs) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const sockaddr_in from = loopback::Address(address, 0), to = loopback::Address("127.0.0.1", port);
+  bool done = bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0;
+  if (done && connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    pollfd wait{fd, POLLOUT, 0};
+    int error = -1;
+    socklen_t size = sizeof error;
+    done = errno == EINPROGRESS && poll(&wait, 1, waitMs) == 1 &&
+           getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+  }
+  close(fd);
+  return done;
+}
+
+// An address refused again and again for its limit has its new connections turned away by the
+// system, not by the module, until it holds fewer; other addresses connect as before.
+TEST_F(NetModuleLimitsTest, AnAddressRefusedAgainAndAgainIsTurnedAwayBeforeTheModuleUntilItHoldsFewer) {
+  StartWith(L"100", L"30", L"2");
+  std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+  for (DWORD i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.7", port));
+    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
+  }
+  for (int i = 0; i < 8; ++i) {
+    loopback::TcpPeer refused("127.0.0.7", port);
+    EXPECT_TRUE(refused.PeerClosed());
+  }
+  const std::string line = "the system turns its new connections away while it holds all it may.(max=2,ip=127.0.0.7)";
+  for (int i = 0; i < 500 && LogText().find(line) == std::string::npos; ++i) Sleep(10);
+  ASSERT_NE(LogText().find(line), std::string::npos);
+  EXPECT_FALSE(Connects("127.0.0.7", port, 300));
+  EXPECT_TRUE(Connects("127.0.0.8", port, 5000));
+
+  held.pop_back();
+  WaitForClosed(1);
+  EXPECT_TRUE(Connects("127.0.0.7", port, 5000));  // at the system's next try
 }
 
 }  // namespace

@@ -287,8 +287,11 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void PrintWait(const char* who, const ProbeResult& probe) {
   const bool met = probe.failed == 0 && probe.longestMs <= kMostWaitMs;
-  std::printf("   %-14s longest wait %.3f s, %d of %d tries failed   goal %.0f s: %s\n", who, probe.longestMs / 1000,
-              probe.failed, probe.tries, kMostWaitMs / 1000, Verdict(met));
+  std::printf(
+      "   %-14s longest wait %.3f s (median %.3f, 99th percentile %.3f), %d of %d tries a second or more, %d "
+      "failed   goal %.0f s: %s\n",
+      who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.overSecond, probe.tries,
+      probe.failed, kMostWaitMs / 1000, Verdict(met));
 }
 
 void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {

@@ -91,9 +91,8 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
           const int64_t start = MonotonicMicros();
           const bool got = attempt();
           const int64_t took = MonotonicMicros() - start;
-          ++m_tries;
+          m_waitMicros.push_back(took);
           if (!got) ++m_failed;
-          m_longestMicros = std::max(m_longestMicros.load(), took);
           for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -102,5 +101,17 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
 ProbeResult RepeatedProbe::Stop() {
   m_done = true;
   if (m_thread.joinable()) m_thread.join();
-  return {m_tries, m_failed, m_longestMicros / 1000.0};
+  ProbeResult result;
+  result.tries = static_cast<int>(m_waitMicros.size());
+  result.failed = m_failed;
+  if (m_waitMicros.empty()) return result;
+  std::vector<int64_t> waits = m_waitMicros;
+  std::sort(waits.begin(), waits.end());
+  const auto at = [&](double share) { return waits[static_cast<size_t>(share * (waits.size() - 1))] / 1000.0; };
+  result.medianMs = at(0.5);
+  result.p99Ms = at(0.99);
+  result.longestMs = waits.back() / 1000.0;
+  result.overSecond =
+      static_cast<int>(std::count_if(waits.begin(), waits.end(), [](int64_t w) { return w >= 1000000; }));
+  return result;
 }

@@ -75,11 +75,15 @@ class CpuWindow {
   const std::map<pid_t, ThreadCpu> m_threads;
 };
 
-// How an honest peer fared: its tries, those that did not get what they asked for, the longest.
+// How an honest peer fared: its tries, those that did not get what they asked for, the median,
+// the 99th percentile and the longest wait, and how many waited a second or more.
 struct ProbeResult {
   int tries = 0;
   int failed = 0;
+  double medianMs = 0;
+  double p99Ms = 0;
   double longestMs = 0;
+  int overSecond = 0;
 };
 
 // An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
@@ -96,7 +100,7 @@ class RepeatedProbe {
 
  private:
   std::atomic<bool> m_done{false};
-  std::atomic<int> m_tries{0}, m_failed{0};
-  std::atomic<int64_t> m_longestMicros{0};
+  int m_failed = 0;                   // the probe's thread until it ends
+  std::vector<int64_t> m_waitMicros;  // the probe's thread until it ends
   std::thread m_thread;
 };

@@ -18,7 +18,19 @@ class AddressLogGate {
   // Addresses remembered as logged; more of them within a minute go unlogged.
   static constexpr size_t kMaxRecords = 1024;
 
-  enum class Line { Full, AddressFull, Evicted, BadMagic, TooShort, TooLong, Incomplete, NotReading, NoRoom, GaveWay };
+  enum class Line {
+    Full,
+    AddressFull,
+    Gated,
+    Evicted,
+    BadMagic,
+    TooShort,
+    TooLong,
+    Incomplete,
+    NotReading,
+    NoRoom,
+    GaveWay
+  };
 
   // From any thread: whether a line of the kind about the address is to be written now.
   bool Admit(Line line, DWORD ipv4, Clock::time_point now = Clock::now());

@@ -13,7 +13,9 @@ namespace merix_internal {
 
 class ByteBuffer {
  public:
-  static constexpr size_t kMappedFrom = 64 * 1024;
+  // The replies of one read and the packages of a seat or the console stay below it: mapping and
+  // unmapping costs page faults and the other cores' flushes at every use.
+  static constexpr size_t kMappedFrom = 256 * 1024;
 
   ByteBuffer() = default;
   ~ByteBuffer() { Release(); }

@@ -37,6 +37,10 @@ constexpr int kDefaultBufferBudgetMib = 32;
 // Connections a door hands in at once before the others have their turn.
 constexpr int kAcceptsPerTurn = 64;
 
+// How often the addresses whose connections the system turns away are looked at again while any
+// address is counted (syn_gate.h).
+constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
+
 // How often the listener looks whether the heap is due a trim.
 constexpr auto kTrimLookEvery = std::chrono::seconds(5);
 
@@ -52,7 +56,7 @@ constexpr int kSocketBufferBytes = 16 * 1024;
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 // Opens the acceptor and binds it; shared, it may share the port with other such sockets, and the
-// connections it accepts get their buffer sizes from it.
+// connections it accepts get their buffer sizes and no-delay from it.
 void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::endpoint& endpoint, bool shared,
           boost::system::error_code& error) {
   acceptor.open(endpoint.protocol(), error);
@@ -110,6 +114,8 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_doors = std::move(doors);
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_trimTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
+  m_gateTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
+  m_synGate = SynGate();
   for (Door& door : m_doors) AcceptNext(door);
   LookForHeapTrim();
   // Named, so that a look at the process's threads tells which does what.
@@ -143,6 +149,7 @@ void NetServer::Stop() {
     }
     m_doorwayTimer->cancel();
     m_trimTimer->cancel();
+    m_gateTimer->cancel();
     CloseDoorway();
     if (m_overdueUnlogged > 0) LogOverdue();
   });
@@ -154,6 +161,7 @@ void NetServer::Stop() {
   m_threads.clear();
   m_doorwayTimer.reset();
   m_trimTimer.reset();
+  m_gateTimer.reset();
   m_doors.clear();
   m_reactors.clear();
   m_chooser.reset();
@@ -220,11 +228,16 @@ void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) 
 }
 
 void NetServer::Take(int fd, DWORD ipv4) {
-  const SOCKET id = NextId();
-  if (!Admit(id, ipv4)) {
+  const std::optional<SOCKET> next = NextIdFor(ipv4);
+  if (!next) {
+    LogRefusal(Places::Verdict::AddressFull, ipv4);
+    NoteRefusalAtLimit(ipv4);
+  }
+  if (!next || !Admit(*next, ipv4)) {
     ::close(fd);
     return;
   }
+  const SOCKET id = *next;
   char byte;
   const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked > 0) {
@@ -464,6 +477,48 @@ void NetServer::LogOverdue() {
   m_overdueLoggedAt = Clock::now();
 }
 
+void NetServer::NoteRefusalAtLimit(DWORD ipv4) {
+  if (m_synGate.Refused(ipv4, SynGate::Clock::now())) {
+    ApplySynGate();
+    LogGated(ipv4);
+  }
+  LookAtGateSoon();
+}
+
+void NetServer::LookAtGateSoon() {
+  if (m_gateTimerArmed || !m_synGate.Watching()) return;
+  m_gateTimerArmed = true;
+  m_gateTimer->expires_after(kGateLookEvery);
+  m_gateTimer->async_wait([this](const boost::system::error_code& error) {
+    m_gateTimerArmed = false;
+    if (!error) LookAtGate();
+  });
+}
+
+void NetServer::LookAtGate() {
+  bool changed = false;
+  {
+    std::lock_guard lock(m_connectionsMutex);
+    changed = m_synGate.Reopen([&](DWORD ipv4) { return m_places->HeldBy(ipv4) >= m_maxConnectionsPerIp; },
+                               SynGate::Clock::now());
+  }
+  if (changed) ApplySynGate();
+  LookAtGateSoon();
+}
+
+void NetServer::ApplySynGate() {
+  for (Door& door : m_doors) SynGate::Apply(door.acceptor->native_handle(), m_synGate.Closed());
+}
+
+void NetServer::LogGated(DWORD ipv4) {
+  if (!m_logGate.Admit(AddressLogGate::Line::Gated, ipv4)) return;
+  wchar_t ip[20];
+  AfxLogNoise(AfxGetProgramLog(),
+              L"INetModule::Accept->an address refused again and again for its connection limit: the system turns "
+              L"its new connections away while it holds all it may.(max=%d,ip=%s)",
+              static_cast<int>(m_maxConnectionsPerIp), AfxIpToText(ipv4, ip, 20));
+}
+
 void NetServer::LookForHeapTrim() {
   m_trimTimer->expires_after(kTrimLookEvery);
   m_trimTimer->async_wait([this](const boost::system::error_code& error) {
@@ -505,8 +560,10 @@ void NetServer::Forget(SOCKET id) {
   m_connections.erase(id);
 }
 
-SOCKET NetServer::NextId() {
+std::optional<SOCKET> NetServer::NextIdFor(DWORD ipv4) {
   std::lock_guard lock(m_connectionsMutex);
+  // The crowd of an address past its share is turned away first, for the least work.
+  if (m_places->HeldBy(ipv4) >= m_maxConnectionsPerIp) return std::nullopt;
   for (;;) {
     const SOCKET id = m_nextId;
     m_nextId = id == std::numeric_limits<SOCKET>::max() ? 1 : id + 1;

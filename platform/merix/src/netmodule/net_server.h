@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "net_connection.h"
 #include "places.h"
 #include "reactor.h"
+#include "syn_gate.h"
 
 namespace merix_internal {
 
@@ -120,9 +122,9 @@ class NetServer : public merix::INetModule {
   void HandOver(SOCKET id, int fd, DWORD ipv4);
   // Closes a connection of the doorway and gives its place back.
   void TurnAway(Doorway::iterator silent);
-  // An identifier no connection of the module holds: they count up, past the end round to 1,
-  // and skip those still held.
-  SOCKET NextId();
+  // An identifier no connection of the module holds, for a newcomer from the address; none while
+  // the address holds all it may. They count up, past the end round to 1, and skip those held.
+  std::optional<SOCKET> NextIdFor(DWORD ipv4);
   void WatchDoorway();
   void CloseOverdue();
   void LogOverdue();
@@ -130,6 +132,13 @@ class NetServer : public merix::INetModule {
   // The listener's thread only: now and then, the heap's free pages go back after a crowd has gone
   // (heap_trim.h).
   void LookForHeapTrim();
+  // The listener's thread only: an address refused for holding all it may; refused often enough,
+  // the system turns its new connections away (syn_gate.h) until it holds fewer.
+  void NoteRefusalAtLimit(DWORD ipv4);
+  void LookAtGateSoon();
+  void LookAtGate();
+  void ApplySynGate();
+  void LogGated(DWORD ipv4);
 
   // Most calls are about the connection whose package, start or close is being handled: it needs
   // no table, no lock.
@@ -149,6 +158,9 @@ class NetServer : public merix::INetModule {
   std::unique_ptr<boost::asio::steady_timer> m_doorwayTimer;
   bool m_doorwayTimerArmed = false;
   std::unique_ptr<boost::asio::steady_timer> m_trimTimer;
+  SynGate m_synGate;  // the listener's thread only
+  std::unique_ptr<boost::asio::steady_timer> m_gateTimer;
+  bool m_gateTimerArmed = false;
   // Silent connections closed and not logged yet; they are logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;
