@@ -2,6 +2,7 @@
 // identifiers never repeat, and the kernel keeps little for each accepted socket.
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -50,7 +51,10 @@ size_t HeapInUse() {
 #endif
 }
 
-// Answers every package with an empty reply of its command; keeps the identifiers it meets.
+constexpr DWORD kLongReply = 2;  // answered with a reply of most of a package's room
+
+// Answers every package with an empty reply of its command, but kLongReply; keeps the identifiers
+// it meets.
 class IdService : public merix::INetCallback {
  public:
   int OnAccept(merix::INetModule*, SOCKET connection) override {
@@ -62,6 +66,10 @@ class IdService : public merix::INetCallback {
     package in(request, PackageLength(request));
     package out;
     out.Init(reply, in.Command(), in.Sequence());
+    if (in.Command() == kLongReply) {
+      const std::vector<BYTE> filler(PACKAGE_BUFFER_SIZE - 1024, 0x5A);
+      out.WriteBytes(filler.data(), static_cast<DWORD>(filler.size()));
+    }
     return 0;
   }
   void OnClose(merix::INetModule*, SOCKET connection) override {
@@ -171,6 +179,31 @@ TEST_F(NetModuleReleaseTest, TheKernelKeepsLittleForEachAcceptedSocket) {
     EXPECT_GT(bytes, 0);
     EXPECT_LE(bytes, 64 * 1024) << (option == SO_RCVBUF ? "receive" : "send") << " buffer";
   }
+}
+
+// A peer closed for leaving its replies unread is reset: an orderly close would leave the replies
+// with the kernel, held for the peer until TCP gave up on it.
+TEST_F(NetModuleReleaseTest, APeerClosedForNotReadingIsResetSoTheKernelLetsGoOfItsReplies) {
+  AfxSetConfigString(L"config", L"packagetimeout", L"1");
+  merix_internal::NetServer module;
+  Start(module);
+  loopback::TcpPeer peer("127.0.0.1", port);
+  const int small = 4096;
+  ASSERT_EQ(setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  Bytes requests;
+  for (DWORD i = 0; i < 4; ++i) {  // more than both kernels keep for the link
+    const Bytes request = loopback::MakePackage(kLongReply, i);
+    requests.insert(requests.end(), request.begin(), request.end());
+  }
+  ASSERT_TRUE(peer.Send(requests));
+  WaitForClosed(1);  // the package time-out, its replies unread
+
+  std::vector<BYTE> reply(PACKAGE_BUFFER_SIZE);
+  ssize_t count;
+  while ((count = recv(peer.fd(), reply.data(), reply.size(), 0)) > 0) {
+  }
+  EXPECT_EQ(count, -1) << "the link ended in order";
+  EXPECT_EQ(errno, ECONNRESET);
 }
 
 }  // namespace

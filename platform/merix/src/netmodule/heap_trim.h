@@ -1,13 +1,15 @@
 // Gives the heap's free pages back to the system after a crowd of connections has come and gone.
 // The objects of closed connections are freed into the heap's arenas, where they stay counted in
-// the process's size long after the crowd has left; a trim hands their pages back. It runs at most
-// once every kEvery, and only after many connections have closed since the last one, so a quiet
-// café never pays for it.
+// the process's size long after the crowd has left; a trim hands their pages back. A trim holds
+// the heap's locks while it walks the arenas, so it waits until the crowd has gone quiet: it runs
+// only when many connections have closed since the last one and few closed in the last window.
+// A quiet café never pays for it, and a churning one is not slowed by it.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 
 namespace merix_internal {
@@ -15,10 +17,13 @@ namespace merix_internal {
 class HeapTrim {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr auto kEvery = std::chrono::seconds(10);
+  static constexpr auto kWindow = std::chrono::seconds(4);
   static constexpr size_t kClosesWorthIt = 1000;
+  static constexpr size_t kQuietClosesPerWindow = 400;
 
-  // The process's.
+  explicit HeapTrim(std::function<void()> trim);
+
+  // The process's, trimming the C heap.
   static HeapTrim& Process();
 
   // Any thread: a connection was closed.
@@ -27,9 +32,12 @@ class HeapTrim {
   bool Look(Clock::time_point now);
 
  private:
-  std::atomic<size_t> m_closes{0};  // since the last trim
+  const std::function<void()> m_trim;
+  std::atomic<size_t> m_closes{0};  // in the life of the process
   std::mutex m_mutex;
-  Clock::time_point m_lastTrim;  // guarded by m_mutex
+  size_t m_closesAtTrim = 0;         // guarded by m_mutex
+  size_t m_closesAtWindowStart = 0;  // guarded by m_mutex
+  Clock::time_point m_windowStart;   // guarded by m_mutex
 };
 
 }  // namespace merix_internal

@@ -135,9 +135,14 @@ void NetConnection::Abort() {
   m_reactor.PostAhead([self = shared_from_this()] { self->CloseSocket(); });
 }
 
-void NetConnection::CloseSocket() {
+void NetConnection::CloseSocket(Ending ending) {
   if (m_fd >= 0) {
-    ::shutdown(m_fd, SHUT_RDWR);
+    if (ending == Ending::Reset) {
+      const linger reset{1, 0};
+      ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    } else {
+      ::shutdown(m_fd, SHUT_RDWR);
+    }
     ::close(m_fd);
     m_fd = -1;
   }
@@ -284,14 +289,14 @@ void NetConnection::OnDeadline() {
       AfxLogNoise(AfxGetProgramLog(),
                   L"INetModule::Send->replies not read for %d s, connection closed.(ip=%s,waiting=%u)", seconds,
                   AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_pending.size() + m_writing.size() - m_written));
-    CloseSocket();
+    CloseSocket(Ending::Reset);
   } else if (overdue(m_incompleteSince)) {
     if (m_server.LogsAbout(AddressLogGate::Line::Incomplete, m_ipv4))
       AfxLogNoise(AfxGetProgramLog(),
                   L"INetModule::OnRead->package incomplete for %d s, connection closed.(ip=%s,have=%u,length=%u)",
                   seconds, AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_framer.Buffered()),
                   m_framer.AnnouncedLength());
-    CloseSocket();
+    CloseSocket(Ending::Reset);
   } else {
     WatchDeadlines();  // a later start since the timer was set
   }
@@ -355,7 +360,7 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
       AfxLogNoise(AfxGetProgramLog(), L"INetModule::Send->peer does not read, connection closed.(ip=%s)",
                   AfxIpToText(m_ipv4, ip, 20));
     }
-    CloseSocket();
+    CloseSocket(Ending::Reset);
     return false;
   }
   if (!RepliesWait()) {
@@ -364,7 +369,7 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
   }
   m_pending.append(bytes, count);
   if (Account()) return true;
-  CloseSocket();
+  CloseSocket(Ending::Reset);
   return false;
 }
 
@@ -387,7 +392,7 @@ void NetConnection::GiveWay() {
     m_reactor.Post([self = std::move(self)] {
       if (self->m_finished) return;
       self->LogGaveWay();
-      self->CloseSocket();
+      self->CloseSocket(Ending::Reset);
     });
   }
 }

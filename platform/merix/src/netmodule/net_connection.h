@@ -85,8 +85,12 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   // Posts the close of a connection whose buffers go to a newcomer (BufferAccount::Owner).
   void GiveWay() override;
   void LogGaveWay();
+  // An orderly close leaves the kernel to deliver what it still holds for the peer. A peer closed
+  // for not reading or for holding buffers is reset instead: its unread replies would otherwise
+  // stay in the kernel, held by no descriptor, until TCP gave up on it.
+  enum class Ending { Orderly, Reset };
   // Closes the socket; the connection finishes at once, or when it has begun.
-  void CloseSocket();
+  void CloseSocket(Ending ending = Ending::Orderly);
   void Finish();
   // The package time-out closes a connection whose package is begun and not finished, or whose
   // replies wait for the peer to read, for that long; a lingering one closes at its time.
