@@ -261,7 +261,12 @@ TEST_F(NetModuleLimitsTest, AnAddressRefusedAgainAndAgainIsTurnedAwayBeforeTheMo
   const std::string line = "the system turns its new connections away while it holds all it may.(max=2,ip=127.0.0.7)";
   for (int i = 0; i < 500 && LogText().find(line) == std::string::npos; ++i) Sleep(10);
   ASSERT_NE(LogText().find(line), std::string::npos);
-  EXPECT_FALSE(Connects("127.0.0.7", port, 300));
+  bool turnedAway = false;  // once the filter has gone on, within moments
+  for (int i = 0; i < 60 && !turnedAway; ++i) {
+    turnedAway = !Connects("127.0.0.7", port, 300);
+    if (!turnedAway) Sleep(50);
+  }
+  EXPECT_TRUE(turnedAway);
   EXPECT_TRUE(Connects("127.0.0.8", port, 5000));
 
   held.pop_back();

@@ -38,8 +38,10 @@ constexpr int kDefaultBufferBudgetMib = 32;
 constexpr int kAcceptsPerTurn = 64;
 
 // How often the addresses whose connections the system turns away are looked at again while any
-// address is counted (syn_gate.h).
-constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
+// address is counted (syn_gate.h). Putting the filter on costs a compile on every door and a flush
+// of every core's address cache, so it goes on at most this often, with every address that joined
+// or left the list since.
+constexpr auto kGateLookEvery = std::chrono::milliseconds(500);
 
 // How often the listener looks whether the heap is due a trim.
 constexpr auto kTrimLookEvery = std::chrono::seconds(5);
@@ -116,6 +118,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_trimTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_gateTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_synGate = SynGate();
+  m_gateChanged = false;
   for (Door& door : m_doors) AcceptNext(door);
   LookForHeapTrim();
   // Named, so that a look at the process's threads tells which does what.
@@ -479,7 +482,7 @@ void NetServer::LogOverdue() {
 
 void NetServer::NoteRefusalAtLimit(DWORD ipv4) {
   if (m_synGate.Refused(ipv4, SynGate::Clock::now())) {
-    ApplySynGate();
+    m_gateChanged = true;
     LogGated(ipv4);
   }
   LookAtGateSoon();
@@ -496,13 +499,14 @@ void NetServer::LookAtGateSoon() {
 }
 
 void NetServer::LookAtGate() {
-  bool changed = false;
   {
     std::lock_guard lock(m_connectionsMutex);
-    changed = m_synGate.Reopen([&](DWORD ipv4) { return m_places->HeldBy(ipv4) >= m_maxConnectionsPerIp; },
-                               SynGate::Clock::now());
+    if (m_synGate.Reopen([&](DWORD ipv4) { return m_places->HeldBy(ipv4) >= m_maxConnectionsPerIp; },
+                         SynGate::Clock::now()))
+      m_gateChanged = true;
   }
-  if (changed) ApplySynGate();
+  if (m_gateChanged) ApplySynGate();
+  m_gateChanged = false;
   LookAtGateSoon();
 }
 
