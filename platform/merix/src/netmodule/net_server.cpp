@@ -38,10 +38,11 @@ constexpr int kDefaultBufferBudgetMib = 32;
 constexpr int kAcceptsPerTurn = 64;
 
 // How often the addresses whose connections the system turns away are looked at again while any
-// address is counted (syn_gate.h). Putting the filter on costs a compile on every door and a flush
-// of every core's address cache, so it goes on at most this often, with every address that joined
-// or left the list since.
-constexpr auto kGateLookEvery = std::chrono::milliseconds(500);
+// address is counted (syn_gate.h).
+constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
+// Putting the filter on costs a compile on every door and a flush of every core's address cache,
+// so it goes on at most this often, with every address that joined or left the list since.
+constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
 
 // How often the listener looks whether the heap is due a trim.
 constexpr auto kTrimLookEvery = std::chrono::seconds(5);
@@ -119,6 +120,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_gateTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_synGate = SynGate();
   m_gateChanged = false;
+  m_gateRenewedAt = {};
   for (Door& door : m_doors) AcceptNext(door);
   LookForHeapTrim();
   // Named, so that a look at the process's threads tells which does what.
@@ -489,7 +491,7 @@ void NetServer::NoteRefusalAtLimit(DWORD ipv4) {
 }
 
 void NetServer::LookAtGateSoon() {
-  if (m_gateTimerArmed || !m_synGate.Watching()) return;
+  if (m_gateTimerArmed || (!m_synGate.Watching() && !m_gateChanged)) return;  // a change waits to go on
   m_gateTimerArmed = true;
   m_gateTimer->expires_after(kGateLookEvery);
   m_gateTimer->async_wait([this](const boost::system::error_code& error) {
@@ -505,13 +507,14 @@ void NetServer::LookAtGate() {
                          SynGate::Clock::now()))
       m_gateChanged = true;
   }
-  if (m_gateChanged) ApplySynGate();
-  m_gateChanged = false;
+  if (m_gateChanged && Clock::now() - m_gateRenewedAt >= kGateRenewAtMostEvery) ApplySynGate();
   LookAtGateSoon();
 }
 
 void NetServer::ApplySynGate() {
   for (Door& door : m_doors) SynGate::Apply(door.acceptor->native_handle(), m_synGate.Closed());
+  m_gateChanged = false;
+  m_gateRenewedAt = Clock::now();
 }
 
 void NetServer::LogGated(DWORD ipv4) {

@@ -161,7 +161,9 @@ class NetServer : public merix::INetModule {
   SynGate m_synGate;  // the listener's thread only
   std::unique_ptr<boost::asio::steady_timer> m_gateTimer;
   bool m_gateTimerArmed = false;
-  bool m_gateChanged = false;  // since the filter went on; the listener's thread only
+  // Since the filter last went on, and when; the listener's thread only.
+  bool m_gateChanged = false;
+  Clock::time_point m_gateRenewedAt;
   // Silent connections closed and not logged yet; they are logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;
