@@ -16,6 +16,9 @@ DEBUG_INFO ?= full
 # build. UNITY=OFF compiles one source at a time (quicker after a one-file change), as CI's GCC
 # build does so that every source is seen to compile alone.
 UNITY ?= ON
+# The optimization of the main build (RelWithDebInfo). CI's one-source-at-a-time build takes -O1:
+# a fifth less compile work, the warnings that need optimization still on.
+OPT ?= -O2
 # WERROR=ON makes a compiler warning in our sources fail the build, as in CI (off elsewhere: a
 # newer compiler than CI's may warn of more).
 WERROR ?= OFF
@@ -39,7 +42,8 @@ deps:
 	fi
 
 $(BUILD)/CMakeCache.txt: | deps
-	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT) -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT) -g -DNDEBUG"
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
