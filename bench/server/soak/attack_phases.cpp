@@ -292,6 +292,10 @@ void PrintWait(const char* who, const ProbeResult& probe) {
       "failed   goal %.0f s: %s\n",
       who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.overSecond, probe.tries,
       probe.failed, kMostWaitMs / 1000, Verdict(met));
+  if (probe.overSecondBeganS.empty()) return;
+  std::printf("   %-14s the tries of a second or more began", "");
+  for (const double began : probe.overSecondBeganS) std::printf(" %.1f s", began);
+  std::printf(" after the first\n");
 }
 
 void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {

@@ -87,11 +87,13 @@ CpuUse CpuWindow::Close() const {
 
 RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
     : m_thread([this, attempt = std::move(attempt), everyMs] {
+        const int64_t first = MonotonicMicros();
         while (!m_done) {
           const int64_t start = MonotonicMicros();
           const bool got = attempt();
           const int64_t took = MonotonicMicros() - start;
           m_waitMicros.push_back(took);
+          if (took >= 1000000) m_slowBegan.push_back(start - first);
           if (!got) ++m_failed;
           for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -113,5 +115,6 @@ ProbeResult RepeatedProbe::Stop() {
   result.longestMs = waits.back() / 1000.0;
   result.overSecond =
       static_cast<int>(std::count_if(waits.begin(), waits.end(), [](int64_t w) { return w >= 1000000; }));
+  for (const int64_t began : m_slowBegan) result.overSecondBeganS.push_back(began / 1e6);
   return result;
 }

@@ -84,6 +84,7 @@ struct ProbeResult {
   double p99Ms = 0;
   double longestMs = 0;
   int overSecond = 0;
+  std::vector<double> overSecondBeganS;  // when each of those began, in seconds after the first try
 };
 
 // An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
@@ -102,5 +103,6 @@ class RepeatedProbe {
   std::atomic<bool> m_done{false};
   int m_failed = 0;                   // the probe's thread until it ends
   std::vector<int64_t> m_waitMicros;  // the probe's thread until it ends
+  std::vector<int64_t> m_slowBegan;   // of the tries of a second or more, after the first; the same
   std::thread m_thread;
 };
