@@ -2,8 +2,8 @@
 // identifiers never repeat, and the kernel keeps little for each accepted socket.
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <mutex>

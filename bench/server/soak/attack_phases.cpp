@@ -288,10 +288,10 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 void PrintWait(const char* who, const ProbeResult& probe) {
   const bool met = probe.failed == 0 && probe.longestMs <= kMostWaitMs;
   std::printf(
-      "   %-14s longest wait %.3f s (median %.3f, 99th percentile %.3f), %d of %d tries a second or more, %d "
+      "   %-14s longest wait %.3f s (median %.3f, 99th percentile %.3f), %zu of %d tries a second or more, %d "
       "failed   goal %.0f s: %s\n",
-      who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.overSecond, probe.tries,
-      probe.failed, kMostWaitMs / 1000, Verdict(met));
+      who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.overSecondBeganS.size(),
+      probe.tries, probe.failed, kMostWaitMs / 1000, Verdict(met));
   if (probe.overSecondBeganS.empty()) return;
   std::printf("   %-14s the tries of a second or more began", "");
   for (const double began : probe.overSecondBeganS) std::printf(" %.1f s", began);

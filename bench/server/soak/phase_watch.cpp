@@ -113,8 +113,6 @@ ProbeResult RepeatedProbe::Stop() {
   result.medianMs = at(0.5);
   result.p99Ms = at(0.99);
   result.longestMs = waits.back() / 1000.0;
-  result.overSecond =
-      static_cast<int>(std::count_if(waits.begin(), waits.end(), [](int64_t w) { return w >= 1000000; }));
   for (const int64_t began : m_slowBegan) result.overSecondBeganS.push_back(began / 1e6);
   return result;
 }

@@ -76,15 +76,14 @@ class CpuWindow {
 };
 
 // How an honest peer fared: its tries, those that did not get what they asked for, the median,
-// the 99th percentile and the longest wait, and how many waited a second or more.
+// the 99th percentile and the longest wait, and when those that waited a second or more began.
 struct ProbeResult {
   int tries = 0;
   int failed = 0;
   double medianMs = 0;
   double p99Ms = 0;
   double longestMs = 0;
-  int overSecond = 0;
-  std::vector<double> overSecondBeganS;  // when each of those began, in seconds after the first try
+  std::vector<double> overSecondBeganS;  // in seconds after the first try
 };
 
 // An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.

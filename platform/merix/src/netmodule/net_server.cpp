@@ -503,8 +503,7 @@ void NetServer::LookAtGateSoon() {
 void NetServer::LookAtGate() {
   {
     std::lock_guard lock(m_connectionsMutex);
-    if (m_synGate.Reopen([&](DWORD ipv4) { return m_places->HeldBy(ipv4) >= m_maxConnectionsPerIp; },
-                         SynGate::Clock::now()))
+    if (m_synGate.Reopen([&](DWORD ipv4) { return m_places->HoldsAll(ipv4); }, SynGate::Clock::now()))
       m_gateChanged = true;
   }
   if (m_gateChanged && Clock::now() - m_gateRenewedAt >= kGateRenewAtMostEvery) ApplySynGate();
@@ -570,7 +569,7 @@ void NetServer::Forget(SOCKET id) {
 std::optional<SOCKET> NetServer::NextIdFor(DWORD ipv4) {
   std::lock_guard lock(m_connectionsMutex);
   // The crowd of an address past its share is turned away first, for the least work.
-  if (m_places->HeldBy(ipv4) >= m_maxConnectionsPerIp) return std::nullopt;
+  if (m_places->HoldsAll(ipv4)) return std::nullopt;
   for (;;) {
     const SOCKET id = m_nextId;
     m_nextId = id == std::numeric_limits<SOCKET>::max() ? 1 : id + 1;

@@ -9,8 +9,8 @@ bool Places::GivesWay(size_t mostHeld, size_t newcomerHeld) {
 }
 
 Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare) {
+  if (HoldsAll(ipv4)) return {Verdict::AddressFull};
   const size_t mine = HeldBy(ipv4);
-  if (mine >= m_perAddress) return {Verdict::AddressFull};
   Admission admission{Verdict::Room};
   if (m_held >= m_total || !spare) {
     admission = GiveWay(mine);
@@ -34,7 +34,7 @@ Places::Admission Places::GiveWay(size_t newcomerHeld) {
   return {Verdict::Evicting, victim, victimIpv4};
 }
 
-bool Places::HasRoomFor(DWORD ipv4) const { return m_held < m_total && HeldBy(ipv4) < m_perAddress; }
+bool Places::HasRoomFor(DWORD ipv4) const { return m_held < m_total && !HoldsAll(ipv4); }
 
 void Places::Give(SOCKET id) {
   const auto it = m_places.find(id);

@@ -57,6 +57,8 @@ class Places {
   Admission GiveWay(size_t newcomerHeld);
   // Whether the module's limits leave a place for one more of the address.
   bool HasRoomFor(DWORD ipv4) const;
+  // Whether the address holds all the places one address may.
+  bool HoldsAll(DWORD ipv4) const { return HeldBy(ipv4) >= m_perAddress; }
   // The last activity of a connection holding a place, set by its owner; valid until Give.
   std::atomic<Clock::rep>& LastActive(SOCKET id);
   // The loop the connections of the address live on, while it has any there.
