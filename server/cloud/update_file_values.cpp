@@ -1,8 +1,10 @@
 #include <server/cloud/update_file_values.h>
 
+#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <merix/numbers.h>
 #include <win/path.h>
@@ -26,15 +28,33 @@ std::int64_t RealNow() {
 
 }  // namespace
 
-bool UpdateFileValues::StillHolds(const Entry& kept, const Version& version, std::int64_t now) const {
-  if (!(kept.version == version)) return false;
-  return kept.settled || now - kept.readAt < m_unsettledReuse;
+UpdateFileValues::~UpdateFileValues() {
+  {
+    GuardedLock lock(m_mutex);
+    m_stopping = true;
+  }
+  m_jobsChanged.notify_all();
+  if (m_reader.joinable()) m_reader.join();
 }
 
-std::vector<DWORD> UpdateFileValues::ValuesOf(const std::wstring& folder, const std::vector<std::wstring>& names) {
-  std::vector<DWORD> values;
+bool UpdateFileValues::StillHolds(const Entry& kept, const Version& version, std::int64_t now) const {
+  if (!(kept.version == version)) return false;
+  return kept.settled || kept.queued || now - kept.readAt < m_unsettledReuse;
+}
+
+UpdateFileValues::Entry UpdateFileValues::Read(const std::wstring& path, const Version& version,
+                                               std::int64_t now) const {
+  // Read after the look, so that a change while it is read shows in the next look.
+  const DWORD value = AfxGetFileValueWhile(path.c_str(), [this] { return !m_stopping; });
+  if (CloudDebug()) CloudLog(L"CCloudSev::UpdateList->value of %s read", path.c_str());
+  return Entry{version, value, std::max(version.modified, version.changed) + m_settle <= now, now};
+}
+
+std::vector<std::optional<DWORD>> UpdateFileValues::ValuesOf(const std::wstring& folder,
+                                                             const std::vector<std::wstring>& names) {
+  std::vector<std::optional<DWORD>> values;
   values.reserve(names.size());
-  AutoLock lock(m_lock);
+  GuardedLock lock(m_mutex);
   Folder& previous = m_folders[folder];
   Folder listed;
   for (const std::wstring& name : names) {
@@ -50,27 +70,63 @@ std::vector<DWORD> UpdateFileValues::ValuesOf(const std::wstring& folder, const 
     Entry entry;
     if (kept != previous.end() && StillHolds(kept->second, version, now)) {
       entry = kept->second;
+    } else if (version.size > m_readInList) {
+      // A file that only has not settled yet keeps its value while it is read again.
+      const bool sameFile = kept != previous.end() && kept->second.version == version && kept->second.known;
+      entry = sameFile ? kept->second : Entry{version, 0, false, now, false};
+      entry.queued = true;
+      Queue({folder, name, version});
     } else {
-      // Read after the look, so that a change while it is read shows in the next look.
-      entry = Entry{version, AfxGetFileValue(path.c_str()),
-                    std::max(version.modified, version.changed) + m_settle <= now, now};
+      entry = Read(path, version, now);
       ++m_reads;
-      if (CloudDebug()) CloudLog(L"CCloudSev::UpdateList->value of %s read", path.c_str());
     }
-    values.push_back(entry.value);
+    values.push_back(entry.known ? std::optional<DWORD>(entry.value) : std::nullopt);
     listed[name] = entry;
   }
   previous = std::move(listed);
   return values;
 }
 
+void UpdateFileValues::Queue(Job job) {
+  m_jobs.push_back(std::move(job));
+  if (!m_reader.joinable())
+    m_reader = std::thread([this] {
+      pthread_setname_np(pthread_self(), "update-values");
+      ReadQueued();
+    });
+  m_jobsChanged.notify_one();
+}
+
+void UpdateFileValues::ReadQueued() {
+  for (;;) {
+    Job job;
+    {
+      GuardedLock lock(m_mutex);
+      while (!m_stopping && m_jobs.empty()) m_jobsChanged.wait(m_mutex);
+      if (m_stopping) return;
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+    }
+    const Entry entry = Read(job.folder + job.name, job.version, RealNow());
+    GuardedLock lock(m_mutex);
+    if (m_stopping) return;
+    ++m_reads;
+    // Kept only while the lists still name the file as it was when it was looked at.
+    const auto folder = m_folders.find(job.folder);
+    if (folder == m_folders.end()) continue;
+    const auto kept = folder->second.find(job.name);
+    if (kept != folder->second.end() && kept->second.queued && kept->second.version == job.version)
+      kept->second = entry;
+  }
+}
+
 std::uint64_t UpdateFileValues::Reads() {
-  AutoLock lock(m_lock);
+  GuardedLock lock(m_mutex);
   return m_reads;
 }
 
 size_t UpdateFileValues::Kept() {
-  AutoLock lock(m_lock);
+  GuardedLock lock(m_mutex);
   size_t count = 0;
   for (const auto& [folder, files] : m_folders) count += files.size();
   return count;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <merix/paths.h>
@@ -91,19 +93,21 @@ void WriteUpdateList(UpdateSet set, UpdateFileValues& values, package& reply) {
   if (fitting < names.size())
     CloudNoise(L"CCloudSev::UpdateList->list cut at %u files.", static_cast<unsigned>(fitting));
   names.resize(fitting);
-  std::vector<DWORD> listed = values.ValuesOf(folder, names);
+  // A large file whose value is still being read is listed by a later list.
+  const std::vector<std::optional<DWORD>> found = values.ValuesOf(folder, names);
+  std::vector<std::pair<std::wstring, DWORD>> listed;
+  listed.reserve(names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (found[i]) listed.emplace_back(std::move(names[i]), *found[i]);
   if (coreFits) {
-    const DWORD coreValue = values.ValuesOf(AfxGetModulePath(L""), {kCoreFile}).front();
-    if (coreValue != 0) {
-      names.emplace_back(kCoreFile);
-      listed.push_back(coreValue);
-    }
+    const std::optional<DWORD> coreValue = values.ValuesOf(AfxGetModulePath(L""), {kCoreFile}).front();
+    if (coreValue.value_or(0) != 0) listed.emplace_back(kCoreFile, *coreValue);
   }
 
-  reply.WriteU32(static_cast<DWORD>(names.size()));
-  for (size_t i = 0; i < names.size(); ++i) {
-    reply.WriteWStr(names[i].c_str());
-    reply.WriteU32(listed[i]);
+  reply.WriteU32(static_cast<DWORD>(listed.size()));
+  for (const auto& [name, value] : listed) {
+    reply.WriteWStr(name.c_str());
+    reply.WriteU32(value);
   }
 }
 

@@ -1,7 +1,9 @@
-#include <array>
+#include <zlib.h>
+
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <merix/numbers.h>
 #include <win/path.h>
@@ -12,25 +14,17 @@
 
 namespace {
 
-const std::array<DWORD, 256>& CrcTable() {
-  static const auto table = [] {
-    std::array<DWORD, 256> t{};
-    for (DWORD i = 0; i < 256; ++i) {
-      DWORD c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
-}
-
 // Continues a CRC-32 whose value so far is crc (0 for none).
 DWORD Crc32(DWORD crc, const unsigned char* bytes, size_t count) {
-  const auto& table = CrcTable();
-  crc = ~crc;
-  for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  if (count == 0) return crc;  // zlib's would give its start value for no bytes
+  // zlib's takes a length of its own type: large spans go in parts.
+  constexpr size_t kMostAtOnce = 1u << 30;
+  while (count > kMostAtOnce) {
+    crc = static_cast<DWORD>(crc32(crc, bytes, static_cast<uInt>(kMostAtOnce)));
+    bytes += kMostAtOnce;
+    count -= kMostAtOnce;
+  }
+  return static_cast<DWORD>(crc32(crc, bytes, static_cast<uInt>(count)));
 }
 
 }  // namespace
@@ -41,13 +35,19 @@ DWORD AfxPasswordNumber(DWORD seed, const void* bytes, int count) {
 }
 
 DWORD AfxGetFileValue(LPCWSTR path) {
+  return AfxGetFileValueWhile(path, [] { return true; });
+}
+
+DWORD AfxGetFileValueWhile(LPCWSTR path, const std::function<bool()>& keepReading) {
   if (!path) return 0;
   std::ifstream in(PathToNative(path), std::ios::binary);
   if (!in) return 0;
   DWORD crc = 0;
-  char chunk[65536];
-  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0)
-    crc = Crc32(crc, reinterpret_cast<const unsigned char*>(chunk), static_cast<size_t>(in.gcount()));
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    if (!keepReading()) return 0;
+    crc = Crc32(crc, reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<size_t>(in.gcount()));
+  }
   return crc;
 }
 

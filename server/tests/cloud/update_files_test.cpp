@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -62,9 +64,10 @@ class UpdateFilesTest : public testing::Test {
     return reply;
   }
 
-  std::vector<std::pair<std::wstring, DWORD>> List(UpdateSet set) {
+  std::vector<std::pair<std::wstring, DWORD>> List(UpdateSet set) { return List(set, values); }
+  std::vector<std::pair<std::wstring, DWORD>> List(UpdateSet set, merix::UpdateFileValues& from) {
     PackageBuilder reply(3337);
-    merix::WriteUpdateList(set, values, *reply);
+    merix::WriteUpdateList(set, from, *reply);
     package read = reply.Received();
     std::vector<std::pair<std::wstring, DWORD>> entries(read.ReadU32());
     for (auto& entry : entries) {
@@ -193,6 +196,26 @@ TEST_F(UpdateFilesTest, AFileStillChangingIsReadAgainOnceTheReuseIsOver) {
     }
     EXPECT_EQ(unsettled.Reads(), c.reads);
   }
+}
+
+TEST_F(UpdateFilesTest, ALargeFileIsReadAsideAndListedOnceItsValueIsKnown) {
+  WriteFile("tolvane_update/monitor/large.bin", 64 * 1024);
+  WriteFile("tolvane_update/monitor/small.exe", 100);
+  merix::UpdateFileValues aside(0, merix::UpdateFileValues::kUnsettledReuseNanoseconds, 1024);
+
+  // The list that meets it does not wait for its value.
+  auto entries = List(UpdateSet::Monitor, aside);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, L"small.exe");
+
+  for (int look = 0; look < 1000 && entries.size() < 2; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    entries = List(UpdateSet::Monitor, aside);
+  }
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, L"large.bin");
+  EXPECT_EQ(entries[0].second, AfxGetFileValue((home / "tolvane_update/monitor/large.bin").wstring().c_str()));
+  EXPECT_EQ(aside.Reads(), 2u);  // once each, however many lists came meanwhile
 }
 
 TEST_F(UpdateFilesTest, ChunksComeInPiecesFromTheOffset) {

@@ -4,16 +4,24 @@
 // in the last seconds may change again unseen within its times' granularity, so its value is read
 // again (at most once a second) until the file has settled. Only the files each folder's latest
 // list named are kept.
+// A small file is read by the list that meets it. A large one takes seconds to read, which no
+// list may hold its loop for: it is read on a thread of its own, one file after another, and the
+// lists name it once its value is known.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
-#include <net/lock.h>
+#include <net/guarded_mutex.h>
 #include <net/thread_annotations.h>
 #include <win/types.h>
 
@@ -25,19 +33,27 @@ class UpdateFileValues {
   // step by a second or two); a value read before serves for a second.
   static constexpr std::int64_t kSettleNanoseconds = 2'000'000'000;
   static constexpr std::int64_t kUnsettledReuseNanoseconds = 1'000'000'000;
+  // The largest file a list reads itself: some 20 ms of reading.
+  static constexpr off_t kReadInListBytes = 32 << 20;
 
   explicit UpdateFileValues(std::int64_t settleNanoseconds = kSettleNanoseconds,
-                            std::int64_t unsettledReuseNanoseconds = kUnsettledReuseNanoseconds)
-      : m_settle(settleNanoseconds), m_unsettledReuse(unsettledReuseNanoseconds) {}
+                            std::int64_t unsettledReuseNanoseconds = kUnsettledReuseNanoseconds,
+                            off_t readInListBytes = kReadInListBytes)
+      : m_settle(settleNanoseconds), m_unsettledReuse(unsettledReuseNanoseconds), m_readInList(readInListBytes) {}
+  // Stops the reader, within a part of the file it reads.
+  ~UpdateFileValues();
+  UpdateFileValues(const UpdateFileValues&) = delete;
+  UpdateFileValues& operator=(const UpdateFileValues&) = delete;
 
-  // The values of the named files of one folder (0 for a file that cannot be read), in the
-  // order named; the folder's other files are forgotten. One list at a time reads the files, so
-  // that lists that come together read a changed file once.
-  std::vector<DWORD> ValuesOf(const std::wstring& folder, const std::vector<std::wstring>& names) EXCLUDES(m_lock);
+  // The values of the named files of one folder, in the order named: 0 for a file that cannot be
+  // read, nothing for a large one whose value is still being read. The folder's other files are
+  // forgotten.
+  std::vector<std::optional<DWORD>> ValuesOf(const std::wstring& folder, const std::vector<std::wstring>& names)
+      EXCLUDES(m_mutex);
 
   // Files read whole for their value since the start, and files kept now.
-  std::uint64_t Reads() EXCLUDES(m_lock);
-  size_t Kept() EXCLUDES(m_lock);
+  std::uint64_t Reads() EXCLUDES(m_mutex);
+  size_t Kept() EXCLUDES(m_mutex);
 
  private:
   struct Version {
@@ -53,17 +69,32 @@ class UpdateFileValues {
     DWORD value = 0;
     bool settled = false;
     std::int64_t readAt = 0;  // nanoseconds since 1970
+    bool known = true;        // false while a large file's first value for this version is read
+    bool queued = false;      // waiting for the reader, or being read
   };
   using Folder = std::unordered_map<std::wstring, Entry>;
+  struct Job {
+    std::wstring folder, name;
+    Version version;
+  };
 
   // Whether the kept value still holds for the file as it is now.
   bool StillHolds(const Entry& kept, const Version& version, std::int64_t now) const;
+  // The file's value read now, as an entry kept from now.
+  Entry Read(const std::wstring& path, const Version& version, std::int64_t now) const;
+  void Queue(Job job) REQUIRES(m_mutex);
+  void ReadQueued() EXCLUDES(m_mutex);  // the reader's thread
 
   const std::int64_t m_settle;
   const std::int64_t m_unsettledReuse;
-  CriticalSectionEx m_lock;
-  std::unordered_map<std::wstring, Folder> m_folders GUARDED_BY(m_lock);
-  std::uint64_t m_reads GUARDED_BY(m_lock) = 0;
+  const off_t m_readInList;
+  GuardedMutex m_mutex;
+  std::unordered_map<std::wstring, Folder> m_folders GUARDED_BY(m_mutex);
+  std::uint64_t m_reads GUARDED_BY(m_mutex) = 0;
+  std::deque<Job> m_jobs GUARDED_BY(m_mutex);
+  std::atomic<bool> m_stopping{false};  // written with m_mutex held, so the reader's wait sees it
+  std::condition_variable_any m_jobsChanged;
+  std::thread m_reader;  // started with the first job
 };
 
 }  // namespace merix

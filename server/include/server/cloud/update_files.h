@@ -16,7 +16,8 @@ constexpr unsigned kUpdatePieceBytes = 4096;
 class UpdateFileValues;
 
 // The list reply: u32 n, then n times the file name and its value. Only the files the reply holds
-// are listed, and only their values are taken, from those kept while the files stay as they were.
+// are listed, and only their values are taken, from those kept while the files stay as they were;
+// a large file whose value is still being read is left to a later list.
 void WriteUpdateList(UpdateSet set, UpdateFileValues& values, package& reply);
 
 // Reads the name and the offset of a chunk request and writes the file's pieces from there, or
