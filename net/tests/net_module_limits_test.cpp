@@ -3,15 +3,21 @@
 // configured number in all or from one address.
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +278,56 @@ TEST_F(NetModuleLimitsTest, AnAddressRefusedAgainAndAgainIsTurnedAwayBeforeTheMo
   held.pop_back();
   WaitForClosed(1);
   EXPECT_TRUE(Connects("127.0.0.7", port, 5000));  // at the system's next try
+}
+
+// Descriptors of this process, taken until the soft limit, lowered for the while, is reached.
+class DescriptorsUsedUp {
+ public:
+  DescriptorsUsedUp() {
+    getrlimit(RLIMIT_NOFILE, &m_saved);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+    rlimit lowered = m_saved;
+    lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, highest + 64);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = ::dup(0)) >= 0;) m_taken.push_back(fd);
+    m_full = errno == EMFILE && !m_taken.empty();
+  }
+  ~DescriptorsUsedUp() { GiveBack(); }
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+  bool Full() const { return m_full; }
+  void GiveBack() {
+    for (int fd : m_taken) ::close(fd);
+    m_taken.clear();
+    setrlimit(RLIMIT_NOFILE, &m_saved);
+  }
+
+ private:
+  rlimit m_saved{};
+  std::vector<int> m_taken;
+  bool m_full = false;
+};
+
+TEST_F(NetModuleLimitsTest, ConnectionsThatWaitedForDescriptorsAreTakenOnceSomeAreFree) {
+  StartWith(L"100", L"30");
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  DescriptorsUsedUp used;
+  ASSERT_TRUE(used.Full());
+  const sockaddr_in server = loopback::Address("127.0.0.1", port);
+  // The system takes the connection; the listener cannot, and tries again later.
+  ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+  Sleep(300);
+  used.GiveBack();
+
+  const timeval limit{5, 0};
+  setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  const Bytes request = loopback::MakePackage(1, 3);
+  ASSERT_TRUE(loopback::SendAll(client, request));
+  EXPECT_EQ(loopback::ReceivePackage(client).size(), PACKAGE_HEADER_SIZE + 4);
+  ::close(client);
 }
 
 }  // namespace

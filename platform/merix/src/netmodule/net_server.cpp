@@ -196,6 +196,26 @@ int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tc
   return error ? (error.value() ? error.value() : EINVAL) : 0;
 }
 
+// Errors after which the next connection may be taken at once: an interrupted call, or one that
+// accept passes on from a connection that failed while it waited (accept(2)).
+bool NetServer::TakeNextAtOnce(int error) {
+  switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void NetServer::AcceptNext(Door& door) {
   door.acceptor->async_wait(boost::asio::ip::tcp::acceptor::wait_read,
                             [this, &door](const boost::system::error_code& error) { OnDoorReady(door, error); });
@@ -219,12 +239,12 @@ void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) 
       AcceptNext(door);
       return;
     }
-    if (errno == EINTR || errno == ECONNABORTED) continue;  // one that died in the queue
-    // Out of descriptors or of the kernel's memory: try again shortly.
+    if (TakeNextAtOnce(errno)) continue;
+    // Out of descriptors or of the kernel's memory: try again shortly, taking what waits by then.
     AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", errno);
     door.retry->expires_after(std::chrono::milliseconds(100));
     door.retry->async_wait([this, &door](const boost::system::error_code& e) {
-      if (!e && door.acceptor->is_open()) AcceptNext(door);
+      if (!e) OnDoorReady(door, {});
     });
     return;
   }

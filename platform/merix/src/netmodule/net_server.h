@@ -98,6 +98,7 @@ class NetServer : public merix::INetModule {
   static int OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tcp::endpoint& endpoint,
                        std::vector<Door>& doors);
   // The listener's thread only.
+  static bool TakeNextAtOnce(int error);
   void AcceptNext(Door& door);
   void OnDoorReady(Door& door, const boost::system::error_code& error);
   // A connection accepted from the address: refused, or on its way to a loop, at once when it has
