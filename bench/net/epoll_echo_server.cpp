@@ -1,5 +1,7 @@
 #include "epoll_echo_server.h"
 
+#include "loopback_listener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,16 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
-EpollEchoServer::EpollEchoServer(size_t threads)
-    : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)), m_wake(eventfd(0, 0)) {
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = inet_addr("127.0.0.1");
-  bind(m_listener, reinterpret_cast<sockaddr*>(&at), sizeof(at));
-  listen(m_listener, 4096);
-  socklen_t size = sizeof(at);
-  getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &size);
-  m_port = ntohs(at.sin_port);
+EpollEchoServer::EpollEchoServer(size_t threads) : m_listener(ListenOnLoopback(m_port)), m_wake(eventfd(0, 0)) {
   for (size_t i = std::max<size_t>(threads, 1); i > 0; --i) {
     const int epoll = epoll_create1(0);
     epoll_event w{EPOLLIN, {.fd = m_wake}};  // never read: it wakes every loop for good

@@ -19,10 +19,10 @@ class EpollEchoServer {
  private:
   void Run(size_t loop);
   void AcceptAll();
+  WORD m_port = 0;  // before the listener, which sets it
   int m_listener = -1;
   int m_wake = -1;            // an eventfd that ends every loop
   std::vector<int> m_epolls;  // one per loop; the first also waits on the listener
   size_t m_nextLoop = 0;      // the first loop's thread only
-  WORD m_port = 0;
   std::vector<std::thread> m_threads;
 };

@@ -28,38 +28,11 @@
 
 #include "epoll_echo_server.h"
 #include "interleave.h"
+#include "module_server.h"
 
 namespace {
 
 constexpr double kGoal = 0.9;
-
-class HeaderEcho : public merix::INetCallback {
- public:
-  int OnReceive(merix::INetModule*, SOCKET, BYTE* request, BYTE* reply) override {
-    package in(request, PackageLength(request));
-    package out;
-    out.Init(reply, in.Command(), in.Sequence());
-    return 0;
-  }
-  void OnClose(merix::INetModule*, SOCKET) override {}
-};
-
-class ModuleServer {
- public:
-  ModuleServer() {
-    AfxCreateINetModule(&m_module);
-    m_module->SetCallback(&m_echo);
-    m_module->Start(0, inet_addr("127.0.0.1"));
-  }
-  ~ModuleServer() { m_module->Release(); }
-  ModuleServer(const ModuleServer&) = delete;
-  ModuleServer& operator=(const ModuleServer&) = delete;
-  WORD port() const { return m_module->GetListenPort(); }
-
- private:
-  HeaderEcho m_echo;
-  merix::INetModule* m_module = nullptr;
-};
 
 // Connections that each send one request and wait for its reply, all at once.
 class Clients {

@@ -290,12 +290,12 @@ void PrintWait(const char* who, const ProbeResult& probe) {
   std::printf(
       "   %-14s longest wait %.3f s (median %.3f, 99th percentile %.3f), %zu of %d tries a second or more, %d "
       "failed   goal %.0f s: %s\n",
-      who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.overSecondBeganS.size(),
-      probe.tries, probe.failed, kMostWaitMs / 1000, Verdict(met));
-  if (probe.overSecondBeganS.empty()) return;
-  std::printf("   %-14s the tries of a second or more began", "");
-  for (const double began : probe.overSecondBeganS) std::printf(" %.1f s", began);
-  std::printf(" after the first\n");
+      who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.slowTries.size(), probe.tries,
+      probe.failed, kMostWaitMs / 1000, Verdict(met));
+  for (const SlowTry& slow : probe.slowTries)
+    std::printf(
+        "   %-14s a try that began %.1f s after the first: its connect %.3f s, its opening sent again %d times\n", "",
+        slow.beganS, slow.connectS, slow.resent);
 }
 
 void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {
@@ -350,8 +350,8 @@ void RunOnEcho(SoakRig& rig, std::vector<AttackJob> jobs, int seconds) {
 PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, const std::vector<AttackJob>& jobs,
                         int block, int seconds, LogEvent* event) {
   PhaseRun run;
+  run.tcpBeforeKib = SettledMachineTcpKib();
   run.beforeKib = hub.ResidentKib();
-  run.tcpBeforeKib = MachineTcpKib();
   const Counters before = Counters::Now(rig);
   if (phase.extras & kCalls) rig.desk.TakeCalls();
   const CpuWindow cpu(hub.Pid());

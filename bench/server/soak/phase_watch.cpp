@@ -1,10 +1,12 @@
 #include "phase_watch.h"
 
 #include "latency.h"
+#include "probe_link.h"
 #include "socket_memory.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,8 @@ namespace {
 constexpr auto kSampleEvery = std::chrono::milliseconds(20);
 constexpr int kSocketLookEvery = 50;  // samples
 constexpr long kTcpPageKib = 4;
+constexpr long kSettledTcpKib = 64 * 1024;
+constexpr auto kMostSettlingWait = std::chrono::minutes(2);
 
 }  // namespace
 
@@ -31,6 +35,21 @@ long MachineTcpKib() {
       if (name == "mem") return value * kTcpPageKib;
   }
   return 0;
+}
+
+long SettledMachineTcpKib() {
+  const auto start = std::chrono::steady_clock::now();
+  long kib = MachineTcpKib();
+  if (kib <= kSettledTcpKib) return kib;
+  std::printf("   machine TCP    %.1f MiB held by sockets already closed: waiting for the kernel to free them\n",
+              kib / 1024.0);
+  while (kib > kSettledTcpKib && std::chrono::steady_clock::now() - start < kMostSettlingWait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kib = MachineTcpKib();
+  }
+  std::printf("   machine TCP    %.1f MiB after %.0f s\n", kib / 1024.0,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return kib;
 }
 
 TcpMarks MachineTcpMarks() {
@@ -93,7 +112,10 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
           const bool got = attempt();
           const int64_t took = MonotonicMicros() - start;
           m_waitMicros.push_back(took);
-          if (took >= 1000000) m_slowBegan.push_back(start - first);
+          if (took >= 1000000) {
+            const ConnectTrace& connect = LastConnectTrace();
+            m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent});
+          }
           if (!got) ++m_failed;
           for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -113,6 +135,6 @@ ProbeResult RepeatedProbe::Stop() {
   result.medianMs = at(0.5);
   result.p99Ms = at(0.99);
   result.longestMs = waits.back() / 1000.0;
-  for (const int64_t began : m_slowBegan) result.overSecondBeganS.push_back(began / 1e6);
+  result.slowTries = m_slowTries;
   return result;
 }

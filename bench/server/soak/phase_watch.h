@@ -19,6 +19,9 @@
 // The memory the machine's TCP sockets hold in the kernel (the "mem" pages of /proc/net/sockstat),
 // in KiB; 0 when it cannot be read.
 long MachineTcpKib();
+// The same, once what earlier attacks left has gone (the kernel frees a closed socket's buffers
+// only when its peer has taken them or it times out), waiting two minutes at most.
+long SettledMachineTcpKib();
 // Where the kernel begins to squeeze every TCP socket's memory (tcp_mem's pressure mark) and its
 // limit, in KiB; 0 when they cannot be read. A network namespace of its own hides tcp_mem, which
 // is the machine's: there the bench takes it from SOAK_TCP_MEM (run-in-netns.sh sets it).
@@ -75,15 +78,23 @@ class CpuWindow {
   const std::map<pid_t, ThreadCpu> m_threads;
 };
 
+// A try that waited a second or more: when it began after the first try, and how long of it went
+// to the connect of its last link, with the times its opening segment was sent again.
+struct SlowTry {
+  double beganS = 0;
+  double connectS = 0;
+  int resent = 0;
+};
+
 // How an honest peer fared: its tries, those that did not get what they asked for, the median,
-// the 99th percentile and the longest wait, and when those that waited a second or more began.
+// the 99th percentile and the longest wait, and the tries that waited a second or more.
 struct ProbeResult {
   int tries = 0;
   int failed = 0;
   double medianMs = 0;
   double p99Ms = 0;
   double longestMs = 0;
-  std::vector<double> overSecondBeganS;  // in seconds after the first try
+  std::vector<SlowTry> slowTries;
 };
 
 // An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
@@ -102,6 +113,6 @@ class RepeatedProbe {
   std::atomic<bool> m_done{false};
   int m_failed = 0;                   // the probe's thread until it ends
   std::vector<int64_t> m_waitMicros;  // the probe's thread until it ends
-  std::vector<int64_t> m_slowBegan;   // of the tries of a second or more, after the first; the same
+  std::vector<SlowTry> m_slowTries;   // the same
   std::thread m_thread;
 };

@@ -3,15 +3,38 @@
 #include <net/testing/sockets.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+
+namespace {
+
+thread_local ConnectTrace lastTrace;
+
+int64_t MicrosNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int Resent(int fd) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 ? static_cast<int>(info.tcpi_total_retrans) : 0;
+}
+
+}  // namespace
+
+const ConnectTrace& LastConnectTrace() { return lastTrace; }
 
 ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
+  const int64_t began = MicrosNow();
   bool up = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0;
   if (up && connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
     pollfd wait{fd, POLLOUT, 0};
@@ -20,6 +43,7 @@ ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) {
     up = errno == EINPROGRESS && poll(&wait, 1, limitMs) == 1 &&
          getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
   }
+  lastTrace = {MicrosNow() - began, Resent(fd)};
   if (!up) {
     close(fd);
     return;

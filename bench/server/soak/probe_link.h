@@ -3,7 +3,16 @@
 #pragma once
 #include <net/testing/packages.h>
 
+#include <cstdint>
 #include <string>
+
+// How the last link made on this thread got connected: how long its connect took, and how many
+// times its opening segment was sent again (a connect that waited on the system's retries).
+struct ConnectTrace {
+  int64_t micros = 0;
+  int resent = 0;
+};
+const ConnectTrace& LastConnectTrace();
 
 class ProbeLink {
  public:
