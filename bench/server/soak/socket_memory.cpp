@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -39,10 +40,11 @@ long ChargedBytes(const nlmsghdr* header) {
        attribute = RTA_NEXT(attribute, length)) {
     if (attribute->rta_type != INET_DIAG_SKMEMINFO || RTA_PAYLOAD(attribute) < SK_MEMINFO_VARS * sizeof(uint32_t))
       continue;
-    uint32_t memory[SK_MEMINFO_VARS];
+    // The kernel's counters are signed: a socket's reserve runs below zero for moments.
+    int32_t memory[SK_MEMINFO_VARS];
     std::memcpy(memory, RTA_DATA(attribute), sizeof memory);
-    return static_cast<long>(memory[SK_MEMINFO_RMEM_ALLOC]) + memory[SK_MEMINFO_WMEM_QUEUED] +
-           memory[SK_MEMINFO_FWD_ALLOC];
+    return std::max(0L, static_cast<long>(memory[SK_MEMINFO_RMEM_ALLOC]) + memory[SK_MEMINFO_WMEM_QUEUED] +
+                            memory[SK_MEMINFO_FWD_ALLOC]);
   }
   return 0;
 }
