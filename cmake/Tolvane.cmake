@@ -9,9 +9,11 @@ function(tolvane_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A fresh build has no measured costs: the tests allowed the longest start first, so that a
+  # long road test does not begin last and hold the whole run up alone.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ${T_PROPERTIES})
   # The discovery passes its properties on as a flat list, which would cut an environment of
   # several variables after the first: the whole list is set once the tests are known.
   if(T_ENVIRONMENT)
