@@ -310,8 +310,28 @@ class DescriptorsUsedUp {
   bool m_full = false;
 };
 
+// Whether every thread of the process but this one has begun its work, which shows in the name
+// each gives itself. A sanitizer checks a new thread's first call with the help of a pipe, so the
+// module's threads must be under way before the process's descriptors are used up.
+bool OtherThreadsUnderWay() {
+  const auto nameOf = [](const std::filesystem::path& task) {
+    std::string name;
+    std::getline(std::ifstream(task / "comm"), name);
+    return name;
+  };
+  const std::string unnamed = nameOf("/proc/self/task/" + std::to_string(getpid()));
+  for (int tries = 0; tries < 500; ++tries, Sleep(10)) {
+    bool allNamed = true;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+      if (task.path().filename() != std::to_string(getpid()) && nameOf(task.path()) == unnamed) allNamed = false;
+    if (allNamed) return true;
+  }
+  return false;
+}
+
 TEST_F(NetModuleLimitsTest, ConnectionsThatWaitedForDescriptorsAreTakenOnceSomeAreFree) {
   StartWith(L"100", L"30");
+  ASSERT_TRUE(OtherThreadsUnderWay());
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
   DescriptorsUsedUp used;
