@@ -16,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -310,28 +312,37 @@ class DescriptorsUsedUp {
   bool m_full = false;
 };
 
-// Whether every thread of the process but this one has begun its work, which shows in the name
-// each gives itself. A sanitizer checks a new thread's first call with the help of a pipe, so the
+// The process's threads by their task numbers.
+std::set<std::string> ThreadsOfProcess() {
+  std::set<std::string> tasks;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) tasks.insert(task.path().filename());
+  return tasks;
+}
+
+// Whether every thread started since those before has begun its work, which shows in the name each
+// gives itself. A sanitizer checks a new thread's first call with the help of a pipe, so the
 // module's threads must be under way before the process's descriptors are used up.
-bool OtherThreadsUnderWay() {
-  const auto nameOf = [](const std::filesystem::path& task) {
+bool NewThreadsUnderWay(const std::set<std::string>& before) {
+  const auto nameOf = [](const std::string& task) {
     std::string name;
-    std::getline(std::ifstream(task / "comm"), name);
+    std::getline(std::ifstream("/proc/self/task/" + task + "/comm"), name);
     return name;
   };
-  const std::string unnamed = nameOf("/proc/self/task/" + std::to_string(getpid()));
+  const std::string unnamed = nameOf(std::to_string(getpid()));
   for (int tries = 0; tries < 500; ++tries, Sleep(10)) {
-    bool allNamed = true;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-      if (task.path().filename() != std::to_string(getpid()) && nameOf(task.path()) == unnamed) allNamed = false;
-    if (allNamed) return true;
+    const std::set<std::string> now = ThreadsOfProcess();
+    if (std::none_of(now.begin(), now.end(),
+                     [&](const std::string& task) { return !before.count(task) && nameOf(task) == unnamed; }))
+      return true;
   }
   return false;
 }
 
 TEST_F(NetModuleLimitsTest, ConnectionsThatWaitedForDescriptorsAreTakenOnceSomeAreFree) {
+  std::thread([] {}).join();  // a sanitizer's own thread comes with the process's second one
+  const std::set<std::string> before = ThreadsOfProcess();
   StartWith(L"100", L"30");
-  ASSERT_TRUE(OtherThreadsUnderWay());
+  ASSERT_TRUE(NewThreadsUnderWay(before));
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
   DescriptorsUsedUp used;
