@@ -1,5 +1,7 @@
 // What the server module gives back and keeps small: a closed connection's memory goes at once,
-// identifiers never repeat, and the kernel keeps little for each accepted socket.
+// identifiers never repeat, and the kernel keeps little for each accepted socket but a few that
+// receive long packages.
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,70 @@ TEST_F(NetModuleReleaseTest, TheKernelKeepsLittleForEachAcceptedSocket) {
     EXPECT_GT(bytes, 0);
     EXPECT_LE(bytes, 64 * 1024) << (option == SO_RCVBUF ? "receive" : "send") << " buffer";
   }
+}
+
+// What the kernel lets the accepted socket of the peer receive (twice the setting), and whether the
+// module has read everything that came.
+int ReceiveBufferOf(const loopback::TcpPeer& peer) {
+  int bytes = 0;
+  socklen_t size = sizeof bytes;
+  getsockopt(loopback::AcceptedSocketOf(peer), SOL_SOCKET, SO_RCVBUF, &bytes, &size);
+  return bytes;
+}
+bool AllRead(const loopback::TcpPeer& peer) {
+  int unread = -1;
+  for (int i = 0; i < 500 && (ioctl(loopback::AcceptedSocketOf(peer), FIONREAD, &unread) != 0 || unread > 0); ++i)
+    Sleep(10);
+  return unread == 0;
+}
+
+// A package longer than the narrow window comes through a wide one, for a few connections at a time
+// and from addresses that hold few; each window narrows again at the end of its package.
+TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtTheirEnd) {
+  using merix_internal::ReceiveWindows;
+  static_assert(ReceiveWindows::kMostWide == 8);
+  merix_internal::NetServer module;
+  Start(module);
+  Bytes whole = loopback::RawHeader(PACKAGE_MAGIC, 300000);
+  whole.resize(300000, 0x5A);
+  const Bytes begun(whole.begin(), whole.begin() + 8 * 1024), rest(whole.begin() + 8 * 1024, whole.end());
+  struct Case {
+    const char* source;
+    bool wide;
+  };
+  const Case cases[] = {// A crowd's address: from its fifth connection on, it holds more than few.
+                        {"127.0.6.1", true},
+                        {"127.0.6.1", true},
+                        {"127.0.6.1", true},
+                        {"127.0.6.1", true},
+                        {"127.0.6.1", false},
+                        {"127.0.6.1", false},
+                        // Seats: wide while one of the few is free.
+                        {"127.0.5.1", true},
+                        {"127.0.5.2", true},
+                        {"127.0.5.3", true},
+                        {"127.0.5.4", true},
+                        {"127.0.5.5", false},
+                        {"127.0.5.6", false}};
+  std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
+  int wide = 0;
+  for (const Case& c : cases) {
+    peers.push_back(std::make_unique<loopback::TcpPeer>(c.source, port));
+    loopback::TcpPeer& peer = *peers.back();
+    ASSERT_TRUE(peer.Send(begun));
+    ASSERT_TRUE(loopback::WaitUntilAccepted(peer));
+    ASSERT_TRUE(AllRead(peer));
+    wide += c.wide;
+    EXPECT_EQ(module.Windows().Wide(), wide) << c.source << " #" << peers.size();
+    EXPECT_EQ(ReceiveBufferOf(peer), 2 * (c.wide ? ReceiveWindows::kWideBytes : ReceiveWindows::kNarrowBytes))
+        << c.source << " #" << peers.size();
+  }
+  for (auto& peer : peers) {
+    ASSERT_TRUE(peer->Send(rest));
+    EXPECT_EQ(peer->Receive().size(), PACKAGE_HEADER_SIZE);
+    EXPECT_EQ(ReceiveBufferOf(*peer), 2 * ReceiveWindows::kNarrowBytes);
+  }
+  EXPECT_EQ(module.Windows().Wide(), 0);
 }
 
 // A peer closed for leaving its replies unread is reset: an orderly close would leave the replies

@@ -91,7 +91,8 @@ NetConnection::~NetConnection() {
   if (m_fd >= 0) ::close(m_fd);  // never begun: the module stopped first
 }
 
-void NetConnection::Begin(bool ahead) {
+void NetConnection::Begin(bool fewFromAddress) {
+  m_fewFromAddress = fewFromAddress;
   auto first = [self = shared_from_this()] {
     {
       const DeliveringScope delivering(self.get());
@@ -110,7 +111,7 @@ void NetConnection::Begin(bool ahead) {
     // The first bytes are waiting already: the doorway let the connection in for them.
     self->ReadSome();
   };
-  if (ahead) {
+  if (fewFromAddress) {
     m_reactor.PostAhead(std::move(first));
   } else {
     m_reactor.Post(std::move(first));
@@ -211,8 +212,10 @@ bool NetConnection::TakeBytes(size_t count) {
   if (delivered) m_lastActive.store(m_reactor.BatchStart(), std::memory_order_relaxed);
   if (m_framer.Buffered() == 0 || m_paused) {
     m_incompleteSince = {};  // while paused, the time its replies wait counts
+    NarrowWindow();
   } else if (!wasIncomplete || delivered) {
     m_incompleteSince = SteadyClock::now();  // a new package has begun
+    FitWindow();
   }
   if (!Account()) return false;
   WatchDeadlines();
@@ -246,6 +249,21 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
         delivered = true;
     }
   }
+}
+
+void NetConnection::FitWindow() {
+  const size_t announced = m_framer.AnnouncedLength(), buffered = m_framer.Buffered();
+  if (announced <= buffered + ReceiveWindows::kNarrowBytes) {
+    NarrowWindow();
+  } else if (!m_wideWindow && m_fewFromAddress) {
+    m_wideWindow = m_server.Windows().Widen(m_fd);
+  }
+}
+
+void NetConnection::NarrowWindow() {
+  if (!m_wideWindow) return;
+  m_wideWindow = false;
+  m_server.Windows().Narrow(m_fd);
 }
 
 // One timer at most, at the earliest deadline; it goes with the connection's close, and with it
@@ -476,6 +494,7 @@ void NetConnection::Finish() {
     ::close(m_fd);
     m_fd = -1;
   }
+  NarrowWindow();
   CancelTimer();
   m_reactor.Forget();
   m_reactor.KeepForBatch(shared_from_this());

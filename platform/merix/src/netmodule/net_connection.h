@@ -39,8 +39,10 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   DWORD Ipv4() const { return m_ipv4; }
 
   // All are safe from any thread; the work happens on the connection's thread.
-  // ahead: its first turn comes before the backlog of its loop (Reactor::PostAhead).
-  void Begin(bool ahead);
+  // fewFromAddress: its address holds few connections, as a seat's or the console's does; its
+  // first turn comes before the backlog of its loop (Reactor::PostAhead), and a long package of it
+  // may come through a wide window (ReceiveWindows).
+  void Begin(bool fewFromAddress);
   void Queue(std::vector<BYTE> bytes);
   // Ends the connection once what was queued before has gone out.
   void Shutdown();
@@ -92,6 +94,9 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   // Closes the socket; the connection finishes at once, or when it has begun.
   void CloseSocket(Ending ending = Ending::Orderly);
   void Finish();
+  // A wide window while the rest of a package begun is longer than the narrow one, if one is free.
+  void FitWindow();
+  void NarrowWindow();
   // The package time-out closes a connection whose package is begun and not finished, or whose
   // replies wait for the peer to read, for that long; a lingering one closes at its time.
   void WatchDeadlines();
@@ -123,6 +128,8 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   std::chrono::steady_clock::time_point m_lingerUntil;
   // The peer has finished sending: reads go on to its end, which no later report would announce.
   bool m_peerEnded = false;
+  bool m_fewFromAddress = false;
+  bool m_wideWindow = false;
   bool m_readPosted = false;
   bool m_resumePosted = false;
   bool m_closing = false;

@@ -50,12 +50,6 @@ constexpr auto kTrimLookEvery = std::chrono::seconds(5);
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
 
-// What the kernel keeps for each connection in either direction (it doubles the figure for its
-// own overhead). Without a size the kernel grows a connection's buffers to megabytes, on a loopback
-// link from the start: a crowd that never reads or never finishes would hold gigabytes there. A
-// seat's, the console's and the billing agent's packages go through as fast on the café's network.
-constexpr int kSocketBufferBytes = 16 * 1024;
-
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 // Opens the acceptor and binds it; shared, it may share the port with other such sockets, and the
@@ -66,8 +60,10 @@ void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::
   if (!error) acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
   if (!error && shared) acceptor.set_option(ReusePort(true), error);
   // Before the listen: the window a connection offers is agreed at its handshake.
-  if (!error && shared) acceptor.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferBytes), error);
-  if (!error && shared) acceptor.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferBytes), error);
+  if (!error && shared)
+    acceptor.set_option(boost::asio::socket_base::receive_buffer_size(ReceiveWindows::kNarrowBytes), error);
+  if (!error && shared)
+    acceptor.set_option(boost::asio::socket_base::send_buffer_size(ReceiveWindows::kNarrowBytes), error);
   // Accepted sockets take it from the door: replies go out as they are written.
   if (!error && shared) acceptor.set_option(boost::asio::ip::tcp::no_delay(true), error);
   if (!error) acceptor.bind(endpoint, error);

@@ -39,6 +39,7 @@
 #include "net_connection.h"
 #include "places.h"
 #include "reactor.h"
+#include "receive_windows.h"
 #include "syn_gate.h"
 
 namespace merix_internal {
@@ -69,6 +70,7 @@ class NetServer : public merix::INetModule {
   // For a package begun and not finished, and for replies the peer does not read.
   std::chrono::seconds PackageTimeout() const { return m_packageTimeout; }
   BufferBudget& Budget() { return *m_budget; }
+  ReceiveWindows& Windows() { return m_windows; }
   // Whether a line of the kind about the address is to be logged now.
   bool LogsAbout(AddressLogGate::Line line, DWORD ipv4) { return m_logGate.Admit(line, ipv4); }
 
@@ -180,7 +182,8 @@ class NetServer : public merix::INetModule {
   size_t m_maxConnectionsPerIp = 0;
   std::chrono::seconds m_packageTimeout{0};
   std::unique_ptr<BufferBudget> m_budget;  // replaced at Start, once the connections of before are gone
-  int m_poolMember = -1;                   // in the process's descriptor pool, while started
+  ReceiveWindows m_windows;
+  int m_poolMember = -1;  // in the process's descriptor pool, while started
 
   // Guards what follows; taken by the listener and the pool's threads, never across a callback.
   std::mutex m_connectionsMutex;
