@@ -115,6 +115,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_trimTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_gateTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_synGate = SynGate();
+  m_doorsClosed = false;
   m_gateChanged = false;
   m_gateRenewedAt = {};
   for (Door& door : m_doors) AcceptNext(door);
@@ -143,6 +144,7 @@ void NetServer::Stop() {
     for (auto& [id, connection] : m_connections) live.push_back(connection);
   }
   boost::asio::post(*m_listening, [this] {
+    m_doorsClosed = true;
     boost::system::error_code ignored;
     for (Door& door : m_doors) {
       door.acceptor->close(ignored);
@@ -467,7 +469,7 @@ void NetServer::TurnAway(Doorway::iterator silent) {
 }
 
 void NetServer::WatchDoorway() {
-  if (m_doorwayTimerArmed || m_doorway.empty()) return;
+  if (m_doorsClosed || m_doorwayTimerArmed || m_doorway.empty()) return;
   m_doorwayTimerArmed = true;
   m_doorwayTimer->expires_at(m_doorway.begin()->second.deadline);
   m_doorwayTimer->async_wait([this](const boost::system::error_code& error) {
@@ -507,7 +509,8 @@ void NetServer::NoteRefusalAtLimit(DWORD ipv4) {
 }
 
 void NetServer::LookAtGateSoon() {
-  if (m_gateTimerArmed || (!m_synGate.Watching() && !m_gateChanged)) return;  // a change waits to go on
+  if (m_doorsClosed || m_gateTimerArmed || (!m_synGate.Watching() && !m_gateChanged))
+    return;  // a change waits to go on
   m_gateTimerArmed = true;
   m_gateTimer->expires_after(kGateLookEvery);
   m_gateTimer->async_wait([this](const boost::system::error_code& error) {
@@ -544,7 +547,7 @@ void NetServer::LogGated(DWORD ipv4) {
 void NetServer::LookForHeapTrim() {
   m_trimTimer->expires_after(kTrimLookEvery);
   m_trimTimer->async_wait([this](const boost::system::error_code& error) {
-    if (error) return;  // the module stops
+    if (error || m_doorsClosed) return;  // the module stops
     HeapTrim::Process().Look(HeapTrim::Clock::now());
     LookForHeapTrim();
   });

@@ -164,6 +164,10 @@ class NetServer : public merix::INetModule {
   SynGate m_synGate;  // the listener's thread only
   std::unique_ptr<boost::asio::steady_timer> m_gateTimer;
   bool m_gateTimerArmed = false;
+  // The listener's thread only, from the stop's closing of the doors on: no timer is armed again.
+  // A timer that had run out before the stop cancelled it still calls its handler without an error,
+  // and one armed again then would keep the listener's thread, and the stop's join, for good.
+  bool m_doorsClosed = false;
   // Since the filter last went on, and when; the listener's thread only.
   bool m_gateChanged = false;
   Clock::time_point m_gateRenewedAt;
