@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -159,6 +161,17 @@ TEST_F(NetModuleReleaseTest, IdentifiersDoNotRepeatAcrossTheTurnOfTheCount) {
   std::lock_guard lock(service.mutex);
   EXPECT_EQ(service.accepted, (std::vector<SOCKET>{kLast - 2, kLast - 1, kLast, 1, 2}));
   EXPECT_EQ(std::set<SOCKET>(service.closed.begin(), service.closed.end()), (std::set<SOCKET>{kLast - 1, kLast, 1, 2}));
+}
+
+// A listener's timer that runs out as the module stops does not keep the stop waiting: here the
+// heap's look comes every 50 us, so that one has always just run out.
+TEST_F(NetModuleReleaseTest, AStopEndsThoughTheListenersTimerHasJustRunOut) {
+  for (int i = 0; i < 5; ++i) {
+    merix_internal::NetServer module(1, std::chrono::microseconds(50));
+    Start(module);
+    auto stopped = std::async(std::launch::async, [&] { module.Stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the stop hangs";
+  }
 }
 
 // Left to itself the kernel grows a loopback connection's buffers to megabytes.

@@ -44,9 +44,6 @@ constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
 // so it goes on at most this often, with every address that joined or left the list since.
 constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
 
-// How often the listener looks whether the heap is due a trim.
-constexpr auto kTrimLookEvery = std::chrono::seconds(5);
-
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
 
@@ -545,7 +542,7 @@ void NetServer::LogGated(DWORD ipv4) {
 }
 
 void NetServer::LookForHeapTrim() {
-  m_trimTimer->expires_after(kTrimLookEvery);
+  m_trimTimer->expires_after(m_trimLookEvery);
   m_trimTimer->async_wait([this](const boost::system::error_code& error) {
     if (error || m_doorsClosed) return;  // the module stops
     HeapTrim::Process().Look(HeapTrim::Clock::now());

@@ -46,8 +46,13 @@ namespace merix_internal {
 
 class NetServer : public merix::INetModule {
  public:
-  // firstId: the first connection identifier handed out (tests start near the end of the range).
-  explicit NetServer(SOCKET firstId = 1) : m_nextId(firstId) {}
+  // How often the listener looks whether the heap is due a trim.
+  static constexpr std::chrono::microseconds kTrimLookEvery = std::chrono::seconds(5);
+
+  // firstId: the first connection identifier handed out (tests start near the end of the range);
+  // trimLookEvery: tests make it short.
+  explicit NetServer(SOCKET firstId = 1, std::chrono::microseconds trimLookEvery = kTrimLookEvery)
+      : m_trimLookEvery(trimLookEvery), m_nextId(firstId) {}
   ~NetServer() override;
 
   void Release() override;
@@ -161,6 +166,7 @@ class NetServer : public merix::INetModule {
   std::unique_ptr<boost::asio::steady_timer> m_doorwayTimer;
   bool m_doorwayTimerArmed = false;
   std::unique_ptr<boost::asio::steady_timer> m_trimTimer;
+  const std::chrono::microseconds m_trimLookEvery;
   SynGate m_synGate;  // the listener's thread only
   std::unique_ptr<boost::asio::steady_timer> m_gateTimer;
   bool m_gateTimerArmed = false;
