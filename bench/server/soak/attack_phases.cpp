@@ -288,10 +288,10 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 void PrintWait(const char* who, const ProbeResult& probe) {
   const bool met = probe.failed == 0 && probe.longestMs <= kMostWaitMs;
   std::printf(
-      "   %-14s longest wait %.3f s (median %.3f, 99th percentile %.3f), %zu of %d tries a second or more, %d "
-      "failed   goal %.0f s: %s\n",
-      who, probe.longestMs / 1000, probe.medianMs / 1000, probe.p99Ms / 1000, probe.slowTries.size(), probe.tries,
-      probe.failed, kMostWaitMs / 1000, Verdict(met));
+      "   %-14s longest wait %.3f s (begun %.1f s after the first try; median %.3f, 99th percentile %.3f), %zu of %d "
+      "tries a second or more, %d failed   goal %.0f s: %s\n",
+      who, probe.longestMs / 1000, probe.longestBeganS, probe.medianMs / 1000, probe.p99Ms / 1000,
+      probe.slowTries.size(), probe.tries, probe.failed, kMostWaitMs / 1000, Verdict(met));
   for (const SlowTry& slow : probe.slowTries)
     std::printf(
         "   %-14s a try that began %.1f s after the first: its connect %.3f s, its opening sent again %d times\n", "",

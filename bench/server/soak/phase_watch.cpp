@@ -112,6 +112,7 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
           const bool got = attempt();
           const int64_t took = MonotonicMicros() - start;
           m_waitMicros.push_back(took);
+          m_beganMicros.push_back(start - first);
           if (took >= 1000000) {
             const ConnectTrace& connect = LastConnectTrace();
             m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent});
@@ -135,6 +136,8 @@ ProbeResult RepeatedProbe::Stop() {
   result.medianMs = at(0.5);
   result.p99Ms = at(0.99);
   result.longestMs = waits.back() / 1000.0;
+  const size_t longest = std::max_element(m_waitMicros.begin(), m_waitMicros.end()) - m_waitMicros.begin();
+  result.longestBeganS = m_beganMicros[longest] / 1e6;
   result.slowTries = m_slowTries;
   return result;
 }

@@ -94,6 +94,7 @@ struct ProbeResult {
   double medianMs = 0;
   double p99Ms = 0;
   double longestMs = 0;
+  double longestBeganS = 0;  // after the first try
   std::vector<SlowTry> slowTries;
 };
 
@@ -111,8 +112,9 @@ class RepeatedProbe {
 
  private:
   std::atomic<bool> m_done{false};
-  int m_failed = 0;                   // the probe's thread until it ends
-  std::vector<int64_t> m_waitMicros;  // the probe's thread until it ends
-  std::vector<SlowTry> m_slowTries;   // the same
+  int m_failed = 0;                    // the probe's thread until it ends
+  std::vector<int64_t> m_waitMicros;   // the probe's thread until it ends
+  std::vector<int64_t> m_beganMicros;  // after the first try; the same
+  std::vector<SlowTry> m_slowTries;    // the same
   std::thread m_thread;
 };
