@@ -43,6 +43,10 @@ constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
 // Putting the filter on costs a compile on every door and a flush of every core's address cache,
 // so it goes on at most this often, with every address that joined or left the list since.
 constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
+// The crowd's doors: their program is one on the group of doors, cheap to renew, and a crowd that
+// has just come is to leave the first door soon.
+constexpr auto kSteerAtMostEvery = std::chrono::milliseconds(25);
+constexpr auto kForgetCrowdEvery = std::chrono::seconds(1);
 
 // Lines about many peers at once are written at most this often.
 constexpr auto kLogInterval = std::chrono::minutes(1);
@@ -111,10 +115,21 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_doorwayTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_trimTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_gateTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
+  m_crowdTimer = std::make_unique<boost::asio::steady_timer>(*m_listening);
   m_synGate = SynGate();
   m_doorsClosed = false;
   m_gateChanged = false;
   m_gateRenewedAt = {};
+  m_crowdDoors = CrowdDoors();
+  m_crowdChanged = false;
+  m_crowdSteeredAt = {};
+  m_crowdForgotAt = {};
+  // Until a crowd is known every connection waits at the doors after the first.
+  if (!CrowdDoors::Apply(m_doors.front().acceptor->native_handle(), {}, kDoors))
+    AfxLogWrite(
+        AfxGetProgramLog(),
+        L"INetModule::Start->the doors cannot tell a crowd's connections from others, all wait together.(err=%d)",
+        errno);
   for (Door& door : m_doors) AcceptNext(door);
   LookForHeapTrim();
   // Named, so that a look at the process's threads tells which does what.
@@ -150,6 +165,7 @@ void NetServer::Stop() {
     m_doorwayTimer->cancel();
     m_trimTimer->cancel();
     m_gateTimer->cancel();
+    m_crowdTimer->cancel();
     CloseDoorway();
     if (m_overdueUnlogged > 0) LogOverdue();
   });
@@ -162,6 +178,7 @@ void NetServer::Stop() {
   m_doorwayTimer.reset();
   m_trimTimer.reset();
   m_gateTimer.reset();
+  m_crowdTimer.reset();
   m_doors.clear();
   m_reactors.clear();
   m_chooser.reset();
@@ -219,8 +236,7 @@ void NetServer::AcceptNext(Door& door) {
 // Takes what waits at the door with bare calls: the peer's address comes with the accept and the
 // socket is non-blocking from it, so a connection that has spoken already, as nearly every one
 // has by the time it is taken, costs an accept and a peek before its loop has it.
-void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) {
-  if (error == boost::asio::error::operation_aborted || !door.acceptor->is_open()) return;
+NetServer::Turn NetServer::TakeAt(Door& door, int& error) {
   for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
@@ -230,21 +246,36 @@ void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) 
       Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
       continue;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) return Turn::Emptied;
+    if (!TakeNextAtOnce(error)) return Turn::Failed;
+  }
+  return Turn::Full;
+}
+
+void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) {
+  if (error == boost::asio::error::operation_aborted || !door.acceptor->is_open()) return;
+  int failure = 0;
+  // The first door, where all but a crowd wait, has a turn before each turn of another; its own
+  // wait sees to what fails there.
+  if (&door != &m_doors.front()) TakeAt(m_doors.front(), failure);
+  switch (TakeAt(door, failure)) {
+    case Turn::Emptied:
       AcceptNext(door);
       return;
-    }
-    if (TakeNextAtOnce(errno)) continue;
-    // Out of descriptors or of the kernel's memory: try again shortly, taking what waits by then.
-    AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", errno);
-    door.retry->expires_after(std::chrono::milliseconds(100));
-    door.retry->async_wait([this, &door](const boost::system::error_code& e) {
-      if (!e) OnDoorReady(door, {});
-    });
-    return;
+    case Turn::Full:
+      // The other doors and the doorway have their turns before this one goes on.
+      boost::asio::post(*m_listening, [this, &door] { OnDoorReady(door, {}); });
+      return;
+    case Turn::Failed:
+      // Out of descriptors or of the kernel's memory: try again shortly, taking what waits by then.
+      AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", failure);
+      door.retry->expires_after(std::chrono::milliseconds(100));
+      door.retry->async_wait([this, &door](const boost::system::error_code& e) {
+        if (!e) OnDoorReady(door, {});
+      });
+      return;
   }
-  // The other doors and the doorway have their turns before this one goes on.
-  boost::asio::post(*m_listening, [this, &door] { OnDoorReady(door, {}); });
 }
 
 void NetServer::Take(int fd, DWORD ipv4) {
@@ -503,6 +534,12 @@ void NetServer::NoteRefusalAtLimit(DWORD ipv4) {
     LogGated(ipv4);
   }
   LookAtGateSoon();
+  if (m_crowdDoors.Refused(ipv4, CrowdDoors::Clock::now())) {
+    m_crowdChanged = true;
+    // The first of a crowd that has just come goes on at once, the rest together.
+    if (Clock::now() - m_crowdSteeredAt >= kSteerAtMostEvery) SteerCrowd();
+  }
+  SteerCrowdSoon();
 }
 
 void NetServer::LookAtGateSoon() {
@@ -530,6 +567,32 @@ void NetServer::ApplySynGate() {
   for (Door& door : m_doors) SynGate::Apply(door.acceptor->native_handle(), m_synGate.Closed());
   m_gateChanged = false;
   m_gateRenewedAt = Clock::now();
+}
+
+void NetServer::SteerCrowdSoon() {
+  if (m_doorsClosed || m_crowdTimerArmed || (!m_crowdChanged && m_crowdDoors.Empty())) return;
+  m_crowdTimerArmed = true;
+  m_crowdTimer->expires_after(kSteerAtMostEvery);
+  m_crowdTimer->async_wait([this](const boost::system::error_code& error) {
+    m_crowdTimerArmed = false;
+    if (!error && !m_doorsClosed) LookAtCrowd();
+  });
+}
+
+void NetServer::LookAtCrowd() {
+  const auto now = Clock::now();
+  if (now - m_crowdForgotAt >= kForgetCrowdEvery) {
+    m_crowdForgotAt = now;
+    if (m_crowdDoors.Forget(now)) m_crowdChanged = true;
+  }
+  if (m_crowdChanged) SteerCrowd();
+  SteerCrowdSoon();
+}
+
+void NetServer::SteerCrowd() {
+  CrowdDoors::Apply(m_doors.front().acceptor->native_handle(), m_crowdDoors.Crowd(), kDoors);
+  m_crowdChanged = false;
+  m_crowdSteeredAt = Clock::now();
 }
 
 void NetServer::LogGated(DWORD ipv4) {

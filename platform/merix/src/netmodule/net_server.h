@@ -13,7 +13,9 @@
 // thread busy. The first turn of a connection from an address holding few, as a seat or the
 // console does, comes before the backlog that a crowd of others keeps on its loop. What
 // connections hold for replies and packages still arriving comes from the module's budget, where
-// the longest holder gives way to a newcomer (buffer_budget.h).
+// the longest holder gives way to a newcomer (buffer_budget.h). An address lately refused for its
+// limit waits at listening sockets of its own, behind which a seat or the console never waits
+// (crowd_doors.h).
 #pragma once
 
 #include <atomic>
@@ -34,6 +36,7 @@
 
 #include "address_log_gate.h"
 #include "buffer_budget.h"
+#include "crowd_doors.h"
 #include "descriptor_pool.h"
 #include "loop_chooser.h"
 #include "net_connection.h"
@@ -100,6 +103,7 @@ class NetServer : public merix::INetModule {
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
     std::unique_ptr<boost::asio::steady_timer> retry;
   };
+  // The first is where all but a crowd wait (crowd_doors.h).
   static constexpr int kDoors = 8;
   // Binds the doors to the endpoint, whose port 0 becomes a free one; an error or 0.
   static int OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tcp::endpoint& endpoint,
@@ -108,6 +112,9 @@ class NetServer : public merix::INetModule {
   static bool TakeNextAtOnce(int error);
   void AcceptNext(Door& door);
   void OnDoorReady(Door& door, const boost::system::error_code& error);
+  enum class Turn { Emptied, Full, Failed };
+  // Takes what waits at the door, kAcceptsPerTurn at most; error: accept's, once it failed.
+  Turn TakeAt(Door& door, int& error);
   // A connection accepted from the address: refused, or on its way to a loop, at once when it has
   // spoken already, else through the doorway.
   void Take(int fd, DWORD ipv4);
@@ -147,6 +154,11 @@ class NetServer : public merix::INetModule {
   void LookAtGate();
   void ApplySynGate();
   void LogGated(DWORD ipv4);
+  // The listener's thread only: the crowd's connections wait at doors of their own
+  // (crowd_doors.h), the program that tells the kernel renewed at most every kSteerAtMostEvery.
+  void SteerCrowdSoon();
+  void LookAtCrowd();
+  void SteerCrowd();
 
   // Most calls are about the connection whose package, start or close is being handled: it needs
   // no table, no lock.
@@ -177,6 +189,12 @@ class NetServer : public merix::INetModule {
   // Since the filter last went on, and when; the listener's thread only.
   bool m_gateChanged = false;
   Clock::time_point m_gateRenewedAt;
+  CrowdDoors m_crowdDoors;  // the listener's thread only, as what follows
+  std::unique_ptr<boost::asio::steady_timer> m_crowdTimer;
+  bool m_crowdTimerArmed = false;
+  bool m_crowdChanged = false;  // since the program last went on, at m_crowdSteeredAt
+  Clock::time_point m_crowdSteeredAt;
+  Clock::time_point m_crowdForgotAt;
   // Silent connections closed and not logged yet; they are logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;

@@ -6,21 +6,21 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "filter_code.h"
+
 namespace merix_internal {
 namespace {
 
-// Offsets the filter reads at: the TCP header comes first, the IP header before it.
+using filter_code::Jump;
+using filter_code::kSourceAddress;
+using filter_code::Statement;
+
+// Offsets the filter reads at, in the TCP header.
 constexpr uint32_t kTcpFlags = 13;
-constexpr uint32_t kSourceAddress = static_cast<uint32_t>(SKF_NET_OFF) + 12;
 constexpr uint32_t kSynAndAck = 0x12;
 constexpr uint32_t kSynAlone = 0x02;
 constexpr uint32_t kKeep = 0xFFFFFFFF;  // the whole segment
 constexpr uint32_t kDrop = 0;
-
-sock_filter Statement(uint16_t code, uint32_t k) { return BPF_STMT(code, k); }
-sock_filter Jump(uint16_t code, uint32_t k, uint8_t ifTrue, uint8_t ifFalse) {
-  return BPF_JUMP(code, k, ifTrue, ifFalse);
-}
 
 }  // namespace
 
