@@ -14,6 +14,14 @@ function(tolvane_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ${T_PROPERTIES})
+  # Under a sanitizer every test, and every program it starts, runs with the suppressions of the
+  # third-party libraries that `make test-asan` and `make test-tsan` give: a ctest run by hand
+  # sees the same. A test's own setting comes later and holds.
+  if(TOLVANE_SANITIZE)
+    list(PREPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  elseif(TOLVANE_TSAN)
+    list(PREPEND T_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:second_deadlock_stack=1")
+  endif()
   # The discovery passes its properties on as a flat list, which would cut an environment of
   # several variables after the first: the whole list is set once the tests are known.
   if(T_ENVIRONMENT)
