@@ -43,9 +43,10 @@ constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
 // Putting the filter on costs a compile on every door and a flush of every core's address cache,
 // so it goes on at most this often, with every address that joined or left the list since.
 constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
-// The crowd's doors: their program is one on the group of doors, cheap to renew, and a crowd that
-// has just come is to leave the first door soon.
-constexpr auto kSteerAtMostEvery = std::chrono::milliseconds(25);
+// The crowd's doors: one program serves the whole group, cheap to renew, and until the addresses
+// of a crowd that has just come are in it they fill the first door, where seats wait.
+constexpr auto kSteerAtMostEvery = std::chrono::milliseconds(5);
+// How often the crowd is looked at for addresses to forget.
 constexpr auto kForgetCrowdEvery = std::chrono::seconds(1);
 
 // Lines about many peers at once are written at most this often.
@@ -534,11 +535,10 @@ void NetServer::NoteRefusalAtLimit(DWORD ipv4) {
     LogGated(ipv4);
   }
   LookAtGateSoon();
-  if (m_crowdDoors.Refused(ipv4, CrowdDoors::Clock::now())) {
-    m_crowdChanged = true;
-    // The first of a crowd that has just come goes on at once, the rest together.
-    if (Clock::now() - m_crowdSteeredAt >= kSteerAtMostEvery) SteerCrowd();
-  }
+  const auto now = Clock::now();
+  if (m_crowdDoors.Refused(ipv4, now)) m_crowdChanged = true;
+  // A crowd's refusals come thick and fast: the next one after the program is due renews it.
+  if (m_crowdChanged && now - m_crowdSteeredAt >= kSteerAtMostEvery) SteerCrowd();
   SteerCrowdSoon();
 }
 
@@ -572,7 +572,9 @@ void NetServer::ApplySynGate() {
 void NetServer::SteerCrowdSoon() {
   if (m_doorsClosed || m_crowdTimerArmed || (!m_crowdChanged && m_crowdDoors.Empty())) return;
   m_crowdTimerArmed = true;
-  m_crowdTimer->expires_after(kSteerAtMostEvery);
+  // A change not on yet goes on within 5 ms; one that comes while the timer waits for the crowd's
+  // look goes on with the next refusal once due, or with the look.
+  m_crowdTimer->expires_after(m_crowdChanged ? kSteerAtMostEvery : kForgetCrowdEvery);
   m_crowdTimer->async_wait([this](const boost::system::error_code& error) {
     m_crowdTimerArmed = false;
     if (!error && !m_doorsClosed) LookAtCrowd();
