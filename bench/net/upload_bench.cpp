@@ -144,8 +144,8 @@ int ArgOr(int argc, char** argv, const std::string& name, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = ArgOr(argc, argv, "--rounds", 9);
-  const int uploads = ArgOr(argc, argv, "--uploads", 200);
+  const int rounds = ArgOr(argc, argv, "--rounds", 15);
+  const int uploads = ArgOr(argc, argv, "--uploads", 1000);
   const DWORD bytes = std::min<DWORD>(ArgOr(argc, argv, "--kib", 260) * 1000, PACKAGE_MAX_LENGTH);
   std::printf("load average at the start: %s\n", LoadAverage().c_str());
 
