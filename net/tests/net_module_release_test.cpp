@@ -1,9 +1,6 @@
 // What the server module gives back and keeps small: a closed connection's memory goes at once,
 // identifiers never repeat, and the kernel keeps little for each accepted socket but a few that
 // receive long packages.
-#include <linux/socket.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -198,25 +195,6 @@ TEST_F(NetModuleReleaseTest, TheKernelKeepsLittleForEachAcceptedSocket) {
     EXPECT_GT(bytes, 0);
     EXPECT_LE(bytes, 64 * 1024) << (option == SO_RCVBUF ? "receive" : "send") << " buffer";
   }
-}
-
-// The door leaves its receive size unlocked, so that the handshake agrees a window scale; a taken
-// connection locks its own, so that the kernel does not grow it as the peer sends.
-TEST_F(NetModuleReleaseTest, AcceptedSocketsAgreeAWindowScaleAndLockTheirNarrowSize) {
-  merix_internal::NetServer module;
-  Start(module);
-  loopback::TcpPeer peer("127.0.0.1", port);
-  ASSERT_EQ(Exchange(peer, 1).size(), PACKAGE_HEADER_SIZE);
-  const int accepted = loopback::AcceptedSocketOf(peer);
-  ASSERT_GE(accepted, 0);
-  tcp_info info{};
-  socklen_t size = sizeof info;
-  ASSERT_EQ(getsockopt(accepted, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
-  EXPECT_GT(info.tcpi_rcv_wscale, 0) << "a wide window could not pass 64 KiB";
-  int locks = 0;
-  size = sizeof locks;
-  ASSERT_EQ(getsockopt(accepted, SOL_SOCKET, SO_BUF_LOCK, &locks, &size), 0);
-  EXPECT_EQ(locks, SOCK_SNDBUF_LOCK | SOCK_RCVBUF_LOCK);
 }
 
 // What the kernel lets the accepted socket of the peer receive (twice the setting), and whether the

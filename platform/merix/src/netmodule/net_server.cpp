@@ -66,8 +66,6 @@ void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::
     acceptor.set_option(boost::asio::socket_base::receive_buffer_size(ReceiveWindows::kNarrowBytes), error);
   if (!error && shared)
     acceptor.set_option(boost::asio::socket_base::send_buffer_size(ReceiveWindows::kNarrowBytes), error);
-  // Unlocked, so that the handshake agrees a scale a wide window needs; each connection taken locks it.
-  if (!error && shared) ReceiveWindows::UnlockReceiveSize(acceptor.native_handle());
   // Accepted sockets take it from the door: replies go out as they are written.
   if (!error && shared) acceptor.set_option(boost::asio::ip::tcp::no_delay(true), error);
   if (!error) acceptor.bind(endpoint, error);
@@ -292,7 +290,6 @@ void NetServer::Take(int fd, DWORD ipv4) {
     return;
   }
   const SOCKET id = *next;
-  ReceiveWindows::LockNarrowSize(fd);
   char byte;
   const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked > 0) {

@@ -1,6 +1,5 @@
 #include "receive_windows.h"
 
-#include <linux/socket.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -16,16 +15,6 @@ void SetReceiveWindow(int fd, int bytes) {
 }
 
 }  // namespace
-
-void ReceiveWindows::UnlockReceiveSize(int listeningFd) {
-  const int sendSizeOnly = SOCK_SNDBUF_LOCK;
-  setsockopt(listeningFd, SOL_SOCKET, SO_BUF_LOCK, &sendSizeOnly, sizeof sendSizeOnly);
-}
-
-void ReceiveWindows::LockNarrowSize(int fd) {
-  const int bytes = kNarrowBytes;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
 
 bool ReceiveWindows::Widen(int fd) {
   for (int wide = m_wide.load(std::memory_order_relaxed); wide < kMostWide;) {

@@ -14,16 +14,11 @@ class ReceiveWindows {
  public:
   // Each way, for every accepted socket (the kernel doubles the figure for its own overhead).
   static constexpr int kNarrowBytes = 16 * 1024;
-  // The billing agent's upload nearly all in flight at once; no more than a process may set
-  // where the system keeps its default most (net.core.rmem_max).
-  static constexpr int kWideBytes = 208 * 1024;
+  // At most 64 KiB: the window scale is agreed at the handshake, from the door's locked narrow
+  // buffer. Unlocked, it would let a wider scale through, but the kernel would then grow the buffer
+  // of a connection waiting at the door to megabytes for a peer sending a byte a segment.
+  static constexpr int kWideBytes = 64 * 1024;
   static constexpr int kMostWide = 8;
-
-  // The listening socket's receive size is its connections' until they are taken, but a locked one
-  // would also clamp the window scale they agree at the handshake to 64 KiB.
-  static void UnlockReceiveSize(int listeningFd);
-  // A taken connection's narrow size, locked: the kernel grows an unlocked one as the peer sends.
-  static void LockNarrowSize(int fd);
 
   // Widens the socket's receive window when one of the few is free; false when none is.
   bool Widen(int fd);
