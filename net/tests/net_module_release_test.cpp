@@ -1,12 +1,15 @@
 // What the server module gives back and keeps small: a closed connection's memory goes at once,
 // identifiers never repeat, and the kernel keeps little for each accepted socket but a few that
 // receive long packages.
+#include <linux/socket.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
@@ -194,6 +197,40 @@ TEST_F(NetModuleReleaseTest, TheKernelKeepsLittleForEachAcceptedSocket) {
     ASSERT_EQ(getsockopt(accepted, SOL_SOCKET, option, &bytes, &size), 0);
     EXPECT_GT(bytes, 0);
     EXPECT_LE(bytes, 64 * 1024) << (option == SO_RCVBUF ? "receive" : "send") << " buffer";
+  }
+}
+
+// The listening sockets of the port: the module's doors.
+std::vector<int> ListeningSocketsOn(WORD port) {
+  std::vector<int> listening;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const int fd = std::stoi(entry.path().filename().string());
+    int accepts = 0;
+    socklen_t size = sizeof accepts;
+    sockaddr_in own{};
+    socklen_t ownSize = sizeof own;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepts, &size) == 0 && accepts &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) == 0 && own.sin_family == AF_INET &&
+        ntohs(own.sin_port) == port)
+      listening.push_back(fd);
+  }
+  return listening;
+}
+
+// A connection waiting at a door has the door's sizes. Unlocked (which would let the handshake agree
+// a window scale), the kernel grows such a connection's receive buffer whenever its bytes cost more
+// than the size: a byte a segment takes it to megabytes before the listener has it.
+TEST_F(NetModuleReleaseTest, TheDoorsKeepTheirSizesLocked) {
+  merix_internal::NetServer module;
+  Start(module);
+  const std::vector<int> doors = ListeningSocketsOn(port);
+  ASSERT_FALSE(doors.empty());
+  for (const int door : doors) {
+    int locks = 0;
+    socklen_t size = sizeof locks;
+    ASSERT_EQ(getsockopt(door, SOL_SOCKET, SO_BUF_LOCK, &locks, &size), 0);
+    EXPECT_EQ(locks, SOCK_SNDBUF_LOCK | SOCK_RCVBUF_LOCK);
   }
 }
 
