@@ -2,14 +2,12 @@
 // identifiers never repeat, and the kernel keeps little for each accepted socket but a few that
 // receive long packages.
 #include <linux/socket.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
@@ -200,31 +198,13 @@ TEST_F(NetModuleReleaseTest, TheKernelKeepsLittleForEachAcceptedSocket) {
   }
 }
 
-// The listening sockets of the port: the module's doors.
-std::vector<int> ListeningSocketsOn(WORD port) {
-  std::vector<int> listening;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    const int fd = std::stoi(entry.path().filename().string());
-    int accepts = 0;
-    socklen_t size = sizeof accepts;
-    sockaddr_in own{};
-    socklen_t ownSize = sizeof own;
-    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepts, &size) == 0 && accepts &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownSize) == 0 && own.sin_family == AF_INET &&
-        ntohs(own.sin_port) == port)
-      listening.push_back(fd);
-  }
-  return listening;
-}
-
 // A connection waiting at a door has the door's sizes. Unlocked (which would let the handshake agree
 // a window scale), the kernel grows such a connection's receive buffer whenever its bytes cost more
 // than the size: a byte a segment takes it to megabytes before the listener has it.
 TEST_F(NetModuleReleaseTest, TheDoorsKeepTheirSizesLocked) {
   merix_internal::NetServer module;
   Start(module);
-  const std::vector<int> doors = ListeningSocketsOn(port);
+  const std::vector<int> doors = loopback::ListeningSocketsOn(port);
   ASSERT_FALSE(doors.empty());
   for (const int door : doors) {
     int locks = 0;

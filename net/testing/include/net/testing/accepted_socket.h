@@ -4,6 +4,8 @@
 // order waits for each accept.
 #pragma once
 
+#include <vector>
+
 #include <net/testing/tcp_peer.h>
 
 namespace loopback {
@@ -12,5 +14,7 @@ namespace loopback {
 int AcceptedSocketOf(const TcpPeer& peer);
 // True once the server holds the peer's connection, within 5 s.
 bool WaitUntilAccepted(const TcpPeer& peer);
+// The process's listening sockets on the port: a server module's doors.
+std::vector<int> ListeningSocketsOn(WORD port);
 
 }  // namespace loopback
