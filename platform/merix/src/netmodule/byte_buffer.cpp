@@ -11,6 +11,17 @@
 namespace merix_internal {
 namespace {
 
+// ThreadSanitizer does not follow mremap: the range a mapping moved to would keep the accesses
+// of whatever lay there before, and another thread's old writes would show as races. Under it a
+// mapping grows by copying.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kGrowsInTheKernel = false;
+#elif defined(__has_feature)
+constexpr bool kGrowsInTheKernel = !__has_feature(thread_sanitizer);
+#else
+constexpr bool kGrowsInTheKernel = true;
+#endif
+
 bool Mapped(size_t capacity) { return capacity >= ByteBuffer::kMappedFrom; }
 
 size_t WholePages(size_t bytes) {
@@ -56,13 +67,13 @@ void ByteBuffer::Reserve(size_t capacity) {
     return;
   }
   capacity = WholePages(capacity);
-  void* grown = Mapped(m_capacity)
-                    ? mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
-                    : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool remap = kGrowsInTheKernel && Mapped(m_capacity);
+  void* grown = remap ? mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
+                      : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (grown == MAP_FAILED) throw std::bad_alloc();
-  if (!Mapped(m_capacity)) {
+  if (!remap) {
     if (m_size > 0) std::memcpy(grown, m_data, m_size);
-    std::free(m_data);
+    Free(m_data, m_capacity);
   }
   m_data = static_cast<BYTE*>(grown);
   m_capacity = capacity;
