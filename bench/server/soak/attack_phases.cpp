@@ -503,7 +503,8 @@ long MostAttackConnections(const SoakOptions& options) {
   return most;
 }
 
-void RunAttackPhases(SoakRig& rig) {
+bool RunAttackPhases(SoakRig& rig) {
+  bool hubFell = false;
   for (size_t i = 0; i < Phases().size(); ++i) {
     const AttackPhase& phase = Phases()[i];
     if (!rig.options.Wants(phase.name)) continue;
@@ -517,10 +518,16 @@ void RunAttackPhases(SoakRig& rig) {
     if (profile && !profile->Attached())
       std::printf("   heaptrack did not attach to the hub: see %s\n", profile->Log().c_str());
     RunPhase(rig, *hub, phase, kFirstBlock + static_cast<int>(i) + 1, seconds);
+    if (!hub->Alive()) {
+      std::printf("   the hub fell: %s; its stderr is %s/%s\n", hub->Ending().c_str(), rig.folder.c_str(),
+                  kHubStderrFile);
+      hubFell = true;
+    }
     if (!profile) continue;
     const std::string output = profile->Output();
     hub->Stop();  // heaptrack writes the profile once the hub has ended
     profile.reset();
     std::printf("   heap profile   heaptrack_print %s.zst\n", output.c_str());
   }
+  return hubFell;
 }

@@ -31,5 +31,5 @@ struct SoakRig {
 std::vector<std::string> AttackPhaseNames();
 // The most connections one attacking process may hold at once, over every phase.
 long MostAttackConnections(const SoakOptions& options);
-// Runs the phases the options name, in order.
-void RunAttackPhases(SoakRig& rig);
+// Runs the phases the options name, in order; true when a phase's hub fell.
+bool RunAttackPhases(SoakRig& rig);

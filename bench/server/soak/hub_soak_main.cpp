@@ -181,9 +181,13 @@ int main(int argc, char** argv) {
     }
   }
   SoakRig rig{options, folder, startHub, echo, attackers, cafe, desk, voicePort, cloudPort, descriptors};
-  RunAttackPhases(rig);
+  const bool hubFell = RunAttackPhases(rig);
 
   std::printf("\nload average at the end: %s\n", LoadAverage().c_str());
+  if (hubFell) {
+    std::printf("the program folder stays for the fallen hub's logs: %s\n", folder.c_str());
+    return 1;
+  }
   std::filesystem::remove_all(folder);
   return 0;
 }

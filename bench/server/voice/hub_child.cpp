@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -38,8 +39,9 @@ HubChild::HubChild(const std::string& programFolder, const std::string& hubProgr
     if (getppid() != parent) _exit(127);  // the tool ended before the line above
     // Before the hub starts its threads, which inherit it.
     if (cpus && sched_setaffinity(0, sizeof *cpus, &*cpus) != 0) _exit(126);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 2);
+    // What the hub says when it falls stays beside its logs.
+    const int errors = open((programFolder + "/" + kHubStderrFile).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(errors, 2);
     execv(argv[0], argv);
     _exit(127);
   }
@@ -53,6 +55,16 @@ bool HubChild::Alive() {
   if (m_pid <= 0 || m_ended) return false;
   m_ended = waitpid(m_pid, &m_status, WNOHANG) == m_pid;
   return !m_ended;
+}
+
+std::string HubChild::Ending() const {
+  if (!m_ended) return "it has not ended";
+  if (WIFSIGNALED(m_status)) {
+    const int signal = WTERMSIG(m_status);
+    return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")" +
+           (WCOREDUMP(m_status) ? ", core dumped" : "");
+  }
+  return "exited with status " + std::to_string(WEXITSTATUS(m_status));
 }
 
 int HubChild::Stop() {

@@ -7,6 +7,9 @@
 
 #include "process_stats.h"
 
+// The file of the hub's program folder that takes what the hub writes to stderr.
+inline constexpr const char* kHubStderrFile = "hub-stderr.log";
+
 // A fresh program folder under the temporary folder, made the program folder of this process
 // (TOLVANE_HOME) and of the hub it starts.
 std::string MakeProgramFolder(const char* prefix);
@@ -32,6 +35,8 @@ class HubChild {
   // Resident memory in KiB and open descriptors, from /proc.
   long ResidentKib() const { return ResidentKibOf(m_pid); }
   int OpenDescriptors() const { return OpenDescriptorsOf(m_pid); }
+  // How the hub ended (its exit status or the signal), once Alive() has said it has.
+  std::string Ending() const;
   // SIGTERM, then the exit code; SIGKILL (and -1) when it does not end within 30 s.
   int Stop();
 
