@@ -1,9 +1,11 @@
 /* An item put just as the last one ends must still play: two short items a
    pass, the second put at a delay that sweeps across the end of the first.
-   Each has a looping second file, whose stop widens the moment of ending. */
+   Each has a looping second file, whose stop widens the moment of ending.
+   An item left in the queue never plays: the wait for it is long, so that a
+   run slowed by a checker on a busy machine is not taken for one. */
 #include "wavelane_api.h"
 
-enum { kPasses = 200, kSweepMs = 120, kTimeoutMs = 3000 };
+enum { kPasses = 200, kSweepMs = 120, kTimeoutMs = 30000 };
 
 int main(int argc, char** argv) {
   WavelaneApi api;
