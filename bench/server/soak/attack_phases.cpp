@@ -275,6 +275,7 @@ struct PhaseRun {
   int peakDescriptors = 0;
   long tcpBeforeKib = 0, tcpPeakKib = 0;  // the machine's
   long hubSocketsPeakKib = -1;            // what the kernel holds for the hub's sockets; -1: not known
+  long hubSocketsAtTcpPeakKib = -1;       // the same, as the machine's TCP memory peaked
   CpuUse cpu;
   ProbeResult seat, logon, evasion;
   long calls = 0, chats = 0;  // the calling seat's
@@ -397,6 +398,7 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   run.peakDescriptors = memory.PeakDescriptors();
   run.tcpPeakKib = memory.PeakTcpKib();
   run.hubSocketsPeakKib = memory.PeakPortsTcpKib();
+  run.hubSocketsAtTcpPeakKib = memory.PortsTcpKibAtMachinePeak();
   return run;
 }
 
@@ -424,15 +426,22 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
   }
   const double tcpMib = (run.tcpPeakKib - run.tcpBeforeKib) / 1024.0;
   char hubShare[64] = "not known";
-  if (run.hubSocketsPeakKib >= 0) std::snprintf(hubShare, sizeof hubShare, "%.1f MiB", run.hubSocketsPeakKib / 1024.0);
+  if (run.hubSocketsAtTcpPeakKib >= 0)
+    std::snprintf(hubShare, sizeof hubShare, "%.1f MiB", run.hubSocketsAtTcpPeakKib / 1024.0);
   std::printf(
-      "   machine TCP    +%.1f MiB at the peak over %.1f MiB at the start; the hub's sockets %s at their peak "
+      "   machine TCP    +%.1f MiB at the peak over %.1f MiB at the start, the hub's sockets %s of it "
       "(attackers' buffers: %s)   goal +%.0f MiB",
       tcpMib, run.tcpBeforeKib / 1024.0, hubShare, kernelBuffers ? "the kernel's" : "small", kMostTcpMemoryMib);
   if (FillsSockets(phase))
     std::printf(": %s\n", Verdict(tcpMib <= kMostTcpMemoryMib));
   else
     std::printf(" (for the unread and incomplete attacks): none here\n");
+  // The attackers' own sockets count in the machine's figure: on a café's network they are on the seat.
+  if (FillsSockets(phase) && run.hubSocketsPeakKib >= 0) {
+    const double hubMib = run.hubSocketsPeakKib / 1024.0;
+    std::printf("   hub's sockets  %.1f MiB at their peak, what the kernel holds for the hub   goal %.0f MiB: %s\n",
+                hubMib, kMostTcpMemoryMib, Verdict(hubMib <= kMostTcpMemoryMib));
+  }
   const TcpMarks marks = MachineTcpMarks();
   if (marks.pressureKib > 0 && run.tcpPeakKib > marks.pressureKib)
     std::printf(

@@ -25,7 +25,9 @@ constexpr int kTickMs = 20;
 constexpr int kSweepSlots = 64;  // a worker's connections under way at once in a sweep
 constexpr int kMostSendsPerEvent = 16;
 constexpr uint64_t kControlKey = UINT64_MAX;
-constexpr int kSendBuffer = 64 * 1024;
+// The kernel rounds it up to its least: what an attacker queues counts in the machine's TCP memory
+// beside the hub's, where on a café's network it would sit in the seat's.
+constexpr int kSendBuffer = 1;
 // A rate-limited job may make up this much of its rate's connections at once.
 constexpr double kBurstSeconds = 0.05;
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr auto kSampleEvery = std::chrono::milliseconds(20);
 constexpr int kSocketLookEvery = 50;  // samples
+// The machine's TCP memory rises this much past its last look before the ports are looked at again.
+constexpr long kPeakLookStepKib = 4 * 1024;
 constexpr long kTcpPageKib = 4;
 constexpr long kSettledTcpKib = 64 * 1024;
 constexpr auto kMostSettlingWait = std::chrono::minutes(2);
@@ -72,7 +74,14 @@ ResourceWatch::ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports)
           const long kib = ResidentKibOf(m_pid);
           m_peakKib = std::max(m_peakKib.load(), kib);
           m_peakFds = std::max(m_peakFds.load(), OpenDescriptorsOf(m_pid));
-          m_peakTcpKib = std::max(m_peakTcpKib.load(), MachineTcpKib());
+          const long tcpKib = MachineTcpKib();
+          // The machine's peak counts every socket on it: a look then tells the process's share of it.
+          if (!ports.empty() && tcpKib > m_peakTcpKib + kPeakLookStepKib) {
+            const long portsKib = TcpKibOfPorts(ports);
+            m_peakPortsTcpKib = std::max(m_peakPortsTcpKib.load(), portsKib);
+            m_portsTcpKibAtMachinePeak = portsKib;
+          }
+          m_peakTcpKib = std::max(m_peakTcpKib.load(), tcpKib);
           if (m_capKib > 0 && kib > m_capKib) m_capped = true;
           std::this_thread::sleep_for(kSampleEvery);
         }

@@ -31,7 +31,8 @@ struct TcpMarks {
 TcpMarks MachineTcpMarks();
 
 // Samples a process's resident memory and descriptors, and the machine's TCP memory, every 20 ms
-// until stopped; what the kernel holds for the sockets of the process's ports every second.
+// until stopped; what the kernel holds for the sockets of the process's ports every second, and
+// whenever the machine's TCP memory has risen 4 MiB past its peak.
 class ResourceWatch {
  public:
   // capKib: resident memory above which Capped() turns true (0: none).
@@ -45,6 +46,8 @@ class ResourceWatch {
   int PeakDescriptors() const { return m_peakFds; }
   long PeakTcpKib() const { return m_peakTcpKib; }
   long PeakPortsTcpKib() const { return m_peakPortsTcpKib; }  // -1: not known
+  // The ports' share when the machine's TCP memory last rose 4 MiB past its peak; -1: not known.
+  long PortsTcpKibAtMachinePeak() const { return m_portsTcpKibAtMachinePeak; }
   bool Capped() const { return m_capped; }
 
  private:
@@ -55,6 +58,7 @@ class ResourceWatch {
   std::atomic<int> m_peakFds{0};
   std::atomic<long> m_peakTcpKib{0};
   std::atomic<long> m_peakPortsTcpKib{-1};
+  std::atomic<long> m_portsTcpKibAtMachinePeak{-1};
   std::atomic<bool> m_capped{false};
   std::thread m_thread;
 };
