@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include <win/error.h>
 #include <win/sync.h>
@@ -15,9 +17,15 @@ namespace {
 
 class Mutex : public win_internal::KernelObject {
  public:
-  explicit Mutex(int lockFile = -1) : m_lockFile(lockFile) {}
+  Mutex() = default;
+  Mutex(int lockFile, std::string path) : m_lockFile(lockFile), m_path(std::move(path)) {}
   ~Mutex() override {
-    if (m_lockFile >= 0) close(m_lockFile);  // ends the hold other processes see
+    if (m_lockFile < 0) return;
+    // The name goes with its last holder, as a Windows name does; removed before the hold ends, so
+    // that a process taking it meanwhile finds its file no longer the name's. A forked child that
+    // ends never removes its parent's.
+    if (getpid() == m_holder) unlink(m_path.c_str());
+    close(m_lockFile);
   }
   bool IsSignalled(DWORD me) const override { return m_owner == 0 || m_owner == me; }
   void Acquire(DWORD me) override {
@@ -34,7 +42,9 @@ class Mutex : public win_internal::KernelObject {
   }
 
  private:
-  int m_lockFile;
+  int m_lockFile = -1;
+  std::string m_path;
+  const pid_t m_holder = getpid();
   DWORD m_owner = 0;
   DWORD m_depth = 0;
 };
@@ -49,18 +59,28 @@ NamedMutexes& Named() {
   return *named;
 }
 
-// Opens and locks the name's file; *heldElsewhere tells whether another process holds it.
-int HoldNameAcrossProcesses(LPCWSTR name, bool* heldElsewhere) {
-  const std::string path = win_internal::RuntimeObjectPath(name, ".mutex");
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+// A file locked just as its holder removed it is tried again this often at most.
+constexpr int kMostHoldTries = 8;
+
+// Opens and locks the name's file at path; *heldElsewhere tells whether another process holds it.
+int HoldNameAcrossProcesses(const std::string& path, bool* heldElsewhere) {
   *heldElsewhere = false;
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *heldElsewhere = true;
-    close(fd);
-    return -1;
+  for (int i = 0; i < kMostHoldTries; ++i) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      *heldElsewhere = true;
+      close(fd);
+      return -1;
+    }
+    struct stat held = {};
+    struct stat named = {};
+    if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    close(fd);  // its last holder removed it as it let go
   }
-  return fd;
+  return -1;
 }
 
 }  // namespace
@@ -76,7 +96,9 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     existed = mutex != nullptr;
     if (!mutex) {
       bool heldElsewhere = false;
-      mutex = std::make_shared<Mutex>(HoldNameAcrossProcesses(name, &heldElsewhere));
+      std::string path = win_internal::RuntimeObjectPath(name, ".mutex");
+      const int lockFile = HoldNameAcrossProcesses(path, &heldElsewhere);
+      mutex = lockFile >= 0 ? std::make_shared<Mutex>(lockFile, std::move(path)) : std::make_shared<Mutex>();
       existed = heldElsewhere;
       named.byName[name] = mutex;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <win/error.h>
+#include <win/named_object.h>
 #include <win/sync.h>
 #include <win/thread.h>
 
@@ -148,15 +149,21 @@ TEST(Mutex, NamedMutexHeldByAnotherProcessReportsAlreadyExists) {
     const pid_t child = fork();
     if (child == 0) {
       HANDLE other = CreateMutexW(nullptr, TRUE, name.c_str());
-      _exit(other && GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0);
+      const bool exists = other && GetLastError() == ERROR_ALREADY_EXISTS;
+      if (other) CloseHandle(other);
+      _exit(exists ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WEXITSTATUS(status) == 1;
   };
   EXPECT_TRUE(childSees());
+  const std::string file = win::NamedObjectPath(name.c_str(), ".mutex");
+  EXPECT_EQ(access(file.c_str(), F_OK), 0);
   CloseHandle(mine);
+  EXPECT_NE(access(file.c_str(), F_OK), 0) << "the name outlives its last holder";
   EXPECT_FALSE(childSees());
+  EXPECT_NE(access(file.c_str(), F_OK), 0) << "the name outlives the child that took it";
 }
 
 TEST(Thread, BeginThreadExRunsAndReportsItsResult) {
