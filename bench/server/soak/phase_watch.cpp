@@ -17,7 +17,7 @@ namespace {
 
 constexpr auto kSampleEvery = std::chrono::milliseconds(20);
 constexpr int kSocketLookEvery = 50;  // samples
-// The machine's TCP memory rises this much past its last look before the ports are looked at again.
+// The machine's TCP memory rises this much past its peak before the ports are looked at again.
 constexpr long kPeakLookStepKib = 4 * 1024;
 constexpr long kTcpPageKib = 4;
 constexpr long kSettledTcpKib = 64 * 1024;
