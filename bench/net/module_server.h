@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 
+#include <vector>
+
 #include <merix/netmodule.h>
 #include <merix/package_header.h>
 #include <net/package.h>
@@ -30,6 +32,8 @@ class ModuleServer {
   ModuleServer(const ModuleServer&) = delete;
   ModuleServer& operator=(const ModuleServer&) = delete;
   WORD port() const { return m_module->GetListenPort(); }
+  // Addresses whose connections the module takes as a service's known peers' (the billing agent's).
+  void Know(const std::vector<DWORD>& addresses) { m_module->SetKnownAddresses(addresses.data(), addresses.size()); }
 
  private:
   HeaderEcho m_echo;

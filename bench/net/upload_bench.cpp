@@ -4,9 +4,11 @@
 // stays bounded, and widens the window of a few receiving long packages; the agent's upload of its
 // seat list (some 260 KB) must stay as fast. Each upload comes on a connection of its own, as the
 // agent's do; the two are measured in turns, their order drawn anew every round, and the median of
-// the rounds' ratios is the figure against the goal.
+// the rounds' ratios is the figure against the goal. The module knows the uploading addresses as
+// the hub's knows the agent's; with --stranger it does not, and takes them at the doors whose
+// windows are narrower still.
 //
-//   bench_net_upload [--rounds N] [--uploads M] [--kib K]
+//   bench_net_upload [--rounds N] [--uploads M] [--kib K] [--stranger]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -104,7 +106,12 @@ class PackageSink {
   std::thread m_thread;
 };
 
-// Uploads per second: each on a connection of its own from one of 200 addresses, sent whole, its
+// The uploads come from this many addresses, as many as the module knows at most.
+constexpr int kAddresses = 32;
+
+in_addr_t UploaderAddress(int index) { return inet_addr(("127.0.3." + std::to_string(1 + index)).c_str()); }
+
+// Uploads per second: each on a connection of its own from one of the addresses, sent whole, its
 // reply awaited; 0 when one failed.
 double UploadsPerSecond(WORD port, const std::vector<BYTE>& upload, int uploads, int& nextAddress) {
   const auto start = std::chrono::steady_clock::now();
@@ -112,7 +119,7 @@ double UploadsPerSecond(WORD port, const std::vector<BYTE>& upload, int uploads,
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in from{}, to{};
     from.sin_family = to.sin_family = AF_INET;
-    from.sin_addr.s_addr = inet_addr(("127.0.3." + std::to_string(1 + nextAddress++ % 200)).c_str());
+    from.sin_addr.s_addr = UploaderAddress(nextAddress++ % kAddresses);
     to.sin_port = htons(port);
     to.sin_addr.s_addr = inet_addr("127.0.0.1");
     bool ok = bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) == 0 &&
@@ -135,6 +142,10 @@ double UploadsPerSecond(WORD port, const std::vector<BYTE>& upload, int uploads,
   return uploads / elapsed.count();
 }
 
+bool HasFlag(int argc, char** argv, const std::string& name) {
+  return std::find(argv + 1, argv + argc, name) != argv + argc;
+}
+
 int ArgOr(int argc, char** argv, const std::string& name, int fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (argv[i] == name) return std::max(1, std::atoi(argv[i + 1]));
@@ -154,6 +165,12 @@ int main(int argc, char** argv) {
   std::memcpy(upload.data(), &header, sizeof(header));
 
   ModuleServer module;
+  const bool stranger = HasFlag(argc, argv, "--stranger");
+  if (!stranger) {
+    std::vector<DWORD> uploaders;
+    for (int i = 0; i < kAddresses; ++i) uploaders.push_back(UploaderAddress(i));
+    module.Know(uploaders);
+  }
   PackageSink sink;
   std::mt19937 order(std::random_device{}());
   std::vector<double> moduleRates, sinkRates, ratios;
@@ -172,7 +189,8 @@ int main(int argc, char** argv) {
     ratios.push_back(moduleRate / sinkRate);
   }
   const Spread moduleSpread = SpreadOf(moduleRates), sinkSpread = SpreadOf(sinkRates), ratio = SpreadOf(ratios);
-  std::printf("uploads of %u bytes, %d a round, %d interleaved rounds\n", bytes, uploads, rounds);
+  std::printf("uploads of %u bytes, %d a round, %d interleaved rounds, from %d addresses the module %s\n", bytes,
+              uploads, rounds, kAddresses, stranger ? "does not know" : "knows (as the hub knows the agent's)");
   std::printf("module %.0f / %.0f / %.0f per s (%.1f MB/s at the median), epoll sink %.0f / %.0f / %.0f per s\n",
               moduleSpread.min, moduleSpread.median, moduleSpread.max, moduleSpread.median * bytes / 1e6,
               sinkSpread.min, sinkSpread.median, sinkSpread.max);

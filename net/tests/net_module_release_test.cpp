@@ -267,15 +267,43 @@ TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtT
     ASSERT_TRUE(AllRead(peer));
     wide += c.wide;
     EXPECT_EQ(module.Windows().Wide(), wide) << c.source << " #" << peers.size();
-    EXPECT_EQ(ReceiveBufferOf(peer), 2 * (c.wide ? ReceiveWindows::kWideBytes : ReceiveWindows::kNarrowBytes))
+    EXPECT_EQ(ReceiveBufferOf(peer), 2 * (c.wide ? ReceiveWindows::kWideBytes : ReceiveWindows::kStrangerBytes))
         << c.source << " #" << peers.size();
   }
   for (auto& peer : peers) {
     ASSERT_TRUE(peer->Send(rest));
     EXPECT_EQ(peer->Receive().size(), PACKAGE_HEADER_SIZE);
-    EXPECT_EQ(ReceiveBufferOf(*peer), 2 * ReceiveWindows::kNarrowBytes);
+    EXPECT_EQ(ReceiveBufferOf(*peer), 2 * ReceiveWindows::kStrangerBytes);
   }
   EXPECT_EQ(module.Windows().Wide(), 0);
+}
+
+// An address the service has told the module it knows gets the narrow window from its handshake
+// on, told before the start or after it; any other address the narrower one of strangers.
+TEST_F(NetModuleReleaseTest, AKnownPeerGetsAWiderWindowThanAStranger) {
+  using merix_internal::ReceiveWindows;
+  const DWORD agent = loopback::Loopback("127.0.7.1"), console = loopback::Loopback("127.0.7.2");
+  merix_internal::NetServer module;
+  module.SetKnownAddresses(&agent, 1);
+  Start(module);
+  const auto windowFrom = [&](const char* source) {
+    loopback::TcpPeer peer(source, port);
+    EXPECT_EQ(Exchange(peer, 1).size(), PACKAGE_HEADER_SIZE);
+    return ReceiveBufferOf(peer);
+  };
+  EXPECT_EQ(windowFrom("127.0.7.1"), 2 * ReceiveWindows::kNarrowBytes);
+  EXPECT_EQ(windowFrom("127.0.7.2"), 2 * ReceiveWindows::kStrangerBytes);
+
+  const DWORD both[] = {agent, console};
+  module.SetKnownAddresses(both, 2);
+  // The listener puts the new addresses on in its own time.
+  int window = 0;
+  for (int i = 0; i < 100 && window != 2 * ReceiveWindows::kNarrowBytes; ++i) {
+    if (i > 0) Sleep(10);
+    window = windowFrom("127.0.7.2");
+  }
+  EXPECT_EQ(window, 2 * ReceiveWindows::kNarrowBytes);
+  EXPECT_EQ(windowFrom("127.0.7.3"), 2 * ReceiveWindows::kStrangerBytes);
 }
 
 // A peer closed for leaving its replies unread is reset: an orderly close would leave the replies

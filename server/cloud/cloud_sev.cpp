@@ -3,6 +3,7 @@
 #include <net/protocol/ports.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include <merix/config.h>
 #include <server/cloud/discovery_broadcast.h>
@@ -56,13 +57,19 @@ bool CCloudSev::StartManager(const wchar_t* serverAddress) {
     return false;
   }
   m_CloudDb.OpenCloudDb();
-  m_logon.Start();
   if (!AfxCreateINetModule(&m_pINetModule) || !m_pINetModule) {
     m_pINetModule = nullptr;
     CloudLog(L"CCloudSev::StartManager->AfxCreateINetModule fail.");
     return false;
   }
   m_pINetModule->SetCallback(this);
+  // The console's and the billing agent's connections never wait behind a crowd's; a logon is
+  // checked only while the module lives.
+  m_logon.Start([this](const std::vector<DWORD>& consoles) {
+    std::vector<DWORD> known = consoles;
+    if (const auto agent = m_gate.BoundAddress(PeerRole::BillingAgent)) known.push_back(*agent);
+    m_pINetModule->SetKnownAddresses(known.data(), known.size());
+  });
   if (m_pINetModule->Start(m_ports.service, ServiceListenAddress(serverAddress)) != 0) {
     CloudLog(L"CCloudSev::StartManager->m_pINetModule->Start fail!!!(ip=%s,port=%d)", serverAddress,
              static_cast<int>(m_ports.service));

@@ -17,8 +17,14 @@ const SqlStatement kCreateTable{
 
 }  // namespace
 
-void KnownConsoles::Load() {
+void KnownConsoles::Load(Listener changed) {
   AutoLock lock(m_lock);
+  m_changed = std::move(changed);
+  ReadStored();
+  if (m_changed) m_changed(m_newestFirst);
+}
+
+void KnownConsoles::ReadStored() {
   m_newestFirst.clear();
   CppSQLite3Query rows;
   if (!m_db.execSql(kCreateTable, nullptr) ||
@@ -44,10 +50,12 @@ void KnownConsoles::LoggedOn(DWORD ip) {
   AutoLock lock(m_lock);
   if (!m_newestFirst.empty() && m_newestFirst.front() == ip) return;
   const auto found = std::find(m_newestFirst.begin(), m_newestFirst.end(), ip);
-  if (found != m_newestFirst.end()) m_newestFirst.erase(found);
+  const bool newAddress = found == m_newestFirst.end();
+  if (!newAddress) m_newestFirst.erase(found);
   m_newestFirst.insert(m_newestFirst.begin(), ip);
   if (m_newestFirst.size() > kMost) m_newestFirst.resize(kMost);
   Store();
+  if (newAddress && m_changed) m_changed(m_newestFirst);
 }
 
 void KnownConsoles::Store() {

@@ -47,6 +47,12 @@ void PeerGate::BindRole(PeerRole role, const wchar_t* key) {
   binding = Binding{Binding::Holder::OneAddress, address.s_addr};
 }
 
+std::optional<DWORD> PeerGate::BoundAddress(PeerRole role) const {
+  const Binding& binding = m_bindings[static_cast<size_t>(role)];
+  if (binding.holder != Binding::Holder::OneAddress) return std::nullopt;
+  return binding.ip;
+}
+
 void PeerGate::OnAccept(INetModule* module, SOCKET connection) {
   const DWORD ip = PeerOf(module, connection);
   if (ip == 0) return;

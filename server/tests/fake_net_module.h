@@ -33,8 +33,10 @@ class FakeModule : public merix::INetModule {
     return true;
   }
   WORD GetListenPort() override { return 0; }
+  void SetKnownAddresses(const DWORD* ipv4, size_t count) override { known.assign(ipv4, ipv4 + count); }
 
   std::map<SOCKET, DWORD> peerOf;
   std::vector<std::pair<SOCKET, loopback::Bytes>> sent;
   std::vector<SOCKET> closed;
+  std::vector<DWORD> known;
 };

@@ -1,5 +1,7 @@
 #include <server/voice/voice_sev.h>
 
+#include <optional>
+
 #include <server/voice/voice_limits.h>
 
 #include <net/protocol/ports.h>
@@ -62,6 +64,9 @@ bool CVoiceSev::StartManager(const wchar_t* serverAddress) {
     return false;
   }
   m_pINetModule->SetCallback(this);
+  // The voice end's connections never wait behind a crowd's.
+  if (const std::optional<DWORD> voiceEnd = m_gate.BoundAddress(PeerRole::VoiceEnd))
+    m_pINetModule->SetKnownAddresses(&*voiceEnd, 1);
   if (m_pINetModule->Start(port, ServiceListenAddress(serverAddress)) != 0) {
     AfxLogWrite(AfxGetProgramLog(), L"CVoiceSev::StartManager->m_pINetModule->Start fail!!!(ip=%s,port=%d)",
                 serverAddress, static_cast<int>(port));

@@ -8,6 +8,7 @@
 #include "log_search.h"
 #include "phase_timeline.h"
 #include "phase_watch.h"
+#include "socket_memory.h"
 
 #include <net/protocol/voice_commands.h>
 #include <net/testing/sockets.h>
@@ -273,9 +274,10 @@ struct PhaseRun {
   long beforeKib = 0, peakKib = 0;
   long afterKib = 0;  // kAfterSeconds after the attackers closed everything
   int peakDescriptors = 0;
-  long tcpBeforeKib = 0, tcpPeakKib = 0;  // the machine's
-  long hubSocketsPeakKib = -1;            // what the kernel holds for the hub's sockets; -1: not known
-  long hubSocketsAtTcpPeakKib = -1;       // the same, as the machine's TCP memory peaked
+  long tcpBeforeKib = 0, tcpPeakKib = 0;             // the machine's
+  long hubSocketsPeakKib = -1;                       // what the kernel holds for the hub's sockets; -1: not known
+  std::optional<SocketCharges> hubSocketsAtTcpPeak;  // the same, as the machine's TCP memory peaked
+  double tcpPeakSeconds = 0;                         // into the attack
   CpuUse cpu;
   ProbeResult seat, logon, evasion;
   long calls = 0, chats = 0;  // the calling seat's
@@ -398,7 +400,8 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   run.peakDescriptors = memory.PeakDescriptors();
   run.tcpPeakKib = memory.PeakTcpKib();
   run.hubSocketsPeakKib = memory.PeakPortsTcpKib();
-  run.hubSocketsAtTcpPeakKib = memory.PortsTcpKibAtMachinePeak();
+  run.hubSocketsAtTcpPeak = memory.PortsAtMachinePeak();
+  run.tcpPeakSeconds = memory.TcpPeakSeconds();
   return run;
 }
 
@@ -425,13 +428,16 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
         afterMib, kAfterSeconds, peakMib, kMostMemoryAfterMib, Verdict(afterMib <= kMostMemoryAfterMib));
   }
   const double tcpMib = (run.tcpPeakKib - run.tcpBeforeKib) / 1024.0;
-  char hubShare[64] = "not known";
-  if (run.hubSocketsAtTcpPeakKib >= 0)
-    std::snprintf(hubShare, sizeof hubShare, "%.1f MiB", run.hubSocketsAtTcpPeakKib / 1024.0);
+  char hubShare[160] = "not known";
+  if (const std::optional<SocketCharges>& at = run.hubSocketsAtTcpPeak)
+    std::snprintf(hubShare, sizeof hubShare, "%.1f MiB (%ld sockets: received %.1f, to send %.1f, reserve %.1f)",
+                  at->Kib() / 1024.0, at->sockets, at->receivedBytes / 1048576.0, at->sendBytes / 1048576.0,
+                  at->reserveBytes / 1048576.0);
   std::printf(
-      "   machine TCP    +%.1f MiB at the peak over %.1f MiB at the start, the hub's sockets %s of it "
+      "   machine TCP    +%.1f MiB at the peak (%.1f s in) over %.1f MiB at the start, the hub's sockets %s of it "
       "(attackers' buffers: %s)   goal +%.0f MiB",
-      tcpMib, run.tcpBeforeKib / 1024.0, hubShare, kernelBuffers ? "the kernel's" : "small", kMostTcpMemoryMib);
+      tcpMib, run.tcpPeakSeconds, run.tcpBeforeKib / 1024.0, hubShare, kernelBuffers ? "the kernel's" : "small",
+      kMostTcpMemoryMib);
   if (FillsSockets(phase))
     std::printf(": %s\n", Verdict(tcpMib <= kMostTcpMemoryMib));
   else

@@ -67,6 +67,7 @@ TcpMarks MachineTcpMarks() {
 
 ResourceWatch::ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports)
     : m_pid(pid), m_capKib(capKib), m_thread([this, ports = std::move(ports)] {
+        const int64_t start = MonotonicMicros();
         for (int sample = 0; !m_done; ++sample) {
           // A look at the sockets walks the kernel's table of them: once a second.
           if (!ports.empty() && sample % kSocketLookEvery == 0)
@@ -77,11 +78,14 @@ ResourceWatch::ResourceWatch(pid_t pid, long capKib, std::vector<WORD> ports)
           const long tcpKib = MachineTcpKib();
           // The machine's peak counts every socket on it: a look then tells the process's share of it.
           if (!ports.empty() && tcpKib > m_peakTcpKib + kPeakLookStepKib) {
-            const long portsKib = TcpKibOfPorts(ports);
-            m_peakPortsTcpKib = std::max(m_peakPortsTcpKib.load(), portsKib);
-            m_portsTcpKibAtMachinePeak = portsKib;
+            m_portsAtMachinePeak = ChargesOfPorts(ports);
+            if (m_portsAtMachinePeak)
+              m_peakPortsTcpKib = std::max(m_peakPortsTcpKib.load(), m_portsAtMachinePeak->Kib());
           }
-          m_peakTcpKib = std::max(m_peakTcpKib.load(), tcpKib);
+          if (tcpKib > m_peakTcpKib) {
+            m_peakTcpKib = tcpKib;
+            m_tcpPeakSeconds = (MonotonicMicros() - start) / 1e6;
+          }
           if (m_capKib > 0 && kib > m_capKib) m_capped = true;
           std::this_thread::sleep_for(kSampleEvery);
         }

@@ -10,11 +10,13 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "process_stats.h"
+#include "socket_memory.h"
 
 // The memory the machine's TCP sockets hold in the kernel (the "mem" pages of /proc/net/sockstat),
 // in KiB; 0 when it cannot be read.
@@ -46,8 +48,11 @@ class ResourceWatch {
   int PeakDescriptors() const { return m_peakFds; }
   long PeakTcpKib() const { return m_peakTcpKib; }
   long PeakPortsTcpKib() const { return m_peakPortsTcpKib; }  // -1: not known
-  // The ports' share when the machine's TCP memory last rose 4 MiB past its peak; -1: not known.
-  long PortsTcpKibAtMachinePeak() const { return m_portsTcpKibAtMachinePeak; }
+  // The ports' share when the machine's TCP memory last rose 4 MiB past its peak; nothing when not
+  // known. Once stopped.
+  std::optional<SocketCharges> PortsAtMachinePeak() const { return m_portsAtMachinePeak; }
+  // Seconds from the watch's start to the machine's TCP peak.
+  double TcpPeakSeconds() const { return m_tcpPeakSeconds; }
   bool Capped() const { return m_capped; }
 
  private:
@@ -58,7 +63,8 @@ class ResourceWatch {
   std::atomic<int> m_peakFds{0};
   std::atomic<long> m_peakTcpKib{0};
   std::atomic<long> m_peakPortsTcpKib{-1};
-  std::atomic<long> m_portsTcpKibAtMachinePeak{-1};
+  std::optional<SocketCharges> m_portsAtMachinePeak;  // the watch's thread until stopped
+  std::atomic<double> m_tcpPeakSeconds{0};
   std::atomic<bool> m_capped{false};
   std::thread m_thread;
 };

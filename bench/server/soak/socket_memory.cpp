@@ -32,8 +32,8 @@ std::vector<inet_diag_bc_op> PortFilter(const std::vector<WORD>& ports) {
   return filter;
 }
 
-// The charged bytes of one socket's message: its receive and send queues and its reserve.
-long ChargedBytes(const nlmsghdr* header) {
+// Adds the charges of one socket's message: its receive and send queues and its reserve.
+void AddCharges(const nlmsghdr* header, SocketCharges& charges) {
   const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
   int length = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *message));
   for (auto* attribute = reinterpret_cast<const rtattr*>(message + 1); RTA_OK(attribute, length);
@@ -43,14 +43,16 @@ long ChargedBytes(const nlmsghdr* header) {
     // The kernel's counters are signed: a socket's reserve runs below zero for moments.
     int32_t memory[SK_MEMINFO_VARS];
     std::memcpy(memory, RTA_DATA(attribute), sizeof memory);
-    return std::max(0L, static_cast<long>(memory[SK_MEMINFO_RMEM_ALLOC]) + memory[SK_MEMINFO_WMEM_QUEUED] +
-                            memory[SK_MEMINFO_FWD_ALLOC]);
+    ++charges.sockets;
+    charges.receivedBytes += std::max(0, memory[SK_MEMINFO_RMEM_ALLOC]);
+    charges.sendBytes += std::max(0, memory[SK_MEMINFO_WMEM_QUEUED]);
+    charges.reserveBytes += std::max(0, memory[SK_MEMINFO_FWD_ALLOC]);
+    return;
   }
-  return 0;
 }
 
 // Reads the dump to its end, adding up the sockets' charges; false when it failed.
-bool SumCharges(int diag, long& bytes) {
+bool SumCharges(int diag, SocketCharges& charges) {
   alignas(nlmsghdr) char reply[65536];
   for (;;) {
     ssize_t got = recv(diag, reply, sizeof reply, 0);
@@ -59,15 +61,15 @@ bool SumCharges(int diag, long& bytes) {
          message = NLMSG_NEXT(message, got)) {
       if (message->nlmsg_type == NLMSG_DONE) return true;
       if (message->nlmsg_type == NLMSG_ERROR) return false;
-      bytes += ChargedBytes(message);
+      AddCharges(message, charges);
     }
   }
 }
 
 }  // namespace
 
-long TcpKibOfPorts(const std::vector<WORD>& ports) {
-  if (ports.empty() || ports.size() > 16) return -1;  // the filter's jumps fit in their fields
+std::optional<SocketCharges> ChargesOfPorts(const std::vector<WORD>& ports) {
+  if (ports.empty() || ports.size() > 16) return std::nullopt;  // the filter's jumps fit in their fields
   const std::vector<inet_diag_bc_op> filter = PortFilter(ports);
   const size_t filterBytes = filter.size() * kOpBytes;
   std::vector<char> request(NLMSG_SPACE(sizeof(inet_diag_req_v2)) + RTA_SPACE(filterBytes));
@@ -86,10 +88,16 @@ long TcpKibOfPorts(const std::vector<WORD>& ports) {
   std::memcpy(RTA_DATA(bytecode), filter.data(), filterBytes);
 
   const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (diag < 0) return -1;
-  long bytes = 0;
-  const bool answered =
-      send(diag, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) && SumCharges(diag, bytes);
+  if (diag < 0) return std::nullopt;
+  SocketCharges charges;
+  const bool answered = send(diag, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) &&
+                        SumCharges(diag, charges);
   close(diag);
-  return answered ? bytes / 1024 : -1;
+  if (!answered) return std::nullopt;
+  return charges;
+}
+
+long TcpKibOfPorts(const std::vector<WORD>& ports) {
+  const std::optional<SocketCharges> charges = ChargesOfPorts(ports);
+  return charges ? charges->Kib() : -1;
 }

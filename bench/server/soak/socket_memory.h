@@ -4,7 +4,17 @@
 #pragma once
 #include <win/types.h>
 
+#include <optional>
 #include <vector>
 
-// In KiB; -1 when the kernel's socket diagnostics cannot be read.
+// Where it goes, in bytes: what the sockets have received and not been read, what is queued to
+// send, and the reserve the kernel has charged them ahead of use.
+struct SocketCharges {
+  long sockets = 0, receivedBytes = 0, sendBytes = 0, reserveBytes = 0;
+  long Kib() const { return (receivedBytes + sendBytes + reserveBytes) / 1024; }
+};
+
+// Nothing when the kernel's socket diagnostics cannot be read.
+std::optional<SocketCharges> ChargesOfPorts(const std::vector<WORD>& ports);
+// In KiB; -1 when they cannot be read.
 long TcpKibOfPorts(const std::vector<WORD>& ports);

@@ -13,7 +13,8 @@ using merix_internal::CrowdDoors;
 
 namespace {
 
-constexpr DWORD kCrowdIp = 0x0700007F, kOtherCrowdIp = 0x0900007F, kSeatIp = 0x0800007F;  // 127.0.0.7, .9, .8
+// 127.0.0.7, .9, .8, .10
+constexpr DWORD kCrowdIp = 0x0700007F, kOtherCrowdIp = 0x0900007F, kSeatIp = 0x0800007F, kConsoleIp = 0x0A00007F;
 const CrowdDoors::Clock::time_point kFirstRefusal{std::chrono::hours(1)};
 constexpr int kDoorCount = 8;
 
@@ -74,34 +75,48 @@ class Doors {
   WORD m_port = 0;
 };
 
-// A crowd's connections wait at the doors after the first, spread over them; every other address
-// waits at the first while there is a crowd, and at the others while there is none.
-TEST(CrowdDoorsTest, TheCrowdWaitsAtTheLaterDoorsAndTheRestAtTheFirst) {
+// The known addresses wait at the first door at all times, unless they are the crowd's; a crowd's
+// connections wait at the doors after the second, spread over them; every other address waits at
+// the second while there is a crowd, and with the crowd's while there is none.
+TEST(CrowdDoorsTest, EachAddressWaitsAtTheDoorsOfItsKind) {
+  enum class At { Known, Others, Crowd };
   struct Case {
-    std::vector<DWORD> crowd;
+    std::vector<DWORD> crowd, known;
     DWORD from;
-    bool atFirstDoor;
+    At at;
   };
   const Case cases[] = {
-      {{}, kSeatIp, false},
-      {{}, kCrowdIp, false},
-      {{kCrowdIp}, kCrowdIp, false},
-      {{kCrowdIp}, kSeatIp, true},
-      {{kCrowdIp, kOtherCrowdIp}, kOtherCrowdIp, false},
-      {{kCrowdIp, kOtherCrowdIp}, kSeatIp, true},
+      {{}, {}, kSeatIp, At::Crowd},
+      {{}, {}, kCrowdIp, At::Crowd},
+      {{kCrowdIp}, {}, kCrowdIp, At::Crowd},
+      {{kCrowdIp}, {}, kSeatIp, At::Others},
+      {{kCrowdIp, kOtherCrowdIp}, {}, kOtherCrowdIp, At::Crowd},
+      {{kCrowdIp, kOtherCrowdIp}, {}, kSeatIp, At::Others},
+      {{}, {kConsoleIp}, kConsoleIp, At::Known},
+      {{}, {kConsoleIp}, kSeatIp, At::Crowd},
+      {{kCrowdIp}, {kConsoleIp}, kConsoleIp, At::Known},
+      {{kCrowdIp}, {kConsoleIp}, kSeatIp, At::Others},
+      {{kCrowdIp}, {kConsoleIp, kCrowdIp}, kCrowdIp, At::Crowd},
   };
   Doors doors;
   for (const Case& c : cases) {
-    ASSERT_TRUE(CrowdDoors::Apply(doors.First(), c.crowd, kDoorCount));
+    ASSERT_TRUE(CrowdDoors::Apply(doors.First(), c.crowd, c.known, kDoorCount));
     std::set<int> used;
     for (int i = 0; i < 24; ++i) used.insert(doors.DoorOf(c.from));
-    SCOPED_TRACE(testing::Message() << c.crowd.size() << " in the crowd, from " << std::hex << c.from);
+    SCOPED_TRACE(testing::Message() << c.crowd.size() << " in the crowd, " << c.known.size() << " known, from "
+                                    << std::hex << c.from);
     EXPECT_FALSE(used.contains(-1));
-    if (c.atFirstDoor) {
-      EXPECT_EQ(used, std::set<int>{0});
-    } else {
-      EXPECT_FALSE(used.contains(0));
-      EXPECT_GT(used.size(), 1u);  // spread by port, even for one address
+    switch (c.at) {
+      case At::Known:
+        EXPECT_EQ(used, std::set<int>{CrowdDoors::kKnownDoor});
+        break;
+      case At::Others:
+        EXPECT_EQ(used, std::set<int>{CrowdDoors::kOthersDoor});
+        break;
+      case At::Crowd:
+        EXPECT_GE(*used.begin(), CrowdDoors::kFirstCrowdDoor);
+        EXPECT_GT(used.size(), 1u);  // spread by port, even for one address
+        break;
     }
   }
 }
@@ -124,7 +139,23 @@ TEST(CrowdDoorsTest, AnAddressStaysInTheCrowdAWhileAfterItsLastRefusal) {
 
   for (DWORD i = 0; i < CrowdDoors::kMostAddresses; ++i) EXPECT_TRUE(crowd.Refused(i + 1, kFirstRefusal));
   EXPECT_FALSE(crowd.Refused(kSeatIp, kFirstRefusal));
-  EXPECT_LE(CrowdDoors::Program(crowd.Crowd(), kDoorCount).size(), size_t{BPF_MAXINSNS});
+  std::vector<DWORD> known(CrowdDoors::kMostKnown + 5);
+  for (DWORD i = 0; i < known.size(); ++i) known[i] = 0x0100000A + (i << 24);  // 10.0.0.1 on
+  EXPECT_TRUE(crowd.Know(known));
+  EXPECT_EQ(crowd.Known().size(), CrowdDoors::kMostKnown);
+  EXPECT_LE(CrowdDoors::Program(crowd.Crowd(), crowd.Known(), kDoorCount).size(), size_t{BPF_MAXINSNS});
+}
+
+// The known addresses are kept once each and in order, so that telling the same again changes
+// nothing and renews no program.
+TEST(CrowdDoorsTest, KnownAddressesChangeOnlyWhenTheyDo) {
+  CrowdDoors doors;
+  EXPECT_FALSE(doors.Know({}));
+  EXPECT_TRUE(doors.Know({kSeatIp, kConsoleIp, kSeatIp}));
+  EXPECT_EQ(doors.Known(), (std::vector<DWORD>{kSeatIp, kConsoleIp}));
+  EXPECT_FALSE(doors.Know({kConsoleIp, kSeatIp}));
+  EXPECT_TRUE(doors.Know({kConsoleIp}));
+  EXPECT_EQ(doors.Known(), std::vector<DWORD>{kConsoleIp});
 }
 
 }  // namespace

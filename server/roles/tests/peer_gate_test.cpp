@@ -129,6 +129,7 @@ TEST_F(PeerGateTest, ConnectionsCountAsLinksOfTheConsoleUntilTheyClose) {
     bool Send(SOCKET, const void*, DWORD) override { return true; }
     bool Close(SOCKET) override { return true; }
     WORD GetListenPort() override { return 0; }
+    void SetKnownAddresses(const DWORD*, size_t) override {}
   } module;
   {
     PeerGate gate(L"CTestSev", consoles);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using merix::ConsoleLogon;
@@ -28,14 +30,15 @@ class ConsoleLogonTest : public testing::Test {
   }
   void TearDown() override { AfxLogClose(&log); }
 
-  PackageBuilder Logon(DWORD number) {
+  static PackageBuilder LogonAt(ConsoleLogon& at, DWORD number, DWORD peer) {
     PackageBuilder request(3335);
     request->WriteU32(number);
     package in = request.Received();
     PackageBuilder reply(3335);
-    logon.doGetCliPwd(in, *reply, kPeer);
+    at.doGetCliPwd(in, *reply, peer);
     return reply;
   }
+  PackageBuilder Logon(DWORD number) { return LogonAt(logon, number, kPeer); }
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
@@ -93,6 +96,22 @@ TEST_F(ConsoleLogonTest, OnlyTheRightNumberMakesTheAddressAConsole) {
   Logon(1234);
   EXPECT_TRUE(consoles.IsConsole(kPeer, now));
   EXPECT_FALSE(consoles.IsConsole(Ipv4(127, 0, 0, 3), now));
+}
+
+// What the service's network module is told: the stored consoles at the start, then each address
+// whose logon passes for the first time; nothing for a wrong number or an address known already.
+TEST_F(ConsoleLogonTest, TheKnownConsolesAreToldAtTheStartAndWhenOneIsNew) {
+  cafe.SetOption(L"mclipwd", L"1234");
+  Logon(1234);
+  std::vector<std::vector<DWORD>> told;
+  ConsoleLogon restarted{remote, consoles, cloudDb};
+  restarted.Start([&](const std::vector<DWORD>& known) { told.push_back(known); });
+  const DWORD other = Ipv4(127, 0, 0, 3);
+  LogonAt(restarted, 1235, other);
+  LogonAt(restarted, 1234, other);
+  LogonAt(restarted, 1234, kPeer);
+  LogonAt(restarted, 1234, other);
+  EXPECT_EQ(told, (std::vector<std::vector<DWORD>>{{kPeer}, {other, kPeer}}));
 }
 
 TEST_F(ConsoleLogonTest, TenWrongNumbersStopAKnownConsolesLogonsForSixtySeconds) {

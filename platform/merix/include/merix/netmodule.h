@@ -51,6 +51,10 @@ class INetModule {
   virtual bool Close(SOCKET connection) = 0;
   // The port listened on, 0 before Start.
   virtual WORD GetListenPort() = 0;
+  // Addresses (network byte order) whose new connections never wait behind a crowd's in the
+  // kernel's queues, not even in the moment before the crowd is told apart: the console's. The
+  // first 32 count; each call replaces the addresses before. Safe from any thread, before Start too.
+  virtual void SetKnownAddresses(const DWORD* ipv4, size_t count) = 0;
 
  protected:
   virtual ~INetModule() = default;

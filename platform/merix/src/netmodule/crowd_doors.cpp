@@ -17,7 +17,6 @@ using filter_code::Statement;
 // The source port, in the TCP header after an IP header without options (one with options only
 // spreads the crowd otherwise).
 constexpr uint32_t kSourcePort = static_cast<uint32_t>(SKF_NET_OFF) + 20;
-constexpr uint32_t kFirstDoor = 0;
 
 }  // namespace
 
@@ -43,31 +42,55 @@ std::vector<DWORD> CrowdDoors::Crowd() const {
   return crowd;
 }
 
-std::vector<sock_filter> CrowdDoors::Program(const std::vector<DWORD>& crowd, int doors) {
-  const size_t count = std::min(crowd.size(), kMostAddresses);
+bool CrowdDoors::Know(std::vector<DWORD> addresses) {
+  std::sort(addresses.begin(), addresses.end());
+  addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+  if (addresses.size() > kMostKnown) addresses.resize(kMostKnown);
+  if (addresses == m_known) return false;
+  m_known = std::move(addresses);
+  return true;
+}
+
+std::vector<sock_filter> CrowdDoors::Program(const std::vector<DWORD>& crowd, const std::vector<DWORD>& known,
+                                             int doors) {
+  const size_t crowdCount = std::min(crowd.size(), kMostAddresses);
+  const size_t knownCount = std::min(known.size(), kMostKnown);
   std::vector<sock_filter> program;
-  program.reserve(9 + 2 * count);
+  program.reserve(11 + 2 * (crowdCount + knownCount));
   program.push_back(Statement(BPF_LD | BPF_H | BPF_ABS, kSourcePort));
   program.push_back(Statement(BPF_ST, 0));
   program.push_back(Statement(BPF_LD | BPF_W | BPF_ABS, kSourceAddress));
-  // Each comparison that matches jumps to the crowd's part at the end; the first door is for the
-  // rest, and only while there is a crowd.
-  for (size_t i = 0; i < count; ++i) {
-    program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, ntohl(crowd[i]), 0, 1));
-    program.push_back(Statement(BPF_JMP | BPF_JA, static_cast<uint32_t>(2 * (count - i - 1) + 1)));
-  }
-  if (count > 0) program.push_back(Statement(BPF_RET | BPF_K, kFirstDoor));
-  // The crowd's part: a door after the first, by address and port.
+  // Each comparison that matches jumps on, to the known addresses' door or to the crowd's part at
+  // the end, once the places of those are known.
+  std::vector<size_t> toKnownDoor, toCrowd;
+  const auto compare = [&](DWORD ipv4, std::vector<size_t>& to) {
+    program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, ntohl(ipv4), 0, 1));
+    to.push_back(program.size());
+    program.push_back(Statement(BPF_JMP | BPF_JA, 0));
+  };
+  for (size_t i = 0; i < crowdCount; ++i) compare(crowd[i], toCrowd);
+  for (size_t i = 0; i < knownCount; ++i) compare(known[i], toKnownDoor);
+  // The rest wait at the others' door while there is a crowd, and with the crowd's part while none.
+  if (crowdCount > 0)
+    program.push_back(Statement(BPF_RET | BPF_K, kOthersDoor));
+  else if (knownCount > 0)
+    program.push_back(Statement(BPF_JMP | BPF_JA, 1));
+  const size_t knownDoor = program.size();
+  if (knownCount > 0) program.push_back(Statement(BPF_RET | BPF_K, kKnownDoor));
+  // The crowd's part: a door from the crowd's first on, by address and port.
+  const size_t crowdPart = program.size();
   program.push_back(Statement(BPF_LDX | BPF_MEM, 0));
   program.push_back(Statement(BPF_ALU | BPF_XOR | BPF_X, 0));
-  program.push_back(Statement(BPF_ALU | BPF_MOD | BPF_K, static_cast<uint32_t>(std::max(1, doors - 1))));
-  program.push_back(Statement(BPF_ALU | BPF_ADD | BPF_K, 1));
+  program.push_back(Statement(BPF_ALU | BPF_MOD | BPF_K, static_cast<uint32_t>(std::max(1, doors - kFirstCrowdDoor))));
+  program.push_back(Statement(BPF_ALU | BPF_ADD | BPF_K, kFirstCrowdDoor));
   program.push_back(Statement(BPF_RET | BPF_A, 0));
+  for (size_t at : toKnownDoor) program[at].k = static_cast<uint32_t>(knownDoor - at - 1);
+  for (size_t at : toCrowd) program[at].k = static_cast<uint32_t>(crowdPart - at - 1);
   return program;
 }
 
-bool CrowdDoors::Apply(int fd, const std::vector<DWORD>& crowd, int doors) {
-  std::vector<sock_filter> program = Program(crowd, doors);
+bool CrowdDoors::Apply(int fd, const std::vector<DWORD>& crowd, const std::vector<DWORD>& known, int doors) {
+  std::vector<sock_filter> program = Program(crowd, known, doors);
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   return setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &filter, sizeof filter) == 0;
 }

@@ -255,15 +255,15 @@ void NetConnection::FitWindow() {
   const size_t announced = m_framer.AnnouncedLength(), buffered = m_framer.Buffered();
   if (announced <= buffered + ReceiveWindows::kNarrowBytes) {
     NarrowWindow();
-  } else if (!m_wideWindow && m_fewFromAddress) {
-    m_wideWindow = m_server.Windows().Widen(m_fd);
+  } else if (m_narrowBytes == 0 && m_fewFromAddress) {
+    m_narrowBytes = m_server.Windows().Widen(m_fd);
   }
 }
 
 void NetConnection::NarrowWindow() {
-  if (!m_wideWindow) return;
-  m_wideWindow = false;
-  m_server.Windows().Narrow(m_fd);
+  if (m_narrowBytes == 0) return;
+  m_server.Windows().Narrow(m_fd, m_narrowBytes);
+  m_narrowBytes = 0;
 }
 
 // One timer at most, at the earliest deadline; it goes with the connection's close, and with it

@@ -129,7 +129,7 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   // The peer has finished sending: reads go on to its end, which no later report would announce.
   bool m_peerEnded = false;
   bool m_fewFromAddress = false;
-  bool m_wideWindow = false;
+  int m_narrowBytes = 0;  // while its window is wide: the receive size it narrows back to
   bool m_readPosted = false;
   bool m_resumePosted = false;
   bool m_closing = false;

@@ -44,7 +44,7 @@ constexpr auto kGateLookEvery = std::chrono::milliseconds(100);
 // so it goes on at most this often, with every address that joined or left the list since.
 constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
 // The crowd's doors: one program serves the whole group, cheap to renew, and until the addresses
-// of a crowd that has just come are in it they fill the first door, where seats wait.
+// of a crowd that has just come are in it they fill the others' door, where seats wait.
 constexpr auto kSteerAtMostEvery = std::chrono::milliseconds(5);
 // How often the crowd is looked at for addresses to forget.
 constexpr auto kForgetCrowdEvery = std::chrono::seconds(1);
@@ -125,8 +125,13 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_crowdChanged = false;
   m_crowdSteeredAt = {};
   m_crowdForgotAt = {};
-  // Until a crowd is known every connection waits at the doors after the first.
-  if (!CrowdDoors::Apply(m_doors.front().acceptor->native_handle(), {}, kDoors))
+  {
+    std::lock_guard lock(m_knownMutex);
+    m_crowdDoors.Know(m_knownAddresses);
+    m_knownListener = m_listening.get();
+  }
+  // Until a crowd is known every connection but the known addresses' waits at the crowd's doors.
+  if (!CrowdDoors::Apply(m_doors.front().acceptor->native_handle(), {}, m_crowdDoors.Known(), kDoors))
     AfxLogWrite(
         AfxGetProgramLog(),
         L"INetModule::Start->the doors cannot tell a crowd's connections from others, all wait together.(err=%d)",
@@ -155,6 +160,10 @@ void NetServer::Stop() {
     std::lock_guard lock(m_connectionsMutex);
     m_stopping = true;
     for (auto& [id, connection] : m_connections) live.push_back(connection);
+  }
+  {
+    std::lock_guard lock(m_knownMutex);
+    m_knownListener = nullptr;
   }
   boost::asio::post(*m_listening, [this] {
     m_doorsClosed = true;
@@ -202,6 +211,8 @@ int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tc
     Door door{std::make_unique<boost::asio::ip::tcp::acceptor>(listening),
               std::make_unique<boost::asio::steady_timer>(listening)};
     Bind(*door.acceptor, endpoint, true, error);
+    if (!error && i != CrowdDoors::kKnownDoor)
+      door.acceptor->set_option(boost::asio::socket_base::receive_buffer_size(ReceiveWindows::kStrangerBytes), error);
     if (!error) door.acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
     if (!error) door.acceptor->non_blocking(true, error);
     doors.push_back(std::move(door));
@@ -257,9 +268,12 @@ NetServer::Turn NetServer::TakeAt(Door& door, int& error) {
 void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) {
   if (error == boost::asio::error::operation_aborted || !door.acceptor->is_open()) return;
   int failure = 0;
-  // The first door, where all but a crowd wait, has a turn before each turn of another; its own
-  // wait sees to what fails there.
-  if (&door != &m_doors.front()) TakeAt(m_doors.front(), failure);
+  // The known addresses' door has a turn before each turn of another, and the others' before each
+  // of the crowd's; their own waits see to what fails there.
+  Door& known = m_doors[CrowdDoors::kKnownDoor];
+  Door& others = m_doors[CrowdDoors::kOthersDoor];
+  if (&door != &known) TakeAt(known, failure);
+  if (&door != &known && &door != &others) TakeAt(others, failure);
   switch (TakeAt(door, failure)) {
     case Turn::Emptied:
       AcceptNext(door);
@@ -592,9 +606,26 @@ void NetServer::LookAtCrowd() {
 }
 
 void NetServer::SteerCrowd() {
-  CrowdDoors::Apply(m_doors.front().acceptor->native_handle(), m_crowdDoors.Crowd(), kDoors);
+  CrowdDoors::Apply(m_doors.front().acceptor->native_handle(), m_crowdDoors.Crowd(), m_crowdDoors.Known(), kDoors);
   m_crowdChanged = false;
   m_crowdSteeredAt = Clock::now();
+}
+
+void NetServer::SetKnownAddresses(const DWORD* ipv4, size_t count) {
+  std::lock_guard lock(m_knownMutex);
+  m_knownAddresses.assign(ipv4, ipv4 + count);
+  if (m_knownListener) boost::asio::post(*m_knownListener, [this] { TakeKnownAddresses(); });
+}
+
+void NetServer::TakeKnownAddresses() {
+  if (m_doorsClosed) return;
+  std::vector<DWORD> known;
+  {
+    std::lock_guard lock(m_knownMutex);
+    known = m_knownAddresses;
+  }
+  // At once, however lately the crowd's program went on: the console waits behind no crowd.
+  if (m_crowdDoors.Know(std::move(known))) SteerCrowd();
 }
 
 void NetServer::LogGated(DWORD ipv4) {

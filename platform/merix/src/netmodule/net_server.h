@@ -14,8 +14,8 @@
 // console does, comes before the backlog that a crowd of others keeps on its loop. What
 // connections hold for replies and packages still arriving comes from the module's budget, where
 // the longest holder gives way to a newcomer (buffer_budget.h). An address lately refused for its
-// limit waits at listening sockets of its own, behind which a seat or the console never waits
-// (crowd_doors.h).
+// limit waits at listening sockets of its own, behind which a seat or the console never waits, and
+// the addresses the service knows wait at one of theirs (crowd_doors.h).
 #pragma once
 
 #include <atomic>
@@ -66,6 +66,7 @@ class NetServer : public merix::INetModule {
   bool Send(SOCKET connection, const void* bytes, DWORD length) override;
   bool Close(SOCKET connection) override;
   WORD GetListenPort() override { return m_port.load(); }
+  void SetKnownAddresses(const DWORD* ipv4, size_t count) override;
 
   // For connections.
   merix::INetCallback* Callback() const { return m_callback; }
@@ -103,7 +104,7 @@ class NetServer : public merix::INetModule {
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
     std::unique_ptr<boost::asio::steady_timer> retry;
   };
-  // The first is where all but a crowd wait (crowd_doors.h).
+  // The known addresses', the others', then the crowd's (crowd_doors.h).
   static constexpr int kDoors = 8;
   // Binds the doors to the endpoint, whose port 0 becomes a free one; an error or 0.
   static int OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tcp::endpoint& endpoint,
@@ -159,6 +160,8 @@ class NetServer : public merix::INetModule {
   void SteerCrowdSoon();
   void LookAtCrowd();
   void SteerCrowd();
+  // The listener's thread only: the known addresses told last go on.
+  void TakeKnownAddresses();
 
   // Most calls are about the connection whose package, start or close is being handled: it needs
   // no table, no lock.
@@ -195,6 +198,11 @@ class NetServer : public merix::INetModule {
   bool m_crowdChanged = false;  // since the program last went on, at m_crowdSteeredAt
   Clock::time_point m_crowdSteeredAt;
   Clock::time_point m_crowdForgotAt;
+  // The known addresses as told, from any thread, and the listener they go to while the doors are
+  // open. The lock is taken last and held for no more than a copy or a post.
+  std::mutex m_knownMutex;
+  std::vector<DWORD> m_knownAddresses;                 // guarded by m_knownMutex
+  boost::asio::io_context* m_knownListener = nullptr;  // guarded by m_knownMutex
   // Silent connections closed and not logged yet; they are logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;

@@ -16,18 +16,22 @@ void SetReceiveWindow(int fd, int bytes) {
 
 }  // namespace
 
-bool ReceiveWindows::Widen(int fd) {
+int ReceiveWindows::Widen(int fd) {
+  // The kernel reports twice the size it was given: its own overhead.
+  int had = 0;
+  socklen_t size = sizeof had;
+  if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &had, &size) != 0 || had / 2 <= 0) return 0;
   for (int wide = m_wide.load(std::memory_order_relaxed); wide < kMostWide;) {
     if (m_wide.compare_exchange_weak(wide, wide + 1, std::memory_order_relaxed)) {
       SetReceiveWindow(fd, kWideBytes);
-      return true;
+      return had / 2;
     }
   }
-  return false;
+  return 0;
 }
 
-void ReceiveWindows::Narrow(int fd) {
-  if (fd >= 0) SetReceiveWindow(fd, kNarrowBytes);
+void ReceiveWindows::Narrow(int fd, int bytes) {
+  if (fd >= 0) SetReceiveWindow(fd, bytes);
   m_wide.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -19,11 +19,18 @@ class ReceiveWindows {
   // of a connection waiting at the door to megabytes for a peer sending a byte a segment.
   static constexpr int kWideBytes = 64 * 1024;
   static constexpr int kMostWide = 8;
+  // For a connection from an address the service has not told the module it knows (crowd_doors.h),
+  // from its handshake on. In the moment a crowd comes, thousands of its connections wait at the
+  // doors before any is refused, each holding what its window let it send: a narrow window keeps
+  // that small. A known peer, as the billing agent is, keeps the speed of the narrow window above;
+  // a seat's packages are short, and a long one still comes at some 200 MB/s on a loopback link.
+  static constexpr int kStrangerBytes = 4 * 1024;
 
-  // Widens the socket's receive window when one of the few is free; false when none is.
-  bool Widen(int fd);
-  // Narrows it again; an fd of -1 is closed already and only gives its share back.
-  void Narrow(int fd);
+  // Widens the socket's receive window when one of the few is free: the size it had, to narrow back
+  // to; 0 when none is free.
+  int Widen(int fd);
+  // Narrows it again to the size it had; an fd of -1 is closed already and only gives its share back.
+  void Narrow(int fd, int bytes);
   int Wide() const { return m_wide.load(std::memory_order_relaxed); }
 
  private:

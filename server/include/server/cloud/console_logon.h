@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 
 #include <server/cloud/logon_guard.h>
 #include <win/types.h>
@@ -22,8 +23,8 @@ class ConsoleLogon {
  public:
   // cloudDb: the service's database, where the known consoles are kept.
   ConsoleLogon(IRemoteDb& remoteDb, ConsoleSessions& consoles, ExtrappDb& cloudDb);
-  // Once the service's database is open.
-  void Start() { m_guard.Load(); }
+  // Once the service's database is open. knownChanged: told the known consoles, then their changes.
+  void Start(KnownConsoles::Listener knownChanged = {}) { m_guard.Load(std::move(knownChanged)); }
   // peer: the address of the request's connection.
   void doGetCliPwd(package& request, package& reply, DWORD peer);
   // Writes the line of refused checks of a minute that is over.

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <net/lock.h>
 #include <net/thread_annotations.h>
@@ -28,8 +29,8 @@ class LogonGuard {
 
   explicit LogonGuard(ExtrappDb& db) : m_known(db) {}
 
-  // Reads the known consoles; once the database is open.
-  void Load() { m_known.Load(); }
+  // Reads the known consoles; once the database is open. changed: told them, then their changes.
+  void Load(KnownConsoles::Listener changed = {}) { m_known.Load(std::move(changed)); }
 
   // One check: whether it may be made, and against which limit it counts. Times are seconds of
   // the system's clock.

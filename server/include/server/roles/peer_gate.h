@@ -12,6 +12,7 @@
 #include <net/lock.h>
 #include <net/thread_annotations.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -29,6 +30,8 @@ class PeerGate {
   // Takes the role from the address in "config"/key alone; while the key is empty any address
   // holds it, which the log says. Before the service starts.
   void BindRole(PeerRole role, const wchar_t* key);
+  // The one address that holds the role; nothing while any address or nobody does.
+  std::optional<DWORD> BoundAddress(PeerRole role) const;
 
   // Counts a new connection as a link of its peer's address until it closes.
   void OnAccept(INetModule* module, SOCKET connection) EXCLUDES(m_linkLock);
