@@ -17,12 +17,12 @@ void SetReceiveWindow(int fd, int bytes) {
 }  // namespace
 
 int ReceiveWindows::Widen(int fd) {
-  // The kernel reports twice the size it was given: its own overhead.
-  int had = 0;
-  socklen_t size = sizeof had;
-  if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &had, &size) != 0 || had / 2 <= 0) return 0;
   for (int wide = m_wide.load(std::memory_order_relaxed); wide < kMostWide;) {
     if (m_wide.compare_exchange_weak(wide, wide + 1, std::memory_order_relaxed)) {
+      // The kernel reports twice the size it was given: its own overhead.
+      int had = 0;
+      socklen_t size = sizeof had;
+      if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &had, &size) != 0 || had / 2 <= 0) had = 2 * kNarrowBytes;
       SetReceiveWindow(fd, kWideBytes);
       return had / 2;
     }
