@@ -1,8 +1,9 @@
 // The billing agent's upload through the server module beside a minimal epoll server that takes a
 // package whole and answers its header, with the socket buffers the kernel chooses. The module
-// keeps its sockets' buffers small (16 KiB each way), so that what the kernel holds for a crowd
-// stays bounded, and widens the window of a few receiving long packages; the agent's upload of its
-// seat list (some 260 KB) must stay as fast. Each upload comes on a connection of its own, as the
+// keeps its sockets' buffers small (16 KiB each way, 4 KiB for addresses it does not know), so that
+// what the kernel holds for a crowd stays bounded, and lets a few receiving long packages have a
+// wide window, the known addresses' wide enough for a whole upload; the agent's upload of its seat
+// list (some 260 KB) must stay as fast. Each upload comes on a connection of its own, as the
 // agent's do; the two are measured in turns, their order drawn anew every round, and the median of
 // the rounds' ratios is the figure against the goal. The module knows the uploading addresses as
 // the hub's knows the agent's; with --stranger it does not, and takes them at the doors whose

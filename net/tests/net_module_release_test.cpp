@@ -230,11 +230,18 @@ bool AllRead(const loopback::TcpPeer& peer) {
 }
 
 // A package longer than the narrow window comes through a wide one, for a few connections at a time
-// and from addresses that hold few; each window narrows again at the end of its package.
+// of each door and from addresses that hold few; each window narrows again at the end of its
+// package. The known addresses' door lets its windows grow wider, and a crowd that holds the other
+// doors' wide windows leaves its own free.
 TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtTheirEnd) {
   using merix_internal::ReceiveWindows;
+  using Door = ReceiveWindows::Door;
   static_assert(ReceiveWindows::kMostWide == 8);
+  std::vector<DWORD> known;
+  for (const char* address : {"127.0.7.1", "127.0.7.2", "127.0.7.3", "127.0.7.4", "127.0.7.5", "127.0.7.6"})
+    known.push_back(loopback::Loopback(address));
   merix_internal::NetServer module;
+  module.SetKnownAddresses(known.data(), known.size());
   Start(module);
   Bytes whole = loopback::RawHeader(PACKAGE_MAGIC, 300000);
   whole.resize(300000, 0x5A);
@@ -256,26 +263,46 @@ TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtT
                         {"127.0.5.3", true},
                         {"127.0.5.4", true},
                         {"127.0.5.5", false},
-                        {"127.0.5.6", false}};
+                        {"127.0.5.6", false},
+                        // Known peers: the same rules, with wide windows of their own.
+                        {"127.0.7.1", true},
+                        {"127.0.7.1", true},
+                        {"127.0.7.1", true},
+                        {"127.0.7.1", true},
+                        {"127.0.7.1", false},
+                        {"127.0.7.2", true},
+                        {"127.0.7.3", true},
+                        {"127.0.7.4", true},
+                        {"127.0.7.5", true},
+                        {"127.0.7.6", false}};
+  const auto doorOf = [&](const char* source) {
+    return std::find(known.begin(), known.end(), loopback::Loopback(source)) != known.end() ? Door::Known : Door::Other;
+  };
+  const auto sizeOf = [](Door door, bool wide) {
+    if (door == Door::Known) return 2 * (wide ? ReceiveWindows::kKnownBytes : ReceiveWindows::kNarrowBytes);
+    return 2 * (wide ? ReceiveWindows::kWideBytes : ReceiveWindows::kStrangerBytes);
+  };
   std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
-  int wide = 0;
+  int wide[2] = {0, 0};
   for (const Case& c : cases) {
     peers.push_back(std::make_unique<loopback::TcpPeer>(c.source, port));
     loopback::TcpPeer& peer = *peers.back();
     ASSERT_TRUE(peer.Send(begun));
     ASSERT_TRUE(loopback::WaitUntilAccepted(peer));
     ASSERT_TRUE(AllRead(peer));
-    wide += c.wide;
-    EXPECT_EQ(module.Windows().Wide(), wide) << c.source << " #" << peers.size();
-    EXPECT_EQ(ReceiveBufferOf(peer), 2 * (c.wide ? ReceiveWindows::kWideBytes : ReceiveWindows::kStrangerBytes))
-        << c.source << " #" << peers.size();
+    const Door door = doorOf(c.source);
+    wide[int(door)] += c.wide;
+    for (const Door each : {Door::Known, Door::Other})
+      EXPECT_EQ(module.Windows().Wide(each), wide[int(each)]) << c.source << " #" << peers.size();
+    EXPECT_EQ(ReceiveBufferOf(peer), sizeOf(door, c.wide)) << c.source << " #" << peers.size();
   }
-  for (auto& peer : peers) {
-    ASSERT_TRUE(peer->Send(rest));
-    EXPECT_EQ(peer->Receive().size(), PACKAGE_HEADER_SIZE);
-    EXPECT_EQ(ReceiveBufferOf(*peer), 2 * ReceiveWindows::kStrangerBytes);
+  for (size_t i = 0; i < peers.size(); ++i) {
+    ASSERT_TRUE(peers[i]->Send(rest));
+    EXPECT_EQ(peers[i]->Receive().size(), PACKAGE_HEADER_SIZE);
+    EXPECT_EQ(ReceiveBufferOf(*peers[i]), sizeOf(doorOf(cases[i].source), false)) << cases[i].source;
   }
-  EXPECT_EQ(module.Windows().Wide(), 0);
+  EXPECT_EQ(module.Windows().Wide(Door::Known), 0);
+  EXPECT_EQ(module.Windows().Wide(Door::Other), 0);
 }
 
 // An address the service has told the module it knows gets the narrow window from its handshake

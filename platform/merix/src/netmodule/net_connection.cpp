@@ -88,11 +88,18 @@ NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET
 NetConnection* NetConnection::Delivering() { return t_delivering; }
 
 NetConnection::~NetConnection() {
-  if (m_fd >= 0) ::close(m_fd);  // never begun: the module stopped first
+  // Never begun: the module stopped first. The wide window it came with from its door is given back
+  // for the module's next start.
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  NarrowWindow();
 }
 
-void NetConnection::Begin(bool fewFromAddress) {
+void NetConnection::Begin(bool fewFromAddress, ReceiveWindows::Door door) {
   m_fewFromAddress = fewFromAddress;
+  m_door = door;
+  // Before its loop reads it: what the known addresses' door let it send may be on its way.
+  if (door == ReceiveWindows::Door::Known) m_narrowBytes = m_server.Windows().KeepWide(m_fd, fewFromAddress);
   auto first = [self = shared_from_this()] {
     {
       const DeliveringScope delivering(self.get());
@@ -256,13 +263,13 @@ void NetConnection::FitWindow() {
   if (announced <= buffered + ReceiveWindows::kNarrowBytes) {
     NarrowWindow();
   } else if (m_narrowBytes == 0 && m_fewFromAddress) {
-    m_narrowBytes = m_server.Windows().Widen(m_fd);
+    m_narrowBytes = m_server.Windows().Widen(m_fd, m_door);
   }
 }
 
 void NetConnection::NarrowWindow() {
   if (m_narrowBytes == 0) return;
-  m_server.Windows().Narrow(m_fd, m_narrowBytes);
+  m_server.Windows().Narrow(m_fd, m_narrowBytes, m_door);
   m_narrowBytes = 0;
 }
 

@@ -20,6 +20,7 @@
 #include "coarse_clock.h"
 #include "package_framer.h"
 #include "reactor.h"
+#include "receive_windows.h"
 
 namespace merix_internal {
 
@@ -41,8 +42,8 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   // All are safe from any thread; the work happens on the connection's thread.
   // fewFromAddress: its address holds few connections, as a seat's or the console's does; its
   // first turn comes before the backlog of its loop (Reactor::PostAhead), and a long package of it
-  // may come through a wide window (ReceiveWindows).
-  void Begin(bool fewFromAddress);
+  // may come through a wide window (ReceiveWindows), as wide as its door lets it grow.
+  void Begin(bool fewFromAddress, ReceiveWindows::Door door);
   void Queue(std::vector<BYTE> bytes);
   // Ends the connection once what was queued before has gone out.
   void Shutdown();
@@ -129,6 +130,7 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   // The peer has finished sending: reads go on to its end, which no later report would announce.
   bool m_peerEnded = false;
   bool m_fewFromAddress = false;
+  ReceiveWindows::Door m_door = ReceiveWindows::Door::Other;
   int m_narrowBytes = 0;  // while its window is wide: the receive size it narrows back to
   bool m_readPosted = false;
   bool m_resumePosted = false;

@@ -36,6 +36,9 @@ constexpr int kDefaultBufferBudgetMib = 32;
 
 // Connections a door hands in at once before the others have their turn.
 constexpr int kAcceptsPerTurn = 64;
+// Connections the known addresses' door queues: each may hold its wide window's bytes before it is
+// taken, and a service has a few known peers, whose door has the first turn.
+constexpr int kKnownDoorQueue = 16;
 
 // How often the addresses whose connections the system turns away are looked at again while any
 // address is counted (syn_gate.h).
@@ -55,15 +58,12 @@ constexpr auto kLogInterval = std::chrono::minutes(1);
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 // Opens the acceptor and binds it; shared, it may share the port with other such sockets, and the
-// connections it accepts get their buffer sizes and no-delay from it.
+// connections it accepts get their send buffer's size and no-delay from it.
 void Bind(boost::asio::ip::tcp::acceptor& acceptor, const boost::asio::ip::tcp::endpoint& endpoint, bool shared,
           boost::system::error_code& error) {
   acceptor.open(endpoint.protocol(), error);
   if (!error) acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
   if (!error && shared) acceptor.set_option(ReusePort(true), error);
-  // Before the listen: the window a connection offers is agreed at its handshake.
-  if (!error && shared)
-    acceptor.set_option(boost::asio::socket_base::receive_buffer_size(ReceiveWindows::kNarrowBytes), error);
   if (!error && shared)
     acceptor.set_option(boost::asio::socket_base::send_buffer_size(ReceiveWindows::kNarrowBytes), error);
   // Accepted sockets take it from the door: replies go out as they are written.
@@ -211,9 +211,14 @@ int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tc
     Door door{std::make_unique<boost::asio::ip::tcp::acceptor>(listening),
               std::make_unique<boost::asio::steady_timer>(listening)};
     Bind(*door.acceptor, endpoint, true, error);
-    if (!error && i != CrowdDoors::kKnownDoor)
-      door.acceptor->set_option(boost::asio::socket_base::receive_buffer_size(ReceiveWindows::kStrangerBytes), error);
-    if (!error) door.acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
+    // Before the listen: the window a connection offers, and its scale, are agreed at its handshake.
+    const bool known = i == CrowdDoors::kKnownDoor;
+    if (!error)
+      door.acceptor->set_option(boost::asio::socket_base::receive_buffer_size(known ? ReceiveWindows::kKnownBytes
+                                                                                    : ReceiveWindows::kStrangerBytes),
+                                error);
+    if (!error)
+      door.acceptor->listen(known ? kKnownDoorQueue : boost::asio::socket_base::max_listen_connections, error);
     if (!error) door.acceptor->non_blocking(true, error);
     doors.push_back(std::move(door));
   }
@@ -249,13 +254,15 @@ void NetServer::AcceptNext(Door& door) {
 // socket is non-blocking from it, so a connection that has spoken already, as nearly every one
 // has by the time it is taken, costs an accept and a peek before its loop has it.
 NetServer::Turn NetServer::TakeAt(Door& door, int& error) {
+  const auto windows =
+      &door == &m_doors[CrowdDoors::kKnownDoor] ? ReceiveWindows::Door::Known : ReceiveWindows::Door::Other;
   for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
     const int fd = accept4(door.acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0);
+      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, windows);
       continue;
     }
     error = errno;
@@ -293,7 +300,7 @@ void NetServer::OnDoorReady(Door& door, const boost::system::error_code& error) 
   }
 }
 
-void NetServer::Take(int fd, DWORD ipv4) {
+void NetServer::Take(int fd, DWORD ipv4, ReceiveWindows::Door door) {
   const std::optional<SOCKET> next = NextIdFor(ipv4);
   if (!next) {
     LogRefusal(Places::Verdict::AddressFull, ipv4);
@@ -307,7 +314,7 @@ void NetServer::Take(int fd, DWORD ipv4) {
   char byte;
   const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked > 0) {
-    HandOver(id, fd, ipv4);
+    HandOver(id, fd, ipv4, door);
   } else if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     auto socket = std::make_shared<Socket>(*m_listening);
     boost::system::error_code error;
@@ -317,7 +324,7 @@ void NetServer::Take(int fd, DWORD ipv4) {
       GiveBackPlace(id);
       return;
     }
-    WaitForFirstBytes(std::move(socket), id, ipv4);
+    WaitForFirstBytes(std::move(socket), id, ipv4, door);
   } else {
     ::close(fd);  // gone before it said anything: the service never hears of it
     GiveBackPlace(id);
@@ -444,8 +451,9 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
   }
 }
 
-void NetServer::WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4) {
-  const auto silent = m_doorway.try_emplace(m_doorway.end(), id, Silent{socket, ipv4, Clock::now() + m_packageTimeout});
+void NetServer::WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4, ReceiveWindows::Door door) {
+  const auto silent =
+      m_doorway.try_emplace(m_doorway.end(), id, Silent{socket, ipv4, door, Clock::now() + m_packageTimeout});
   // A receive that only peeks, not a bare wait: it also sees what arrived before it was asked.
   socket->async_receive(boost::asio::buffer(&m_peekByte, 1), Socket::message_peek,
                         [this, socket, silent](const boost::system::error_code& error, size_t count) {
@@ -464,6 +472,7 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
   const SOCKET id = silent->first;
   const std::shared_ptr<Socket> socket = silent->second.socket;
   const DWORD ipv4 = silent->second.ipv4;
+  const ReceiveWindows::Door door = silent->second.door;
   m_doorway.erase(silent);
   boost::system::error_code ignored;
   const int fd = socket->release(ignored);
@@ -471,10 +480,10 @@ void NetServer::OnFirstBytes(Doorway::iterator silent, const boost::system::erro
     GiveBackPlace(id);
     return;
   }
-  HandOver(id, fd, ipv4);
+  HandOver(id, fd, ipv4, door);
 }
 
-void NetServer::HandOver(SOCKET id, int fd, DWORD ipv4) {
+void NetServer::HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Door door) {
   // From here on the connection lives on a thread of the pool.
   std::unique_lock lock(m_connectionsMutex);
   if (m_stopping) {
@@ -492,7 +501,7 @@ void NetServer::HandOver(SOCKET id, int fd, DWORD ipv4) {
   // keeps on the loop.
   const bool fewFromAddress = Places::HoldsFew(m_places->HeldBy(ipv4));
   lock.unlock();
-  connection->Begin(fewFromAddress);
+  connection->Begin(fewFromAddress, door);
 }
 
 size_t NetServer::ChooseHome(DWORD ipv4) {

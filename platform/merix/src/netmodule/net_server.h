@@ -91,6 +91,7 @@ class NetServer : public merix::INetModule {
   struct Silent {
     std::shared_ptr<Socket> socket;
     DWORD ipv4;
+    ReceiveWindows::Door door;
     Clock::time_point deadline;
   };
   // By identifier, which counts up: in the order of the accepts and so of the deadlines (but for
@@ -116,9 +117,9 @@ class NetServer : public merix::INetModule {
   enum class Turn { Emptied, Full, Failed };
   // Takes what waits at the door, kAcceptsPerTurn at most; error: accept's, once it failed.
   Turn TakeAt(Door& door, int& error);
-  // A connection accepted from the address: refused, or on its way to a loop, at once when it has
-  // spoken already, else through the doorway.
-  void Take(int fd, DWORD ipv4);
+  // A connection accepted from the address at the door: refused, or on its way to a loop, at once
+  // when it has spoken already, else through the doorway.
+  void Take(int fd, DWORD ipv4, ReceiveWindows::Door door);
   // "maxconnections", within the most the process's descriptors let this module hold.
   size_t MaxConnections() const;
   // Gives the connection a place when there is room for it, in the service, at its address and
@@ -132,10 +133,10 @@ class NetServer : public merix::INetModule {
   void LogRefusal(Places::Verdict verdict, DWORD ipv4);
   // The loop a connection of the address goes to (m_connectionsMutex held).
   size_t ChooseHome(DWORD ipv4);
-  void WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4);
+  void WaitForFirstBytes(std::shared_ptr<Socket> socket, SOCKET id, DWORD ipv4, ReceiveWindows::Door door);
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
   // The connection goes to the loop of its address, for good.
-  void HandOver(SOCKET id, int fd, DWORD ipv4);
+  void HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Door door);
   // Closes a connection of the doorway and gives its place back.
   void TurnAway(Doorway::iterator silent);
   // An identifier no connection of the module holds, for a newcomer from the address; none while

@@ -16,23 +16,33 @@ void SetReceiveWindow(int fd, int bytes) {
 
 }  // namespace
 
-int ReceiveWindows::Widen(int fd) {
-  for (int wide = m_wide.load(std::memory_order_relaxed); wide < kMostWide;) {
-    if (m_wide.compare_exchange_weak(wide, wide + 1, std::memory_order_relaxed)) {
-      // The kernel reports twice the size it was given: its own overhead.
-      int had = 0;
-      socklen_t size = sizeof had;
-      if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &had, &size) != 0 || had / 2 <= 0) had = 2 * kNarrowBytes;
-      SetReceiveWindow(fd, kWideBytes);
-      return had / 2;
-    }
+bool ReceiveWindows::TakeOne(Door door) {
+  std::atomic<int>& wide = Count(door);
+  for (int held = wide.load(std::memory_order_relaxed); held < kMostWide;) {
+    if (wide.compare_exchange_weak(held, held + 1, std::memory_order_relaxed)) return true;
   }
+  return false;
+}
+
+int ReceiveWindows::KeepWide(int fd, bool fewFromAddress) {
+  if (fewFromAddress && TakeOne(Door::Known)) return kNarrowBytes;
+  SetReceiveWindow(fd, kNarrowBytes);
   return 0;
 }
 
-void ReceiveWindows::Narrow(int fd, int bytes) {
+int ReceiveWindows::Widen(int fd, Door door) {
+  if (!TakeOne(door)) return 0;
+  // The kernel reports twice the size it was given: its own overhead.
+  int had = 0;
+  socklen_t size = sizeof had;
+  if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &had, &size) != 0 || had / 2 <= 0) had = 2 * kNarrowBytes;
+  SetReceiveWindow(fd, door == Door::Known ? kKnownBytes : kWideBytes);
+  return had / 2;
+}
+
+void ReceiveWindows::Narrow(int fd, int bytes, Door door) {
   if (fd >= 0) SetReceiveWindow(fd, bytes);
-  m_wide.fetch_sub(1, std::memory_order_relaxed);
+  Count(door).fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace merix_internal

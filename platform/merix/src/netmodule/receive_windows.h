@@ -14,27 +14,46 @@ class ReceiveWindows {
  public:
   // Each way, for every accepted socket (the kernel doubles the figure for its own overhead).
   static constexpr int kNarrowBytes = 16 * 1024;
-  // At most 64 KiB: the window scale is agreed at the handshake, from the door's locked narrow
-  // buffer. Unlocked, it would let a wider scale through, but the kernel would then grow the buffer
-  // of a connection waiting at the door to megabytes for a peer sending a byte a segment.
-  static constexpr int kWideBytes = 64 * 1024;
-  static constexpr int kMostWide = 8;
   // For a connection from an address the service has not told the module it knows (crowd_doors.h),
   // from its handshake on. In the moment a crowd comes, thousands of its connections wait at the
   // doors before any is refused, each holding what its window let it send: a narrow window keeps
-  // that small. A known peer, as the billing agent is, keeps the speed of the narrow window above;
-  // a seat's packages are short, and a long one still comes at some 200 MB/s on a loopback link.
+  // that small. A seat's packages are short, and a long one still comes at some 200 MB/s on a
+  // loopback link.
   static constexpr int kStrangerBytes = 4 * 1024;
+  // The known addresses' door: the window scale is agreed at the handshake, from the door's locked
+  // buffer, and this one lets a window hold the billing agent's whole upload. Only the service's
+  // known peers wait there, a few at most (its queue is short), and a connection keeps it only
+  // while it holds one of the few wide windows of that door.
+  static constexpr int kKnownBytes = 256 * 1024;
+  // The wide window of a connection from any other door: its scale, agreed from the door's narrow
+  // buffer, lets it pass no further. Unlocked, the door would let a wider scale through, but the
+  // kernel would then grow the buffer of a connection waiting there to megabytes for a peer
+  // sending a byte a segment.
+  static constexpr int kWideBytes = 64 * 1024;
+  // Of each door's kind: a crowd that holds the others' does not slow a known peer.
+  static constexpr int kMostWide = 8;
 
+  // The door a connection came through, which set how wide its window may grow.
+  enum class Door { Known, Other };
+
+  // A connection from the known addresses' door comes with its wide window: it keeps it, when its
+  // address holds few connections and one of the few is free, and gets the size to narrow back to;
+  // else it is narrowed at once, and gets 0.
+  int KeepWide(int fd, bool fewFromAddress);
   // Widens the socket's receive window when one of the few is free: the size it had, to narrow back
   // to; 0 when none is free.
-  int Widen(int fd);
+  int Widen(int fd, Door door);
   // Narrows it again to the size it had; an fd of -1 is closed already and only gives its share back.
-  void Narrow(int fd, int bytes);
-  int Wide() const { return m_wide.load(std::memory_order_relaxed); }
+  void Narrow(int fd, int bytes, Door door);
+  int Wide(Door door) const { return Count(door).load(std::memory_order_relaxed); }
 
  private:
-  std::atomic<int> m_wide{0};
+  std::atomic<int>& Count(Door door) { return door == Door::Known ? m_knownWide : m_otherWide; }
+  const std::atomic<int>& Count(Door door) const { return door == Door::Known ? m_knownWide : m_otherWide; }
+  bool TakeOne(Door door);
+
+  std::atomic<int> m_knownWide{0};
+  std::atomic<int> m_otherWide{0};
 };
 
 }  // namespace merix_internal
