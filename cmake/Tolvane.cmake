@@ -1,3 +1,8 @@
+# espeak-ng looks for a sound server when it starts, even to make audio it only hands back, and
+# PulseAudio's library, without a login's runtime folder (as under CI), would leave a folder in /tmp
+# and a link to it in the home folder: every test's is in the build tree.
+set(TOLVANE_TEST_SOUND_RUNTIME "PULSE_RUNTIME_PATH=${CMAKE_BINARY_DIR}/test-sound-runtime")
+
 # tolvane_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [ENVIRONMENT <VAR=value...>]
 #              [PROPERTIES <name value...>])
 # One GoogleTest executable; every test runs with a fresh temporary program folder
@@ -17,6 +22,7 @@ function(tolvane_test name)
   # Under a sanitizer every test, and every program it starts, runs with the suppressions of the
   # third-party libraries that `make test-asan` and `make test-tsan` give: a ctest run by hand
   # sees the same. A test's own setting comes later and holds.
+  list(PREPEND T_ENVIRONMENT ${TOLVANE_TEST_SOUND_RUNTIME})
   if(TOLVANE_SANITIZE)
     list(PREPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   elseif(TOLVANE_TSAN)

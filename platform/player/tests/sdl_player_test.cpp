@@ -139,7 +139,8 @@ std::string StderrOf(const std::function<void()>& call) {
 // Without a sound card, ALSA wrote eight "ALSA lib ... Unknown PCM default" lines while SDL
 // looked for a device, before the program's own line said so. What failed is the player's error
 // text; the probe answers with its result. (Other drivers SDL may try, where their libraries are
-// installed, have lines of their own; none is installed here.)
+// installed, have lines of their own; of them only PulseAudio's comes with SDL here, and it says
+// nothing when no sound server runs.)
 TEST_F(SdlPlayerTest, LookingForASoundDeviceWritesNoAlsaLines) {
   unsetenv("SDL_AUDIODRIVER");  // SDL's own choice among its drivers, ALSA's too
   const std::string file = WriteLevelFile("a.wav", 8000, 160);
