@@ -19,10 +19,10 @@ function(tolvane_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ${T_PROPERTIES})
+  list(PREPEND T_ENVIRONMENT ${TOLVANE_TEST_SOUND_RUNTIME})
   # Under a sanitizer every test, and every program it starts, runs with the suppressions of the
   # third-party libraries that `make test-asan` and `make test-tsan` give: a ctest run by hand
   # sees the same. A test's own setting comes later and holds.
-  list(PREPEND T_ENVIRONMENT ${TOLVANE_TEST_SOUND_RUNTIME})
   if(TOLVANE_SANITIZE)
     list(PREPEND T_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   elseif(TOLVANE_TSAN)

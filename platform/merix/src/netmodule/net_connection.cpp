@@ -88,7 +88,7 @@ NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET
 NetConnection* NetConnection::Delivering() { return t_delivering; }
 
 NetConnection::~NetConnection() {
-  // Never begun: the module stopped first. The wide window it came with from its door is given back
+  // Its loop never ran it: the module stopped first. A wide window kept at its Begin goes back too,
   // for the module's next start.
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;

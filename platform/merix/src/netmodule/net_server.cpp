@@ -208,11 +208,12 @@ int NetServer::OpenDoors(boost::asio::io_context& listening, boost::asio::ip::tc
     if (!error) endpoint.port(probe.local_endpoint(error).port());
   }
   for (int i = 0; i < kDoors && !error; ++i) {
+    const bool known = i == CrowdDoors::kKnownDoor;
     Door door{std::make_unique<boost::asio::ip::tcp::acceptor>(listening),
-              std::make_unique<boost::asio::steady_timer>(listening)};
+              std::make_unique<boost::asio::steady_timer>(listening),
+              known ? ReceiveWindows::Door::Known : ReceiveWindows::Door::Other};
     Bind(*door.acceptor, endpoint, true, error);
     // Before the listen: the window a connection offers, and its scale, are agreed at its handshake.
-    const bool known = i == CrowdDoors::kKnownDoor;
     if (!error)
       door.acceptor->set_option(boost::asio::socket_base::receive_buffer_size(known ? ReceiveWindows::kKnownBytes
                                                                                     : ReceiveWindows::kStrangerBytes),
@@ -254,15 +255,13 @@ void NetServer::AcceptNext(Door& door) {
 // socket is non-blocking from it, so a connection that has spoken already, as nearly every one
 // has by the time it is taken, costs an accept and a peek before its loop has it.
 NetServer::Turn NetServer::TakeAt(Door& door, int& error) {
-  const auto windows =
-      &door == &m_doors[CrowdDoors::kKnownDoor] ? ReceiveWindows::Door::Known : ReceiveWindows::Door::Other;
   for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
     const int fd = accept4(door.acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, windows);
+      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, door.windows);
       continue;
     }
     error = errno;

@@ -104,6 +104,7 @@ class NetServer : public merix::INetModule {
   struct Door {
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
     std::unique_ptr<boost::asio::steady_timer> retry;
+    ReceiveWindows::Door windows;  // how wide the windows of its connections may grow
   };
   // The known addresses', the others', then the crowd's (crowd_doors.h).
   static constexpr int kDoors = 8;
