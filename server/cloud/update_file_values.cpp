@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <time.h>
 
-#include <algorithm>
 #include <utility>
 
 #include <merix/numbers.h>
@@ -47,7 +46,8 @@ UpdateFileValues::Entry UpdateFileValues::Read(const std::wstring& path, const V
   // Read after the look, so that a change while it is read shows in the next look.
   const DWORD value = AfxGetFileValueWhile(path.c_str(), [this] { return !m_stopping; });
   if (CloudDebug()) CloudLog(L"CCloudSev::UpdateList->value of %s read", path.c_str());
-  return Entry{version, value, std::max(version.modified, version.changed) + m_settle <= now, now};
+  // The change time, which only the system sets: a copy may set the modification time ahead.
+  return Entry{version, value, version.changed + m_settle <= now, now};
 }
 
 std::vector<std::optional<DWORD>> UpdateFileValues::ValuesOf(const std::wstring& folder,

@@ -198,6 +198,15 @@ TEST_F(UpdateFilesTest, AFileStillChangingIsReadAgainOnceTheReuseIsOver) {
   }
 }
 
+TEST_F(UpdateFilesTest, AModificationTimeAheadOfTheClockLeavesAFileSettled) {
+  WriteFile("tolvane_update/monitor/a.exe", 10);
+  SetModified(home / "tolvane_update/monitor/a.exe", 4102444800, 0);  // in 2100: a copy may keep such times
+  // Settled at once by its change time; were it unsettled, every list would read it again.
+  merix::UpdateFileValues settledAtOnce(0, 0);
+  for (int i = 0; i < 3; ++i) List(UpdateSet::Monitor, settledAtOnce);
+  EXPECT_EQ(settledAtOnce.Reads(), 1u);
+}
+
 TEST_F(UpdateFilesTest, ALargeFileIsReadAsideAndListedOnceItsValueIsKnown) {
   WriteFile("tolvane_update/monitor/large.bin", 64 * 1024);
   WriteFile("tolvane_update/monitor/small.exe", 100);

@@ -29,7 +29,7 @@ namespace merix {
 
 class UpdateFileValues {
  public:
-  // A file is settled once its last change lies this long back (time stamps of many file systems
+  // A file is settled once its change time lies this long back (time stamps of many file systems
   // step by a second or two); a value read before serves for a second.
   static constexpr std::int64_t kSettleNanoseconds = 2'000'000'000;
   static constexpr std::int64_t kUnsettledReuseNanoseconds = 1'000'000'000;
