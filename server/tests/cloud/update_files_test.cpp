@@ -227,6 +227,42 @@ TEST_F(UpdateFilesTest, ALargeFileIsReadAsideAndListedOnceItsValueIsKnown) {
   EXPECT_EQ(aside.Reads(), 2u);  // once each, however many lists came meanwhile
 }
 
+TEST_F(UpdateFilesTest, ALargeFileGrowingWhileListsComeIsReadOnceItHasSettled) {
+  const std::filesystem::path file = home / "tolvane_update/monitor/large.bin";
+  std::filesystem::create_directories(file.parent_path());
+  struct Case {
+    const char* what;
+    std::int64_t settle;
+    bool settles;
+  };
+  const Case cases[] = {
+      {"settles a second after its last step", 1'000'000'000, true},
+      {"does not settle within the test", 3'600'000'000'000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    merix::UpdateFileValues growing(c.settle, merix::UpdateFileValues::kUnsettledReuseNanoseconds, 1024);
+    for (int step = 0; step < 20; ++step) {
+      std::ofstream(file, std::ios::binary | std::ios::app) << std::string(4096, static_cast<char>('a' + step));
+      List(UpdateSet::Monitor, growing);
+    }
+    auto entries = List(UpdateSet::Monitor, growing);
+    if (!c.settles) {
+      EXPECT_TRUE(entries.empty());
+      EXPECT_EQ(growing.Reads(), 0u);
+      continue;  // its reader, waiting for the file to settle, stops as the values go
+    }
+    for (int look = 0; look < 3000 && entries.empty(); ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      entries = List(UpdateSet::Monitor, growing);
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].second, AfxGetFileValue(file.wstring().c_str()));
+    EXPECT_LE(growing.Reads(), 2u);  // once, or twice if a stall in the growth let it settle meanwhile
+  }
+}
+
 TEST_F(UpdateFilesTest, ChunksComeInPiecesFromTheOffset) {
   struct Case {
     size_t size;

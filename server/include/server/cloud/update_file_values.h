@@ -5,8 +5,10 @@
 // again (at most once a second) until the file has settled. Only the files each folder's latest
 // list named are kept.
 // A small file is read by the list that meets it. A large one takes seconds to read, which no
-// list may hold its loop for: it is read on a thread of its own, one file after another, and the
-// lists name it once its value is known.
+// list may hold its loop for: it is read on a thread of its own, one file after another, once it
+// has settled, and the lists name it once its value is known. Any address may ask for the list,
+// so no list adds a read: a large file has at most one job, for the newest version a list met, a
+// job whose file changed since is dropped unread, and a read the file changed under is not kept.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,8 +47,8 @@ class UpdateFileValues {
   UpdateFileValues& operator=(const UpdateFileValues&) = delete;
 
   // The values of the named files of one folder, in the order named: 0 for a file that cannot be
-  // read, nothing for a large one whose value is still being read. The folder's other files are
-  // forgotten.
+  // read, nothing for a large one whose value is not known for the file as it is now (it has not
+  // settled, or is being read). The folder's other files are forgotten.
   std::vector<std::optional<DWORD>> ValuesOf(const std::wstring& folder, const std::vector<std::wstring>& names)
       EXCLUDES(m_mutex);
 
@@ -69,8 +70,8 @@ class UpdateFileValues {
     DWORD value = 0;
     bool settled = false;
     std::int64_t readAt = 0;  // nanoseconds since 1970
-    bool known = true;        // false while a large file's first value for this version is read
-    bool queued = false;      // waiting for the reader, or being read
+    bool known = true;        // false until a large file's value for this version is read
+    bool queued = false;      // the reader's job for this version waits, or is being read
   };
   using Folder = std::unordered_map<std::wstring, Entry>;
   struct Job {
@@ -78,12 +79,22 @@ class UpdateFileValues {
     Version version;
   };
 
+  // The file as it is now, or nothing when it cannot be looked at.
+  static std::optional<Version> LookAt(const std::wstring& path);
   // Whether the kept value still holds for the file as it is now.
   bool StillHolds(const Entry& kept, const Version& version, std::int64_t now) const;
+  // When the version has settled (nanoseconds since 1970), by its change time, which only the
+  // system sets: a copy may set the modification time ahead.
+  std::int64_t SettledAt(const Version& version) const { return version.changed + m_settle; }
   // The file's value read now, as an entry kept from now.
   Entry Read(const std::wstring& path, const Version& version, std::int64_t now) const;
-  void Queue(Job job) REQUIRES(m_mutex);
-  void ReadQueued() EXCLUDES(m_mutex);  // the reader's thread
+  // The entry waiting for the job's read, if one still does.
+  Entry* Awaiting(const Job& job) REQUIRES(m_mutex);
+  void Queue(const std::wstring& folder, const std::wstring& name, const Version& version) REQUIRES(m_mutex);
+  // The reader's thread, and the job it reads next once that job's file has settled: nothing once
+  // the values go.
+  void ReadQueued() EXCLUDES(m_mutex);
+  std::optional<Job> NextSettledJob() EXCLUDES(m_mutex);
 
   const std::int64_t m_settle;
   const std::int64_t m_unsettledReuse;
@@ -91,8 +102,8 @@ class UpdateFileValues {
   GuardedMutex m_mutex;
   std::unordered_map<std::wstring, Folder> m_folders GUARDED_BY(m_mutex);
   std::uint64_t m_reads GUARDED_BY(m_mutex) = 0;
-  std::deque<Job> m_jobs GUARDED_BY(m_mutex);
-  std::atomic<bool> m_stopping{false};  // written with m_mutex held, so the reader's wait sees it
+  std::vector<Job> m_jobs GUARDED_BY(m_mutex);  // at most one a file
+  std::atomic<bool> m_stopping{false};          // written with m_mutex held, so the reader's wait sees it
   std::condition_variable_any m_jobsChanged;
   std::thread m_reader;  // started with the first job
 };
