@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -85,7 +86,7 @@ TEST(BufferBudget, ConnectionsShareOneBudget) {
 // Accounts A, B, C... of one budget of 10,000 bytes charge what they hold beyond their allowance
 // in turn, at milliseconds from a start: whether each is granted, which accounts are asked to give
 // way for it, and what the budget has lent to those keeping their charges and what those giving
-// way still hold after it.
+// way still hold after it. Known accounts alone may hold the reserve, and make the others give way.
 struct GiveWayStep {
   char account;
   size_t charge;
@@ -99,6 +100,8 @@ struct GiveWayStep {
 struct GiveWayCase {
   const char* what;
   std::vector<GiveWayStep> steps;
+  size_t reserve = 0;      // of the budget, the known accounts' alone
+  const char* known = "";  // the accounts of addresses the service knows
 };
 
 void PrintTo(const GiveWayCase& c, std::ostream* out) { *out << c.what; }
@@ -109,10 +112,12 @@ TEST_P(BufferBudgetGiveWayCases, TheLongestHolderPastASecondGivesWayToANewcomer)
   const GiveWayCase& c = GetParam();
   constexpr size_t kBudget = 10000;
   constexpr size_t kAccounts = 4;
-  BufferBudget budget(kBudget);
+  BufferBudget budget(kBudget, c.reserve);
   CountingOwner owners[kAccounts];
   std::vector<std::unique_ptr<BufferAccount>> accounts;
-  for (CountingOwner& owner : owners) accounts.push_back(std::make_unique<BufferAccount>(budget, owner));
+  for (size_t i = 0; i < kAccounts; ++i)
+    accounts.push_back(
+        std::make_unique<BufferAccount>(budget, owners[i], std::strchr(c.known, char('A' + i)) != nullptr));
   for (const GiveWayStep& step : c.steps) {
     const std::string where = std::string(c.what) + ", " + step.account + " charging " + std::to_string(step.charge) +
                               " at " + std::to_string(step.atMilliseconds) + " ms";
@@ -186,7 +191,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  {'B', 5000, 1500, true, "A", 5000, 10000},
                                  {'A', 12000, 1600, false, "", 5000, 10000},
                                  {'A', 4000, 1700, true, "", 5000, 4000},
-                                 {'A', 0, 1800, true, "", 5000, 0}}}));
+                                 {'A', 0, 1800, true, "", 5000, 0}}},
+                    GiveWayCase{"the others never hold the reserve",
+                                {{'A', 6000, 0, true, "", 6000, 0},
+                                 {'B', 1, 0, false, "", 6000, 0},
+                                 {'D', 4000, 0, true, "", 10000, 0},
+                                 {'A', 0, 100, true, "", 4000, 0},
+                                 {'B', 6001, 200, false, "", 4000, 0},
+                                 {'B', 6000, 200, true, "", 10000, 0}},
+                                4000,
+                                "D"},
+                    GiveWayCase{"a known account takes from the others past a second, never they from it",
+                                {{'D', 4000, 0, true, "", 4000, 0},
+                                 {'A', 6000, 0, true, "", 10000, 0},
+                                 {'D', 6000, 1500, true, "A", 6000, 6000},
+                                 {'A', 0, 1600, true, "", 6000, 0},
+                                 {'B', 4000, 3000, true, "", 10000, 0},
+                                 {'C', 1000, 3500, false, "", 10000, 0}},
+                                4000,
+                                "D"}));
 
 // Threads whose connections grow, shrink and close at random, each on its own clock, and close at
 // once those asked to give way: the budget never lends more than it has, those giving way never

@@ -19,16 +19,16 @@ bool BufferAccount::Change(size_t charge, Clock::time_point now) {
     if (charge > m_charged) return false;  // on its way out
     m_budget.m_givingBack -= m_charged - charge;
   } else if (charge < m_charged) {
-    m_budget.m_used -= m_charged - charge;
+    m_budget.TakeBack(*this, m_charged - charge);
     if (charge == 0) m_budget.Unregister(*this);
   } else {
     const size_t growth = charge - m_charged;
-    if (growth > m_budget.m_bytes - m_budget.m_used) {
+    if (growth > m_budget.RoomFor(*this)) {
       if (!m_budget.MakeRoom(growth, *this, now)) return false;
       if (m_charged > 0) m_budget.Unregister(*this);  // it took from a pledge: it counts anew
     }
     if (!m_registered.is_linked()) m_budget.Register(*this, now);
-    m_budget.m_used += growth;
+    m_budget.Lend(*this, growth);
   }
   m_charged = charge;
   return true;
@@ -52,6 +52,21 @@ void BufferBudget::Register(BufferAccount& account, Clock::time_point now) {
 
 void BufferBudget::Unregister(BufferAccount& account) { m_holders.erase(m_holders.iterator_to(account)); }
 
+size_t BufferBudget::RoomFor(const BufferAccount& account) const {
+  const size_t room = m_bytes - m_used;
+  return account.m_known ? room : std::min(room, m_bytes - m_reserve - m_strangersUsed);
+}
+
+void BufferBudget::Lend(const BufferAccount& account, size_t bytes) {
+  m_used += bytes;
+  if (!account.m_known) m_strangersUsed += bytes;
+}
+
+void BufferBudget::TakeBack(const BufferAccount& account, size_t bytes) {
+  m_used -= bytes;
+  if (!account.m_known) m_strangersUsed -= bytes;
+}
+
 bool BufferBudget::MakeRoom(size_t growth, const BufferAccount& needer, Clock::time_point now) {
   if (RoomFromHolders(growth, needer, now, false) < growth) return false;
   RoomFromHolders(growth, needer, now, true);
@@ -59,12 +74,13 @@ bool BufferBudget::MakeRoom(size_t growth, const BufferAccount& needer, Clock::t
 }
 
 size_t BufferBudget::RoomFromHolders(size_t growth, const BufferAccount& needer, Clock::time_point now, bool giveWay) {
-  size_t room = m_bytes - m_used;
+  // A holder's charge freed adds to both of a stranger's limits alike.
+  size_t room = RoomFor(needer);
   size_t givingBack = m_givingBack;
   for (auto next = m_holders.begin(); next != m_holders.end() && room < growth;) {
     BufferAccount& holder = *next++;                   // before GiveWay takes it off the list
     if (now - holder.m_since < kGivesWayAfter) break;  // and so have all after it
-    if (&holder == &needer || givingBack + holder.m_charged > m_bytes) continue;
+    if (&holder == &needer || (holder.m_known && !needer.m_known) || givingBack + holder.m_charged > m_bytes) continue;
     room += holder.m_charged;
     givingBack += holder.m_charged;
     if (giveWay) GiveWay(holder);
@@ -75,7 +91,7 @@ size_t BufferBudget::RoomFromHolders(size_t growth, const BufferAccount& needer,
 void BufferBudget::GiveWay(BufferAccount& holder) {
   Unregister(holder);
   holder.m_givingWay = true;
-  m_used -= holder.m_charged;
+  TakeBack(holder, holder.m_charged);
   m_givingBack += holder.m_charged;
   holder.m_owner.GiveWay();
 }

@@ -8,6 +8,10 @@
 // last rose from zero), provided that one has held it for kGivesWayAfter at least: that holder is
 // closed on its own loop, and the needer takes the room its charge frees at once, as a pledge,
 // without waiting for the close. Only when no holder qualifies is the needer refused, and closed.
+// A part of the budget, the reserve, is the known addresses' (the console's, the billing agent's):
+// the others' accounts never hold it, nor does a holder of theirs give way to anyone but a known
+// account, so no crowd can take what the front desk needs. A known account takes the reserve first
+// and beyond it what the others leave, or what their longest holders give up.
 // Bound: what the accounts that keep their charges hold is within the budget (Used), and so is what
 // the accounts giving way still hold until they close (GivingBack). So all accounts together hold
 // at most twice the budget, plus an allowance each.
@@ -16,6 +20,7 @@
 // changes: a connection within its allowance never takes it.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -47,7 +52,9 @@ class BufferAccount {
     ~Owner() = default;
   };
 
-  BufferAccount(BufferBudget& budget, Owner& owner) : m_budget(budget), m_owner(owner) {}
+  // known: the owner's address is one the service knows, which may take the budget's reserve.
+  BufferAccount(BufferBudget& budget, Owner& owner, bool known = false)
+      : m_budget(budget), m_owner(owner), m_known(known) {}
   ~BufferAccount();
   BufferAccount(const BufferAccount&) = delete;
   BufferAccount& operator=(const BufferAccount&) = delete;
@@ -58,6 +65,7 @@ class BufferAccount {
   // budget's mutex taken, only when the charge changes.
   bool Hold(size_t bytes) { return Beyond(bytes) == m_charged || Change(Beyond(bytes), Clock::now()); }
   bool Hold(size_t bytes, Clock::time_point now) { return Beyond(bytes) == m_charged || Change(Beyond(bytes), now); }
+  const BufferBudget& Budget() const { return m_budget; }
   // The owner's thread only: the part taken from the budget.
   size_t Charged() const { return m_charged; }
   // Whether the account was chosen to give way; its charge is pledged to others.
@@ -71,6 +79,7 @@ class BufferAccount {
 
   BufferBudget& m_budget;
   Owner& m_owner;
+  const bool m_known;
   // Written by the owner's thread with the budget's mutex held; read by it without, by others with.
   size_t m_charged = 0;
   // The budget's mutex guards the rest. Registered while charged and not giving way.
@@ -87,7 +96,8 @@ class BufferBudget {
   // it took is not pledged again while its giver may not have closed yet.
   static constexpr auto kGivesWayAfter = std::chrono::seconds(1);
 
-  explicit BufferBudget(size_t bytes) : m_bytes(bytes) {}
+  // reserve: the part of the bytes only known accounts hold.
+  explicit BufferBudget(size_t bytes, size_t reserve = 0) : m_bytes(bytes), m_reserve(std::min(reserve, bytes)) {}
   BufferBudget(const BufferBudget&) = delete;
   BufferBudget& operator=(const BufferBudget&) = delete;
 
@@ -107,6 +117,11 @@ class BufferBudget {
   // m_mutex held, for the rest too: the account's charge rose from zero, or it took from a pledge.
   void Register(BufferAccount& account, Clock::time_point now);
   void Unregister(BufferAccount& account);
+  // m_mutex held: what the account may take without anyone giving way.
+  size_t RoomFor(const BufferAccount& account) const;
+  // m_mutex held: the account's charge grows, or shrinks, by the bytes.
+  void Lend(const BufferAccount& account, size_t bytes);
+  void TakeBack(const BufferAccount& account, size_t bytes);
   // Whether the longest holders past kGivesWayAfter, other than the needer, make room for the
   // growth by giving way; only then do they, as many as it takes.
   bool MakeRoom(size_t growth, const BufferAccount& needer, Clock::time_point now);
@@ -116,9 +131,11 @@ class BufferBudget {
   void GiveWay(BufferAccount& holder);
 
   const size_t m_bytes;
+  const size_t m_reserve;
   mutable std::mutex m_mutex;
-  size_t m_used = 0;        // guarded by m_mutex
-  size_t m_givingBack = 0;  // guarded by m_mutex
+  size_t m_used = 0;           // guarded by m_mutex
+  size_t m_strangersUsed = 0;  // guarded by m_mutex: by the accounts not known, within m_bytes - m_reserve
+  size_t m_givingBack = 0;     // guarded by m_mutex
   // Guarded by m_mutex: the accounts charged and not giving way, by m_since, the longest holder first.
   Holders m_holders;
 };
