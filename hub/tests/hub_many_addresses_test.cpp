@@ -212,8 +212,9 @@ TEST_F(HubUnderManyAddresses, UnfinishedPackagesHoldNoMoreThanTheBudgetAndASeatG
 }
 
 // Packages one byte short of their announced length hold the budget of the cloud service for as
-// long as they like; the billing agent's upload, coming in slow pieces, takes the budget from
-// those that have held it the longest and is answered.
+// long as they like; the billing agent's upload, coming in slow pieces, takes the part of the budget
+// kept for the addresses the service knows and, beyond it, the budget of those that have held it
+// the longest, and is answered.
 TEST_F(HubUnderManyAddresses, AnUploadInSlowPiecesIsServedWhileUnfinishedPackagesHoldTheBudget) {
   StartHub({{L"bufferbudget", L"1"}, {L"agentip", L"127.0.0.9"}});
   constexpr DWORD kAnnounced = 256 * 1024;
@@ -226,8 +227,8 @@ TEST_F(HubUnderManyAddresses, AnUploadInSlowPiecesIsServedWhileUnfinishedPackage
               WaitForLogLine("tolvanesev", "the longest held buffer of 127.0.8."));
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // beyond what a transfer takes
 
-  const Bytes upload = BillingUpload(2000);
-  ASSERT_GT(upload.size(), 256u * 1024);
+  const Bytes upload = BillingUpload(4000);
+  ASSERT_GT(upload.size(), 512u * 1024);  // beyond the part kept, a quarter of the budget
   loopback::TcpPeer agent("127.0.0.9", cloudPort);
   constexpr size_t kPiece = 16 * 1024;
   for (size_t sent = 0; sent < upload.size(); sent += kPiece) {

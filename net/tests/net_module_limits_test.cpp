@@ -2,6 +2,7 @@
 // package it never finishes, connections that never say anything, connections beyond the
 // configured number in all or from one address.
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -27,6 +28,7 @@
 #include <merix/log.h>
 #include <merix/netmodule.h>
 #include <merix/package_header.h>
+#include <merix/testing/private_network.h>
 #include <merix/testing/temp_home.h>
 #include <net/package.h>
 #include <win/thread.h>
@@ -282,6 +284,70 @@ TEST_F(NetModuleLimitsTest, AnAddressRefusedAgainAndAgainIsTurnedAwayBeforeTheMo
   EXPECT_TRUE(Connects("127.0.0.7", port, 5000));  // at the system's next try
 }
 
+// The n-th address of a crowd, 127.1.<n / 125>.<2 (n % 125) + 1>: no two neighbours, which a
+// program holds together.
+std::string CrowdAddress(int n) { return "127.1." + std::to_string(n / 125) + "." + std::to_string(2 * (n % 125) + 1); }
+
+// Whether every one of the addresses completes a connection within the wait, trying all at once: an
+// opening segment the system drops is sent again a second later, and three seconds after that.
+bool AllConnect(int count, WORD port, int waitMs) {
+  std::vector<int> peers;
+  const sockaddr_in to = loopback::Address("127.0.0.1", port);
+  for (int n = 0; n < count; ++n) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in from = loopback::Address(CrowdAddress(n).c_str(), 0);
+    bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    peers.push_back(fd);
+  }
+  int connected = 0;
+  for (int waited = 0; waited <= waitMs && connected < count; waited += 50) {
+    connected = 0;
+    for (const int fd : peers) {
+      sockaddr_in peer{};
+      socklen_t size = sizeof peer;
+      connected += getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 ? 1 : 0;
+    }
+    if (connected < count) Sleep(50);
+  }
+  for (const int fd : peers) close(fd);
+  return connected == count;
+}
+
+// More addresses refused again and again than the kernel a café runs lets the system turn away:
+// it turns away what fits, the log says how many it could not, and once they hold fewer every one
+// of them connects again, none kept out by a program that could not be renewed.
+TEST_F(NetModuleLimitsTest, MoreAddressesGatedThanTheKernelHoldsAllConnectAgainOnceTheyHoldFewer) {
+  // Room for some three hundred addresses in each program, as Debian 12's 20,480 bytes are for
+  // a few thousand: the test needs fewer connections.
+  constexpr size_t kOptionMemory = 3072;
+  constexpr int kAddresses = 400;
+  const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kOptionMemory, [this] {
+    StartWith(L"5000", L"30", L"1");
+    if (port == 0) return std::string("the module did not start");
+    std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+    for (int n = 0; n < kAddresses; ++n) {
+      held.push_back(std::make_unique<loopback::TcpPeer>(CrowdAddress(n).c_str(), port));
+      if (RepliedLength(*held.back(), loopback::MakePackage(1, 1)) != PACKAGE_HEADER_SIZE)
+        return "no reply to " + CrowdAddress(n);
+      // Refused as often as it takes, each connect made by the system before the module refuses it.
+      for (int i = 0; i < 8; ++i) loopback::TcpPeer refused(CrowdAddress(n).c_str(), port);
+    }
+    const std::string leftOut = "again holds ";
+    bool said = false;
+    for (int i = 0; i < 1000 && !said; ++i) {
+      said = LogText().find(leftOut) != std::string::npos;
+      if (!said) Sleep(10);
+    }
+    if (!said) return "no line says the program left addresses out:\n" + LogText();
+    held.clear();
+    if (!AllConnect(kAddresses, port, 10000)) return std::string("an address reopened stays turned away");
+    return std::string();
+  });
+  if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
+}
+
 // Descriptors of this process, taken until the soft limit, lowered for the while, is reached.
 class DescriptorsUsedUp {
  public:
@@ -345,13 +411,25 @@ TEST_F(NetModuleLimitsTest, ConnectionsThatWaitedForDescriptorsAreTakenOnceSomeA
   ASSERT_TRUE(NewThreadsUnderWay(before));
   const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
+  // Read through a descriptor taken before they are all used up.
+  const int logFile = ::open((home / "log/tolvanesev.log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(logFile, 0);
   DescriptorsUsedUp used;
   ASSERT_TRUE(used.Full());
   const sockaddr_in server = loopback::Address("127.0.0.1", port);
-  // The system takes the connection; the listener cannot, and tries again later.
+  // The system takes the connection; the listener cannot, and says so.
   ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
-  Sleep(300);
+  const std::string refused = "INetModule::Accept fail!!!(err=" + std::to_string(EMFILE) + ")";
+  bool said = false;
+  for (int i = 0; i < 500 && !said; ++i) {
+    std::string text(1 << 16, '\0');
+    const ssize_t length = ::pread(logFile, text.data(), text.size(), 0);
+    said = length > 0 && text.find(refused) != std::string::npos;
+    if (!said) Sleep(10);
+  }
   used.GiveBack();
+  ::close(logFile);
+  ASSERT_TRUE(said) << refused;
 
   const timeval limit{5, 0};
   setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);

@@ -235,7 +235,7 @@ bool AllRead(const loopback::TcpPeer& peer) {
 // doors' wide windows leaves its own free.
 TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtTheirEnd) {
   using merix_internal::ReceiveWindows;
-  using Door = ReceiveWindows::Door;
+  using Peer = ReceiveWindows::Peer;
   static_assert(ReceiveWindows::kMostWide == 8);
   std::vector<DWORD> known;
   for (const char* address : {"127.0.7.1", "127.0.7.2", "127.0.7.3", "127.0.7.4", "127.0.7.5", "127.0.7.6"})
@@ -275,11 +275,12 @@ TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtT
                         {"127.0.7.4", true},
                         {"127.0.7.5", true},
                         {"127.0.7.6", false}};
-  const auto doorOf = [&](const char* source) {
-    return std::find(known.begin(), known.end(), loopback::Loopback(source)) != known.end() ? Door::Known : Door::Other;
+  const auto peerOf = [&](const char* source) {
+    return std::find(known.begin(), known.end(), loopback::Loopback(source)) != known.end() ? Peer::Known
+                                                                                            : Peer::Stranger;
   };
-  const auto sizeOf = [](Door door, bool wide) {
-    if (door == Door::Known) return 2 * (wide ? ReceiveWindows::kKnownBytes : ReceiveWindows::kNarrowBytes);
+  const auto sizeOf = [](Peer peer, bool wide) {
+    if (peer == Peer::Known) return 2 * (wide ? ReceiveWindows::kKnownBytes : ReceiveWindows::kNarrowBytes);
     return 2 * (wide ? ReceiveWindows::kWideBytes : ReceiveWindows::kStrangerBytes);
   };
   std::vector<std::unique_ptr<loopback::TcpPeer>> peers;
@@ -290,19 +291,19 @@ TEST_F(NetModuleReleaseTest, LongPackagesComeThroughAFewWideWindowsThatNarrowAtT
     ASSERT_TRUE(peer.Send(begun));
     ASSERT_TRUE(loopback::WaitUntilAccepted(peer));
     ASSERT_TRUE(AllRead(peer));
-    const Door door = doorOf(c.source);
-    wide[int(door)] += c.wide;
-    for (const Door each : {Door::Known, Door::Other})
+    const Peer kind = peerOf(c.source);
+    wide[int(kind)] += c.wide;
+    for (const Peer each : {Peer::Known, Peer::Stranger})
       EXPECT_EQ(module.Windows().Wide(each), wide[int(each)]) << c.source << " #" << peers.size();
-    EXPECT_EQ(ReceiveBufferOf(peer), sizeOf(door, c.wide)) << c.source << " #" << peers.size();
+    EXPECT_EQ(ReceiveBufferOf(peer), sizeOf(kind, c.wide)) << c.source << " #" << peers.size();
   }
   for (size_t i = 0; i < peers.size(); ++i) {
     ASSERT_TRUE(peers[i]->Send(rest));
     EXPECT_EQ(peers[i]->Receive().size(), PACKAGE_HEADER_SIZE);
-    EXPECT_EQ(ReceiveBufferOf(*peers[i]), sizeOf(doorOf(cases[i].source), false)) << cases[i].source;
+    EXPECT_EQ(ReceiveBufferOf(*peers[i]), sizeOf(peerOf(cases[i].source), false)) << cases[i].source;
   }
-  EXPECT_EQ(module.Windows().Wide(Door::Known), 0);
-  EXPECT_EQ(module.Windows().Wide(Door::Other), 0);
+  EXPECT_EQ(module.Windows().Wide(Peer::Known), 0);
+  EXPECT_EQ(module.Windows().Wide(Peer::Stranger), 0);
 }
 
 // An address the service has told the module it knows gets the narrow window from its handshake

@@ -9,7 +9,7 @@ namespace {
 const HeapTrim::Clock::time_point kTrimStart{std::chrono::hours(1)};
 
 void Close(HeapTrim& trim, size_t count) {
-  for (size_t i = 0; i < count; ++i) trim.Closed();
+  for (size_t i = 0; i < count; ++i) trim.ConnectionClosed();
 }
 
 // A trim waits for a crowd to have come and gone: not for a few closes, not while the crowd

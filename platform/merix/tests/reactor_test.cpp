@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -46,6 +50,69 @@ TEST(ReactorTest, ATaskPostedAheadWhileTheBacklogRunsComesBetweenTwoOfIt) {
   loop.StopWhenIdle();
   running.join();
   EXPECT_EQ(order.ran, (std::vector<std::string>{"a", "ahead", "b", "c"}));
+}
+
+// Work of some microseconds, as a connection's turn takes.
+void Work() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// Counts the newcomers run until the loop reports its descriptor ready.
+class Reported : public Reactor::Watcher {
+ public:
+  explicit Reported(const std::atomic<int>& newcomers) : m_newcomers(newcomers) {}
+  void OnEvents(uint32_t) override {
+    if (!done) newcomersBefore = m_newcomers.load();
+    done = true;
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> newcomersBefore{-1};
+
+ private:
+  const std::atomic<int>& m_newcomers;
+};
+
+// Newcomers posted ahead as fast as the loop runs them, beside a backlog that renews itself as
+// connections reading on do, never keep the loop in one turn: its report of a wait comes after a
+// few turns' worth of them, not after a turn as long as the stream lasts.
+TEST(ReactorTest, NewcomersAsFastAsTheLoopRunsThemLetItsReportsThrough) {
+  constexpr int kBacklog = 200;
+  constexpr int kWaiting = 50;  // newcomers queued at any time, as the listener hands them over
+  Reactor loop;
+  std::atomic<int> newcomers{0}, queued{0};
+  Reported reported(newcomers);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  loop.Post([&] { loop.Watch(pipeEnds[0], &reported); });
+  std::function<void()> backlog = [&] {
+    Work();
+    if (!reported.done) loop.Post(backlog);
+  };
+  for (int i = 0; i < kBacklog; ++i) loop.Post(backlog);
+  std::thread running([&] { loop.Run(); });
+  std::thread listener([&] {
+    while (!reported.done) {
+      if (queued.load() >= kWaiting) continue;
+      ++queued;
+      loop.PostAhead([&] {
+        --queued;
+        ++newcomers;
+        Work();
+      });
+    }
+  });
+  while (newcomers.load() < 2000) std::this_thread::yield();
+  const int atWrite = newcomers.load();
+  ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+  listener.join();
+  loop.StopWhenIdle();
+  running.join();
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  // Two turns' worth: those waiting at its start and those run between others.
+  EXPECT_LE(reported.newcomersBefore.load() - atWrite, 4 * (kWaiting + 64));
 }
 
 }  // namespace

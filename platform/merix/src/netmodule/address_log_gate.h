@@ -29,7 +29,10 @@ class AddressLogGate {
     Incomplete,
     NotReading,
     NoRoom,
-    GaveWay
+    GaveWay,
+    // Lines about a door's program that left addresses out, or could not go on; with address 0.
+    GateLeftOut,
+    SteeringLeftOut,
   };
 
   // From any thread: whether a line of the kind about the address is to be written now.

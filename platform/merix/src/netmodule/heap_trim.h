@@ -27,7 +27,7 @@ class HeapTrim {
   static HeapTrim& Process();
 
   // Any thread: a connection was closed.
-  void Closed() { m_closes.fetch_add(1, std::memory_order_relaxed); }
+  void ConnectionClosed() { m_closes.fetch_add(1, std::memory_order_relaxed); }
   // Any thread, now and then: trims when it is due; true when it did.
   bool Look(Clock::time_point now);
 

@@ -47,8 +47,6 @@ constexpr size_t kMaxPendingBytes = 16 * 1024 * 1024;
 // short beside the time any peer waits for an answer.
 constexpr auto kLingerAfterBadPackage = std::chrono::seconds(1);
 
-using SteadyClock = std::chrono::steady_clock;
-
 const wchar_t* CheckText(PackageHeaderCheck check) {
   switch (check) {
     case PackageHeaderCheck::BadMagic:
@@ -75,67 +73,68 @@ AddressLogGate::Line CheckLine(PackageHeaderCheck check) {
 
 }  // namespace
 
-NetConnection::NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4,
+NetConnection::NetConnection(NetServer& server, Reactor& reactor, BufferBudget& budget, int fd, const Origin& origin,
                              std::atomic<CoarseClock::rep>& lastActive)
     : m_server(server),
       m_reactor(reactor),
       m_fd(fd),
-      m_id(id),
-      m_ipv4(ipv4),
+      m_id(origin.id),
+      m_ipv4(origin.ipv4),
+      m_door(origin.door),
+      m_fewFromAddress(origin.fewFromAddress),
       m_lastActive(lastActive),
-      m_account(server.Budget(), *this) {}
+      m_account(budget, *this, origin.known) {}
 
 NetConnection* NetConnection::Delivering() { return t_delivering; }
 
 NetConnection::~NetConnection() {
-  // Its loop never ran it: the module stopped first. A wide window kept at its Begin goes back too,
-  // for the module's next start.
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
-  NarrowWindow();
+  if (SocketOpen()) ::close(m_fd);  // its loop never ran it: the module stopped first
 }
 
-void NetConnection::Begin(bool fewFromAddress, ReceiveWindows::Door door) {
-  m_fewFromAddress = fewFromAddress;
-  m_door = door;
-  // Before its loop reads it: what the known addresses' door let it send may be on its way.
-  if (door == ReceiveWindows::Door::Known) m_narrowBytes = m_server.Windows().KeepWide(m_fd, fewFromAddress);
-  auto first = [self = shared_from_this()] {
-    {
-      const DeliveringScope delivering(self.get());
-      try {
-        self->m_server.Callback()->OnAccept(&self->m_server, self->m_id);
-      } catch (...) {
-        AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%lld)",
-                    static_cast<long long>(self->m_id));
-      }
-    }
-    self->m_begun = true;
-    if (self->m_fd < 0 || !self->m_reactor.Watch(self->m_fd, self.get())) {
-      self->Finish();
-      return;
-    }
-    // The first bytes are waiting already: the doorway let the connection in for them.
-    self->ReadSome();
-  };
-  if (fewFromAddress) {
+void NetConnection::Begin() {
+  auto first = [self = shared_from_this()] { self->FirstTurn(); };
+  if (m_fewFromAddress) {
     m_reactor.PostAhead(std::move(first));
   } else {
     m_reactor.Post(std::move(first));
   }
 }
 
+void NetConnection::FirstTurn() {
+  // Here on its loop, where nothing else may close the socket meanwhile, and before its first read:
+  // what the known addresses' door let it send may be on its way.
+  if (m_state == State::Waiting && m_door == ReceiveWindows::Peer::Known)
+    m_narrowTo = m_server.Windows().KeepWide(m_fd, m_fewFromAddress);
+  {
+    const DeliveringScope delivering(this);
+    try {
+      m_server.Callback()->OnAccept(&m_server, m_id);
+    } catch (...) {
+      AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnAccept catch!!!(connection=%lld)", static_cast<long long>(m_id));
+    }
+  }
+  // Closed before its first turn, it only finishes.
+  if (m_state == State::Waiting) m_state = State::Open;
+  if (m_state != State::Open || !m_reactor.Watch(m_fd, this)) {
+    Finish();
+    return;
+  }
+  // The first bytes are waiting already: the doorway let the connection in for them.
+  ReadSome();
+}
+
 void NetConnection::Queue(std::vector<BYTE> bytes) {
   m_reactor.Post([self = shared_from_this(), bytes = std::move(bytes)] {
-    if (self->m_finished || self->m_closing) return;
+    if (self->m_state != State::Open && self->m_state != State::Lingering) return;
     if (self->Append(bytes.data(), bytes.size())) self->WriteMore();
   });
 }
 
 void NetConnection::Shutdown() {
   m_reactor.Post([self = shared_from_this()] {
-    self->m_closing = true;
-    if (self->m_writing.empty() && self->m_pending.empty()) self->CloseSocket();
+    if (self->m_state != State::Open && self->m_state != State::Lingering) return;
+    self->m_state = State::Closing;
+    if (!self->RepliesWait()) self->CloseSocket();
   });
 }
 
@@ -144,27 +143,27 @@ void NetConnection::Abort() {
 }
 
 void NetConnection::CloseSocket(Ending ending) {
-  if (m_fd >= 0) {
-    if (ending == Ending::Reset) {
-      const linger reset{1, 0};
-      ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    } else {
-      ::shutdown(m_fd, SHUT_RDWR);
-    }
-    ::close(m_fd);
-    m_fd = -1;
+  if (!SocketOpen()) return;
+  if (ending == Ending::Reset) {
+    const linger reset{1, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  } else {
+    ::shutdown(m_fd, SHUT_RDWR);
   }
-  if (m_begun) Finish();
+  ::close(m_fd);
+  const bool begun = m_state != State::Waiting;
+  m_state = State::Closed;
+  if (begun) Finish();
 }
 
 void NetConnection::OnEvents(uint32_t events) {
-  if (m_finished) return;                // closed by a task of the same wait
+  if (!SocketOpen()) return;             // closed by a task of the same wait
   const auto self = shared_from_this();  // Finish lets the server drop its hold
   // A peer that has finished sending: read on to its end, which no later report would announce.
   const bool ended = events & (EPOLLRDHUP | EPOLLERR | EPOLLHUP);
   m_peerEnded |= ended;
   if ((ended || (events & EPOLLIN)) && !m_readPosted) ReadSome();
-  if (!m_finished && m_waitingWritable && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
+  if (SocketOpen() && m_waitingWritable && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
     m_waitingWritable = false;
     WriteMore();
   }
@@ -175,6 +174,7 @@ void NetConnection::OnEvents(uint32_t events) {
 // filled its room may have left more: the connection reads on in its next turn, after the others
 // of its loop have had theirs.
 void NetConnection::ReadSome() {
+  if (m_state == State::Lingering) return;  // nothing after a bad package is read
   if (m_paused || RepliesWait()) {
     m_paused = true;  // read on once the replies are out
     return;
@@ -191,7 +191,8 @@ void NetConnection::ReadSome() {
       StopReading();
       return;
     }
-    if (!m_paused && (static_cast<size_t>(count) == want || m_peerEnded)) ReadInNextTurn();
+    if (!m_paused && m_state != State::Lingering && (static_cast<size_t>(count) == want || m_peerEnded))
+      ReadInNextTurn();
     break;
   }
   SendReplies();
@@ -201,7 +202,7 @@ void NetConnection::ReadInNextTurn() {
   m_readPosted = true;
   m_reactor.Post([self = shared_from_this()] {
     self->m_readPosted = false;
-    if (!self->m_finished) self->ReadSome();
+    if (self->SocketOpen()) self->ReadSome();
   });
 }
 
@@ -213,15 +214,15 @@ void NetConnection::StopReading() {
 
 bool NetConnection::TakeBytes(size_t count) {
   m_framer.Received(count);
-  const bool wasIncomplete = m_incompleteSince != SteadyClock::time_point{};
+  const bool wasIncomplete = m_incompleteSince.has_value();
   bool delivered = false;
   if (!DeliverWholePackages(delivered)) return false;
   if (delivered) m_lastActive.store(m_reactor.BatchStart(), std::memory_order_relaxed);
   if (m_framer.Buffered() == 0 || m_paused) {
-    m_incompleteSince = {};  // while paused, the time its replies wait counts
+    m_incompleteSince.reset();  // while paused, the time its replies wait counts
     NarrowWindow();
   } else if (!wasIncomplete || delivered) {
-    m_incompleteSince = SteadyClock::now();  // a new package has begun
+    m_incompleteSince = Clock::now();  // a new package has begun
     FitWindow();
   }
   if (!Account()) return false;
@@ -248,10 +249,11 @@ bool NetConnection::DeliverWholePackages(bool& delivered) {
                       L"INetModule::OnRead->bad package, %s, connection closed.(ip=%s,magic=0x%08X,length=%u)",
                       CheckText(m_framer.Check()), AfxIpToText(m_ipv4, ip, 20), magic, m_framer.AnnouncedLength());
         }
-        return Linger();
+        Linger();
+        return true;
       case PackageFramer::Cut::Whole:
         Deliver(m_framer.Front());
-        if (m_finished) return false;  // its buffers are gone with it
+        if (!SocketOpen()) return false;  // its buffers are gone with it
         m_framer.PopFront();
         delivered = true;
     }
@@ -262,27 +264,32 @@ void NetConnection::FitWindow() {
   const size_t announced = m_framer.AnnouncedLength(), buffered = m_framer.Buffered();
   if (announced <= buffered + ReceiveWindows::kNarrowBytes) {
     NarrowWindow();
-  } else if (m_narrowBytes == 0 && m_fewFromAddress) {
-    m_narrowBytes = m_server.Windows().Widen(m_fd, m_door);
+  } else if (!m_narrowTo && m_fewFromAddress) {
+    m_narrowTo = m_server.Windows().Widen(m_fd, m_door);
   }
 }
 
 void NetConnection::NarrowWindow() {
-  if (m_narrowBytes == 0) return;
-  m_server.Windows().Narrow(m_fd, m_narrowBytes, m_door);
-  m_narrowBytes = 0;
+  if (!m_narrowTo) return;
+  if (SocketOpen()) {
+    m_server.Windows().Narrow(m_fd, *m_narrowTo, m_door);
+  } else {
+    m_server.Windows().GiveBack(m_door);
+  }
+  m_narrowTo.reset();
 }
 
 // One timer at most, at the earliest deadline; it goes with the connection's close, and with it
 // whatever it holds of the connection.
 void NetConnection::WatchDeadlines() {
-  SteadyClock::time_point earliest{};
-  for (const SteadyClock::time_point deadline : {Due(m_incompleteSince), Due(m_waitingSince), m_lingerUntil})
-    if (deadline != SteadyClock::time_point{} && (earliest == SteadyClock::time_point{} || deadline < earliest))
-      earliest = deadline;
-  if (earliest == SteadyClock::time_point{} || (m_timer && m_timer->when <= earliest)) return;
+  std::optional<Clock::time_point> earliest;
+  const std::optional<Clock::time_point> lingerEnds =
+      m_state == State::Lingering ? std::optional(m_lingerUntil) : std::nullopt;
+  for (const std::optional<Clock::time_point> deadline : {Due(m_incompleteSince), Due(m_waitingSince), lingerEnds})
+    if (deadline && (!earliest || *deadline < *earliest)) earliest = deadline;
+  if (!earliest || (m_timer && m_timer->when <= *earliest)) return;
   CancelTimer();
-  m_timer = m_reactor.RunAt(earliest, [weak = weak_from_this()] {
+  m_timer = m_reactor.RunAt(*earliest, [weak = weak_from_this()] {
     if (const auto self = weak.lock()) {
       self->m_timer.reset();
       self->OnDeadline();
@@ -290,8 +297,9 @@ void NetConnection::WatchDeadlines() {
   });
 }
 
-SteadyClock::time_point NetConnection::Due(SteadyClock::time_point since) const {
-  return since == SteadyClock::time_point{} ? since : since + m_server.PackageTimeout();
+std::optional<NetConnection::Clock::time_point> NetConnection::Due(std::optional<Clock::time_point> since) const {
+  if (!since) return std::nullopt;
+  return *since + m_server.PackageTimeout();
 }
 
 void NetConnection::CancelTimer() {
@@ -300,14 +308,15 @@ void NetConnection::CancelTimer() {
 }
 
 void NetConnection::OnDeadline() {
-  if (m_finished) return;
-  const auto now = SteadyClock::now();
-  const auto overdue = [&](SteadyClock::time_point since) {
-    return since != SteadyClock::time_point{} && now >= Due(since);
+  if (!SocketOpen()) return;
+  const auto now = Clock::now();
+  const auto overdue = [&](std::optional<Clock::time_point> since) {
+    const std::optional<Clock::time_point> due = Due(since);
+    return due && now >= *due;
   };
   const int seconds = static_cast<int>(m_server.PackageTimeout().count());
   wchar_t ip[20];
-  if (m_lingerUntil != SteadyClock::time_point{} && now >= m_lingerUntil) {
+  if (m_state == State::Lingering && now >= m_lingerUntil) {
     CloseSocket();
   } else if (overdue(m_waitingSince)) {
     if (m_server.LogsAbout(AddressLogGate::Line::NotReading, m_ipv4))
@@ -355,7 +364,7 @@ void NetConnection::AppendReply(const BYTE* bytes, size_t count) {
 }
 
 void NetConnection::SendReplies() {
-  if (m_fd < 0) {
+  if (!SocketOpen()) {
     t_replies.clear();
     return;
   }
@@ -389,7 +398,7 @@ bool NetConnection::Append(const BYTE* bytes, size_t count) {
     return false;
   }
   if (!RepliesWait()) {
-    m_waitingSince = SteadyClock::now();
+    m_waitingSince = Clock::now();
     WatchDeadlines();
   }
   m_pending.append(bytes, count);
@@ -406,7 +415,7 @@ bool NetConnection::Account() {
     wchar_t ip[20];
     AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::OnRead->the service's buffers are spent, connection closed.(ip=%s,budget=%u KiB)",
-                AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_server.Budget().Size() >> 10));
+                AfxIpToText(m_ipv4, ip, 20), static_cast<unsigned>(m_account.Budget().Size() >> 10));
   }
   return false;
 }
@@ -415,7 +424,7 @@ void NetConnection::GiveWay() {
   // The budget's mutex is held: nothing but the post, whose mutex is a leaf.
   if (auto self = weak_from_this().lock()) {
     m_reactor.Post([self = std::move(self)] {
-      if (self->m_finished) return;
+      if (!self->SocketOpen()) return;
       self->LogGaveWay();
       self->CloseSocket(Ending::Reset);
     });
@@ -432,7 +441,7 @@ void NetConnection::LogGaveWay() {
 }
 
 void NetConnection::WriteMore() {
-  if (m_waitingWritable || m_fd < 0) return;
+  if (m_waitingWritable || !SocketOpen()) return;
   for (;;) {
     if (m_writing.empty()) {
       if (m_pending.empty()) break;
@@ -457,9 +466,9 @@ void NetConnection::WriteMore() {
     } catch (...) {
     }
   }
-  if (m_waitingSince != SteadyClock::time_point{}) {
+  if (m_waitingSince) {
     // All out: the buffers go back, and a peer kept waiting is read again.
-    m_waitingSince = {};
+    m_waitingSince.reset();
     m_writing.Release();
     m_pending.Release();
     Account();
@@ -468,20 +477,19 @@ void NetConnection::WriteMore() {
       m_reactor.Post([self = shared_from_this()] { self->Resume(); });
     }
   }
-  if (m_closing) CloseSocket();
+  if (m_state == State::Closing) CloseSocket();
 }
 
-bool NetConnection::Linger() {
+void NetConnection::Linger() {
   m_framer.Clear();  // nothing after a bad package is read
-  m_lingerUntil = SteadyClock::now() + kLingerAfterBadPackage;
-  m_paused = true;
+  m_state = State::Lingering;
+  m_lingerUntil = Clock::now() + kLingerAfterBadPackage;
   WatchDeadlines();
-  return true;
 }
 
 void NetConnection::Resume() {
   m_resumePosted = false;
-  if (m_finished || m_lingerUntil != SteadyClock::time_point{} || RepliesWait()) return;
+  if ((m_state != State::Open && m_state != State::Closing) || RepliesWait()) return;
   m_paused = false;
   if (!TakeBytes(0)) {
     StopReading();
@@ -495,15 +503,12 @@ void NetConnection::Resume() {
 }
 
 void NetConnection::Finish() {
-  if (m_finished) return;
-  m_finished = true;
-  if (m_fd >= 0) {
-    ::close(m_fd);
-    m_fd = -1;
-  }
+  if (m_state == State::Finished) return;
+  if (SocketOpen()) ::close(m_fd);
+  m_state = State::Finished;
   NarrowWindow();
   CancelTimer();
-  m_reactor.Forget();
+  m_reactor.Disown();
   m_reactor.KeepForBatch(shared_from_this());
   // Its buffers go now, not with the connection at the end of the batch: the budget they give
   // back may be taken again within the batch, by many others.
@@ -521,7 +526,7 @@ void NetConnection::Finish() {
       AfxLogWrite(AfxGetProgramLog(), L"INetModule::OnClose catch!!!(connection=%lld)", static_cast<long long>(m_id));
     }
   }
-  m_server.Forget(m_id);
+  m_server.Unlist(m_id);
 }
 
 }  // namespace merix_internal

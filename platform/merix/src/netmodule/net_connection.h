@@ -30,9 +30,32 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
                             private Reactor::Watcher,
                             private BufferAccount::Owner {
  public:
-  // Takes the descriptor (non-blocking, adopted by the reactor already); sets lastActive at each
-  // read that brings whole packages.
-  NetConnection(NetServer& server, Reactor& reactor, int fd, SOCKET id, DWORD ipv4,
+  // Where a connection is in its life. Its socket is open from Waiting to Lingering.
+  enum class State {
+    Waiting,    // handed to its loop, its first turn to come
+    Open,       // read and written
+    Closing,    // closes once what was queued before has gone out
+    Lingering,  // sent a bad package: read no further, closed at its time
+    Closed,     // closed before its first turn, which finishes it
+    Finished,   // the service has heard of its close
+  };
+
+  // Where a connection comes from.
+  struct Origin {
+    SOCKET id;
+    DWORD ipv4;
+    ReceiveWindows::Peer door;  // whose door it came through, which sets how wide its window may grow
+    bool known;                 // from an address the service knows: it may take the budget's reserve
+    // Its address holds few connections, as a seat's or the console's does: its first turn comes
+    // before the backlog of its loop (Reactor::PostAhead), and a long package of it may come
+    // through a wide window (ReceiveWindows), as wide as its door lets it grow.
+    bool fewFromAddress;
+  };
+
+  // Takes the descriptor (non-blocking; the reactor has adopted the connection already). What it
+  // holds beyond its allowance comes from the budget; lastActive is set at each read that brings
+  // whole packages.
+  NetConnection(NetServer& server, Reactor& reactor, BufferBudget& budget, int fd, const Origin& origin,
                 std::atomic<CoarseClock::rep>& lastActive);
   ~NetConnection();
 
@@ -40,10 +63,7 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   DWORD Ipv4() const { return m_ipv4; }
 
   // All are safe from any thread; the work happens on the connection's thread.
-  // fewFromAddress: its address holds few connections, as a seat's or the console's does; its
-  // first turn comes before the backlog of its loop (Reactor::PostAhead), and a long package of it
-  // may come through a wide window (ReceiveWindows), as wide as its door lets it grow.
-  void Begin(bool fewFromAddress, ReceiveWindows::Door door);
+  void Begin();
   void Queue(std::vector<BYTE> bytes);
   // Ends the connection once what was queued before has gone out.
   void Shutdown();
@@ -55,6 +75,9 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   static NetConnection* Delivering();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  void FirstTurn();
   void OnEvents(uint32_t events) override;
   // Reads once; reads on in a later turn of the loop while the socket may hold more.
   void ReadSome();
@@ -77,10 +100,10 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   bool RepliesWait() const { return !m_writing.empty() || !m_pending.empty(); }
   // Once the replies that waited are out: the packages kept meanwhile, then the socket again.
   void Resume();
-  // After a bad package the connection is read no further and closed a little later (true: it
-  // lingers). A crowd that connects again the moment it is closed waits that time in places of
-  // its own, not in the kernel's queue of connections ahead of a booting seat.
-  bool Linger();
+  // After a bad package the connection is read no further and closed a little later. A crowd that
+  // connects again the moment it is closed waits that time in places of its own, not in the
+  // kernel's queue of connections ahead of a booting seat.
+  void Linger();
   // The memory of its own buffers.
   size_t BufferBytes() const { return m_framer.Capacity() + m_pending.capacity() + m_writing.capacity(); }
   // Takes what the connection holds into its account; false (logged) when the module has no room.
@@ -92,9 +115,10 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   // for not reading or for holding buffers is reset instead: its unread replies would otherwise
   // stay in the kernel, held by no descriptor, until TCP gave up on it.
   enum class Ending { Orderly, Reset };
-  // Closes the socket; the connection finishes at once, or when it has begun.
+  // Closes the socket; the connection finishes at once, or at its first turn.
   void CloseSocket(Ending ending = Ending::Orderly);
   void Finish();
+  bool SocketOpen() const { return m_state != State::Closed && m_state != State::Finished; }
   // A wide window while the rest of a package begun is longer than the narrow one, if one is free.
   void FitWindow();
   void NarrowWindow();
@@ -103,7 +127,7 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   void WatchDeadlines();
   void OnDeadline();
   // When the package time-out counted from since runs out; none for none.
-  std::chrono::steady_clock::time_point Due(std::chrono::steady_clock::time_point since) const;
+  std::optional<Clock::time_point> Due(std::optional<Clock::time_point> since) const;
   void CancelTimer();
 
   NetServer& m_server;
@@ -111,32 +135,30 @@ class NetConnection final : public std::enable_shared_from_this<NetConnection>,
   int m_fd;
   const SOCKET m_id;
   const DWORD m_ipv4;
+  const ReceiveWindows::Peer m_door;
+  const bool m_fewFromAddress;
 
   std::atomic<CoarseClock::rep>& m_lastActive;  // the module's, read when every place is taken
 
+  // The loop's thread only, as all that follows.
+  State m_state = State::Waiting;
   PackageFramer m_framer;
   BufferAccount m_account;
-  std::optional<Reactor::TimerId> m_timer;  // at the earliest deadline, or earlier
-  std::chrono::steady_clock::time_point m_incompleteSince;
-  std::chrono::steady_clock::time_point m_waitingSince;  // of the replies the peer has not read
-  ByteBuffer m_pending;                                  // queued while a write is under way
-  ByteBuffer m_writing;                                  // going out, of which m_written bytes are out
+  std::optional<Reactor::TimerId> m_timer;             // at the earliest deadline, or earlier
+  std::optional<Clock::time_point> m_incompleteSince;  // of the package begun and not finished
+  std::optional<Clock::time_point> m_waitingSince;     // of the replies the peer has not read
+  Clock::time_point m_lingerUntil;                     // while Lingering
+  ByteBuffer m_pending;                                // queued while a write is under way
+  ByteBuffer m_writing;                                // going out, of which m_written bytes are out
   size_t m_written = 0;
   bool m_waitingWritable = false;
   // Replies wait: packages already read are kept, the socket is not read.
   bool m_paused = false;
-  // Paused for good, it sent a bad package: when it closes.
-  std::chrono::steady_clock::time_point m_lingerUntil;
   // The peer has finished sending: reads go on to its end, which no later report would announce.
   bool m_peerEnded = false;
-  bool m_fewFromAddress = false;
-  ReceiveWindows::Door m_door = ReceiveWindows::Door::Other;
-  int m_narrowBytes = 0;  // while its window is wide: the receive size it narrows back to
   bool m_readPosted = false;
   bool m_resumePosted = false;
-  bool m_closing = false;
-  bool m_begun = false;
-  bool m_finished = false;
+  std::optional<int> m_narrowTo;  // while its window is wide: the receive size it narrows back to
 };
 
 }  // namespace merix_internal

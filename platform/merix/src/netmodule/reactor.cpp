@@ -14,6 +14,11 @@ thread_local Reactor* t_running = nullptr;
 constexpr int kEventsPerWait = 256;
 // Tasks a queue keeps room for once it has run them.
 constexpr size_t kTasksKept = 1024;
+// Tasks posted ahead that run between two others, or two reports of a wait, in one turn of the
+// loop; beyond them the newcomers wait for the next turn's start, where they come first all the
+// same. Unbounded, newcomers coming as fast as the loop begins them would keep it in one turn for
+// good: the reports of its other connections unread, and the watchers it finished never freed.
+constexpr size_t kAheadBetweenPerTurn = 64;
 
 }  // namespace
 
@@ -34,7 +39,10 @@ void Reactor::Run() {
   // Tasks handed over before the first wait run in a batch too.
   m_batchSince.store(batchSince.time_since_epoch().count(), std::memory_order_relaxed);
   for (;;) {
+    m_aheadAllowance = kAheadBetweenPerTurn;
     RunTasks();
+    // The last wait's reports are all handed out: none names a watcher finished since.
+    m_keptForBatch.clear();
     if (m_stopWhenIdle && m_adopted == 0) break;
     const int waitMilliseconds = WaitMilliseconds();
     const CoarseClock::time_point waitSince = CoarseClock::now();
@@ -56,7 +64,7 @@ void Reactor::Run() {
     }
     for (int i = 0; i < n; ++i) {
       if (events[i].data.ptr == nullptr) continue;
-      RunAhead();
+      RunAheadBetween();
       static_cast<Watcher*>(events[i].data.ptr)->OnEvents(events[i].events);
     }
     m_keptForBatch.clear();
@@ -136,7 +144,7 @@ void Reactor::RunTasks() {
     m_tasksWaiting.store(!m_ahead.empty(), std::memory_order_relaxed);
   }
   for (Task& task : m_running) {
-    RunAhead();
+    RunAheadBetween();
     task();
   }
   ReleaseAfterBurst(m_running);
@@ -151,8 +159,13 @@ void Reactor::ReleaseAfterBurst(std::vector<Task>& ran) {
   }
 }
 
-void Reactor::RunAhead() {
-  if (!m_aheadWaiting.load(std::memory_order_acquire)) return;
+void Reactor::RunAheadBetween() {
+  if (m_aheadAllowance == 0 || !m_aheadWaiting.load(std::memory_order_acquire)) return;
+  m_aheadAllowance -= std::min(m_aheadAllowance, RunAhead());
+}
+
+size_t Reactor::RunAhead() {
+  if (!m_aheadWaiting.load(std::memory_order_acquire)) return 0;
   {
     std::lock_guard lock(m_tasksMutex);
     m_runningAhead.swap(m_ahead);
@@ -160,7 +173,9 @@ void Reactor::RunAhead() {
     m_tasksWaiting.store(!m_tasks.empty(), std::memory_order_relaxed);
   }
   for (Task& task : m_runningAhead) task();
+  const size_t ran = m_runningAhead.size();
   ReleaseAfterBurst(m_runningAhead);
+  return ran;
 }
 
 }  // namespace merix_internal

@@ -41,26 +41,28 @@ class Reactor {
   Reactor& operator=(const Reactor&) = delete;
 
   // The loop, on the thread that owns it; returns once StopWhenIdle was asked and every
-  // connection adopted has been forgotten.
+  // connection adopted has been disowned.
   void Run();
   // From any thread: the task runs on the loop's thread, tasks in the order given.
   void Post(Task task);
   // From any thread: the task runs on the loop's thread before the tasks posted that have not
   // begun, and between two of them, or two reports of a wait, when the loop is busy with those: a
-  // newcomer's first turn never waits behind the backlog of a crowd.
+  // newcomer's first turn never waits behind the backlog of a crowd. A turn of the loop runs a few
+  // such tasks between others; the rest start the next turn.
   void PostAhead(Task task);
-  // From any thread: Run returns as soon as every connection adopted has been forgotten.
+  // From any thread: Run returns as soon as every connection adopted has been disowned.
   void StopWhenIdle();
-  // From any thread: a connection now lives on this loop; the loop runs until it is forgotten.
+  // From any thread: a connection now lives on this loop; the loop runs until it is disowned.
   void Adopt() { ++m_adopted; }
-  // The loop's thread only.
-  void Forget() { --m_adopted; }
+  // The loop's thread only: the connection has finished.
+  void Disown() { --m_adopted; }
 
   // The loop's thread only. Watches for input and room to write, each reported once per change;
   // false when the descriptor cannot be watched. Closing the descriptor ends the watch.
   bool Watch(int fd, Watcher* watcher);
   // The loop's thread only: a watcher that has closed its descriptor stays alive until the events
-  // of the current wait are handed out (it ignores them).
+  // of the current wait are handed out (it ignores them), or, outside a wait's reports, until the
+  // tasks of the turn have run.
   void KeepForBatch(std::shared_ptr<void> watcher);
   // A timer armed on the loop; the default one is none.
   struct TimerId {
@@ -74,7 +76,7 @@ class Reactor {
   // now; nothing happens for one that ran already.
   void Cancel(TimerId timer);
 
-  // Any thread, for choosing where new connections go: the connections adopted and not forgotten,
+  // Any thread, for choosing where new connections go: the connections adopted and not disowned,
   // the loop's time out of its wait in all, and when the batch it handles began (none while it waits).
   size_t Connections() const { return m_adopted.load(std::memory_order_relaxed); }
   CoarseClock::duration BusyTime() const { return CoarseClock::duration(m_busy.load(std::memory_order_relaxed)); }
@@ -86,8 +88,10 @@ class Reactor {
   int WaitMilliseconds() const;
   void RunDueTimers();
   void RunTasks();
-  // The tasks posted ahead, if any.
-  void RunAhead();
+  // The tasks posted ahead, if any; how many ran.
+  size_t RunAhead();
+  // Those between two tasks or reports, while the turn's allowance lasts.
+  void RunAheadBetween();
   void Queue(std::vector<Task>& queue, Task task);
   static void ReleaseAfterBurst(std::vector<Task>& ran);
 
@@ -107,6 +111,7 @@ class Reactor {
   std::vector<Task> m_running;
   std::vector<Task> m_runningAhead;
   std::vector<std::shared_ptr<void>> m_keptForBatch;
+  size_t m_aheadAllowance = 0;  // of tasks posted ahead run between others, this turn
   // By time, then in the order armed; a cancelled timer leaves at once, with what its task holds.
   std::map<TimerId, Task> m_timers;
   uint64_t m_timerOrder = 0;

@@ -16,33 +16,33 @@ void SetReceiveWindow(int fd, int bytes) {
 
 }  // namespace
 
-bool ReceiveWindows::TakeOne(Door door) {
-  std::atomic<int>& wide = Count(door);
+bool ReceiveWindows::TakeOne(Peer peer) {
+  std::atomic<int>& wide = Count(peer);
   for (int held = wide.load(std::memory_order_relaxed); held < kMostWide;) {
     if (wide.compare_exchange_weak(held, held + 1, std::memory_order_relaxed)) return true;
   }
   return false;
 }
 
-int ReceiveWindows::KeepWide(int fd, bool fewFromAddress) {
-  if (fewFromAddress && TakeOne(Door::Known)) return kNarrowBytes;
+std::optional<int> ReceiveWindows::KeepWide(int fd, bool fewFromAddress) {
+  if (fewFromAddress && TakeOne(Peer::Known)) return kNarrowBytes;
   SetReceiveWindow(fd, kNarrowBytes);
-  return 0;
+  return std::nullopt;
 }
 
-int ReceiveWindows::Widen(int fd, Door door) {
-  if (!TakeOne(door)) return 0;
+std::optional<int> ReceiveWindows::Widen(int fd, Peer peer) {
+  if (!TakeOne(peer)) return std::nullopt;
   // The kernel reports twice the size it was given: its own overhead.
   int had = 0;
   socklen_t size = sizeof had;
   if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &had, &size) != 0 || had / 2 <= 0) had = 2 * kNarrowBytes;
-  SetReceiveWindow(fd, door == Door::Known ? kKnownBytes : kWideBytes);
+  SetReceiveWindow(fd, peer == Peer::Known ? kKnownBytes : kWideBytes);
   return had / 2;
 }
 
-void ReceiveWindows::Narrow(int fd, int bytes, Door door) {
-  if (fd >= 0) SetReceiveWindow(fd, bytes);
-  Count(door).fetch_sub(1, std::memory_order_relaxed);
+void ReceiveWindows::Narrow(int fd, int bytes, Peer peer) {
+  SetReceiveWindow(fd, bytes);
+  GiveBack(peer);
 }
 
 }  // namespace merix_internal

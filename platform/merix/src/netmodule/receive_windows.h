@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 namespace merix_internal {
 
@@ -33,27 +34,30 @@ class ReceiveWindows {
   // Of each door's kind: a crowd that holds the others' does not slow a known peer.
   static constexpr int kMostWide = 8;
 
-  // The door a connection came through, which set how wide its window may grow.
-  enum class Door { Known, Other };
+  // Whose door a connection came through, which set how wide its window may grow: the known
+  // addresses', or another.
+  enum class Peer { Known, Stranger };
 
   // A connection from the known addresses' door comes with its wide window: it keeps it, when its
   // address holds few connections and one of the few is free, and gets the size to narrow back to;
-  // else it is narrowed at once, and gets 0.
-  int KeepWide(int fd, bool fewFromAddress);
+  // else it is narrowed at once, and gets nothing.
+  std::optional<int> KeepWide(int fd, bool fewFromAddress);
   // Widens the socket's receive window when one of the few is free: the size it had, to narrow back
-  // to; 0 when none is free.
-  int Widen(int fd, Door door);
-  // Narrows it again to the size it had; an fd of -1 is closed already and only gives its share back.
-  void Narrow(int fd, int bytes, Door door);
-  int Wide(Door door) const { return Count(door).load(std::memory_order_relaxed); }
+  // to; nothing when none is free.
+  std::optional<int> Widen(int fd, Peer peer);
+  // Narrows it again to the size it had, and gives its share back.
+  void Narrow(int fd, int bytes, Peer peer);
+  // Gives the share of a socket closed meanwhile back.
+  void GiveBack(Peer peer) { Count(peer).fetch_sub(1, std::memory_order_relaxed); }
+  int Wide(Peer peer) const { return Count(peer).load(std::memory_order_relaxed); }
 
  private:
-  std::atomic<int>& Count(Door door) { return door == Door::Known ? m_knownWide : m_otherWide; }
-  const std::atomic<int>& Count(Door door) const { return door == Door::Known ? m_knownWide : m_otherWide; }
-  bool TakeOne(Door door);
+  std::atomic<int>& Count(Peer peer) { return peer == Peer::Known ? m_knownWide : m_strangerWide; }
+  const std::atomic<int>& Count(Peer peer) const { return peer == Peer::Known ? m_knownWide : m_strangerWide; }
+  bool TakeOne(Peer peer);
 
   std::atomic<int> m_knownWide{0};
-  std::atomic<int> m_otherWide{0};
+  std::atomic<int> m_strangerWide{0};
 };
 
 }  // namespace merix_internal

@@ -1,0 +1,71 @@
+#include "address_record.h"
+
+namespace merix_internal {
+
+AddressRecord::Changed AddressRecord::Refused(DWORD ipv4, Clock::time_point now) {
+  Changed changed;
+  if (const auto known = m_byAddress.find(ipv4); known != m_byAddress.end()) {
+    // The order only tells which addresses a full program leaves out: no renewal for it alone.
+    m_entries.splice(m_entries.begin(), m_entries, known->second);
+  } else {
+    if (m_entries.size() >= kMostAddresses) {
+      const Entry& oldest = m_entries.back();
+      changed.gated = oldest.gated;
+      m_gated -= oldest.gated ? 1 : 0;
+      m_byAddress.erase(oldest.ipv4);
+      m_entries.pop_back();
+    }
+    m_entries.push_front(Entry{ipv4, now});
+    m_byAddress.emplace(ipv4, m_entries.begin());
+    changed.crowd = true;
+  }
+  Entry& entry = m_entries.front();
+  entry.lastRefused = now;
+  // Counted to the mark and no further.
+  if (!entry.gated && ++entry.refusals >= kRefusalsBeforeGated) {
+    entry.gated = true;
+    entry.gatedSince = now;
+    ++m_gated;
+    changed.gated = true;
+  }
+  return changed;
+}
+
+AddressRecord::Changed AddressRecord::Look(const std::function<bool(DWORD)>& holdsAll, Clock::time_point now) {
+  Changed changed;
+  for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+    const bool counted = entry->gated || entry->refusals > 0;
+    const bool holdsFewer = counted && !holdsAll(entry->ipv4);
+    if (entry->gated && holdsFewer && now - entry->gatedSince >= kGatedAtLeast) {
+      entry->gated = false;
+      --m_gated;
+      changed.gated = true;
+    }
+    if (!entry->gated && holdsFewer) entry->refusals = 0;
+    if (!entry->gated && now - entry->lastRefused >= kRemembered) {
+      m_byAddress.erase(entry->ipv4);
+      entry = m_entries.erase(entry);
+      changed.crowd = true;
+    } else {
+      ++entry;
+    }
+  }
+  return changed;
+}
+
+std::vector<DWORD> AddressRecord::Crowd() const {
+  std::vector<DWORD> crowd;
+  crowd.reserve(m_entries.size());
+  for (const Entry& entry : m_entries) crowd.push_back(entry.ipv4);
+  return crowd;
+}
+
+std::vector<DWORD> AddressRecord::Gated() const {
+  std::vector<DWORD> gated;
+  gated.reserve(m_gated);
+  for (const Entry& entry : m_entries)
+    if (entry.gated) gated.push_back(entry.ipv4);
+  return gated;
+}
+
+}  // namespace merix_internal

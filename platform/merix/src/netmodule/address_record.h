@@ -1,0 +1,69 @@
+// What the addresses refused for holding all they may did lately, from which the doors' two
+// programs are made (door_filters.h). An address refused is a crowd's until kRemembered after its
+// last refusal: its new connections wait at the crowd's doors, behind which a seat or the console
+// never waits. Refused kRefusalsBeforeGated times while it holds all it may, it is gated: the system
+// drops its connections' opening segments instead of costing the listener an accept and a close
+// each, until it holds fewer and kGatedAtLeast has passed. A café's PC is never refused that often;
+// a crowd at its limit is within moments. The record keeps the kMostAddresses refused last; the
+// lists come most pressing first, the address refused last first, for the programs that cannot
+// hold them all.
+// Not thread-safe: the listener's thread keeps it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include <win/types.h>
+
+namespace merix_internal {
+
+class AddressRecord {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kRefusalsBeforeGated = 8;
+  // Long enough for the peer's connects to back off.
+  static constexpr auto kGatedAtLeast = std::chrono::seconds(1);
+  // A crowd whose connections are closed together, at their package time-out, reconnects at once:
+  // it still waits at its own doors then.
+  static constexpr auto kRemembered = std::chrono::seconds(60);
+  // A /19 of addresses, beyond what either program holds: the record costs some 100 bytes each.
+  static constexpr size_t kMostAddresses = 8192;
+
+  // What a change did to the lists.
+  struct Changed {
+    bool crowd = false;
+    bool gated = false;
+  };
+
+  // The address was refused for holding all it may.
+  Changed Refused(DWORD ipv4, Clock::time_point now);
+  // Now and then: a gated address that holds fewer (holdsAll false) leaves the gate once gated for
+  // kGatedAtLeast, an address not gated that holds fewer starts its count anew, and one not refused
+  // for kRemembered is forgotten.
+  Changed Look(const std::function<bool(DWORD)>& holdsAll, Clock::time_point now);
+
+  // The crowd and the gated (network byte order), the address refused last first.
+  std::vector<DWORD> Crowd() const;
+  std::vector<DWORD> Gated() const;
+  bool Empty() const { return m_byAddress.empty(); }
+
+ private:
+  struct Entry {
+    DWORD ipv4;
+    Clock::time_point lastRefused;
+    uint8_t refusals = 0;  // while it holds all it may, up to the mark
+    bool gated = false;
+    Clock::time_point gatedSince{};
+  };
+  using Entries = std::list<Entry>;  // the address refused last first
+
+  Entries m_entries;
+  std::unordered_map<DWORD, Entries::iterator> m_byAddress;
+  size_t m_gated = 0;
+};
+
+}  // namespace merix_internal

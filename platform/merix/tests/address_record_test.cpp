@@ -1,0 +1,64 @@
+#include "address_record.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using merix_internal::AddressRecord;
+
+namespace {
+
+constexpr DWORD kCrowd = 0x0700007F, kDesk = 0x0200007F;  // 127.0.0.7, 127.0.0.2
+const AddressRecord::Clock::time_point kStart{std::chrono::hours(1)};
+
+// An address is a crowd's from its first refusal and gated at its eighth, not before; it leaves
+// the gate only once it holds fewer and has been gated a second, and the crowd a minute after its
+// last refusal.
+TEST(AddressRecordTest, AnAddressIsACrowdsAtOnceAndGatedAtItsEighthRefusalUntilItHoldsFewer) {
+  AddressRecord record;
+  std::set<DWORD> holdingAll{kCrowd, kDesk};
+  const auto holdsAll = [&](DWORD ipv4) { return holdingAll.contains(ipv4); };
+  EXPECT_TRUE(record.Refused(kDesk, kStart).crowd);
+  for (int i = 1; i < AddressRecord::kRefusalsBeforeGated; ++i) EXPECT_FALSE(record.Refused(kCrowd, kStart).gated);
+  EXPECT_TRUE(record.Refused(kCrowd, kStart).gated);
+  EXPECT_EQ(record.Gated(), std::vector<DWORD>{kCrowd});
+  EXPECT_EQ(record.Crowd(), (std::vector<DWORD>{kCrowd, kDesk}));  // the one refused last first
+
+  holdingAll.clear();
+  EXPECT_FALSE(record.Look(holdsAll, kStart + std::chrono::milliseconds(500)).gated);  // not a second yet
+  EXPECT_TRUE(record.Look(holdsAll, kStart + AddressRecord::kGatedAtLeast).gated);
+  EXPECT_TRUE(record.Gated().empty());
+  // Holding fewer, it counts anew.
+  for (int i = 1; i < AddressRecord::kRefusalsBeforeGated; ++i)
+    EXPECT_FALSE(record.Refused(kCrowd, kStart + std::chrono::seconds(2)).gated);
+
+  EXPECT_TRUE(record.Look(holdsAll, kStart + AddressRecord::kRemembered).crowd);
+  EXPECT_EQ(record.Crowd(), std::vector<DWORD>{kCrowd});  // refused again meanwhile
+  EXPECT_TRUE(record.Look(holdsAll, kStart + std::chrono::seconds(2) + AddressRecord::kRemembered).crowd);
+  EXPECT_TRUE(record.Empty());
+}
+
+// Refusals are counted to the mark and no further: an address refused for hours is gated once.
+TEST(AddressRecordTest, AnAddressRefusedPastAnyCountIsGatedOnce) {
+  AddressRecord record;
+  int gated = 0;
+  for (int i = 0; i < 100000; ++i) gated += record.Refused(kCrowd, kStart).gated;
+  EXPECT_EQ(gated, 1);
+  EXPECT_EQ(record.Gated(), std::vector<DWORD>{kCrowd});
+}
+
+// Past the most it keeps, the address refused longest ago goes, gated or not.
+TEST(AddressRecordTest, TheRecordKeepsTheAddressesRefusedLast) {
+  AddressRecord record;
+  for (int i = 0; i < AddressRecord::kRefusalsBeforeGated; ++i) record.Refused(kCrowd, kStart);
+  for (DWORD i = 0; i + 1 < AddressRecord::kMostAddresses; ++i) record.Refused(0x0A000000 + i, kStart);
+  EXPECT_EQ(record.Crowd().size(), AddressRecord::kMostAddresses);
+  EXPECT_EQ(record.Crowd().back(), kCrowd);
+  const AddressRecord::Changed changed = record.Refused(kDesk, kStart);
+  EXPECT_TRUE(changed.crowd && changed.gated);
+  EXPECT_EQ(record.Crowd().size(), AddressRecord::kMostAddresses);
+  EXPECT_EQ(record.Crowd().front(), kDesk);
+  EXPECT_TRUE(record.Gated().empty());
+}
+
+}  // namespace
