@@ -32,7 +32,7 @@ LSAN_OPTIONS := suppressions=$(CURDIR)/cmake/lsan.supp:print_suppressions=0
 TSAN_OPTIONS := suppressions=$(CURDIR)/cmake/tsan.supp:second_deadlock_stack=1
 PACKAGES := $(sort $(shell cat .ci/packages/*.txt))
 
-.PHONY: deps build test test-asan test-tsan fuzz format-check bench run demo clean
+.PHONY: deps configure build test test-asan test-tsan fuzz format-check bench run demo clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -44,6 +44,9 @@ deps:
 $(BUILD)/CMakeCache.txt: | deps
 	$(call configure,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPT) -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPT) -g -DNDEBUG"
+
+# The build folder ready to build, as the run scripts ask for it on a fresh clone.
+configure: deps $(BUILD)/CMakeCache.txt
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -83,17 +86,16 @@ bench: build
 
 # Ctrl-C ends both with status 0: the script runs as a job of its own in the terminal's foreground
 # (tools/foreground-job.sh), so the Ctrl-C reaches it and its programs, never make.
-# Each builds only the programs it starts, with their plug-ins and skin: the tests and benches wait
-# for `make test` and `make bench`.
+# The script builds only the programs it starts, with their plug-ins and skin (the tests and benches
+# wait for `make test` and `make bench`), once it holds the program folder's lock: a second start
+# beside a running one is refused before it builds anything.
 # The hub with the sample café database; the console logs on with the password 1234.
 run: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) --target run_programs -j $(JOBS)
-	tools/foreground-job.sh tools/run-hub.sh $(BUILD)
+	JOBS=$(JOBS) tools/foreground-job.sh tools/run-hub.sh $(BUILD)
 
 # The hub, the console and two seat clients on this desktop.
 demo: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) --target demo_programs -j $(JOBS)
-	tools/foreground-job.sh tools/run-demo.sh $(BUILD)
+	JOBS=$(JOBS) tools/foreground-job.sh tools/run-demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN)

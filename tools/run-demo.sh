@@ -4,7 +4,7 @@
 # front-desk console (password 1234) and two seat clients on 127.0.0.4 and 127.0.0.5 (folders
 # run-seat-<address>/ beside the program folder). Ctrl-C (or SIGTERM, or SIGHUP) stops them all:
 # the script ends every program, waits for them and ends with 0. A second start in the same program
-# folder while one runs is refused in one line before it touches anything.
+# folder while one runs is refused in one line before it builds or touches anything.
 #   tools/run-demo.sh [build]
 set -e
 build=${1:-build}
@@ -13,6 +13,12 @@ home=${TOLVANE_HOME:-$here/run}
 export TOLVANE_HOME="$home"
 . "$here/tools/run-lock.sh"
 . "$here/tools/await-port-file.sh"
+. "$here/tools/build-programs.sh"
+build_programs demo_programs
+for program in tolvane_cafe_db tolvane_diskless sorvanehub tolvane_voice_end tolvanemonitor tolvaneclient; do
+  need_program $program
+done
+export TOLVANE_PROGRAMS_BUILT=1
 rm -f "$home/VoiceSev.port"
 pids=
 trap 'kill $pids 2>/dev/null || :; wait' EXIT

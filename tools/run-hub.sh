@@ -5,13 +5,16 @@
 # sample café (the console's password is 1234) and billing agent, and its diskless-boot server.
 # The hub starts once both stand-ins listen. Stop them all with Ctrl-C (or SIGTERM, or
 # SIGHUP): the script ends every program, waits for them and ends with 0. A second start in the
-# same program folder while one runs is refused in one line before it touches anything.
+# same program folder while one runs is refused in one line before it builds or touches anything.
 set -e
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 . "$here/tools/run-lock.sh"
 . "$here/tools/await-port-file.sh"
+. "$here/tools/build-programs.sh"
+build_programs run_programs
+for program in tolvane_cafe_db tolvane_diskless sorvanehub; do need_program $program; done
 mkdir -p "$home/config"
 if [ ! -f "$home/config/settings.ini" ]; then
   # The billing agent reports from 127.0.0.1, the voice end stand-in runs on 127.0.0.3.

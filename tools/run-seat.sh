@@ -6,12 +6,15 @@
 # single-instance objects, so several seats (127.0.0.4, 127.0.0.5, ...) can run side by side. The
 # console tells seats apart by their computer name: given one, the seat runs in a namespace of its
 # own with that name (where the system allows unprivileged namespaces). Stop it with the tray menu's "退出", Ctrl-C or SIGTERM.
+# Builds the seat client and its skin first.
 set -e
 build=${1:-build}
 address=${2:-127.0.0.4}
 name=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
-case $build in /*) ;; *) build=$here/$build ;; esac
+. "$here/tools/build-programs.sh"
+build_programs tolvaneclient tolvane_skin
+need_program tolvaneclient
 home=${TOLVANE_SEATS_HOME:-$here}/run-seat-$address
 mkdir -p "$home/config" "$home/run"
 chmod 700 "$home/run"
