@@ -11,6 +11,7 @@ home=${TOLVANE_HOME:-$here/run}
 . "$here/tools/build-programs.sh"
 build_programs tolvanemonitor tolvane_skin
 need_program tolvanemonitor
+. "$here/tools/runtime-folder.sh"
 mkdir -p "$home/config"
 rm -rf "$home/skin"
 cp -r "$build/bin/skin" "$home/skin"

@@ -19,6 +19,7 @@ for program in tolvane_cafe_db tolvane_diskless sorvanehub tolvane_voice_end tol
   need_program $program
 done
 export TOLVANE_PROGRAMS_BUILT=1
+. "$here/tools/runtime-folder.sh"
 rm -f "$home/VoiceSev.port"
 pids=
 trap 'kill $pids 2>/dev/null || :; wait' EXIT

@@ -11,4 +11,5 @@ home=${TOLVANE_HOME:-$here/run}
 . "$here/tools/build-programs.sh"
 build_programs tolvane_voice_end
 need_program tolvane_voice_end
+. "$here/tools/runtime-folder.sh"
 TOLVANE_HOME=$home exec "$build/bin/tolvane_voice_end" "$@"

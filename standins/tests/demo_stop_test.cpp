@@ -1,7 +1,9 @@
 // `make demo`'s script on a private display, stopped each way a stop comes: a terminal's Ctrl-C
 // to the whole job, or, started in the background (Ctrl-C ignored, as a shell starts a job with
 // `&`), SIGTERM (what make passes on) or SIGHUP to the script alone. Every program ends as through
-// its own exit, no port of theirs stays open and the script ends with 0.
+// its own exit, no port of theirs stays open and the script ends with 0. Started without a log-in's
+// runtime folder, as here, the programs keep their runtime objects in the program folder's run/,
+// not in /tmp.
 #include "script_process.h"
 
 #include <merix/testing/temp_home.h>
@@ -55,13 +57,10 @@ TEST_P(DemoStopTest, EveryProgramEndsAndTheScriptEndsWithZero) {
         << "[config]\nserverip=127.0.0.1\nlocalip=" << seat << "\nvoiceport=" << voicePort << "\n";
     seatLogs.push_back(folder / "log/tolvanevoiceclient.log");
   }
-  // The console's named objects in a runtime folder of this test's own.
-  fs::create_directories(temp / "xdg");
-  chmod((temp / "xdg").c_str(), 0700);
   setenv("TOLVANE_HOME", home.c_str(), 1);
   setenv("DISPLAY", display.Name().c_str(), 1);
   setenv("TOLVANE_DISPLAY", "gtk", 1);
-  setenv("XDG_RUNTIME_DIR", (temp / "xdg").c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path output = temp / "demo.out";
   const pid_t demo = script::Start(std::string(TOLVANE_SOURCE_DIR) + "/tools/run-demo.sh", script::BuildFolder(), 0,
@@ -75,6 +74,18 @@ TEST_P(DemoStopTest, EveryProgramEndsAndTheScriptEndsWithZero) {
       all = all && ReadWhole(log).find("tolvaneclient: started") != std::string::npos;
     return all;
   })) << ReadWhole(output);
+  // The console's single-instance objects, which it makes at its start.
+  const auto runtimeObjects = [&] {
+    std::string names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(home / "run", ec))
+      if (entry.path().filename().string().starts_with("tolvane-")) names += entry.path().filename().string() + " ";
+    return names;
+  };
+  EXPECT_NE(runtimeObjects(), "");
+  struct stat folder {};
+  ASSERT_EQ(stat((home / "run").c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
   kill(GetParam().wholeGroup ? -demo : demo, GetParam().signal);
   bool ended = false;
