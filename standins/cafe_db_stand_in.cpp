@@ -5,6 +5,7 @@
 // listens it writes its port to "CafeDb.port" in the program folder, so a script can start the hub
 // after it.
 #include "listening_port_file.h"
+#include "someone_listens.h"
 #include "sample_cafe.h"
 #include "stop_signals.h"
 
@@ -42,8 +43,8 @@ int main() {
 
   const WORD port = ConfiguredPort(ServicePort::RemoteDb);
   FakeDbModule module(cafe, "127.0.0.1", port);
-  if (!module.Start()) {
-    std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+  if (SomeoneListens("127.0.0.1", port) || !module.Start()) {
+    std::fprintf(stderr, "cannot listen on 127.0.0.1:%u: the port is taken\n", port);
     return 1;
   }
   const ListeningPortFile portFile(L"CafeDb.port", port);

@@ -3,6 +3,7 @@
 // program folder, until SIGINT, SIGTERM or SIGHUP. Once it listens it writes its port to
 // "Diskless.port" in the program folder.
 #include "listening_port_file.h"
+#include "someone_listens.h"
 #include "sample_cafe.h"
 #include "stop_signals.h"
 
@@ -26,8 +27,8 @@ int main() {
   const WORD port = ConfiguredPort(ServicePort::Diskless);
   FakeDisklessServer server(kSampleBootServer, port);
   server.SetOnline(running);
-  if (!server.Start()) {
-    std::fprintf(stderr, "cannot listen on %s:%u\n", kSampleBootServer, port);
+  if (SomeoneListens(kSampleBootServer, port) || !server.Start()) {
+    std::fprintf(stderr, "cannot listen on %s:%u: the port is taken\n", kSampleBootServer, port);
     return 1;
   }
   const ListeningPortFile portFile(L"Diskless.port", port);

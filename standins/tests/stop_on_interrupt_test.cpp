@@ -1,6 +1,7 @@
 // The hub with the café's stand-ins and the voice end, started by their scripts as `make demo`
 // starts them: one Ctrl-C (SIGINT to the whole process group, as a terminal sends it) ends every
-// process and leaves none of their ports listening, and the hub's script ends with 0.
+// process and leaves none of their ports listening, and the hub's script ends with 0. A run started
+// again at once has its stand-ins listen, the connections of the last still closing on their ports.
 #include "script_process.h"
 
 #include <merix/testing/temp_home.h>
@@ -57,6 +58,17 @@ TEST(StopOnInterrupt, TheHubTheCafesStandInsAndTheVoiceEndAllEndAndFreeTheirPort
     }
   for (const char* file : {"CafeDb.port", "Diskless.port", "VoiceSev.port", "CloudSev.port", "voice-end"})
     EXPECT_FALSE(std::filesystem::exists(folder / file)) << file;
+
+  const pid_t again = script::Start(tools + "run-hub.sh", build, 0, (folder / "again.out").string());
+  const script::GroupEnd endAgain(again);
+  EXPECT_TRUE(Within(std::chrono::seconds(30), [&] {
+    return std::filesystem::exists(folder / "CafeDb.port") && std::filesystem::exists(folder / "Diskless.port");
+  })) << ReadWhole(folder / "again.out");
+  kill(-again, SIGINT);
+  int againStatus = -1;
+  EXPECT_TRUE(Within(std::chrono::seconds(30), [&] { return waitpid(again, &againStatus, WNOHANG) == again; }))
+      << ReadWhole(folder / "again.out");
+  EXPECT_EQ(script::ExitCode(againStatus), 0) << ReadWhole(folder / "again.out");
 }
 
 }  // namespace
