@@ -1,5 +1,6 @@
 #include "hub_command.h"
 
+#include <win/format.h>
 #include <win/unicode.h>
 
 #include <arpa/inet.h>
@@ -37,6 +38,17 @@ HubCommand ParseHubCommand(int argc, const wchar_t* const* argv) {
     command.character = static_cast<DWORD>(argv[2][0]);
   }
   return command;
+}
+
+std::wstring ControlRequestText(const HubCommand& command) {
+  if (command.kind == HubCommand::ControlU)
+    return FormatWide(L"control request -u: char=%u", static_cast<unsigned>(command.character));
+  in_addr address{};
+  address.s_addr = command.ipv4;
+  char dotted[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+  return FormatWide(L"control request -m: ip=%S port=%u char=%u", dotted, static_cast<unsigned>(ntohs(command.port)),
+                    static_cast<unsigned>(command.character));
 }
 
 std::optional<OwnService> OwnServiceForFile(const std::wstring& programFileName) {

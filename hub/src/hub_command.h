@@ -14,6 +14,10 @@ struct HubCommand {
 
 HubCommand ParseHubCommand(int argc, const wchar_t* const* argv);
 
+// A control request as the hub's log records it and its line tells it:
+// "control request -m: ip=10.0.0.1 port=5000 char=97", "control request -u: char=120".
+std::wstring ControlRequestText(const HubCommand& command);
+
 // The service and image the hub restarts after an update, by its own file
 // name; none under any other name.
 struct OwnService {

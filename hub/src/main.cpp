@@ -3,12 +3,14 @@
 #include <merix/descriptors.h>
 #include <merix/host/service_host.h>
 #include <merix/log.h>
+#include <merix/paths.h>
 
 #include <win/thread.h>
 #include <win/unicode.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,19 @@ bool RestartOwnService() {
   return true;
 }
 
+// A control request is the core library's to carry out, which records it in the hub's log: the line
+// says so, and where, since the program folder is the program file's own unless TOLVANE_HOME names
+// another.
+int ReportControlRequest(const HubCommand& command, int code) {
+  const std::string request = WideToUtf8(ControlRequestText(command));
+  const std::string log = WideToUtf8(AfxGetModulePath(L"log/sorvanehub.log"));
+  if (code == 0)
+    std::printf("%s: recorded in %s\n", request.c_str(), log.c_str());
+  else
+    std::fprintf(stderr, "%s: not recorded, %s cannot be written\n", request.c_str(), log.c_str());
+  return code;
+}
+
 // Every connection the services take is a descriptor: the hub may open as many as the system lets
 // it, and the services share them out (AfxNetModuleConnectionShare).
 void RaiseDescriptorLimit() {
@@ -53,9 +68,10 @@ int wmain(int argc, wchar_t** argv) {
       RestartOwnService();
       return 0;
     case HubCommand::ControlM:
-      return AfxHubControlM(command.ipv4, command.port, command.character, 67, 0, 100, 0);
+      return ReportControlRequest(command,
+                                  AfxHubControlM(command.ipv4, command.port, command.character, 67, 0, 100, 0));
     case HubCommand::ControlU:
-      return AfxHubControlU(command.character, 0, 100, 0);
+      return ReportControlRequest(command, AfxHubControlU(command.character, 0, 100, 0));
     case HubCommand::ServiceHost:
       break;
   }

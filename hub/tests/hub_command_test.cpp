@@ -46,6 +46,12 @@ TEST(HubCommand, EmptyCharacterAndNonNumericPortGiveZero) {
   EXPECT_EQ(parse({L"-u", L""}).character, 0u);
 }
 
+TEST(HubCommand, ControlRequestTextShowsWhatWasGiven) {
+  EXPECT_EQ(ControlRequestText(parse({L"-m", L"192.168.1.20", L"5762", L"Q"})),
+            L"control request -m: ip=192.168.1.20 port=5762 char=81");
+  EXPECT_EQ(ControlRequestText(parse({L"-u", L"x"})), L"control request -u: char=120");
+}
+
 TEST(HubCommand, RestartsOnlyUnderItsOwnNames) {
   EXPECT_EQ(OwnServiceForFile(L"sorvanehub")->serviceName, L"sorvanehub");
   EXPECT_EQ(OwnServiceForFile(L"SORVANEHUB.EXE")->imageName, L"sorvanehub.exe");

@@ -56,12 +56,47 @@ TEST_F(ServiceHost, RefusesUnknownArgumentsAndMissingPlugins) {
   EXPECT_EQ(missing.Wait(), 1);
 }
 
-// The request carries the address and the port in network order; the log shows what was given.
-TEST_F(ServiceHost, LogsAControlRequestWithTheNumbersGiven) {
-  HubProcess control({"-m", "127.0.0.1", "6999", "y"});
-  EXPECT_EQ(control.Wait(), 0);
-  const std::string log = ReadLogFile(home, "sorvanehub");
-  EXPECT_EQ(Occurrences(log, "control request -m: ip=127.0.0.1 port=6999 char=121 "), 1) << log;
+// The hub's command line as a person types it: its exit code and all it printed.
+struct Printed {
+  int exitCode;
+  std::string output;
+};
+
+Printed RunHub(const std::string& arguments) {
+  const std::string command = HubProcess::ProgramBesideTest("sorvanehub") + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char chunk[256];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The request carries the address and the port in network order; the log shows what was given, and
+// the hub's one line says what it recorded where.
+TEST_F(ServiceHost, LogsAControlRequestAndSaysWhere) {
+  struct Case {
+    const char* arguments;
+    const char* logged;
+  };
+  const std::string log = (home / "log/sorvanehub.log").string();
+  for (const Case& c : {Case{"-m 127.0.0.1 6999 y", "control request -m: ip=127.0.0.1 port=6999 char=121"},
+                        Case{"-u x", "control request -u: char=120"}}) {
+    SCOPED_TRACE(c.arguments);
+    const Printed printed = RunHub(c.arguments);
+    EXPECT_EQ(printed.exitCode, 0);
+    EXPECT_EQ(printed.output, std::string(c.logged) + ": recorded in " + log + "\n");
+    const std::string written = ReadLogFile(home, "sorvanehub");
+    EXPECT_EQ(Occurrences(written, std::string(c.logged) + " ("), 1) << written;
+  }
+}
+
+TEST_F(ServiceHost, AControlRequestThatCannotBeRecordedSaysWhy) {
+  std::ofstream(home / "log") << "a file where the log folder would be";
+  const Printed printed = RunHub("-u x");
+  EXPECT_EQ(printed.exitCode, 1);
+  EXPECT_EQ(printed.output, "control request -u: char=120: not recorded, " + (home / "log/sorvanehub.log").string() +
+                                " cannot be written\n");
 }
 
 TEST_F(ServiceHost, StopsAServiceByNameButNeverTheCaller) {

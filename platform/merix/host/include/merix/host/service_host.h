@@ -33,8 +33,8 @@ bool AfxStopService(const wchar_t* serviceName);
 int AfxEndImageProcesses(const wchar_t* imageName);
 
 // Control requests of the hub's "-m" and "-u" options; they are logged in the
-// log "sorvanehub" and answered with exit code 0. The address and the port come
-// in network order.
+// log "sorvanehub" and answered with exit code 0, or 1 when that log cannot be
+// written. The address and the port come in network order.
 int AfxHubControlM(DWORD ipv4, WORD port, DWORD character, int a, int b, int c, int d);
 int AfxHubControlU(DWORD character, int a, int b, int c);
 
