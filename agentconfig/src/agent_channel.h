@@ -20,6 +20,9 @@ constexpr int kReplyWaitMs = 300000;
 // Why a request was not sent where the PC has no address of its own off the loopback network.
 constexpr const wchar_t* kNoLocalAddress =
     L"请求未发送：本机没有回环以外的IPv4地址，请在设置 config/localip 中填写本机地址";
+// The same on the status line, which holds some fourteen characters: cut there, the long text lost
+// the setting's name, the one thing to act on.
+constexpr const wchar_t* kNoLocalAddressStatus = L"本机无地址，请设 config/localip";
 
 // A failed exchange always says why: the user sees it in a warning box or the status line.
 struct ExchangeResult {
@@ -27,6 +30,9 @@ struct ExchangeResult {
   bool sent = false;   // the request left; when not, error says why
   std::wstring error;  // kNoLocalAddress, "发送数据错误(%d)", "网络超时", "接收数据错误(%d)"...
   std::vector<BYTE> reply;
+
+  // The error as the status line shows it, whole.
+  std::wstring StatusText() const { return error == kNoLocalAddress ? kNoLocalAddressStatus : error; }
 };
 
 class AgentChannel {

@@ -87,7 +87,7 @@ void CtolvaneconfigDlg::HandleOutcome(const Outcome& outcome) {
       // Without the billing interface no agent answers: that is the news, not the time-out. A
       // request that never left says why.
       SetRestStatus(outcome.exchange.sent && !BillingInterfaceRunning() ? kInterfaceNotRunning
-                                                                        : outcome.exchange.error);
+                                                                        : outcome.exchange.StatusText());
       return;
     }
     Warn(outcome.exchange.error);

@@ -128,8 +128,9 @@ void CtolvaneconfigDlg::FillResourceLists() {
 void CtolvaneconfigDlg::InitSurface() {
   m_localAddress = LocalAgentAddress(HostAddresses());
   if (!m_localAddress)
-    AfxLogWrite(AfxGetProgramLog(),
-                L"CtolvaneconfigDlg::InitSurface->no IPv4 address off loopback, no request is sent");
+    AfxLogWrite(
+        AfxGetProgramLog(),
+        L"CtolvaneconfigDlg::InitSurface->no IPv4 address off loopback, no request is sent: set config/localip");
   m_channel = std::make_unique<AgentChannel>(m_localAddress, AgentPort(), AgentReplyWaitMs());
   if (!m_channel->IsOpen()) {
     AfxLogWrite(AfxGetProgramLog(), L"CtolvaneconfigDlg::InitSurface->socket() fail,errcode=%d.", errno);

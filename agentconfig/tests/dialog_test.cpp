@@ -78,19 +78,20 @@ class RunningInterfaceTest : public DialogTest {
 };
 
 // A PC with only the loopback address has nowhere to send a request: the warning box once showed
-// no text at all. Each request says why it was not sent, and the status line says it from the start.
+// no text at all. Each request says why it was not sent, and the status line says it from the start,
+// short enough for its line to keep the setting to set (cut, it had lost it).
 TEST_F(RunningInterfaceTest, WithoutAnAddressOfItsOwnEveryRequestSaysWhyItWasNotSent) {
   AfxSetConfigString(L"config", L"localip", L"");
   m_hostAddresses = std::vector<DWORD>{htonl(INADDR_LOOPBACK)};
   Open();
-  EXPECT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == kNoLocalAddress; })) << WideToUtf8(Text(IDC_STATUS));
+  EXPECT_TRUE(WaitUntil([&] { return Text(IDC_STATUS) == kNoLocalAddressStatus; })) << WideToUtf8(Text(IDC_STATUS));
   for (int button : {IDC_CONNECT, IDC_TEST, IDC_APPLY}) {
     SCOPED_TRACE(button);
     Click(button);
     EXPECT_EQ(TakeMessageBox(), kNoLocalAddress);
     EXPECT_TRUE(WaitUntil([&] { return Enabled(button); }));
   }
-  EXPECT_EQ(Text(IDC_STATUS), kNoLocalAddress);
+  EXPECT_EQ(Text(IDC_STATUS), kNoLocalAddressStatus);
   EXPECT_TRUE(m_agent->Requests().empty());
 }
 

@@ -135,10 +135,9 @@ TEST_F(ToolOnDesktop, ConnectButtonStaysInsideItsGroup) {
   EXPECT_EQ(drawn, 0) << "pixels of the button right of its group";
 }
 
-// A status too long for its line (a long database name; a PC without an address of its own says
-// why no request goes in a long line too) widened the dialog past its picture, the rest drawn
-// black, and ran on over the panel's edge. It is cut inside the panel; the dialog keeps its size,
-// painted whole.
+// A status too long for its line (a long database name) widened the dialog past its picture, the
+// rest drawn black, and ran on over the panel's edge. It is cut inside the panel; the dialog keeps
+// its size, painted whole.
 TEST_F(ToolOnDesktop, ALongStatusStaysInsideThePanelAndTheDialogIsPaintedWhole) {
   const std::wstring name = L"wx2008db_second_floor_billing_archive_of_the_cafe";
   AfxSetConfigString(L"dbbase", L"name", name.c_str());
