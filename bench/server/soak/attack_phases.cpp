@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -51,7 +52,11 @@ enum Extra : unsigned {
   kPasswordChecks = 8,  // the checks of unknown addresses' passwords
   kLogEvent = 16,       // an evasion begins in the middle: is its line written?
   kShareServices = 32,  // an address's connections shared by every attack, whichever its service
+  kFirstSeconds = 64,   // the honest peers' waits of the attack's first seconds told apart
 };
+
+// What kFirstSeconds tells apart: the moments before a crowd is told from seats.
+constexpr double kFirstSecondsApart = 5;
 
 struct Attack {
   AttackKind kind;
@@ -65,7 +70,17 @@ struct AttackPhase {
   std::vector<Attack> attacks;
   unsigned extras;
   const CafeSeat* evasionSeat = nullptr;  // kLogEvent: the seat whose billing stops
+  // The phase's own addresses and connections each, in place of the options'; 0: the options'.
+  int addresses = 0;
+  int perAddress = 0;
 };
+
+int AddressesOf(const AttackPhase& phase, const SoakOptions& options) {
+  return phase.addresses > 0 ? phase.addresses : options.addresses;
+}
+int PerAddressOf(const AttackPhase& phase, const SoakOptions& options) {
+  return phase.perAddress > 0 ? phase.perAddress : options.perAddress;
+}
 
 const std::vector<AttackPhase>& Phases() {
   static const std::vector<AttackPhase> phases = [] {
@@ -127,6 +142,17 @@ const std::vector<AttackPhase>& Phases() {
       together.extras |= phase.extras & ~(kEchoToo | kShareServices);
     }
     list.push_back(together);
+    // A large café's LAN is wider than a /24: a seat that takes every free address of a /21, each
+    // with a few connections within its limit, is never refused, so nothing tells its crowd from
+    // seats but what its connections do.
+    list.push_back({"wide-lan",
+                    "chunk requests (3338) never read, from 2,500 addresses of a wide LAN, four connections each",
+                    kMemorySeconds,
+                    {{UnreadChunks, Service::Cloud}},
+                    kFirstSeconds,
+                    nullptr,
+                    2500,
+                    4});
     return list;
   }();
   return phases;
@@ -180,8 +206,9 @@ std::vector<AttackJob> JobsOf(const AttackPhase& phase, int block, const SoakRig
   for (const Attack& attack : phase.attacks) {
     const WORD port = attack.service == Service::Voice ? rig.voicePort : rig.cloudPort;
     const bool sweeps = TraitsOf(attack.kind).sweeps;
-    jobs.push_back({attack.kind, attack.service, port, block, sweeps ? rig.options.hellos : rig.options.addresses,
-                    sweeps ? 1 : PerAddress(phase, attack, rig.options.perAddress),
+    jobs.push_back({attack.kind, attack.service, port, block,
+                    sweeps ? rig.options.hellos : AddressesOf(phase, rig.options),
+                    sweeps ? 1 : PerAddress(phase, attack, PerAddressOf(phase, rig.options)),
                     ConnectsPerSecond(phase, attack, rig.options.stormRate), rig.options.kernelBuffers});
   }
   return jobs;
@@ -280,6 +307,8 @@ struct PhaseRun {
   double tcpPeakSeconds = 0;                         // into the attack
   CpuUse cpu;
   ProbeResult seat, logon, evasion;
+  // kFirstSeconds: the waits of the tries begun in the attack's first seconds, and of the rest.
+  std::optional<ProbeResult> seatFirst, logonFirst, seatLater, logonLater;
   long calls = 0, chats = 0;  // the calling seat's
   Counters counted{};
   std::optional<DWORD> gone;  // seats the console's list names
@@ -364,7 +393,7 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   std::unique_ptr<CallingSeat> caller;
   // The caller's address is the seat's too, beside those whose places the other attacks take.
   if (phase.extras & kCalls)
-    caller = std::make_unique<CallingSeat>(AttackerAddress(block, rig.options.addresses), rig.voicePort);
+    caller = std::make_unique<CallingSeat>(AttackerAddress(block, AddressesOf(phase, rig.options)), rig.voicePort);
   if (!jobs.empty()) rig.attackers.Start(jobs);
   const bool sweepOnly = !jobs.empty() && std::all_of(jobs.begin(), jobs.end(),
                                                       [](const AttackJob& job) { return TraitsOf(job.kind).sweeps; });
@@ -386,6 +415,13 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   }
   run.seat = probes.seat.Stop();
   run.logon = probes.logon.Stop();
+  if (phase.extras & kFirstSeconds) {
+    constexpr double kEnd = std::numeric_limits<double>::infinity();
+    run.seatFirst = probes.seat.Began(0, kFirstSecondsApart);
+    run.logonFirst = probes.logon.Began(0, kFirstSecondsApart);
+    run.seatLater = probes.seat.Began(kFirstSecondsApart, kEnd);
+    run.logonLater = probes.logon.Began(kFirstSecondsApart, kEnd);
+  }
   run.evasion = probes.evasion.Stop();
   run.counted = Counters::Now(rig) - before;
   if ((phase.extras & kGoneList) && !run.hubGone) {
@@ -465,6 +501,14 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
         Verdict(run.cpu.cores / addresses <= kMostCores));
   PrintWait("booting seat", run.seat);
   PrintWait("console logon", run.logon);
+  if (run.seatFirst) {
+    const std::string first = "first " + std::to_string(int(kFirstSecondsApart)) + " s",
+                      later = "after " + std::to_string(int(kFirstSecondsApart)) + " s";
+    PrintWait(("  seat, " + first).c_str(), *run.seatFirst);
+    PrintWait(("  seat, " + later).c_str(), *run.seatLater);
+    PrintWait(("  logon, " + first).c_str(), *run.logonFirst);
+    PrintWait(("  logon, " + later).c_str(), *run.logonLater);
+  }
   std::printf("   evasion of A03 listed in %d of %d looks\n", run.evasion.tries - run.evasion.failed,
               run.evasion.tries);
   if (phase.extras & kCalls)
@@ -493,7 +537,7 @@ void RunPhase(SoakRig& rig, HubChild& hub, const AttackPhase& phase, int block, 
   std::unique_ptr<LogEvent> event;
   if (phase.extras & kLogEvent) event = std::make_unique<LogEvent>(rig, *phase.evasionSeat);
   Print(AttackAndWatch(rig, hub, phase, jobs, block, seconds, event.get()), phase, jobs,
-        std::max(1, rig.options.addresses), rig.options.kernelBuffers);
+        std::max(1, AddressesOf(phase, rig.options)), rig.options.kernelBuffers);
   if (event) event->Print();
   if (phase.extras & kEchoToo) RunOnEcho(rig, jobs, seconds);
 }
@@ -512,7 +556,8 @@ long MostAttackConnections(const SoakOptions& options) {
     long connections = 0;
     for (const Attack& attack : phase.attacks)
       if (!TraitsOf(attack.kind).sweeps)
-        connections += static_cast<long>(options.addresses) * PerAddress(phase, attack, options.perAddress);
+        connections +=
+            static_cast<long>(AddressesOf(phase, options)) * PerAddress(phase, attack, PerAddressOf(phase, options));
     most = std::max(most, connections);
   }
   return most;

@@ -1,5 +1,7 @@
 #include "phase_watch.h"
 
+#include <limits>
+
 #include "latency.h"
 #include "probe_link.h"
 #include "socket_memory.h"
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -130,7 +133,7 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
             const ConnectTrace& connect = LastConnectTrace();
             m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent});
           }
-          if (!got) ++m_failed;
+          m_tryFailed.push_back(!got);
           for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -139,18 +142,31 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
 ProbeResult RepeatedProbe::Stop() {
   m_done = true;
   if (m_thread.joinable()) m_thread.join();
+  return Began(0, std::numeric_limits<double>::infinity());
+}
+
+ProbeResult RepeatedProbe::Began(double fromS, double untilS) const {
   ProbeResult result;
-  result.tries = static_cast<int>(m_waitMicros.size());
-  result.failed = m_failed;
-  if (m_waitMicros.empty()) return result;
-  std::vector<int64_t> waits = m_waitMicros;
+  std::vector<int64_t> waits;
+  int64_t longest = -1;
+  for (size_t i = 0; i < m_waitMicros.size(); ++i) {
+    const double began = m_beganMicros[i] / 1e6;
+    if (began < fromS || began >= untilS) continue;
+    waits.push_back(m_waitMicros[i]);
+    if (m_waitMicros[i] > longest) {
+      longest = m_waitMicros[i];
+      result.longestBeganS = began;
+    }
+    result.failed += m_tryFailed[i] ? 1 : 0;
+  }
+  result.tries = static_cast<int>(waits.size());
+  for (const SlowTry& slow : m_slowTries)
+    if (slow.beganS >= fromS && slow.beganS < untilS) result.slowTries.push_back(slow);
+  if (waits.empty()) return result;
   std::sort(waits.begin(), waits.end());
   const auto at = [&](double share) { return waits[static_cast<size_t>(share * (waits.size() - 1))] / 1000.0; };
   result.medianMs = at(0.5);
   result.p99Ms = at(0.99);
   result.longestMs = waits.back() / 1000.0;
-  const size_t longest = std::max_element(m_waitMicros.begin(), m_waitMicros.end()) - m_waitMicros.begin();
-  result.longestBeganS = m_beganMicros[longest] / 1e6;
-  result.slowTries = m_slowTries;
   return result;
 }

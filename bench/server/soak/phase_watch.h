@@ -119,11 +119,13 @@ class RepeatedProbe {
 
   // Stops, once the attempt under way is over.
   ProbeResult Stop();
+  // Once stopped: the tries begun from fromS to before untilS after the first.
+  ProbeResult Began(double fromS, double untilS) const;
 
  private:
   std::atomic<bool> m_done{false};
-  int m_failed = 0;                    // the probe's thread until it ends
-  std::vector<int64_t> m_waitMicros;   // the probe's thread until it ends
+  std::vector<bool> m_tryFailed;       // the probe's thread until it ends
+  std::vector<int64_t> m_waitMicros;   // the same
   std::vector<int64_t> m_beganMicros;  // after the first try; the same
   std::vector<SlowTry> m_slowTries;    // the same
   std::thread m_thread;

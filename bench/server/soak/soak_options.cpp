@@ -23,7 +23,7 @@ constexpr NumberOption kNumbers[] = {
     {"--samples", &SoakOptions::samples, 100000},
     {"--flood", &SoakOptions::flood, 20000},
     {"--rounds", &SoakOptions::rounds, 20},
-    {"--addresses", &SoakOptions::addresses, 1016},
+    {"--addresses", &SoakOptions::addresses, 8192},
     {"--per-address", &SoakOptions::perAddress, 256},
     {"--seconds", &SoakOptions::seconds, 3600},
     {"--hellos", &SoakOptions::hellos, kBlockAddresses},
