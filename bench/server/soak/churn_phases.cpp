@@ -35,6 +35,8 @@ int ConnectFrom(const std::string& from, WORD port) {
   const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
   const timeval limit{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  // The connect's own limit: an address the system turns away has its opening segments dropped.
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
       connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
     close(fd);
@@ -206,9 +208,11 @@ void RunOneAddressPhase(const SoakOptions& options, HubChild& hub, WORD port, lo
   const int idleFds = hub.OpenDescriptors();
   const int count = static_cast<int>(std::min<long>(options.flood, descriptors - 200));
   std::vector<int> fds;
+  // Refused again and again, the address is soon turned away by the system: the flood ends there.
   for (int i = 0; i < count; ++i) {
     const int fd = ConnectFrom("127.0.0.6", port);
-    if (fd >= 0) fds.push_back(fd);
+    if (fd < 0) break;
+    fds.push_back(fd);
   }
   const int64_t start = MonotonicMicros();
   double newSeatMs = -1;  // connect and one round trip; -1 when not answered
@@ -223,7 +227,7 @@ void RunOneAddressPhase(const SoakOptions& options, HubChild& hub, WORD port, lo
   }
   CloseAll(fds);
   std::printf(
-      "one address floods         %zu of %d silent connections; the hub holds %d descriptors over idle, "
-      "a new seat is answered in %.3f ms\n",
+      "one address floods         %zu of %d silent connections before the system turns it away; the hub holds %d "
+      "descriptors over idle, a new seat is answered in %.3f ms\n",
       fds.size(), count, held, newSeatMs);
 }
