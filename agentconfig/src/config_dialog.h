@@ -9,8 +9,8 @@
 #include "discovery_listener.h"
 
 #include <mfc/afxwin.h>
-#include <net/guarded_mutex.h>
-#include <net/thread_annotations.h>
+#include <merix/guarded_mutex.h>
+#include <merix/thread_annotations.h>
 #include <net/thread_ex.h>
 #include <win/stop_signals.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 struct ChatRecord {
   std::wstring host;  // computer name of the writer

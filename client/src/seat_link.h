@@ -26,7 +26,7 @@
 
 #include <net/lock.h>
 #include <net/stop_signal.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <net/thread_ex.h>
 #include <win/types.h>
 

@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 #include "packet_queue.h"

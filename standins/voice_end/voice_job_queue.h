@@ -3,7 +3,7 @@
 
 #include "voice_job.h"
 
-#include <net/guarded_mutex.h>
+#include <merix/guarded_mutex.h>
 
 #include <condition_variable>
 #include <deque>

@@ -10,7 +10,7 @@
 #include <monitor/console_socket.h>
 #include <net/lock.h>
 #include <net/stop_signal.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 #include <atomic>

@@ -12,7 +12,7 @@
 
 #include <monitor/rows_dropped_log.h>
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 #include <cstdint>
 #include <deque>

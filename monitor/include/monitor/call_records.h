@@ -14,7 +14,7 @@
 #include <monitor/rows_dropped_log.h>
 #include <monitor/seat_push.h>
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include <monitor/logon_check.h>
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <net/lock.h>
 #include <net/protocol/monitor_options.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 // The console's one options record, written by the reply worker and read by the views and the
 // builders' callers on other threads: every read is one consistent copy.

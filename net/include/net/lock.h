@@ -1,7 +1,7 @@
 // A critical section owned by an object, and the guard that holds it for one operation.
 #pragma once
 
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/sync.h>
 
 class CAPABILITY("critical section") CriticalSectionEx {

@@ -4,7 +4,7 @@ namespace merix_internal {
 
 bool AddressLogGate::Admit(Line line, DWORD ipv4, Clock::time_point now) {
   const uint64_t key = uint64_t(line) << 32 | ipv4;
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   const auto logged = m_loggedAt.find(key);
   if (logged != m_loggedAt.end()) {
     if (now - logged->second < kInterval) return false;
@@ -19,7 +19,7 @@ bool AddressLogGate::Admit(Line line, DWORD ipv4, Clock::time_point now) {
 }
 
 void AddressLogGate::Clear() {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   m_loggedAt.clear();
 }
 

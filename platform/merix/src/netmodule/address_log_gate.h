@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <merix/guarded_mutex.h>
 #include <unordered_map>
 
 #include <win/types.h>
@@ -40,8 +40,8 @@ class AddressLogGate {
   void Clear();
 
  private:
-  std::mutex m_mutex;
-  std::unordered_map<uint64_t, Clock::time_point> m_loggedAt;  // by line and address
+  GuardedMutex m_mutex;
+  std::unordered_map<uint64_t, Clock::time_point> m_loggedAt GUARDED_BY(m_mutex);  // by line and address
 };
 
 }  // namespace merix_internal

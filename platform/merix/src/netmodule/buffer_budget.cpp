@@ -9,12 +9,12 @@ BufferAccount::~BufferAccount() {
 }
 
 bool BufferAccount::GivingWay() const {
-  std::lock_guard lock(m_budget.m_mutex);
+  GuardedLock lock(m_budget.m_mutex);
   return m_givingWay;
 }
 
 bool BufferAccount::Change(size_t charge, Clock::time_point now) {
-  std::lock_guard lock(m_budget.m_mutex);
+  GuardedLock lock(m_budget.m_mutex);
   if (m_givingWay) {
     if (charge > m_charged) return false;  // on its way out
     m_budget.m_givingBack -= m_charged - charge;
@@ -35,12 +35,12 @@ bool BufferAccount::Change(size_t charge, Clock::time_point now) {
 }
 
 size_t BufferBudget::Used() const {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   return m_used;
 }
 
 size_t BufferBudget::GivingBack() const {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   return m_givingBack;
 }
 

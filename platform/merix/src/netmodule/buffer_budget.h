@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <mutex>
+#include <merix/guarded_mutex.h>
 
 #include <boost/intrusive/list.hpp>
 
@@ -114,30 +114,31 @@ class BufferBudget {
       boost::intrusive::member_hook<BufferAccount, boost::intrusive::list_member_hook<>, &BufferAccount::m_registered>,
       boost::intrusive::constant_time_size<false>>;
 
-  // m_mutex held, for the rest too: the account's charge rose from zero, or it took from a pledge.
-  void Register(BufferAccount& account, Clock::time_point now);
-  void Unregister(BufferAccount& account);
-  // m_mutex held: what the account may take without anyone giving way.
-  size_t RoomFor(const BufferAccount& account) const;
-  // m_mutex held: the account's charge grows, or shrinks, by the bytes.
-  void Lend(const BufferAccount& account, size_t bytes);
-  void TakeBack(const BufferAccount& account, size_t bytes);
+  // The account's charge rose from zero, or it took from a pledge.
+  void Register(BufferAccount& account, Clock::time_point now) REQUIRES(m_mutex);
+  void Unregister(BufferAccount& account) REQUIRES(m_mutex);
+  // What the account may take without anyone giving way.
+  size_t RoomFor(const BufferAccount& account) const REQUIRES(m_mutex);
+  // The account's charge grows, or shrinks, by the bytes.
+  void Lend(const BufferAccount& account, size_t bytes) REQUIRES(m_mutex);
+  void TakeBack(const BufferAccount& account, size_t bytes) REQUIRES(m_mutex);
   // Whether the longest holders past kGivesWayAfter, other than the needer, make room for the
   // growth by giving way; only then do they, as many as it takes.
-  bool MakeRoom(size_t growth, const BufferAccount& needer, Clock::time_point now);
+  bool MakeRoom(size_t growth, const BufferAccount& needer, Clock::time_point now) REQUIRES(m_mutex);
   // The room there is once those holders give way, as many as the growth takes and the bound on
   // what is given back lets; they give way only when giveWay.
-  size_t RoomFromHolders(size_t growth, const BufferAccount& needer, Clock::time_point now, bool giveWay);
-  void GiveWay(BufferAccount& holder);
+  size_t RoomFromHolders(size_t growth, const BufferAccount& needer, Clock::time_point now, bool giveWay)
+      REQUIRES(m_mutex);
+  void GiveWay(BufferAccount& holder) REQUIRES(m_mutex);
 
   const size_t m_bytes;
   const size_t m_reserve;
-  mutable std::mutex m_mutex;
-  size_t m_used = 0;           // guarded by m_mutex
-  size_t m_strangersUsed = 0;  // guarded by m_mutex: by the accounts not known, within m_bytes - m_reserve
-  size_t m_givingBack = 0;     // guarded by m_mutex
-  // Guarded by m_mutex: the accounts charged and not giving way, by m_since, the longest holder first.
-  Holders m_holders;
+  mutable GuardedMutex m_mutex;
+  size_t m_used GUARDED_BY(m_mutex) = 0;
+  size_t m_strangersUsed GUARDED_BY(m_mutex) = 0;  // by the accounts not known, within m_bytes - m_reserve
+  size_t m_givingBack GUARDED_BY(m_mutex) = 0;
+  // The accounts charged and not giving way, by m_since, the longest holder first.
+  Holders m_holders GUARDED_BY(m_mutex);
 };
 
 }  // namespace merix_internal

@@ -12,7 +12,7 @@ DescriptorPool& DescriptorPool::Process() {
 }
 
 int DescriptorPool::Join(GiveWay giveWay) {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   if (m_members.empty() && this == &Process()) {
     const size_t limit = AfxDescriptorLimit();
     const size_t reserve = AfxOwnDescriptorReserve(limit);
@@ -25,7 +25,7 @@ int DescriptorPool::Join(GiveWay giveWay) {
 }
 
 void DescriptorPool::Leave(int member) {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   m_members.erase(member);
 }
 
@@ -38,12 +38,12 @@ size_t DescriptorPool::Held() const {
 }
 
 size_t DescriptorPool::Most() const {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   return std::max<size_t>(1, m_available - (Members() - 1) * Floor());
 }
 
 bool DescriptorPool::TakeOne(int member) {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   const size_t floor = Floor();
   size_t wanted = m_members.at(member).held + 1;
   for (const auto& [other, state] : m_members)
@@ -54,14 +54,14 @@ bool DescriptorPool::TakeOne(int member) {
 }
 
 bool DescriptorPool::TakeOverdraft(int member, bool fewFromAddress) {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   if (Held() >= m_available + (fewFromAddress ? m_overdraft : m_overdraft / 4)) return false;
   ++m_members.at(member).held;
   return true;
 }
 
 bool DescriptorPool::TakeBack(int member, size_t newcomerHeld, DWORD newcomerIpv4) {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   const Member& taker = m_members.at(member);  // the newcomer's descriptor taken already
   // The member holding the most beyond its floor, if it still holds as many after giving one.
   Member* giver = nullptr;
@@ -72,7 +72,7 @@ bool DescriptorPool::TakeBack(int member, size_t newcomerHeld, DWORD newcomerIpv
 }
 
 void DescriptorPool::GiveOne(int member) {
-  std::lock_guard lock(m_mutex);
+  GuardedLock lock(m_mutex);
   --m_members.at(member).held;
 }
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <mutex>
+#include <merix/guarded_mutex.h>
 
 #include <win/types.h>
 
@@ -61,16 +61,16 @@ class DescriptorPool {
     GiveWay giveWay;
   };
 
-  size_t Floor() const;  // m_mutex held
-  size_t Held() const;   // m_mutex held
-  size_t Members() const { return std::max(m_modules, m_members.size()); }
+  size_t Floor() const REQUIRES(m_mutex);
+  size_t Held() const REQUIRES(m_mutex);
+  size_t Members() const REQUIRES(m_mutex) { return std::max(m_modules, m_members.size()); }
 
-  mutable std::mutex m_mutex;
-  size_t m_available = 0;
-  size_t m_modules = 1;
-  size_t m_overdraft = 0;  // three quarters of the process's own reserve
-  std::map<int, Member> m_members;
-  int m_nextMember = 0;
+  mutable GuardedMutex m_mutex;
+  size_t m_available GUARDED_BY(m_mutex) = 0;
+  size_t m_modules GUARDED_BY(m_mutex) = 1;
+  size_t m_overdraft GUARDED_BY(m_mutex) = 0;  // three quarters of the process's own reserve
+  std::map<int, Member> m_members GUARDED_BY(m_mutex);
+  int m_nextMember GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace merix_internal

@@ -15,7 +15,7 @@ HeapTrim& HeapTrim::Process() {
 
 bool HeapTrim::Look(Clock::time_point now) {
   {
-    std::lock_guard lock(m_mutex);
+    GuardedLock lock(m_mutex);
     if (now - m_windowStart < kWindow) return false;
     const size_t closes = m_closes.load(std::memory_order_relaxed);
     const size_t inWindow = closes - m_closesAtWindowStart;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <mutex>
+#include <merix/guarded_mutex.h>
 
 namespace merix_internal {
 
@@ -34,10 +34,10 @@ class HeapTrim {
  private:
   const std::function<void()> m_trim;
   std::atomic<size_t> m_closes{0};  // in the life of the process
-  std::mutex m_mutex;
-  size_t m_closesAtTrim = 0;         // guarded by m_mutex
-  size_t m_closesAtWindowStart = 0;  // guarded by m_mutex
-  Clock::time_point m_windowStart;   // guarded by m_mutex
+  GuardedMutex m_mutex;
+  size_t m_closesAtTrim GUARDED_BY(m_mutex) = 0;
+  size_t m_closesAtWindowStart GUARDED_BY(m_mutex) = 0;
+  Clock::time_point m_windowStart GUARDED_BY(m_mutex);
 };
 
 }  // namespace merix_internal

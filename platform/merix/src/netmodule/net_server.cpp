@@ -57,7 +57,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   const size_t budget = size_t(std::max(1, AfxGetConfigInt(L"config", L"bufferbudget", kDefaultBufferBudgetMib))) << 20;
   m_budget = std::make_unique<BufferBudget>(budget, std::min(kMostDeskReserve, budget / 4));
   {
-    std::lock_guard lock(m_connectionsMutex);
+    GuardedLock lock(m_connectionsMutex);
     m_stopping = false;
     m_atLimit = false;
     m_places = std::make_unique<Places>(m_maxConnections, m_maxConnectionsPerIp);
@@ -68,7 +68,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   m_chooser = std::make_unique<LoopChooser>(m_loops.size(), CoarseClock::now());
   m_listener = std::move(listener);
   {
-    std::lock_guard lock(m_knownMutex);
+    GuardedLock lock(m_knownMutex);
     m_listener->Run(m_knownAddresses);
     m_knownListener = m_listener.get();
   }
@@ -89,17 +89,17 @@ void NetServer::Stop() {
   std::lock_guard control(m_control);
   if (!m_listener) return;
   {
-    std::lock_guard lock(m_connectionsMutex);
+    GuardedLock lock(m_connectionsMutex);
     m_stopping = true;  // nothing is handed over from here on
   }
   {
-    std::lock_guard lock(m_knownMutex);
+    GuardedLock lock(m_knownMutex);
     m_knownListener = nullptr;
   }
   m_listener->Stop();
   std::vector<std::shared_ptr<NetConnection>> live;
   {
-    std::lock_guard lock(m_connectionsMutex);
+    GuardedLock lock(m_connectionsMutex);
     for (auto& [id, connection] : m_connections) live.push_back(connection);
   }
   for (auto& connection : live) connection->Abort();
@@ -130,7 +130,7 @@ size_t NetServer::MaxConnections() const {
 }
 
 std::optional<SOCKET> NetServer::NextIdFor(DWORD ipv4) {
-  std::lock_guard lock(m_connectionsMutex);
+  GuardedLock lock(m_connectionsMutex);
   // The crowd of an address past its share is turned away first, for the least work.
   if (m_places->HoldsAll(ipv4)) return std::nullopt;
   for (;;) {
@@ -149,7 +149,7 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
     bool room = false;
     size_t mine = 0;
     {
-      std::lock_guard lock(m_connectionsMutex);
+      GuardedLock lock(m_connectionsMutex);
       room = m_places->HasRoomFor(ipv4);
       mine = m_places->HeldBy(ipv4);
     }
@@ -165,7 +165,7 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
   std::shared_ptr<NetConnection> victim;
   bool stopping = false;
   {
-    std::lock_guard lock(m_connectionsMutex);
+    GuardedLock lock(m_connectionsMutex);
     stopping = m_stopping;
     if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare || otherGaveWay);
     if (admission.verdict == Places::Verdict::Evicting) {
@@ -197,7 +197,7 @@ bool NetServer::GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4)
   Places::Admission admission{Places::Verdict::Full};
   std::shared_ptr<NetConnection> victim;
   {
-    std::lock_guard lock(m_connectionsMutex);
+    GuardedLock lock(m_connectionsMutex);
     if (m_stopping) return false;
     admission = m_places->GiveWay(newcomerHeld);
     if (admission.verdict != Places::Verdict::Evicting) return false;
@@ -226,7 +226,7 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
   wchar_t ip[20];
   if (verdict == Places::Verdict::Full) {
     {
-      std::lock_guard lock(m_connectionsMutex);
+      GuardedLock lock(m_connectionsMutex);
       if (m_atLimit) return;  // once each time the limit is reached
       m_atLimit = true;
     }
@@ -243,29 +243,31 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
 }
 
 bool NetServer::HoldsAll(DWORD ipv4) {
-  std::lock_guard lock(m_connectionsMutex);
+  GuardedLock lock(m_connectionsMutex);
   return m_places->HoldsAll(ipv4);
 }
 
 void NetServer::HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Peer door, bool known) {
-  std::unique_lock lock(m_connectionsMutex);
-  if (m_stopping) {
-    lock.unlock();
+  std::shared_ptr<NetConnection> connection;
+  {
+    GuardedLock lock(m_connectionsMutex);
+    if (!m_stopping) {
+      const size_t home = known ? m_loops.size() : ChooseHome(ipv4);
+      Reactor& loop = Loop(home);
+      // A seat's link is served before the backlog that a crowd of other addresses keeps on the loop.
+      const NetConnection::Origin origin{id, ipv4, door, known, Places::HoldsFew(m_places->HeldBy(ipv4))};
+      connection = std::make_shared<NetConnection>(*this, loop, *m_budget, fd, origin, m_places->LastActive(id));
+      m_places->Settle(id, home);
+      m_connections.emplace(id, connection);
+      loop.Adopt();  // before Stop can see the connection: the loop outlives it
+    }
+  }
+  if (connection) {
+    connection->Begin();
+  } else {
     ::close(fd);
     GiveBackPlace(id);
-    return;
   }
-  const size_t home = known ? m_loops.size() : ChooseHome(ipv4);
-  Reactor& loop = Loop(home);
-  // A seat's or a console's link is served before the backlog that a crowd of other addresses
-  // keeps on the loop.
-  const NetConnection::Origin origin{id, ipv4, door, known, Places::HoldsFew(m_places->HeldBy(ipv4))};
-  auto connection = std::make_shared<NetConnection>(*this, loop, *m_budget, fd, origin, m_places->LastActive(id));
-  m_places->Settle(id, home);
-  m_connections.emplace(id, connection);
-  loop.Adopt();  // before Stop can see the connection: the loop outlives it
-  lock.unlock();
-  connection->Begin();
 }
 
 size_t NetServer::ChooseHome(DWORD ipv4) {
@@ -280,7 +282,7 @@ size_t NetServer::ChooseHome(DWORD ipv4) {
 std::shared_ptr<NetConnection> NetServer::Find(SOCKET id) {
   if (NetConnection* delivering = NetConnection::Delivering(); delivering && delivering->Id() == id)
     return delivering->shared_from_this();
-  std::lock_guard lock(m_connectionsMutex);
+  GuardedLock lock(m_connectionsMutex);
   auto it = m_connections.find(id);
   return it == m_connections.end() ? nullptr : it->second;
 }
@@ -291,7 +293,7 @@ void NetServer::Abort(SOCKET id) {
 
 void NetServer::GiveBackPlace(SOCKET id) {
   {
-    std::lock_guard lock(m_connectionsMutex);
+    GuardedLock lock(m_connectionsMutex);
     m_places->Give(id);
     if (m_places->Held() < m_maxConnections) m_atLimit = false;
   }
@@ -300,12 +302,12 @@ void NetServer::GiveBackPlace(SOCKET id) {
 }
 
 void NetServer::Unlist(SOCKET id) {
-  std::lock_guard lock(m_connectionsMutex);
+  GuardedLock lock(m_connectionsMutex);
   m_connections.erase(id);
 }
 
 void NetServer::SetKnownAddresses(const DWORD* ipv4, size_t count) {
-  std::lock_guard lock(m_knownMutex);
+  GuardedLock lock(m_knownMutex);
   m_knownAddresses.assign(ipv4, ipv4 + count);
   if (m_knownListener) m_knownListener->Know(m_knownAddresses);
 }

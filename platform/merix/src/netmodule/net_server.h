@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <merix/guarded_mutex.h>
 #include <merix/netmodule.h>
 
 #include "address_log_gate.h"
@@ -102,8 +103,8 @@ class NetServer : public merix::INetModule {
   bool GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4);
   // Whose connection gave way to a newcomer.
   void LogEviction(const Places::Admission& admission, DWORD newcomerIpv4);
-  // The loop a connection of a stranger's address goes to (m_connectionsMutex held).
-  size_t ChooseHome(DWORD ipv4);
+  // The loop a connection of a stranger's address goes to.
+  size_t ChooseHome(DWORD ipv4) REQUIRES(m_connectionsMutex);
   Reactor& Loop(size_t home) { return home == m_loops.size() ? *m_deskLoop : *m_loops[home]; }
   // Most calls are about the connection whose package, start or close is being handled: it needs
   // no table, no lock.
@@ -133,19 +134,18 @@ class NetServer : public merix::INetModule {
 
   // The known addresses as told, from any thread, and the listener they go to while it runs. The
   // lock is taken last and held for no more than a copy or a post.
-  std::mutex m_knownMutex;
-  std::vector<DWORD> m_knownAddresses;  // guarded by m_knownMutex
-  Listener* m_knownListener = nullptr;  // guarded by m_knownMutex
+  GuardedMutex m_knownMutex;
+  std::vector<DWORD> m_knownAddresses GUARDED_BY(m_knownMutex);
+  Listener* m_knownListener GUARDED_BY(m_knownMutex) = nullptr;
 
-  // Guards what follows; taken by the listener and the loops' threads, never across a callback.
-  std::mutex m_connectionsMutex;
-  std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> m_connections;
+  // Taken by the listener and the loops' threads, never across a callback.
+  GuardedMutex m_connectionsMutex;
+  std::unordered_map<SOCKET, std::shared_ptr<NetConnection>> m_connections GUARDED_BY(m_connectionsMutex);
   // Connections of the doorway and the table together.
-  std::unique_ptr<Places> m_places;
-  bool m_stopping = false;
-  bool m_atLimit = false;  // logged once each time the limit is reached
-  // The next identifier to try; the listener's thread only (Start's, before it runs).
-  SOCKET m_nextId;
+  std::unique_ptr<Places> m_places PT_GUARDED_BY(m_connectionsMutex);
+  bool m_stopping GUARDED_BY(m_connectionsMutex) = false;
+  bool m_atLimit GUARDED_BY(m_connectionsMutex) = false;  // logged once each time the limit is reached
+  SOCKET m_nextId GUARDED_BY(m_connectionsMutex);         // the next identifier to try
 };
 
 }  // namespace merix_internal

@@ -57,7 +57,7 @@ void Reactor::Run() {
       uint64_t count;
       (void)!read(m_wake, &count, sizeof count);
       {
-        std::lock_guard lock(m_tasksMutex);
+        GuardedLock lock(m_tasksMutex);
         m_wakePending = false;
       }
       RunTasks();
@@ -75,16 +75,16 @@ void Reactor::Run() {
   t_running = nullptr;
 }
 
-void Reactor::Post(Task task) { Queue(m_tasks, std::move(task)); }
+void Reactor::Post(Task task) { Queue(false, std::move(task)); }
 
-void Reactor::PostAhead(Task task) { Queue(m_ahead, std::move(task)); }
+void Reactor::PostAhead(Task task) { Queue(true, std::move(task)); }
 
-void Reactor::Queue(std::vector<Task>& queue, Task task) {
+void Reactor::Queue(bool ahead, Task task) {
   bool wake = false;
   {
-    std::lock_guard lock(m_tasksMutex);
-    queue.push_back(std::move(task));
-    if (&queue == &m_ahead) m_aheadWaiting.store(true, std::memory_order_release);
+    GuardedLock lock(m_tasksMutex);
+    (ahead ? m_ahead : m_tasks).push_back(std::move(task));
+    if (ahead) m_aheadWaiting.store(true, std::memory_order_release);
     m_tasksWaiting.store(true, std::memory_order_release);
     if (t_running != this && !m_wakePending) wake = m_wakePending = true;
   }
@@ -139,7 +139,7 @@ void Reactor::RunTasks() {
   if (!m_tasksWaiting.load(std::memory_order_acquire)) return;
   RunAhead();
   {
-    std::lock_guard lock(m_tasksMutex);
+    GuardedLock lock(m_tasksMutex);
     m_running.swap(m_tasks);
     m_tasksWaiting.store(!m_ahead.empty(), std::memory_order_relaxed);
   }
@@ -167,7 +167,7 @@ void Reactor::RunAheadBetween() {
 size_t Reactor::RunAhead() {
   if (!m_aheadWaiting.load(std::memory_order_acquire)) return 0;
   {
-    std::lock_guard lock(m_tasksMutex);
+    GuardedLock lock(m_tasksMutex);
     m_runningAhead.swap(m_ahead);
     m_aheadWaiting.store(false, std::memory_order_relaxed);
     m_tasksWaiting.store(!m_tasks.empty(), std::memory_order_relaxed);

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 #include <map>
-#include <mutex>
+#include <merix/guarded_mutex.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,17 +92,17 @@ class Reactor {
   size_t RunAhead();
   // Those between two tasks or reports, while the turn's allowance lasts.
   void RunAheadBetween();
-  void Queue(std::vector<Task>& queue, Task task);
+  void Queue(bool ahead, Task task);
   static void ReleaseAfterBurst(std::vector<Task>& ran);
 
   const int m_epoll;
   const int m_wake;  // an eventfd that wakes the loop for tasks from other threads
 
-  // Guards m_tasks, m_ahead and m_wakePending; never held while a task runs.
-  mutable std::mutex m_tasksMutex;
-  std::vector<Task> m_tasks;
-  std::vector<Task> m_ahead;
-  bool m_wakePending = false;
+  // Never held while a task runs.
+  mutable GuardedMutex m_tasksMutex;
+  std::vector<Task> m_tasks GUARDED_BY(m_tasksMutex);
+  std::vector<Task> m_ahead GUARDED_BY(m_tasksMutex);
+  bool m_wakePending GUARDED_BY(m_tasksMutex) = false;
   // Set with a task under the mutex, read without it: a loop with nothing handed over takes no lock.
   std::atomic<bool> m_tasksWaiting{false};  // in either queue
   std::atomic<bool> m_aheadWaiting{false};

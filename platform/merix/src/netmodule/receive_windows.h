@@ -15,10 +15,10 @@ class ReceiveWindows {
  public:
   // Each way, for every accepted socket (the kernel doubles the figure for its own overhead).
   static constexpr int kNarrowBytes = 16 * 1024;
-  // For a connection from an address the service has not told the module it knows (crowd_doors.h),
+  // For a connection from an address the service has not told the module it knows (door_filters.h),
   // from its handshake on. In the moment a crowd comes, thousands of its connections wait at the
   // doors before any is refused, each holding what its window let it send: a narrow window keeps
-  // that small. A seat's packages are short, and a long one still comes at some 200 MB/s on a
+  // that small. A seat's packages are short, and a long one still comes at some 270 MB/s on a
   // loopback link.
   static constexpr int kStrangerBytes = 4 * 1024;
   // The known addresses' door: the window scale is agreed at the handshake, from the door's locked

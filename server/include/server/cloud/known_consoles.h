@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 namespace merix {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <server/cloud/checks_in_sixty_seconds.h>
 #include <server/cloud/known_consoles.h>
 #include <server/cloud/refused_checks.h>

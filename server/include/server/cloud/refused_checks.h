@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 namespace merix {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <server/cloud/cloud_client_info.h>
 
 namespace merix {

@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <net/guarded_mutex.h>
-#include <net/thread_annotations.h>
+#include <merix/guarded_mutex.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 namespace merix {

@@ -10,7 +10,7 @@
 
 #include <merix/netmodule.h>
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 #include <server/roles/peer_role.h>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 #include <string>
 #include <unordered_map>

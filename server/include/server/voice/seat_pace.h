@@ -3,7 +3,7 @@
 #include <server/voice/once_a_minute.h>
 
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 namespace merix {

@@ -4,7 +4,7 @@
 
 #include <net/lock.h>
 #include <net/protocol/monitor_options.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 #include <net/lock.h>
 #include <net/stop_signal.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <net/thread_ex.h>
 #include <win/types.h>
 

@@ -6,7 +6,7 @@
 
 #include <merix/netmodule.h>
 #include <net/lock.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <net/udp_socket.h>
 
 #include <set>

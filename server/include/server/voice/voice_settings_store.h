@@ -1,7 +1,7 @@
 #pragma once
 #include <net/lock.h>
 #include <net/protocol/monitor_options.h>
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 #include <win/types.h>
 
 #include <string>

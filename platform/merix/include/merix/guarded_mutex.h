@@ -3,7 +3,7 @@
 // wait on it.
 #pragma once
 
-#include <net/thread_annotations.h>
+#include <merix/thread_annotations.h>
 
 #include <mutex>
 
