@@ -2,6 +2,7 @@
 // package it never finishes, connections that never say anything, connections beyond the
 // configured number in all or from one address.
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -282,6 +283,47 @@ TEST_F(NetModuleLimitsTest, AnAddressRefusedAgainAndAgainIsTurnedAwayBeforeTheMo
   held.pop_back();
   WaitForClosed(1);
   EXPECT_TRUE(Connects("127.0.0.7", port, 5000));  // at the system's next try
+}
+
+// The queue lengths of the module's doors on the port, shortest first, as the kernel keeps them.
+std::vector<int> DoorQueues(WORD port) {
+  std::vector<int> queues;
+  for (const int door : loopback::ListeningSocketsOn(port)) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    // A listening socket's information holds its queue's length where a connection's holds its
+    // selectively acknowledged segments.
+    if (getsockopt(door, IPPROTO_TCP, TCP_INFO, &info, &size) == 0)
+      queues.push_back(static_cast<int>(info.tcpi_sacked));
+  }
+  std::sort(queues.begin(), queues.end());
+  return queues;
+}
+
+// Once an address is refused for its limit, its crowd alone waits at the crowd's doors, whose
+// queues then hold fewer, so that what the kernel keeps for a crowd is bounded by them; before, the
+// first moment of a crowd finds them at their longest.
+TEST_F(NetModuleLimitsTest, TheCrowdsDoorsQueueFewerOnceACrowdIsKnown) {
+  int most = 4096;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+  const int longest = std::min(4096, most), crowds = std::min(1024, most);
+  if (crowds == longest) GTEST_SKIP() << "the system queues at most " << most << " connections a socket";
+  StartWith(L"100", L"30", L"1");
+  const std::vector<int> before = DoorQueues(port);
+  ASSERT_EQ(before.size(), 8u);
+  EXPECT_EQ(std::count(before.begin(), before.end(), longest), 7) << ::testing::PrintToString(before);
+
+  loopback::TcpPeer held("127.0.0.7", port);
+  ASSERT_EQ(RepliedLength(held, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
+  loopback::TcpPeer refused("127.0.0.7", port);
+  EXPECT_TRUE(refused.PeerClosed());
+  std::vector<int> after;
+  for (int i = 0; i < 500 && std::count(after.begin(), after.end(), crowds) < 6; ++i) {
+    if (i > 0) Sleep(10);
+    after = DoorQueues(port);
+  }
+  EXPECT_EQ(std::count(after.begin(), after.end(), crowds), 6) << ::testing::PrintToString(after);
+  EXPECT_EQ(after.back(), longest);  // the others' door, where seats wait
 }
 
 // The n-th address of a crowd, 127.1.<n / 125>.<2 (n % 125) + 1>: no two neighbours, which a

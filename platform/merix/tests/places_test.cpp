@@ -31,6 +31,27 @@ TEST(Places, AnAddressGivesWayOnlyWhenItHoldsClearlyMoreThanTheNewcomers) {
     EXPECT_EQ(Places::GivesWay(c.most, c.newcomer), c.givesWay) << c.most << " against " << c.newcomer;
 }
 
+// The console's newcomer takes a place from an address holding three, as many of a wide LAN hold in
+// a full module, where a stranger's with as many links would not; one or two are never cut.
+TEST(Places, AKnownAddressNeedsOnlyThatTheGiverStillHoldsAsMany) {
+  const struct {
+    size_t most, newcomer;
+    bool givesWay;
+  } cases[] = {
+      {2, 0, false}, {3, 0, true}, {3, 1, true}, {3, 2, false}, {4, 2, true}, {5, 4, false}, {8, 3, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Places::GivesWay(c.most, c.newcomer, true), c.givesWay) << c.most << " against " << c.newcomer;
+
+  Places places(4, 64);
+  for (SOCKET id = 1; id <= 3; ++id) ASSERT_EQ(places.Take(id, Address(1), kAccepted).verdict, Verdict::Room);
+  ASSERT_EQ(places.Take(4, Address(2), kAccepted).verdict, Verdict::Room);
+  EXPECT_EQ(places.Take(5, Address(2), kAccepted).verdict, Verdict::Full);
+  const Places::Admission known = places.Take(6, Address(2), kAccepted, true, true);
+  EXPECT_EQ(known.verdict, Verdict::Evicting);
+  EXPECT_EQ(known.victimIpv4, Address(1));
+}
+
 // Places held before the newcomer comes: by whom and how long ago they were last active.
 struct Held {
   int address;

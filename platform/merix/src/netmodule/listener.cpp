@@ -25,6 +25,11 @@ constexpr int kAcceptsPerTurn = 64;
 // Connections the known addresses' door queues: each may hold its wide window's bytes before it is
 // taken, and a service has a few known peers, whose door has the first turn.
 constexpr int kKnownDoorQueue = 16;
+// Connections each of the crowd's doors queues once a crowd is known and waits there alone. A crowd
+// that keeps the cores busy keeps its queues full, each connection with the bytes its window let it
+// send: at the kernel's longest queues some 480 MiB from a /22. Without a crowd every stranger waits
+// there, and the first moment of one fills them before it is told apart: they then take the longest.
+constexpr int kCrowdDoorQueue = 1024;
 
 // Putting the gate on costs a compile on every door and a flush of every core's address cache, so it
 // goes on at most this often, with every address that joined or left it since.
@@ -235,14 +240,15 @@ void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer) {
     m_server.LogRefusal(Places::Verdict::AddressFull, ipv4);
     NoteRefusal(ipv4);
   }
-  if (!id || !m_server.Admit(*id, ipv4)) {
+  const bool known = IsKnown(ipv4);
+  if (!id || !m_server.Admit(*id, ipv4, known)) {
     ::close(fd);
     return;
   }
   char byte;
   const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked > 0) {
-    m_server.HandOver(*id, fd, ipv4, peer, IsKnown(ipv4));
+    m_server.HandOver(*id, fd, ipv4, peer, known);
   } else if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     WaitForFirstBytes(fd, *id, ipv4, peer);
   } else {
@@ -360,9 +366,22 @@ void Listener::Steer() {
       m_filters.Steer(m_doors[DoorFilters::kKnownDoor].acceptor->native_handle(), crowd, m_known, kDoors);
   m_steeringStale = false;
   m_steeredAt = Clock::now();
+  if (outcome.applied) QueueCrowd(!crowd.empty());
   LogProgram(AddressLogGate::Line::SteeringLeftOut, outcome, crowd.size(),
              L"the program choosing the doors of the addresses refused for their limit",
              L"the others wait with the seats", L"the one before stays, a crowd's connections may wait with the seats");
+}
+
+void Listener::QueueCrowd(bool known) {
+  if (known == m_crowdQueuesShort) return;
+  m_crowdQueuesShort = known;  // tried once a change, and said once when it fails
+  const int queue = known ? kCrowdDoorQueue : boost::asio::socket_base::max_listen_connections;
+  // On a listening socket listen sets the queue's length anew; what waits there stays.
+  for (int door = DoorFilters::kFirstCrowdDoor; door < kDoors; ++door) {
+    if (::listen(m_doors[door].acceptor->native_handle(), queue) == 0) continue;
+    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept->the crowd's doors keep their queues' length.(err=%d)", errno);
+    return;
+  }
 }
 
 void Listener::LogProgram(AddressLogGate::Line line, const DoorFilters::Outcome& outcome, size_t listed,

@@ -106,6 +106,9 @@ class Listener {
   void RenewPrograms(Clock::time_point now, bool steerAtOnce = false);
   void ApplyGate();
   void Steer();
+  // Shortens the crowd's doors' queues while a crowd is known, and gives them the longest again
+  // once none is.
+  void QueueCrowd(bool known);
   void LogGated(DWORD ipv4);
   // Once a minute at most: how many addresses a program left out, or that it could not go on, and
   // what that costs.
@@ -132,6 +135,7 @@ class Listener {
   std::vector<DWORD> m_known;  // sorted, once each, kMostKnown at most
   bool m_gateStale = false;
   bool m_steeringStale = false;
+  bool m_crowdQueuesShort = false;
   Clock::time_point m_gateRenewedAt;
   Clock::time_point m_steeredAt;
   // Silent connections closed and not logged yet: logged together, at most once a minute.

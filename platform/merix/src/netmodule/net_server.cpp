@@ -140,7 +140,7 @@ std::optional<SOCKET> NetServer::NextIdFor(DWORD ipv4) {
   }
 }
 
-bool NetServer::Admit(SOCKET id, DWORD ipv4) {
+bool NetServer::Admit(SOCKET id, DWORD ipv4, bool known) {
   // Each connection holds one of the process's descriptors from here until its socket is closed.
   DescriptorPool& pool = DescriptorPool::Process();
   const bool spare = pool.TakeOne(m_poolMember);
@@ -167,7 +167,7 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4) {
   {
     GuardedLock lock(m_connectionsMutex);
     stopping = m_stopping;
-    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare || otherGaveWay);
+    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare || otherGaveWay, known);
     if (admission.verdict == Places::Verdict::Evicting) {
       if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) victim = it->second;
     }

@@ -71,8 +71,9 @@ class NetServer : public merix::INetModule {
   // the address holds all it may. They count up, past the end round to 1, and skip those held.
   std::optional<SOCKET> NextIdFor(DWORD ipv4);
   // Gives the connection a place when there is room for it, in the service, at its address and
-  // among the process's descriptors, or one taken over; false when it is refused.
-  bool Admit(SOCKET id, DWORD ipv4);
+  // among the process's descriptors, or one taken over (more readily for a known address: places.h);
+  // false when it is refused.
+  bool Admit(SOCKET id, DWORD ipv4, bool known);
   // The connection goes to the loop of its address, or the desk's when its address is known, for good.
   void HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Peer door, bool known);
   void LogRefusal(Places::Verdict verdict, DWORD ipv4);

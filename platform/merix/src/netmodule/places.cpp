@@ -4,16 +4,17 @@
 
 namespace merix_internal {
 
-bool Places::GivesWay(size_t mostHeld, size_t newcomerHeld) {
-  return mostHeld > kNeverEvictedUpTo && mostHeld >= 2 * (newcomerHeld + 1);
+bool Places::GivesWay(size_t mostHeld, size_t newcomerHeld, bool knownNewcomer) {
+  if (mostHeld <= kNeverEvictedUpTo) return false;
+  return knownNewcomer ? mostHeld > newcomerHeld + 1 : mostHeld >= 2 * (newcomerHeld + 1);
 }
 
-Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare) {
+Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare, bool known) {
   if (HoldsAll(ipv4)) return {Verdict::AddressFull};
   const size_t mine = HeldBy(ipv4);
   Admission admission{Verdict::Room};
   if (m_held >= m_total || !spare) {
-    admission = GiveWay(mine);
+    admission = GiveWay(mine, known);
     if (admission.verdict != Verdict::Evicting) return admission;
   }
   m_places.try_emplace(id, ipv4, now.time_since_epoch().count());
@@ -25,10 +26,10 @@ Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, boo
   return admission;
 }
 
-Places::Admission Places::GiveWay(size_t newcomerHeld) {
+Places::Admission Places::GiveWay(size_t newcomerHeld, bool knownNewcomer) {
   if (m_byHeld.empty()) return {Verdict::Full};
   const auto [most, victimIpv4] = *m_byHeld.rbegin();
-  if (!GivesWay(most, newcomerHeld)) return {Verdict::Full};
+  if (!GivesWay(most, newcomerHeld, knownNewcomer)) return {Verdict::Full};
   const SOCKET victim = LongestIdle(m_addresses.at(victimIpv4));
   CountOut(victim, m_places.at(victim));
   return {Verdict::Evicting, victim, victimIpv4};

@@ -41,20 +41,23 @@ class Places {
   static bool HoldsFew(size_t held) { return held <= kNeverEvictedUpTo + 2; }
   // Whether the address holding the most gives a place to a newcomer whose address holds
   // newcomerHeld: it holds more than kNeverEvictedUpTo and at least twice what the newcomer's
-  // holds with the newcomer, so that it still holds more after the swap and none swaps back.
-  static bool GivesWay(size_t mostHeld, size_t newcomerHeld);
+  // holds with the newcomer, so that it still holds more after the swap and none swaps back. A
+  // newcomer of an address the service knows (the console's, the billing agent's) needs only that
+  // it still holds at least as many after the swap: a crowd of addresses holding three each, as
+  // many addresses of a wide LAN do in a full module, never keeps the front desk out.
+  static bool GivesWay(size_t mostHeld, size_t newcomerHeld, bool knownNewcomer = false);
 
   Places(size_t total, size_t perAddress) : m_total(total), m_perAddress(perAddress) {}
 
   // A place for the new connection id from ipv4, accepted at now, which counts as its last
   // activity until the connection says something; spare tells whether the process has a
   // descriptor to spare for one more, else the module counts as full.
-  Admission Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare = true);
+  Admission Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare = true, bool known = false);
   // Once its socket is closed; a place taken over was counted out already.
   void Give(SOCKET id);
   // For a newcomer of another module, whose address holds newcomerHeld there: Evicting when the
   // address holding the most here gives way, its longest-idle place counted out.
-  Admission GiveWay(size_t newcomerHeld);
+  Admission GiveWay(size_t newcomerHeld, bool knownNewcomer = false);
   // Whether the module's limits leave a place for one more of the address.
   bool HasRoomFor(DWORD ipv4) const;
   // Whether the address holds all the places one address may.
