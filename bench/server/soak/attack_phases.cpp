@@ -328,6 +328,7 @@ void PrintWait(const char* who, const ProbeResult& probe) {
     std::printf(
         "   %-14s a try that began %.1f s after the first: its connect %.3f s, its opening sent again %d times\n", "",
         slow.beganS, slow.connectS, slow.resent);
+  for (const auto& [why, count] : probe.failures) std::printf("   %-14s %d failed: %s\n", "", count, why.c_str());
 }
 
 void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {

@@ -25,6 +25,7 @@ bool BootSeat(const std::string& address, WORD voicePort, int limitMs) {
     if (bytes.empty()) return false;
     if (loopback::U32At(bytes, 8) == CMD_QUERY_CLIENTSET) return true;
   }
+  NoteFailure("no reply to the settings' question");
   return false;
 }
 

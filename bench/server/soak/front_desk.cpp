@@ -1,6 +1,7 @@
 #include "front_desk.h"
 
 #include "attack_payloads.h"
+#include "probe_link.h"
 
 #include <merix/package_header.h>
 #include <net/package.h>
@@ -8,6 +9,7 @@
 #include <net/protocol/voice_commands.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -55,6 +57,9 @@ bool FrontDesk::LogOnKeptLink() {
 bool FrontDesk::Taken(const loopback::Bytes& reply) {
   const bool taken = StatusOk(reply) && reply.size() > PACKAGE_HEADER_SIZE && reply[PACKAGE_HEADER_SIZE] == 1;
   if (taken || (!reply.empty() && !StatusOk(reply))) ++m_checks;
+  if (!reply.empty() && !taken)
+    NoteFailure(StatusOk(reply) ? "answered: not logged on"
+                                : "answered: status " + std::to_string(loopback::U32At(reply, 20)));
   return taken;
 }
 

@@ -125,6 +125,7 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
         const int64_t first = MonotonicMicros();
         while (!m_done) {
           const int64_t start = MonotonicMicros();
+          NoteFailure({});
           const bool got = attempt();
           const int64_t took = MonotonicMicros() - start;
           m_waitMicros.push_back(took);
@@ -133,7 +134,7 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
             const ConnectTrace& connect = LastConnectTrace();
             m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent});
           }
-          m_tryFailed.push_back(!got);
+          m_failures.push_back(got ? std::string() : LastFailure().empty() ? "unknown" : LastFailure());
           for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -157,7 +158,10 @@ ProbeResult RepeatedProbe::Began(double fromS, double untilS) const {
       longest = m_waitMicros[i];
       result.longestBeganS = began;
     }
-    result.failed += m_tryFailed[i] ? 1 : 0;
+    if (!m_failures[i].empty()) {
+      ++result.failed;
+      ++result.failures[m_failures[i]];
+    }
   }
   result.tries = static_cast<int>(waits.size());
   for (const SlowTry& slow : m_slowTries)

@@ -106,6 +106,7 @@ struct ProbeResult {
   double longestMs = 0;
   double longestBeganS = 0;  // after the first try
   std::vector<SlowTry> slowTries;
+  std::map<std::string, int> failures;  // how many tries failed, by why
 };
 
 // An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
@@ -124,9 +125,9 @@ class RepeatedProbe {
 
  private:
   std::atomic<bool> m_done{false};
-  std::vector<bool> m_tryFailed;       // the probe's thread until it ends
-  std::vector<int64_t> m_waitMicros;   // the same
-  std::vector<int64_t> m_beganMicros;  // after the first try; the same
-  std::vector<SlowTry> m_slowTries;    // the same
+  std::vector<std::string> m_failures;  // the probe's thread until it ends: why each try failed, or empty
+  std::vector<int64_t> m_waitMicros;    // the same
+  std::vector<int64_t> m_beganMicros;   // after the first try; the same
+  std::vector<SlowTry> m_slowTries;     // the same
   std::thread m_thread;
 };

@@ -11,10 +11,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
 thread_local ConnectTrace lastTrace;
+thread_local std::string lastFailure;
 
 int64_t MicrosNow() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -30,18 +32,28 @@ int Resent(int fd) {
 }  // namespace
 
 const ConnectTrace& LastConnectTrace() { return lastTrace; }
+const std::string& LastFailure() { return lastFailure; }
+void NoteFailure(std::string why) { lastFailure = std::move(why); }
 
 ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
   const int64_t began = MicrosNow();
   bool up = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0;
+  if (!up) NoteFailure(std::string("bind: ") + std::strerror(errno));
   if (up && connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
     pollfd wait{fd, POLLOUT, 0};
-    int error = 0;
+    int error = errno;
     socklen_t size = sizeof error;
-    up = errno == EINPROGRESS && poll(&wait, 1, limitMs) == 1 &&
-         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    if (error != EINPROGRESS) {
+      up = false;
+    } else if (poll(&wait, 1, limitMs) != 1) {
+      up = false;
+      error = ETIMEDOUT;
+    } else {
+      up = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    if (!up) NoteFailure(std::string("connect: ") + std::strerror(error));
   }
   lastTrace = {MicrosNow() - began, Resent(fd)};
   if (!up) {
@@ -59,9 +71,23 @@ ProbeLink::~ProbeLink() {
   if (m_fd >= 0) close(m_fd);
 }
 
-bool ProbeLink::Send(const loopback::Bytes& bytes) { return m_fd >= 0 && loopback::SendAll(m_fd, bytes); }
+bool ProbeLink::Send(const loopback::Bytes& bytes) {
+  if (m_fd < 0) return false;
+  if (loopback::SendAll(m_fd, bytes)) return true;
+  NoteFailure(std::string("send: ") + std::strerror(errno));
+  return false;
+}
 
-loopback::Bytes ProbeLink::Receive() { return m_fd >= 0 ? loopback::ReceivePackage(m_fd) : loopback::Bytes(); }
+loopback::Bytes ProbeLink::Receive() {
+  if (m_fd < 0) return {};
+  errno = 0;  // a receive that ends at the peer's close leaves it as it was
+  loopback::Bytes package = loopback::ReceivePackage(m_fd);
+  if (package.empty())
+    NoteFailure(errno == 0                                ? "closed before its reply"
+                : errno == EAGAIN || errno == EWOULDBLOCK ? "no reply within the limit"
+                                                          : std::string("receive: ") + std::strerror(errno));
+  return package;
+}
 
 bool ProbeLink::DropReceived() {
   BYTE bytes[4096];

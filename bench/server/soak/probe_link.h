@@ -13,6 +13,10 @@ struct ConnectTrace {
   int resent = 0;
 };
 const ConnectTrace& LastConnectTrace();
+// Why the last try on this thread failed, in a few words: set by a link's steps, and by whoever
+// reads a reply and does not take it.
+const std::string& LastFailure();
+void NoteFailure(std::string why);
 
 class ProbeLink {
  public:
