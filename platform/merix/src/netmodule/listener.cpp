@@ -372,10 +372,10 @@ void Listener::Steer() {
              L"the others wait with the seats", L"the one before stays, a crowd's connections may wait with the seats");
 }
 
-void Listener::QueueCrowd(bool known) {
-  if (known == m_crowdQueuesShort) return;
-  m_crowdQueuesShort = known;  // tried once a change, and said once when it fails
-  const int queue = known ? kCrowdDoorQueue : boost::asio::socket_base::max_listen_connections;
+void Listener::QueueCrowd(bool crowdKnown) {
+  if (crowdKnown == m_crowdQueuesShort) return;
+  m_crowdQueuesShort = crowdKnown;  // tried once a change, and said once when it fails
+  const int queue = crowdKnown ? kCrowdDoorQueue : boost::asio::socket_base::max_listen_connections;
   // On a listening socket listen sets the queue's length anew; what waits there stays.
   for (int door = DoorFilters::kFirstCrowdDoor; door < kDoors; ++door) {
     if (::listen(m_doors[door].acceptor->native_handle(), queue) == 0) continue;

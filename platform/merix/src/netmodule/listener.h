@@ -108,7 +108,7 @@ class Listener {
   void Steer();
   // Shortens the crowd's doors' queues while a crowd is known, and gives them the longest again
   // once none is.
-  void QueueCrowd(bool known);
+  void QueueCrowd(bool crowdKnown);
   void LogGated(DWORD ipv4);
   // Once a minute at most: how many addresses a program left out, or that it could not go on, and
   // what that costs.
