@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -300,30 +301,68 @@ std::vector<int> DoorQueues(WORD port) {
   return queues;
 }
 
+// The queues' lengths of the crowd's doors and the longest, as the system lets them be; nothing
+// when they would be the same.
+struct QueueLengths {
+  int longest, crowds;
+};
+std::optional<QueueLengths> DistinctQueueLengths() {
+  int most = 4096;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+  const QueueLengths lengths{std::min(4096, most), std::min(1024, most)};
+  if (lengths.crowds == lengths.longest) return std::nullopt;
+  return lengths;
+}
+
+// Waits a while for the crowd's six doors to queue fewer, the others' door still the longest.
+void ExpectCrowdsDoorsShortened(WORD port, QueueLengths lengths) {
+  std::vector<int> after;
+  for (int i = 0; i < 500 && std::count(after.begin(), after.end(), lengths.crowds) < 6; ++i) {
+    if (i > 0) Sleep(10);
+    after = DoorQueues(port);
+  }
+  EXPECT_EQ(std::count(after.begin(), after.end(), lengths.crowds), 6) << ::testing::PrintToString(after);
+  EXPECT_EQ(after.back(), lengths.longest);  // the others' door, where seats wait
+}
+
 // Once an address is refused for its limit, its crowd alone waits at the crowd's doors, whose
 // queues then hold fewer, so that what the kernel keeps for a crowd is bounded by them; before, the
 // first moment of a crowd finds them at their longest.
 TEST_F(NetModuleLimitsTest, TheCrowdsDoorsQueueFewerOnceACrowdIsKnown) {
-  int most = 4096;
-  std::ifstream("/proc/sys/net/core/somaxconn") >> most;
-  const int longest = std::min(4096, most), crowds = std::min(1024, most);
-  if (crowds == longest) GTEST_SKIP() << "the system queues at most " << most << " connections a socket";
+  const std::optional<QueueLengths> lengths = DistinctQueueLengths();
+  if (!lengths) GTEST_SKIP() << "the system queues as many connections at every socket";
   StartWith(L"100", L"30", L"1");
   const std::vector<int> before = DoorQueues(port);
   ASSERT_EQ(before.size(), 8u);
-  EXPECT_EQ(std::count(before.begin(), before.end(), longest), 7) << ::testing::PrintToString(before);
+  EXPECT_EQ(std::count(before.begin(), before.end(), lengths->longest), 7) << ::testing::PrintToString(before);
 
   loopback::TcpPeer held("127.0.0.7", port);
   ASSERT_EQ(RepliedLength(held, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
   loopback::TcpPeer refused("127.0.0.7", port);
   EXPECT_TRUE(refused.PeerClosed());
-  std::vector<int> after;
-  for (int i = 0; i < 500 && std::count(after.begin(), after.end(), crowds) < 6; ++i) {
-    if (i > 0) Sleep(10);
-    after = DoorQueues(port);
-  }
-  EXPECT_EQ(std::count(after.begin(), after.end(), crowds), 6) << ::testing::PrintToString(after);
-  EXPECT_EQ(after.back(), longest);  // the others' door, where seats wait
+  ExpectCrowdsDoorsShortened(port, *lengths);
+}
+
+// An address that closes its links and connects anew again and again is never refused, yet fills
+// the doors' queues as a refused crowd does: past what a booting seat connects in a second, it waits
+// at the crowd's doors too. A seat's few connects make no crowd.
+TEST_F(NetModuleLimitsTest, AnAddressConnectingAgainAndAgainWithinItsLimitJoinsTheCrowd) {
+  const std::optional<QueueLengths> lengths = DistinctQueueLengths();
+  if (!lengths) GTEST_SKIP() << "the system queues as many connections at every socket";
+  StartWith(L"100", L"30", L"8");
+  // Each answered, so each was accepted before the next.
+  const auto connectAndClose = [this](const char* from, int times) {
+    for (int i = 0; i < times; ++i) {
+      loopback::TcpPeer peer(from, port);
+      ASSERT_EQ(RepliedLength(peer, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
+    }
+  };
+  connectAndClose("127.0.0.8", 4);
+  const std::vector<int> seat = DoorQueues(port);
+  EXPECT_EQ(std::count(seat.begin(), seat.end(), lengths->longest), 7) << ::testing::PrintToString(seat);
+
+  connectAndClose("127.0.0.7", 5);
+  ExpectCrowdsDoorsShortened(port, *lengths);
 }
 
 // The n-th address of a crowd, 127.1.<n / 125>.<2 (n % 125) + 1>: no two neighbours, which a

@@ -1,10 +1,12 @@
 #include "address_record.h"
+#include "connect_counts.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 using merix_internal::AddressRecord;
+using merix_internal::ConnectCounts;
 
 namespace {
 
@@ -59,6 +61,56 @@ TEST(AddressRecordTest, TheRecordKeepsTheAddressesRefusedLast) {
   EXPECT_EQ(record.Crowd().size(), AddressRecord::kMostAddresses);
   EXPECT_EQ(record.Crowd().front(), kDesk);
   EXPECT_TRUE(record.Gated().empty());
+}
+
+// An address that stormed is a crowd's for a minute after its last storm and never gated, however
+// often it storms.
+TEST(AddressRecordTest, AnAddressThatStormedIsACrowdsButNeverGated) {
+  AddressRecord record;
+  const auto holdsAll = [](DWORD) { return true; };
+  EXPECT_TRUE(record.Stormed(kCrowd, kStart).crowd);
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(record.Stormed(kCrowd, kStart).gated);
+  EXPECT_TRUE(record.Gated().empty());
+  EXPECT_EQ(record.Crowd(), std::vector<DWORD>{kCrowd});
+  EXPECT_FALSE(record.Look(holdsAll, kStart + AddressRecord::kRemembered / 2).crowd);
+  EXPECT_FALSE(record.Stormed(kCrowd, kStart + AddressRecord::kRemembered / 2).crowd);  // once more, remembered anew
+  EXPECT_FALSE(record.Look(holdsAll, kStart + AddressRecord::kRemembered).crowd);
+  EXPECT_TRUE(record.Look(holdsAll, kStart + AddressRecord::kRemembered * 3 / 2).crowd);
+  EXPECT_TRUE(record.Empty());
+}
+
+// An address is told once a window, as it connects one time more than a seat does; the count
+// starts anew each window, and a window counts a bounded number of addresses.
+TEST(ConnectCountsTest, AnAddressIsToldOnceAWindowAsItConnectsMoreThanASeatDoes) {
+  struct Case {
+    const char* what;
+    int connects;
+    int told;
+  };
+  const Case cases[] = {
+      {"a seat's few", ConnectCounts::kMostByASeat, 0},
+      {"one more", ConnectCounts::kMostByASeat + 1, 1},
+      {"a storm", 1000, 1},
+  };
+  for (const Case& c : cases) {
+    ConnectCounts counts;
+    int told = 0;
+    for (int i = 0; i < c.connects; ++i) told += counts.Connected(kCrowd, kStart);
+    EXPECT_EQ(told, c.told) << c.what;
+  }
+
+  ConnectCounts counts;
+  for (uint32_t i = 0; i < ConnectCounts::kMostByASeat; ++i) counts.Connected(kCrowd, kStart);
+  EXPECT_FALSE(counts.Connected(kCrowd, kStart + ConnectCounts::kWindow));  // the window's first
+  for (DWORD i = 0; i + 1 < ConnectCounts::kMostAddresses; ++i)
+    counts.Connected(0x0A000000 + i, kStart + ConnectCounts::kWindow);
+  bool told = false;
+  for (uint32_t i = 0; i <= ConnectCounts::kMostByASeat; ++i)
+    told |= counts.Connected(kDesk, kStart + ConnectCounts::kWindow);
+  EXPECT_FALSE(told);  // the window is full
+  for (uint32_t i = 1; i <= ConnectCounts::kMostByASeat; ++i)
+    told |= counts.Connected(kCrowd, kStart + ConnectCounts::kWindow);
+  EXPECT_TRUE(told);  // counted from before it was full
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 namespace merix_internal {
 
-AddressRecord::Changed AddressRecord::Refused(DWORD ipv4, Clock::time_point now) {
-  Changed changed;
+AddressRecord::Entry& AddressRecord::Front(DWORD ipv4, Clock::time_point now, Changed& changed) {
   if (const auto known = m_byAddress.find(ipv4); known != m_byAddress.end()) {
     // The order only tells which addresses a full program leaves out: no renewal for it alone.
     m_entries.splice(m_entries.begin(), m_entries, known->second);
@@ -20,7 +19,19 @@ AddressRecord::Changed AddressRecord::Refused(DWORD ipv4, Clock::time_point now)
     changed.crowd = true;
   }
   Entry& entry = m_entries.front();
-  entry.lastRefused = now;
+  entry.lastSeen = now;
+  return entry;
+}
+
+AddressRecord::Changed AddressRecord::Stormed(DWORD ipv4, Clock::time_point now) {
+  Changed changed;
+  Front(ipv4, now, changed);
+  return changed;
+}
+
+AddressRecord::Changed AddressRecord::Refused(DWORD ipv4, Clock::time_point now) {
+  Changed changed;
+  Entry& entry = Front(ipv4, now, changed);
   // Counted to the mark and no further.
   if (!entry.gated && ++entry.refusals >= kRefusalsBeforeGated) {
     entry.gated = true;
@@ -42,7 +53,7 @@ AddressRecord::Changed AddressRecord::Look(const std::function<bool(DWORD)>& hol
       changed.gated = true;
     }
     if (!entry->gated && holdsFewer) entry->refusals = 0;
-    if (!entry->gated && now - entry->lastRefused >= kRemembered) {
+    if (!entry->gated && now - entry->lastSeen >= kRemembered) {
       m_byAddress.erase(entry->ipv4);
       entry = m_entries.erase(entry);
       changed.crowd = true;

@@ -235,12 +235,13 @@ void Listener::OnDoorReady(Door& door) {
 
 void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer) {
   if (m_filters.GateWasOn()) DropInheritedGate(fd);
+  const bool known = IsKnown(ipv4);
+  if (!known) NoteConnect(ipv4);
   const std::optional<SOCKET> id = m_server.NextIdFor(ipv4);
   if (!id) {
     m_server.LogRefusal(Places::Verdict::AddressFull, ipv4);
     NoteRefusal(ipv4);
   }
-  const bool known = IsKnown(ipv4);
   if (!id || !m_server.Admit(*id, ipv4, known)) {
     ::close(fd);
     return;
@@ -340,6 +341,13 @@ void Listener::NoteRefusal(DWORD ipv4) {
   m_gateStale |= changed.gated;
   if (changed.gated) LogGated(ipv4);
   // A crowd's refusals come thick and fast: the next one after a program is due renews it.
+  RenewPrograms(now);
+}
+
+void Listener::NoteConnect(DWORD ipv4) {
+  const Clock::time_point now = Clock::now();
+  if (!m_connects.Connected(ipv4, now)) return;
+  m_steeringStale |= m_record.Stormed(ipv4, now).crowd;
   RenewPrograms(now);
 }
 

@@ -29,6 +29,7 @@
 
 #include "address_log_gate.h"
 #include "address_record.h"
+#include "connect_counts.h"
 #include "door_filters.h"
 #include "receive_windows.h"
 
@@ -102,6 +103,8 @@ class Listener {
 
   // An address refused for holding all it may.
   void NoteRefusal(DWORD ipv4);
+  // A stranger's connection accepted: an address that connects again and again joins the crowd.
+  void NoteConnect(DWORD ipv4);
   // Puts the programs on anew when a change waits and their time has come.
   void RenewPrograms(Clock::time_point now, bool steerAtOnce = false);
   void ApplyGate();
@@ -131,6 +134,7 @@ class Listener {
   Doorway m_doorway;
   char m_peekByte = 0;  // where the doorway's first bytes are peeked at; never read
   AddressRecord m_record;
+  ConnectCounts m_connects;
   DoorFilters m_filters;
   std::vector<DWORD> m_known;  // sorted, once each, kMostKnown at most
   bool m_gateStale = false;
