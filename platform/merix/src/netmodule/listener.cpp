@@ -420,7 +420,8 @@ void Listener::Tick() {
   const Clock::time_point now = Clock::now();
   CloseOverdue(now);
   if (!m_record.Empty()) {
-    const AddressRecord::Changed changed = m_record.Look([this](DWORD ipv4) { return m_server.HoldsAll(ipv4); }, now);
+    const AddressRecord::Changed changed =
+        m_record.Look([this](std::span<const DWORD> counted) { return m_server.HoldingAll(counted); }, now);
     m_steeringStale |= changed.crowd;
     m_gateStale |= changed.gated;
   }
