@@ -99,6 +99,12 @@ class NetModuleLimitsTest : public testing::Test {
     ASSERT_EQ(service.Closed(), count);
   }
   std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
+  // Whether the log says it within some seconds.
+  bool LogSays(const std::string& what) {
+    for (int i = 0; i < 1000; ++i, Sleep(10))
+      if (LogText().find(what) != std::string::npos) return true;
+    return false;
+  }
   DWORD RepliedLength(loopback::TcpPeer& client, const Bytes& request) {
     if (!client.Send(request)) return 0;
     const Bytes reply = client.Receive();
@@ -107,6 +113,10 @@ class NetModuleLimitsTest : public testing::Test {
     std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
     return length;
   }
+  // The first count addresses of a crowd (CrowdAddress) each hold the one connection they may, then
+  // are refused as often as it takes to be gated, each connect made by the system before the module
+  // refuses it; what failed, if anything.
+  std::string HoldAndRefuseAgainAndAgain(int count, std::vector<std::unique_ptr<loopback::TcpPeer>>& held);
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
@@ -395,6 +405,17 @@ bool AllConnect(int count, WORD port, int waitMs) {
   return connected == count;
 }
 
+std::string NetModuleLimitsTest::HoldAndRefuseAgainAndAgain(int count,
+                                                            std::vector<std::unique_ptr<loopback::TcpPeer>>& held) {
+  for (int n = 0; n < count; ++n) {
+    held.push_back(std::make_unique<loopback::TcpPeer>(CrowdAddress(n).c_str(), port));
+    if (RepliedLength(*held.back(), loopback::MakePackage(1, 1)) != PACKAGE_HEADER_SIZE)
+      return "no reply to " + CrowdAddress(n);
+    for (int i = 0; i < 8; ++i) loopback::TcpPeer refused(CrowdAddress(n).c_str(), port);
+  }
+  return std::string();
+}
+
 // More addresses refused again and again than the kernel a café runs lets the system turn away:
 // it turns away what fits, the log says how many it could not, and once they hold fewer every one
 // of them connects again, none kept out by a program that could not be renewed.
@@ -407,22 +428,78 @@ TEST_F(NetModuleLimitsTest, MoreAddressesGatedThanTheKernelHoldsAllConnectAgainO
     StartWith(L"5000", L"30", L"1");
     if (port == 0) return std::string("the module did not start");
     std::vector<std::unique_ptr<loopback::TcpPeer>> held;
-    for (int n = 0; n < kAddresses; ++n) {
-      held.push_back(std::make_unique<loopback::TcpPeer>(CrowdAddress(n).c_str(), port));
-      if (RepliedLength(*held.back(), loopback::MakePackage(1, 1)) != PACKAGE_HEADER_SIZE)
-        return "no reply to " + CrowdAddress(n);
-      // Refused as often as it takes, each connect made by the system before the module refuses it.
-      for (int i = 0; i < 8; ++i) loopback::TcpPeer refused(CrowdAddress(n).c_str(), port);
-    }
-    const std::string leftOut = "again holds ";
-    bool said = false;
-    for (int i = 0; i < 1000 && !said; ++i) {
-      said = LogText().find(leftOut) != std::string::npos;
-      if (!said) Sleep(10);
-    }
-    if (!said) return "no line says the program left addresses out:\n" + LogText();
+    if (const std::string failed = HoldAndRefuseAgainAndAgain(kAddresses, held); !failed.empty()) return failed;
+    if (!LogSays("again holds ")) return "no line says the program left addresses out:\n" + LogText();
     held.clear();
     if (!AllConnect(kAddresses, port, 10000)) return std::string("an address reopened stays turned away");
+    return std::string();
+  });
+  if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
+}
+
+// Lines about single addresses fill what the log keeps of them for the minute, as a crowd's do: the
+// lines that the doors' programs left addresses out are written all the same.
+TEST_F(NetModuleLimitsTest, AProgramsShortfallIsSaidThoughLinesAboutSingleAddressesFillTheirMinute) {
+  // Room for some hundred addresses in each program.
+  constexpr size_t kOptionMemory = 1536;
+  constexpr int kAddresses = 160, kLinesKept = 1024, kAtOnce = 256;
+  const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kOptionMemory, [this] {
+    StartWith(L"5000", L"30", L"1");
+    if (port == 0) return std::string("the module did not start");
+    // A bad package from each of as many other addresses as the log keeps lines about in a minute.
+    for (int first = 0; first < kLinesKept; first += kAtOnce) {
+      std::vector<std::unique_ptr<loopback::TcpPeer>> bad;
+      for (int n = first; n < first + kAtOnce; ++n) {
+        const std::string address = "127.2." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+        bad.push_back(std::make_unique<loopback::TcpPeer>(address.c_str(), port));
+        if (!bad.back()->Send(loopback::RawHeader(0x12345678, PACKAGE_HEADER_SIZE))) return "no send from " + address;
+      }
+      for (auto& peer : bad)
+        if (!peer->PeerClosed()) return std::string("a bad package's connection stays open");
+    }
+    std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+    if (const std::string failed = HoldAndRefuseAgainAndAgain(kAddresses, held); !failed.empty()) return failed;
+    for (const char* program : {"again holds ", "limit holds "})
+      if (!LogSays(program)) return "no line says a program left addresses out:\n" + LogText();
+    return std::string();
+  });
+  if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
+}
+
+// A program the kernel refuses (the option memory lowered for the while, as an allocation failing
+// under pressure refuses it too) is said, and tried again at the next tick, with no change of the
+// addresses it is for: once the memory lets it, the gate turns the address away and the crowd's
+// doors queue fewer.
+TEST_F(NetModuleLimitsTest, AProgramTheKernelRefusedIsTriedAgainAtTheNextTick) {
+  constexpr size_t kOptionMemory = 20480, kNoProgramFits = 64;
+  const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kOptionMemory, [this] {
+    StartWith(L"100", L"30", L"1");
+    if (port == 0) return std::string("the module did not start");
+    if (!merix_testing::SetOptionMemory(kNoProgramFits)) return std::string("the option memory is not lowered");
+    std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+    if (const std::string failed = HoldAndRefuseAgainAndAgain(1, held); !failed.empty()) return failed;
+    for (const char* program : {"again cannot go on", "limit cannot go on"})
+      if (!LogSays(program)) return "no line says a program cannot go on:\n" + LogText();
+    if (!Connects(CrowdAddress(0).c_str(), port, 1000)) return std::string("turned away with no gate on");
+    if (!merix_testing::SetOptionMemory(kOptionMemory)) return std::string("the option memory is not raised");
+    bool turnedAway = false;
+    for (int i = 0; i < 20 && !turnedAway; ++i) {
+      turnedAway = !Connects(CrowdAddress(0).c_str(), port, 300);
+      if (!turnedAway) Sleep(50);
+    }
+    if (!turnedAway) return std::string("the gate stays off once the memory lets it on");
+    // The steering is on again too: the crowd's doors queue fewer, where the system queues more.
+    int most = 4096;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+    std::vector<int> queues = DoorQueues(port);
+    for (int i = 0; i < 100 && most > 1024 && std::count(queues.begin(), queues.end(), 1024) < 6; ++i) {
+      Sleep(10);
+      queues = DoorQueues(port);
+    }
+    if (most > 1024 && std::count(queues.begin(), queues.end(), 1024) < 6)
+      return "the crowd's doors' queues stay " + ::testing::PrintToString(queues);
     return std::string();
   });
   if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;

@@ -30,9 +30,6 @@ class AddressLogGate {
     NotReading,
     NoRoom,
     GaveWay,
-    // Lines about a door's program that left addresses out, or could not go on; with address 0.
-    GateLeftOut,
-    SteeringLeftOut,
   };
 
   // From any thread: whether a line of the kind about the address is to be written now.

@@ -1,5 +1,7 @@
 #include "address_record.h"
 
+#include <algorithm>
+
 namespace merix_internal {
 
 AddressRecord::Entry& AddressRecord::Front(DWORD ipv4, Clock::time_point now, Changed& changed) {
@@ -42,11 +44,16 @@ AddressRecord::Changed AddressRecord::Refused(DWORD ipv4, Clock::time_point now)
   return changed;
 }
 
-AddressRecord::Changed AddressRecord::Look(const std::function<bool(DWORD)>& holdsAll, Clock::time_point now) {
+AddressRecord::Changed AddressRecord::Look(const HoldingAll& holdingAll, Clock::time_point now) {
+  const auto counts = [](const Entry& entry) { return entry.gated || entry.refusals > 0; };
+  std::vector<DWORD> counted;
+  for (const Entry& entry : m_entries)
+    if (counts(entry)) counted.push_back(entry.ipv4);
+  std::vector<DWORD> full = counted.empty() ? std::vector<DWORD>{} : holdingAll(counted);
+  std::sort(full.begin(), full.end());
   Changed changed;
   for (auto entry = m_entries.begin(); entry != m_entries.end();) {
-    const bool counted = entry->gated || entry->refusals > 0;
-    const bool holdsFewer = counted && !holdsAll(entry->ipv4);
+    const bool holdsFewer = counts(*entry) && !std::binary_search(full.begin(), full.end(), entry->ipv4);
     if (entry->gated && holdsFewer && now - entry->gatedSince >= kGatedAtLeast) {
       entry->gated = false;
       --m_gated;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -43,10 +44,13 @@ class AddressRecord {
   // The address connected again and again within what it may hold: a crowd's as one refused, though
   // nothing counts toward its gate.
   Changed Stormed(DWORD ipv4, Clock::time_point now);
-  // Now and then: a gated address that holds fewer (holdsAll false) leaves the gate once gated for
-  // kGatedAtLeast, an address not gated that holds fewer starts its count anew, and one not refused
-  // for kRemembered is forgotten.
-  Changed Look(const std::function<bool(DWORD)>& holdsAll, Clock::time_point now);
+  // Of the addresses asked about, those that hold all they may, in any order.
+  using HoldingAll = std::function<std::vector<DWORD>(std::span<const DWORD>)>;
+  // Now and then: a gated address that holds fewer leaves the gate once gated for kGatedAtLeast, an
+  // address not gated that holds fewer starts its count anew, and one not refused for kRemembered
+  // is forgotten. holdingAll is asked once, about every address whose holding counts (gated, or
+  // refused since it last held fewer), and not at all when none does.
+  Changed Look(const HoldingAll& holdingAll, Clock::time_point now);
 
   // The crowd and the gated (network byte order), the address refused last first.
   std::vector<DWORD> Crowd() const;

@@ -14,6 +14,7 @@
 #include <merix/log.h>
 #include <merix/text.h>
 
+#include "address_log_gate.h"
 #include "heap_trim.h"
 #include "net_server.h"
 
@@ -39,8 +40,6 @@ constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
 constexpr auto kSteerAtMostEvery = std::chrono::milliseconds(5);
 // How often the heap is looked at for pages to give back after a crowd (heap_trim.h).
 constexpr auto kHeapLookEvery = std::chrono::seconds(5);
-// Lines about many peers at once are written at most this often.
-constexpr auto kLogInterval = std::chrono::minutes(1);
 
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
@@ -321,8 +320,7 @@ void Listener::CloseOverdue(Clock::time_point now) {
     TurnAway(m_doorway.begin());
     ++m_overdueUnlogged;
   }
-  if (m_overdueUnlogged > 0 && (m_overdueLoggedAt == Clock::time_point{} || now - m_overdueLoggedAt >= kLogInterval))
-    LogOverdue();
+  if (m_overdueUnlogged > 0 && m_overdueLines.Admit(now)) LogOverdue();
 }
 
 void Listener::LogOverdue() {
@@ -331,7 +329,6 @@ void Listener::LogOverdue() {
       AfxGetProgramLog(), L"INetModule::Accept->nothing received within %d s, connections closed.(count=%d,lastip=%s)",
       static_cast<int>(m_server.PackageTimeout().count()), m_overdueUnlogged, AfxIpToText(m_lastOverdueIpv4, ip, 20));
   m_overdueUnlogged = 0;
-  m_overdueLoggedAt = Clock::now();
 }
 
 void Listener::NoteRefusal(DWORD ipv4) {
@@ -362,8 +359,9 @@ void Listener::ApplyGate() {
   const std::vector<DWORD> gated = m_record.Gated();
   const DoorFilters::Outcome outcome = m_filters.Gate(doors, gated);
   m_gateStale = false;
+  m_gateRefused = outcome.refused;
   m_gateRenewedAt = Clock::now();
-  LogProgram(AddressLogGate::Line::GateLeftOut, outcome, gated.size(),
+  LogProgram(m_gateLines, outcome, gated.size(),
              L"the program dropping the opening segments of the addresses refused again and again",
              L"the others cost an accept and a close each", L"none is dropped, each costs an accept and a close");
 }
@@ -373,9 +371,10 @@ void Listener::Steer() {
   const DoorFilters::Outcome outcome =
       m_filters.Steer(m_doors[DoorFilters::kKnownDoor].acceptor->native_handle(), crowd, m_known, kDoors);
   m_steeringStale = false;
+  m_steeringRefused = outcome.refused;
   m_steeredAt = Clock::now();
   if (outcome.applied) QueueCrowd(!crowd.empty());
-  LogProgram(AddressLogGate::Line::SteeringLeftOut, outcome, crowd.size(),
+  LogProgram(m_steeringLines, outcome, crowd.size(),
              L"the program choosing the doors of the addresses refused for their limit",
              L"the others wait with the seats", L"the one before stays, a crowd's connections may wait with the seats");
 }
@@ -392,18 +391,25 @@ void Listener::QueueCrowd(bool crowdKnown) {
   }
 }
 
-void Listener::LogProgram(AddressLogGate::Line line, const DoorFilters::Outcome& outcome, size_t listed,
+void Listener::LogProgram(ProgramLines& lines, const DoorFilters::Outcome& outcome, size_t listed,
                           const wchar_t* program, const wchar_t* leftOutDo, const wchar_t* failedDo) {
-  if ((outcome.applied && outcome.leftOut == 0) || !m_server.LogsAbout(line, 0)) return;
-  if (outcome.applied)
+  if (outcome.applied && outcome.leftOut == 0) return;
+  if (!(outcome.applied ? lines.leftOut : lines.failed).Admit(Clock::now())) return;
+  if (outcome.applied && !outcome.refused)
     AfxLogWrite(AfxGetProgramLog(),
                 L"INetModule::Accept->%s holds %d of the %d addresses it is for, what a socket's option memory "
                 L"(net.core.optmem_max=%d) holds: %s.(left=%d)",
                 program, static_cast<int>(listed - outcome.leftOut), static_cast<int>(listed),
                 static_cast<int>(FilterProgram::OptionMemory()), leftOutDo, static_cast<int>(outcome.leftOut));
+  else if (outcome.applied)
+    AfxLogWrite(AfxGetProgramLog(),
+                L"INetModule::Accept->%s holds %d of the %d addresses it is for, the kernel refusing more than that: "
+                L"%s, tried again in a moment.(err=%d,left=%d)",
+                program, static_cast<int>(listed - outcome.leftOut), static_cast<int>(listed), leftOutDo, outcome.error,
+                static_cast<int>(outcome.leftOut));
   else
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept->%s cannot go on: %s.(err=%d,left=%d)", program, failedDo,
-                outcome.error, static_cast<int>(outcome.leftOut));
+    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept->%s cannot go on: %s%s.(err=%d,left=%d)", program, failedDo,
+                outcome.refused ? L", tried again in a moment" : L"", outcome.error, static_cast<int>(outcome.leftOut));
 }
 
 void Listener::LogGated(DWORD ipv4) {
@@ -428,10 +434,13 @@ void Listener::Tick() {
   const Clock::time_point now = Clock::now();
   CloseOverdue(now);
   if (!m_record.Empty()) {
-    const AddressRecord::Changed changed = m_record.Look([this](DWORD ipv4) { return m_server.HoldsAll(ipv4); }, now);
+    const AddressRecord::Changed changed =
+        m_record.Look([this](std::span<const DWORD> counted) { return m_server.HoldingAll(counted); }, now);
     m_steeringStale |= changed.crowd;
     m_gateStale |= changed.gated;
   }
+  m_steeringStale |= m_steeringRefused;
+  m_gateStale |= m_gateRefused;
   RenewPrograms(now);
   for (Door& door : m_doors) {
     if (!door.resting) continue;

@@ -27,10 +27,10 @@
 
 #include <win/types.h>
 
-#include "address_log_gate.h"
 #include "address_record.h"
 #include "connect_counts.h"
 #include "door_filters.h"
+#include "once_a_minute.h"
 #include "receive_windows.h"
 
 namespace merix_internal {
@@ -85,6 +85,12 @@ class Listener {
   };
   // By identifier, which counts up: in the order of the accepts and so of the deadlines.
   using Doorway = std::map<SOCKET, Silent>;
+  // The lines about one of the doors' programs, each kind with its own minute: no line about one
+  // address keeps them out.
+  struct ProgramLines {
+    OnceAMinute leftOut;
+    OnceAMinute failed;
+  };
 
   enum class Turn { Emptied, Full, Failed };
   static bool TakeNextAtOnce(int error);
@@ -105,7 +111,8 @@ class Listener {
   void NoteRefusal(DWORD ipv4);
   // A stranger's connection accepted: an address that connects again and again joins the crowd.
   void NoteConnect(DWORD ipv4);
-  // Puts the programs on anew when a change waits and their time has come.
+  // Puts the programs on anew when a change waits, or the kernel refused one, and their time has
+  // come.
   void RenewPrograms(Clock::time_point now, bool steerAtOnce = false);
   void ApplyGate();
   void Steer();
@@ -113,9 +120,9 @@ class Listener {
   // once none is.
   void QueueCrowd(bool crowdKnown);
   void LogGated(DWORD ipv4);
-  // Once a minute at most: how many addresses a program left out, or that it could not go on, and
-  // what that costs.
-  void LogProgram(AddressLogGate::Line line, const DoorFilters::Outcome& outcome, size_t listed, const wchar_t* program,
+  // Once a minute at most each: how many addresses a program left out, or that it could not go on,
+  // and what that costs.
+  void LogProgram(ProgramLines& lines, const DoorFilters::Outcome& outcome, size_t listed, const wchar_t* program,
                   const wchar_t* leftOutDo, const wchar_t* failedDo);
   bool IsKnown(DWORD ipv4) const;
   // The first kMostKnown of the addresses told, sorted, once each.
@@ -139,13 +146,18 @@ class Listener {
   std::vector<DWORD> m_known;  // sorted, once each, kMostKnown at most
   bool m_gateStale = false;
   bool m_steeringStale = false;
+  // The kernel refused the program the option memory allows: tried again at the next tick, whole.
+  bool m_gateRefused = false;
+  bool m_steeringRefused = false;
+  ProgramLines m_gateLines;
+  ProgramLines m_steeringLines;
   bool m_crowdQueuesShort = false;
   Clock::time_point m_gateRenewedAt;
   Clock::time_point m_steeredAt;
   // Silent connections closed and not logged yet: logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;
-  Clock::time_point m_overdueLoggedAt;
+  OnceAMinute m_overdueLines;
   boost::asio::steady_timer m_tickTimer{m_io};
   Clock::time_point m_heapLookedAt;
   // From the stop's closing of the doors on: the tick is not armed again. A timer that had run out

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -77,7 +78,9 @@ class NetServer : public merix::INetModule {
   // The connection goes to the loop of its address, or the desk's when its address is known, for good.
   void HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Peer door, bool known);
   void LogRefusal(Places::Verdict verdict, DWORD ipv4);
-  bool HoldsAll(DWORD ipv4);
+  // Of the addresses, those holding all they may: the listener's tick asks about the addresses it
+  // counts, up to AddressRecord::kMostAddresses, with one hold of the lock rather than one each.
+  std::vector<DWORD> HoldingAll(std::span<const DWORD> addresses);
   // Closes a connection handed over, if it is still there.
   void Abort(SOCKET id);
   size_t MaxConnectionsPerIp() const { return m_maxConnectionsPerIp; }
