@@ -438,26 +438,48 @@ TEST_F(NetModuleLimitsTest, MoreAddressesGatedThanTheKernelHoldsAllConnectAgainO
   EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
 }
 
+// A bad package from each of as many other addresses as the log keeps lines about in a minute, as a
+// crowd's are; what went wrong, or nothing.
+std::string FillTheLogsMinute(WORD port) {
+  constexpr int kLinesKept = 1024, kAtOnce = 256;
+  for (int first = 0; first < kLinesKept; first += kAtOnce) {
+    std::vector<std::unique_ptr<loopback::TcpPeer>> bad;
+    for (int n = first; n < first + kAtOnce; ++n) {
+      const std::string address = "127.2." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+      bad.push_back(std::make_unique<loopback::TcpPeer>(address.c_str(), port));
+      if (!bad.back()->Send(loopback::RawHeader(0x12345678, PACKAGE_HEADER_SIZE))) return "no send from " + address;
+    }
+    for (auto& peer : bad)
+      if (!peer->PeerClosed()) return "a bad package's connection stays open";
+  }
+  return std::string();
+}
+
+// Lines about single addresses fill what the log keeps of them for the minute: the module's being
+// full is said all the same.
+TEST_F(NetModuleLimitsTest, AFullModuleIsSaidThoughLinesAboutSingleAddressesFillTheirMinute) {
+  StartWith(L"3", L"30");
+  ASSERT_EQ(FillTheLogsMinute(port), "");
+  std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+  for (DWORD i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
+  }
+  loopback::TcpPeer refused("127.0.0.1", port);
+  EXPECT_TRUE(refused.PeerClosed());
+  EXPECT_TRUE(LogSays("connection limit reached, new connections refused.(max=3")) << LogText();
+}
+
 // Lines about single addresses fill what the log keeps of them for the minute, as a crowd's do: the
 // lines that the doors' programs left addresses out are written all the same.
 TEST_F(NetModuleLimitsTest, AProgramsShortfallIsSaidThoughLinesAboutSingleAddressesFillTheirMinute) {
   // Room for some hundred addresses in each program.
   constexpr size_t kOptionMemory = 1536;
-  constexpr int kAddresses = 160, kLinesKept = 1024, kAtOnce = 256;
+  constexpr int kAddresses = 160;
   const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kOptionMemory, [this] {
     StartWith(L"5000", L"30", L"1");
     if (port == 0) return std::string("the module did not start");
-    // A bad package from each of as many other addresses as the log keeps lines about in a minute.
-    for (int first = 0; first < kLinesKept; first += kAtOnce) {
-      std::vector<std::unique_ptr<loopback::TcpPeer>> bad;
-      for (int n = first; n < first + kAtOnce; ++n) {
-        const std::string address = "127.2." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
-        bad.push_back(std::make_unique<loopback::TcpPeer>(address.c_str(), port));
-        if (!bad.back()->Send(loopback::RawHeader(0x12345678, PACKAGE_HEADER_SIZE))) return "no send from " + address;
-      }
-      for (auto& peer : bad)
-        if (!peer->PeerClosed()) return std::string("a bad package's connection stays open");
-    }
+    if (const std::string failed = FillTheLogsMinute(port); !failed.empty()) return failed;
     std::vector<std::unique_ptr<loopback::TcpPeer>> held;
     if (const std::string failed = HoldAndRefuseAgainAndAgain(kAddresses, held); !failed.empty()) return failed;
     for (const char* program : {"again holds ", "limit holds "})

@@ -19,7 +19,6 @@ class AddressLogGate {
   static constexpr size_t kMaxRecords = 1024;
 
   enum class Line {
-    Full,
     AddressFull,
     Gated,
     Evicted,

@@ -63,6 +63,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
     m_places = std::make_unique<Places>(m_maxConnections, m_maxConnectionsPerIp);
   }
   m_logGate.Clear();
+  m_fullLogged = {};
   for (size_t i = AfxNetModuleThreadCount(); i > 0; --i) m_loops.push_back(std::make_unique<Reactor>());
   m_deskLoop = std::make_unique<Reactor>();
   m_chooser = std::make_unique<LoopChooser>(m_loops.size(), CoarseClock::now());
@@ -230,8 +231,9 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
       if (m_atLimit) return;  // once each time the limit is reached
       m_atLimit = true;
     }
-    // And at most once a minute, however often peers make room and fill it again.
-    if (!m_logGate.Admit(AddressLogGate::Line::Full, 0)) return;
+    // And at most once a minute, however often peers make room and fill it again: a minute of its
+    // own, which lines about single addresses never take.
+    if (!m_fullLogged.Admit(OnceAMinute::Clock::now())) return;
     AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
                 static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));

@@ -43,6 +43,7 @@
 #include "listener.h"
 #include "loop_chooser.h"
 #include "net_connection.h"
+#include "once_a_minute.h"
 #include "places.h"
 #include "reactor.h"
 #include "receive_windows.h"
@@ -134,7 +135,8 @@ class NetServer : public merix::INetModule {
   std::unique_ptr<BufferBudget> m_budget;  // replaced at Start, once the connections of before are gone
   ReceiveWindows m_windows;
   AddressLogGate m_logGate;
-  int m_poolMember = -1;  // in the process's descriptor pool, while started
+  OnceAMinute m_fullLogged;  // "connection limit reached": the listener's thread's, from Start on
+  int m_poolMember = -1;     // in the process's descriptor pool, while started
 
   // The known addresses as told, from any thread, and the listener they go to while it runs. The
   // lock is taken last and held for no more than a copy or a post.
