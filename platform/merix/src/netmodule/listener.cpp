@@ -209,12 +209,14 @@ Listener::Turn Listener::TakeAt(Door& door, int& error) {
 void Listener::OnDoorReady(Door& door) {
   int failure = 0;
   // The known addresses' door has a turn before each turn of another, and the others' before each
-  // of the crowd's; their own waits see to what fails there.
+  // of the crowd's; their own waits see to what fails there. A crowd's door waits until the others'
+  // is empty: in a crowd's first moment the addresses not yet told apart fill the others' door, where
+  // a booting seat's opening segment is dropped for as long as it stays full.
   Door& known = m_doors[DoorFilters::kKnownDoor];
   Door& others = m_doors[DoorFilters::kOthersDoor];
   if (&door != &known) TakeAt(known, failure);
-  if (&door != &known && &door != &others) TakeAt(others, failure);
-  switch (TakeAt(door, failure)) {
+  const bool othersFirst = &door != &known && &door != &others && TakeAt(others, failure) == Turn::Full;
+  switch (othersFirst ? Turn::Full : TakeAt(door, failure)) {
     case Turn::Emptied:
       AcceptNext(door);
       return;
