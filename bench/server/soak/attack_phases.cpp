@@ -70,16 +70,17 @@ struct AttackPhase {
   std::vector<Attack> attacks;
   unsigned extras;
   const CafeSeat* evasionSeat = nullptr;  // kLogEvent: the seat whose billing stops
-  // The phase's own addresses and connections each, in place of the options'; 0: the options'.
+  // The phase's own addresses and connections each, in place of the options' defaults; 0: the
+  // options'. Those given on the command line hold for every phase.
   int addresses = 0;
   int perAddress = 0;
 };
 
 int AddressesOf(const AttackPhase& phase, const SoakOptions& options) {
-  return phase.addresses > 0 ? phase.addresses : options.addresses;
+  return phase.addresses > 0 && !options.addressesGiven ? phase.addresses : options.addresses;
 }
 int PerAddressOf(const AttackPhase& phase, const SoakOptions& options) {
-  return phase.perAddress > 0 ? phase.perAddress : options.perAddress;
+  return phase.perAddress > 0 && !options.perAddressGiven ? phase.perAddress : options.perAddress;
 }
 
 const std::vector<AttackPhase>& Phases() {

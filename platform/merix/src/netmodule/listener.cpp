@@ -1,6 +1,7 @@
 #include "listener.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ namespace {
 
 // Connections a door hands in at once before the others have their turn.
 constexpr int kAcceptsPerTurn = 64;
+// More than a turn's worth waiting at the others' door while a crowd is known: a rush of addresses
+// not told apart yet (Listener::TakeAt).
+constexpr int kRushWaiting = kAcceptsPerTurn;
 // Connections the known addresses' door queues: each may hold its wide window's bytes before it is
 // taken, and a service has a few known peers, whose door has the first turn.
 constexpr int kKnownDoorQueue = 16;
@@ -159,6 +163,15 @@ void Listener::Know(std::vector<DWORD> known) {
 
 bool Listener::IsKnown(DWORD ipv4) const { return std::binary_search(m_known.begin(), m_known.end(), ipv4); }
 
+int Listener::Waiting(const Door& door) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  // A listening socket's information holds its waiting connections where a connection's holds its
+  // segments not acknowledged yet.
+  if (getsockopt(door.acceptor->native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+  return static_cast<int>(info.tcpi_unacked);
+}
+
 // Errors after which the next connection may be taken at once: an interrupted call, or one that
 // accept passes on from a connection that failed while it waited (accept(2)).
 bool Listener::TakeNextAtOnce(int error) {
@@ -190,13 +203,19 @@ void Listener::AcceptNext(Door& door) {
 // socket is non-blocking from it, so a connection that has spoken already, as nearly every one
 // has by the time it is taken, costs an accept and a peek before its loop has it.
 Listener::Turn Listener::TakeAt(Door& door, int& error) {
+  // In a crowd's first moment the addresses not yet told apart fill the others' door, where a
+  // booting seat's opening segment is dropped while it is full: each is told apart at its first
+  // accept there, not after a seat's few, so that the door soon holds seats alone. A seat taken in
+  // such a moment waits with the crowd for its next connects, at doors as empty as the others' once
+  // the moment has passed.
+  const bool rush = &door == &m_doors[DoorFilters::kOthersDoor] && m_crowdQueuesShort && Waiting(door) > kRushWaiting;
   for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
     const int fd = accept4(door.acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, door.peer);
+      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, door.peer, rush);
       continue;
     }
     error = errno;
@@ -234,10 +253,10 @@ void Listener::OnDoorReady(Door& door) {
   }
 }
 
-void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer) {
+void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush) {
   if (m_filters.GateWasOn()) DropInheritedGate(fd);
   const bool known = IsKnown(ipv4);
-  if (!known) NoteConnect(ipv4);
+  if (!known) NoteConnect(ipv4, rush);
   const std::optional<SOCKET> id = m_server.NextIdFor(ipv4);
   if (!id) {
     m_server.LogRefusal(Places::Verdict::AddressFull, ipv4);
@@ -343,9 +362,9 @@ void Listener::NoteRefusal(DWORD ipv4) {
   RenewPrograms(now);
 }
 
-void Listener::NoteConnect(DWORD ipv4) {
+void Listener::NoteConnect(DWORD ipv4, bool rush) {
   const Clock::time_point now = Clock::now();
-  if (!m_connects.Connected(ipv4, now)) return;
+  if (!m_connects.Connected(ipv4, now) && !rush) return;
   m_steeringStale |= m_record.Stormed(ipv4, now).crowd;
   RenewPrograms(now);
 }

@@ -100,7 +100,10 @@ class Listener {
   Turn TakeAt(Door& door, int& error);
   // A connection accepted from the address at the door: refused, or on its way to a loop, at once
   // when it has spoken already, else through the doorway.
-  void Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer);
+  // rush: the others' door was full of a crowd's first moment as the turn began.
+  void Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush);
+  // The connections waiting at the door.
+  static int Waiting(const Door& door);
   void WaitForFirstBytes(int fd, SOCKET id, DWORD ipv4, ReceiveWindows::Peer peer);
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
   void TurnAway(Doorway::iterator silent);
@@ -109,8 +112,9 @@ class Listener {
 
   // An address refused for holding all it may.
   void NoteRefusal(DWORD ipv4);
-  // A stranger's connection accepted: an address that connects again and again joins the crowd.
-  void NoteConnect(DWORD ipv4);
+  // A stranger's connection accepted: an address that connects again and again joins the crowd, and
+  // in a rush at once.
+  void NoteConnect(DWORD ipv4, bool rush);
   // Puts the programs on anew when a change waits, or the kernel refused one, and their time has
   // come.
   void RenewPrograms(Clock::time_point now, bool steerAtOnce = false);
