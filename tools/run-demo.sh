@@ -22,7 +22,9 @@ export TOLVANE_PROGRAMS_BUILT=1
 . "$here/tools/runtime-folder.sh"
 rm -f "$home/VoiceSev.port"
 pids=
-trap 'kill $pids 2>/dev/null || :; wait' EXIT
+# Stopping, it waits for every program: a second signal, as one stop may bring from two senders (a
+# terminal's Ctrl-C and the demo script's kill), would cut that short.
+trap 'trap "" INT TERM HUP; kill $pids 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
 "$here/tools/run-hub.sh" "$build" &
 hub=$!
