@@ -85,17 +85,18 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # Ctrl-C ends both with status 0: the script runs as a job of its own in the terminal's foreground
-# (tools/foreground-job.sh), so the Ctrl-C reaches it and its programs, never make.
+# (tools/foreground-job.sh), so the Ctrl-C reaches it and its programs, never make. The recipe's
+# shell execs it, so that make's own signals reach it: SIGTERM or SIGHUP to make ends the run too.
 # The script builds only the programs it starts, with their plug-ins and skin (the tests and benches
 # wait for `make test` and `make bench`), once it holds the program folder's lock: a second start
 # beside a running one is refused before it builds anything.
 # The hub with the sample café database; the console logs on with the password 1234.
 run: deps $(BUILD)/CMakeCache.txt
-	JOBS=$(JOBS) tools/foreground-job.sh tools/run-hub.sh $(BUILD)
+	JOBS=$(JOBS) exec tools/foreground-job.sh tools/run-hub.sh $(BUILD)
 
 # The hub, the console and two seat clients on this desktop.
 demo: deps $(BUILD)/CMakeCache.txt
-	JOBS=$(JOBS) tools/foreground-job.sh tools/run-demo.sh $(BUILD)
+	JOBS=$(JOBS) exec tools/foreground-job.sh tools/run-demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN)

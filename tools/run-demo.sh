@@ -4,10 +4,16 @@
 # front-desk console (password 1234) and two seat clients on 127.0.0.4 and 127.0.0.5 (folders
 # run-seat-<address>/ beside the program folder). Ctrl-C (or SIGTERM, or SIGHUP) stops them all:
 # the script ends every program, waits for them and ends with 0. A second start in the same program
-# folder while one runs is refused in one line before it builds or touches anything.
+# folder while one runs is refused in one line before it builds or touches anything, and so is a
+# start without an X display (DISPLAY unset) unless TOLVANE_DISPLAY=headless asks for no windows.
 #   tools/run-demo.sh [build]
 set -e
 build=${1:-build}
+# Without a display the programs would run windowless, and the demo would show nothing.
+if [ -z "${DISPLAY:-}" ] && [ "${TOLVANE_DISPLAY:-}" != headless ]; then
+  echo "make demo needs an X display, and DISPLAY is not set: run it on a desktop, or TOLVANE_DISPLAY=headless make demo runs it without windows" >&2
+  exit 1
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 home=${TOLVANE_HOME:-$here/run}
 export TOLVANE_HOME="$home"
@@ -22,7 +28,9 @@ export TOLVANE_PROGRAMS_BUILT=1
 . "$here/tools/runtime-folder.sh"
 rm -f "$home/VoiceSev.port"
 pids=
-trap 'kill $pids 2>/dev/null || :; wait' EXIT
+# Stopping, it waits for every program: a second signal, as one stop may bring from two senders (a
+# terminal's Ctrl-C and the demo script's kill), would cut that short.
+trap 'trap "" INT TERM HUP; kill $pids 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
 "$here/tools/run-hub.sh" "$build" &
 hub=$!

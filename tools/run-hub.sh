@@ -23,7 +23,9 @@ fi
 echo "program folder: $home (databases in config/, logs in log/)"
 export TOLVANE_HOME="$home"
 pids=
-trap 'kill $pids 2>/dev/null || :; wait' EXIT
+# Stopping, it waits for every program: a second signal, as one stop may bring from two senders (a
+# terminal's Ctrl-C and the demo script's kill), would cut that short.
+trap 'trap "" INT TERM HUP; kill $pids 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
 rm -f "$home/CafeDb.port" "$home/Diskless.port"
 "$build/bin/tolvane_cafe_db" 9>&- &

@@ -6,38 +6,47 @@
 #include <arpa/inet.h>
 
 #include <cwchar>
-#include <cwctype>
+#include <optional>
+#include <utility>
 
 namespace {
 
 bool sameText(const wchar_t* a, const wchar_t* b) { return std::wcscmp(a, b) == 0 || wcscasecmp(a, b) == 0; }
 
-// Decimal value of the leading digits (after blanks and a sign), 0 without digits.
-int leadingInt(const wchar_t* text) {
-  while (std::iswspace(*text)) ++text;
-  const bool negative = *text == L'-';
-  if (*text == L'-' || *text == L'+') ++text;
-  long value = 0;
-  for (; *text >= L'0' && *text <= L'9'; ++text) value = value * 10 + (*text - L'0');
-  return static_cast<int>(negative ? -value : value);
+// A port as the control request carries it: decimal digits alone, 1 to 65535.
+std::optional<WORD> portNumber(const wchar_t* text) {
+  const size_t length = std::wcslen(text);
+  if (length == 0 || length > 5 || std::wcsspn(text, L"0123456789") != length) return std::nullopt;
+  const long value = std::wcstol(text, nullptr, 10);
+  if (value < 1 || value > 65535) return std::nullopt;
+  return static_cast<WORD>(value);
+}
+
+HubCommand refused(std::wstring refusal) { return {.kind = HubCommand::Refused, .refusal = std::move(refusal)}; }
+
+HubCommand controlM(const wchar_t* address, const wchar_t* port, const wchar_t* character) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, WideToUtf8(address).c_str(), &parsed) != 1)
+    return refused(L"sorvanehub -m: the address \"" + std::wstring(address) + L"\" is not a dotted IPv4 address");
+  const std::optional<WORD> number = portNumber(port);
+  if (!number)
+    return refused(L"sorvanehub -m: the port \"" + std::wstring(port) + L"\" is not a number from 1 to 65535");
+  return {.kind = HubCommand::ControlM,
+          .ipv4 = parsed.s_addr,
+          .port = htons(*number),
+          .character = static_cast<DWORD>(character[0])};
 }
 
 }  // namespace
 
 HubCommand ParseHubCommand(int argc, const wchar_t* const* argv) {
-  HubCommand command;
-  if (argc == 2 && sameText(argv[1], L"-autoupdate")) {
-    command.kind = HubCommand::AutoUpdate;
-  } else if (argc == 5 && sameText(argv[1], L"-m")) {
-    command.kind = HubCommand::ControlM;
-    command.ipv4 = inet_addr(WideToCodePage(CP_ACP, argv[2]).c_str());
-    command.port = htons(static_cast<uint16_t>(leadingInt(argv[3])));
-    command.character = static_cast<DWORD>(argv[4][0]);
-  } else if (argc == 3 && sameText(argv[1], L"-u")) {
-    command.kind = HubCommand::ControlU;
-    command.character = static_cast<DWORD>(argv[2][0]);
-  }
-  return command;
+  // The service host's own command lines, as it takes them.
+  if (argc == 1 || (argc == 3 && std::wcscmp(argv[1], L"-plugin") == 0)) return {};
+  if (argc == 2 && sameText(argv[1], L"-autoupdate")) return {.kind = HubCommand::AutoUpdate};
+  if (argc == 5 && sameText(argv[1], L"-m")) return controlM(argv[2], argv[3], argv[4]);
+  if (argc == 3 && sameText(argv[1], L"-u"))
+    return {.kind = HubCommand::ControlU, .character = static_cast<DWORD>(argv[2][0])};
+  return {.kind = HubCommand::Usage};
 }
 
 std::wstring ControlRequestText(const HubCommand& command) {

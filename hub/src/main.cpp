@@ -72,9 +72,15 @@ int wmain(int argc, wchar_t** argv) {
                                   AfxHubControlM(command.ipv4, command.port, command.character, 67, 0, 100, 0));
     case HubCommand::ControlU:
       return ReportControlRequest(command, AfxHubControlU(command.character, 0, 100, 0));
+    case HubCommand::Usage:
+      return AfxServiceHostUsage();
+    case HubCommand::Refused:
+      std::fprintf(stderr, "%s\n", WideToUtf8(command.refusal).c_str());
+      return 1;
     case HubCommand::ServiceHost:
       break;
   }
+  // Only a start gets this far: a command line refused above leaves the program folder's log alone.
   RaiseDescriptorLimit();
   return AfxServiceHostMain(0, argc, argv, kPortFiles);
 }

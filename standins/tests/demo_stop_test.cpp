@@ -1,9 +1,9 @@
 // `make demo`'s script on a private display, stopped each way a stop comes: a terminal's Ctrl-C
 // to the whole job, or, started in the background (Ctrl-C ignored, as a shell starts a job with
-// `&`), SIGTERM (what make passes on) or SIGHUP to the script alone. Every program ends as through
-// its own exit, no port of theirs stays open and the script ends with 0. Started without a log-in's
-// runtime folder, as here, the programs keep their runtime objects in the program folder's run/,
-// not in /tmp.
+// `&`), SIGTERM or SIGHUP to the script alone (as tools/foreground-job.sh passes make's on). Every
+// program ends as through its own exit, no port of theirs stays open and the script ends with 0.
+// Started without a log-in's runtime folder, as here, the programs keep their runtime objects in
+// the program folder's run/, not in /tmp.
 #include "script_process.h"
 
 #include <merix/testing/temp_home.h>

@@ -24,16 +24,6 @@ std::string besideOwnExecutable(const char* file) {
   return folder + file;
 }
 
-int usage() {
-  std::fputs(
-      "usage: sorvanehub [-plugin <file>]\n"
-      "  runs the service of the plug-in (default tolvanesev.so beside the program)\n"
-      "  in the foreground until SIGINT, SIGTERM or SIGHUP\n"
-      "  sorvanehub -autoupdate | -m <ip> <port> <c> | -u <c>\n",
-      stderr);
-  return 2;
-}
-
 void removeServiceFiles(const std::vector<std::wstring>& files) {
   std::error_code ignored;
   for (const std::wstring& file : files) std::filesystem::remove(WideToUtf8(AfxGetModulePath(file.c_str())), ignored);
@@ -72,6 +62,16 @@ int runService(PluginLibrary& plugin, const std::vector<std::wstring>& serviceFi
 
 }  // namespace
 
+int AfxServiceHostUsage() {
+  std::fputs(
+      "usage: sorvanehub [-plugin <file>]\n"
+      "  runs the service of the plug-in (default tolvanesev.so beside the program)\n"
+      "  in the foreground until SIGINT, SIGTERM or SIGHUP\n"
+      "  sorvanehub -autoupdate | -m <ip> <port> <c> | -u <c>\n",
+      stderr);
+  return 2;
+}
+
 int AfxServiceHostMain(int reserved, int argc, wchar_t** argv) { return AfxServiceHostMain(reserved, argc, argv, {}); }
 
 int AfxServiceHostMain(int /*reserved*/, int argc, wchar_t** argv, const std::vector<std::wstring>& serviceFiles) {
@@ -81,7 +81,7 @@ int AfxServiceHostMain(int /*reserved*/, int argc, wchar_t** argv, const std::ve
   else if (argc == 3 && std::wstring(argv[1]) == L"-plugin")
     pluginPath = WideToUtf8(argv[2]);
   else
-    return usage();
+    return AfxServiceHostUsage();
 
   PluginLibrary plugin;
   if (!plugin.Load(pluginPath)) {
