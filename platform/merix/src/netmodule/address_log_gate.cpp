@@ -1,5 +1,7 @@
 #include "address_log_gate.h"
 
+#include <algorithm>
+
 namespace merix_internal {
 
 bool AddressLogGate::Admit(Line line, DWORD ipv4, Clock::time_point now) {
@@ -11,9 +13,18 @@ bool AddressLogGate::Admit(Line line, DWORD ipv4, Clock::time_point now) {
     logged->second = now;
     return true;
   }
-  if (m_loggedAt.size() >= kMaxRecords)
+  // Full of lines written within the minute, as under a crowd: no record can go before the oldest's
+  // minute is over, so none is looked for until then.
+  if (m_loggedAt.size() >= kMaxRecords && now < m_fullUntil) return false;
+  if (m_loggedAt.size() >= kMaxRecords) {
     std::erase_if(m_loggedAt, [now](const auto& record) { return now - record.second >= kInterval; });
-  if (m_loggedAt.size() >= kMaxRecords) return false;
+    if (m_loggedAt.size() >= kMaxRecords) {
+      Clock::time_point oldest = now;
+      for (const auto& record : m_loggedAt) oldest = std::min(oldest, record.second);
+      m_fullUntil = oldest + kInterval;
+      return false;
+    }
+  }
   m_loggedAt.emplace(key, now);
   return true;
 }
@@ -21,6 +32,7 @@ bool AddressLogGate::Admit(Line line, DWORD ipv4, Clock::time_point now) {
 void AddressLogGate::Clear() {
   GuardedLock lock(m_mutex);
   m_loggedAt.clear();
+  m_fullUntil = {};
 }
 
 }  // namespace merix_internal

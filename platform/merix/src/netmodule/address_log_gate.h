@@ -38,6 +38,8 @@ class AddressLogGate {
  private:
   GuardedMutex m_mutex;
   std::unordered_map<uint64_t, Clock::time_point> m_loggedAt GUARDED_BY(m_mutex);  // by line and address
+  // Once full: until when no record's minute is over.
+  Clock::time_point m_fullUntil GUARDED_BY(m_mutex){};
 };
 
 }  // namespace merix_internal
