@@ -20,6 +20,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -617,6 +618,38 @@ TEST_F(NetModuleLimitsTest, ConnectionsThatWaitedForDescriptorsAreTakenOnceSomeA
   ASSERT_TRUE(loopback::SendAll(client, request));
   EXPECT_EQ(loopback::ReceivePackage(client).size(), PACKAGE_HEADER_SIZE + 4);
   ::close(client);
+}
+
+// The niceness of each of this process's threads with the name.
+std::vector<int> NicenessOf(const std::string& name) {
+  std::vector<int> niceness;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // After the name in parentheses: the state, then fields 4 to 19, the last the niceness.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int number = 3; number <= 19; ++number) fields >> field;
+    niceness.push_back(std::stoi(field));
+  }
+  return niceness;
+}
+
+// The listener and the desk's loop come first when the cores are short: a crowd is told apart from
+// booting seats only as fast as the listener takes its connections.
+TEST_F(NetModuleLimitsTest, TheStrangersLoopsYieldToTheListenerAndTheDesk) {
+  StartWith(L"100", L"30");
+  const std::vector<int> listener = NicenessOf("net-accept"), desk = NicenessOf("net-desk"),
+                         loops = NicenessOf("net-loop");
+  ASSERT_EQ(listener.size(), 1u);
+  ASSERT_EQ(desk.size(), 1u);
+  ASSERT_FALSE(loops.empty());
+  for (const int loop : loops) EXPECT_GT(loop, listener[0]);
+  EXPECT_EQ(desk[0], listener[0]);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "net_server.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include <merix/config.h>
@@ -32,6 +34,17 @@ constexpr int kDefaultBufferBudgetMib = 32;
 // The part of the budget no stranger can take, for the known addresses' connections: the billing
 // agent's upload and the console's long replies, some hundred kilobytes each, many times over.
 constexpr size_t kMostDeskReserve = size_t{8} << 20;
+// How much nicer the strangers' loops are than the rest: their share of a busy core is half the
+// listener's and the desk's.
+constexpr int kStrangersLoopsNice = 3;
+
+// Lowers the calling thread's priority by the niceness given, from what the process runs at.
+void LowerThisThread(int nicer) {
+  const auto thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) setpriority(PRIO_PROCESS, thread, nice + nicer);
+}
 
 }  // namespace
 
@@ -76,6 +89,10 @@ int NetServer::Start(WORD port, DWORD ipv4) {
   for (auto& loop : m_loops)
     m_threads.emplace_back([loop = loop.get()] {
       pthread_setname_np(pthread_self(), "net-loop");
+      // Behind the listener and the desk when the cores are short: a crowd's connects are taken and
+      // told apart from seats only as fast as the listener runs, and until then they fill the door
+      // a booting seat waits at. An idle listener takes nothing from the loops.
+      LowerThisThread(kStrangersLoopsNice);
       loop->Run();
     });
   m_threads.emplace_back([loop = m_deskLoop.get()] {
