@@ -84,7 +84,6 @@ class Places {
   // Whether the connection holds a place, or one taken over and not given back yet.
   bool Holds(SOCKET id) const { return m_places.contains(id); }
   size_t HeldBy(DWORD ipv4) const;
-  bool IsKnown(DWORD ipv4) const { return std::binary_search(m_known.begin(), m_known.end(), ipv4); }
 
  private:
   struct Place {
@@ -100,6 +99,7 @@ class Places {
     size_t loop = 0;
   };
 
+  bool IsKnown(DWORD ipv4) const { return std::binary_search(m_known.begin(), m_known.end(), ipv4); }
   // Whether a newcomer finds a free place it may take.
   bool HasRoom(bool known) const { return m_held + (known ? 0 : std::min(m_deskFree, m_total / 4)) < m_total; }
   // What a known address holding that many leaves free of its desk places.
