@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -98,6 +99,12 @@ class NetModuleLimitsTest : public testing::Test {
     ASSERT_EQ(service.Closed(), count);
   }
   std::string LogText() { return ReadLogFile(home, "tolvanesev"); }
+  // Whether the log says it within some seconds.
+  bool LogSays(const std::string& what) {
+    for (int i = 0; i < 1000; ++i, Sleep(10))
+      if (LogText().find(what) != std::string::npos) return true;
+    return false;
+  }
   DWORD RepliedLength(loopback::TcpPeer& client, const Bytes& request) {
     if (!client.Send(request)) return 0;
     const Bytes reply = client.Receive();
@@ -106,6 +113,10 @@ class NetModuleLimitsTest : public testing::Test {
     std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
     return length;
   }
+  // The first count addresses of a crowd (CrowdAddress) each hold the one connection they may, then
+  // are refused as often as it takes to be gated, each connect made by the system before the module
+  // refuses it; what failed, if anything.
+  std::string HoldAndRefuseAgainAndAgain(int count, std::vector<std::unique_ptr<loopback::TcpPeer>>& held);
 
   merix_testing::TempHome home;
   HANDLE log = nullptr;
@@ -300,30 +311,68 @@ std::vector<int> DoorQueues(WORD port) {
   return queues;
 }
 
+// The queues' lengths of the crowd's doors and the longest, as the system lets them be; nothing
+// when they would be the same.
+struct QueueLengths {
+  int longest, crowds;
+};
+std::optional<QueueLengths> DistinctQueueLengths() {
+  int most = 4096;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+  const QueueLengths lengths{std::min(4096, most), std::min(1024, most)};
+  if (lengths.crowds == lengths.longest) return std::nullopt;
+  return lengths;
+}
+
+// Waits a while for the crowd's six doors to queue fewer, the others' door still the longest.
+void ExpectCrowdsDoorsShortened(WORD port, QueueLengths lengths) {
+  std::vector<int> after;
+  for (int i = 0; i < 500 && std::count(after.begin(), after.end(), lengths.crowds) < 6; ++i) {
+    if (i > 0) Sleep(10);
+    after = DoorQueues(port);
+  }
+  EXPECT_EQ(std::count(after.begin(), after.end(), lengths.crowds), 6) << ::testing::PrintToString(after);
+  EXPECT_EQ(after.back(), lengths.longest);  // the others' door, where seats wait
+}
+
 // Once an address is refused for its limit, its crowd alone waits at the crowd's doors, whose
 // queues then hold fewer, so that what the kernel keeps for a crowd is bounded by them; before, the
 // first moment of a crowd finds them at their longest.
 TEST_F(NetModuleLimitsTest, TheCrowdsDoorsQueueFewerOnceACrowdIsKnown) {
-  int most = 4096;
-  std::ifstream("/proc/sys/net/core/somaxconn") >> most;
-  const int longest = std::min(4096, most), crowds = std::min(1024, most);
-  if (crowds == longest) GTEST_SKIP() << "the system queues at most " << most << " connections a socket";
+  const std::optional<QueueLengths> lengths = DistinctQueueLengths();
+  if (!lengths) GTEST_SKIP() << "the system queues as many connections at every socket";
   StartWith(L"100", L"30", L"1");
   const std::vector<int> before = DoorQueues(port);
   ASSERT_EQ(before.size(), 8u);
-  EXPECT_EQ(std::count(before.begin(), before.end(), longest), 7) << ::testing::PrintToString(before);
+  EXPECT_EQ(std::count(before.begin(), before.end(), lengths->longest), 7) << ::testing::PrintToString(before);
 
   loopback::TcpPeer held("127.0.0.7", port);
   ASSERT_EQ(RepliedLength(held, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
   loopback::TcpPeer refused("127.0.0.7", port);
   EXPECT_TRUE(refused.PeerClosed());
-  std::vector<int> after;
-  for (int i = 0; i < 500 && std::count(after.begin(), after.end(), crowds) < 6; ++i) {
-    if (i > 0) Sleep(10);
-    after = DoorQueues(port);
-  }
-  EXPECT_EQ(std::count(after.begin(), after.end(), crowds), 6) << ::testing::PrintToString(after);
-  EXPECT_EQ(after.back(), longest);  // the others' door, where seats wait
+  ExpectCrowdsDoorsShortened(port, *lengths);
+}
+
+// An address that closes its links and connects anew again and again is never refused, yet fills
+// the doors' queues as a refused crowd does: past what a booting seat connects in a second, it waits
+// at the crowd's doors too. A seat's few connects make no crowd.
+TEST_F(NetModuleLimitsTest, AnAddressConnectingAgainAndAgainWithinItsLimitJoinsTheCrowd) {
+  const std::optional<QueueLengths> lengths = DistinctQueueLengths();
+  if (!lengths) GTEST_SKIP() << "the system queues as many connections at every socket";
+  StartWith(L"100", L"30", L"8");
+  // Each answered, so each was accepted before the next.
+  const auto connectAndClose = [this](const char* from, int times) {
+    for (int i = 0; i < times; ++i) {
+      loopback::TcpPeer peer(from, port);
+      ASSERT_EQ(RepliedLength(peer, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
+    }
+  };
+  connectAndClose("127.0.0.8", 4);
+  const std::vector<int> seat = DoorQueues(port);
+  EXPECT_EQ(std::count(seat.begin(), seat.end(), lengths->longest), 7) << ::testing::PrintToString(seat);
+
+  connectAndClose("127.0.0.7", 5);
+  ExpectCrowdsDoorsShortened(port, *lengths);
 }
 
 // The n-th address of a crowd, 127.1.<n / 125>.<2 (n % 125) + 1>: no two neighbours, which a
@@ -356,6 +405,17 @@ bool AllConnect(int count, WORD port, int waitMs) {
   return connected == count;
 }
 
+std::string NetModuleLimitsTest::HoldAndRefuseAgainAndAgain(int count,
+                                                            std::vector<std::unique_ptr<loopback::TcpPeer>>& held) {
+  for (int n = 0; n < count; ++n) {
+    held.push_back(std::make_unique<loopback::TcpPeer>(CrowdAddress(n).c_str(), port));
+    if (RepliedLength(*held.back(), loopback::MakePackage(1, 1)) != PACKAGE_HEADER_SIZE)
+      return "no reply to " + CrowdAddress(n);
+    for (int i = 0; i < 8; ++i) loopback::TcpPeer refused(CrowdAddress(n).c_str(), port);
+  }
+  return std::string();
+}
+
 // More addresses refused again and again than the kernel a café runs lets the system turn away:
 // it turns away what fits, the log says how many it could not, and once they hold fewer every one
 // of them connects again, none kept out by a program that could not be renewed.
@@ -368,22 +428,100 @@ TEST_F(NetModuleLimitsTest, MoreAddressesGatedThanTheKernelHoldsAllConnectAgainO
     StartWith(L"5000", L"30", L"1");
     if (port == 0) return std::string("the module did not start");
     std::vector<std::unique_ptr<loopback::TcpPeer>> held;
-    for (int n = 0; n < kAddresses; ++n) {
-      held.push_back(std::make_unique<loopback::TcpPeer>(CrowdAddress(n).c_str(), port));
-      if (RepliedLength(*held.back(), loopback::MakePackage(1, 1)) != PACKAGE_HEADER_SIZE)
-        return "no reply to " + CrowdAddress(n);
-      // Refused as often as it takes, each connect made by the system before the module refuses it.
-      for (int i = 0; i < 8; ++i) loopback::TcpPeer refused(CrowdAddress(n).c_str(), port);
-    }
-    const std::string leftOut = "again holds ";
-    bool said = false;
-    for (int i = 0; i < 1000 && !said; ++i) {
-      said = LogText().find(leftOut) != std::string::npos;
-      if (!said) Sleep(10);
-    }
-    if (!said) return "no line says the program left addresses out:\n" + LogText();
+    if (const std::string failed = HoldAndRefuseAgainAndAgain(kAddresses, held); !failed.empty()) return failed;
+    if (!LogSays("again holds ")) return "no line says the program left addresses out:\n" + LogText();
     held.clear();
     if (!AllConnect(kAddresses, port, 10000)) return std::string("an address reopened stays turned away");
+    return std::string();
+  });
+  if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
+}
+
+// A bad package from each of as many other addresses as the log keeps lines about in a minute, as a
+// crowd's are; what went wrong, or nothing.
+std::string FillTheLogsMinute(WORD port) {
+  constexpr int kLinesKept = 1024, kAtOnce = 256;
+  for (int first = 0; first < kLinesKept; first += kAtOnce) {
+    std::vector<std::unique_ptr<loopback::TcpPeer>> bad;
+    for (int n = first; n < first + kAtOnce; ++n) {
+      const std::string address = "127.2." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+      bad.push_back(std::make_unique<loopback::TcpPeer>(address.c_str(), port));
+      if (!bad.back()->Send(loopback::RawHeader(0x12345678, PACKAGE_HEADER_SIZE))) return "no send from " + address;
+    }
+    for (auto& peer : bad)
+      if (!peer->PeerClosed()) return "a bad package's connection stays open";
+  }
+  return std::string();
+}
+
+// Lines about single addresses fill what the log keeps of them for the minute: the module's being
+// full is said all the same.
+TEST_F(NetModuleLimitsTest, AFullModuleIsSaidThoughLinesAboutSingleAddressesFillTheirMinute) {
+  StartWith(L"3", L"30");
+  ASSERT_EQ(FillTheLogsMinute(port), "");
+  std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+  for (DWORD i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
+  }
+  loopback::TcpPeer refused("127.0.0.1", port);
+  EXPECT_TRUE(refused.PeerClosed());
+  EXPECT_TRUE(LogSays("connection limit reached, new connections refused.(max=3")) << LogText();
+}
+
+// Lines about single addresses fill what the log keeps of them for the minute, as a crowd's do: the
+// lines that the doors' programs left addresses out are written all the same.
+TEST_F(NetModuleLimitsTest, AProgramsShortfallIsSaidThoughLinesAboutSingleAddressesFillTheirMinute) {
+  // Room for some hundred addresses in each program.
+  constexpr size_t kOptionMemory = 1536;
+  constexpr int kAddresses = 160;
+  const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kOptionMemory, [this] {
+    StartWith(L"5000", L"30", L"1");
+    if (port == 0) return std::string("the module did not start");
+    if (const std::string failed = FillTheLogsMinute(port); !failed.empty()) return failed;
+    std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+    if (const std::string failed = HoldAndRefuseAgainAndAgain(kAddresses, held); !failed.empty()) return failed;
+    for (const char* program : {"again holds ", "limit holds "})
+      if (!LogSays(program)) return "no line says a program left addresses out:\n" + LogText();
+    return std::string();
+  });
+  if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
+}
+
+// A program the kernel refuses (the option memory lowered for the while, as an allocation failing
+// under pressure refuses it too) is said, and tried again at the next tick, with no change of the
+// addresses it is for: once the memory lets it, the gate turns the address away and the crowd's
+// doors queue fewer.
+TEST_F(NetModuleLimitsTest, AProgramTheKernelRefusedIsTriedAgainAtTheNextTick) {
+  constexpr size_t kOptionMemory = 20480, kNoProgramFits = 64;
+  const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kOptionMemory, [this] {
+    StartWith(L"100", L"30", L"1");
+    if (port == 0) return std::string("the module did not start");
+    if (!merix_testing::SetOptionMemory(kNoProgramFits)) return std::string("the option memory is not lowered");
+    std::vector<std::unique_ptr<loopback::TcpPeer>> held;
+    if (const std::string failed = HoldAndRefuseAgainAndAgain(1, held); !failed.empty()) return failed;
+    for (const char* program : {"again cannot go on", "limit cannot go on"})
+      if (!LogSays(program)) return "no line says a program cannot go on:\n" + LogText();
+    if (!Connects(CrowdAddress(0).c_str(), port, 1000)) return std::string("turned away with no gate on");
+    if (!merix_testing::SetOptionMemory(kOptionMemory)) return std::string("the option memory is not raised");
+    bool turnedAway = false;
+    for (int i = 0; i < 20 && !turnedAway; ++i) {
+      turnedAway = !Connects(CrowdAddress(0).c_str(), port, 300);
+      if (!turnedAway) Sleep(50);
+    }
+    if (!turnedAway) return std::string("the gate stays off once the memory lets it on");
+    // The steering is on again too: the crowd's doors queue fewer, where the system queues more.
+    int most = 4096;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> most;
+    std::vector<int> queues = DoorQueues(port);
+    for (int i = 0; i < 100 && most > 1024 && std::count(queues.begin(), queues.end(), 1024) < 6; ++i) {
+      Sleep(10);
+      queues = DoorQueues(port);
+    }
+    if (most > 1024 && std::count(queues.begin(), queues.end(), 1024) < 6)
+      return "the crowd's doors' queues stay " + ::testing::PrintToString(queues);
     return std::string();
   });
   if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;

@@ -101,6 +101,7 @@ const AttackTraits& TraitsOf(AttackKind kind) {
     case AttackKind::UnreadChunks:
       return unread;
     case AttackKind::BegunStorm:
+    case AttackKind::Reconnects:
       return begunStorm;
     case AttackKind::Incomplete:
       return incomplete;
@@ -132,6 +133,7 @@ loopback::Bytes AttackPayload(const AttackJob& job, int address) {
       return SeatHello(name);
     }
     case AttackKind::Places:
+    case AttackKind::Reconnects:
       return AnsweredRequest(job.service);
     case AttackKind::UpdateList:
       return loopback::Request(merix::CMD_MONITOR_UPDATE_LIST, 1);

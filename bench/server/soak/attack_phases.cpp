@@ -74,16 +74,17 @@ struct AttackPhase {
   std::vector<Attack> attacks;
   unsigned extras;
   const CafeSeat* evasionSeat = nullptr;  // kLogEvent: the seat whose billing stops
-  // The phase's own addresses and connections each, in place of the options'; 0: the options'.
+  // The phase's own addresses and connections each, in place of the options' defaults; 0: the
+  // options'. Those given on the command line hold for every phase.
   int addresses = 0;
   int perAddress = 0;
 };
 
 int AddressesOf(const AttackPhase& phase, const SoakOptions& options) {
-  return phase.addresses > 0 ? phase.addresses : options.addresses;
+  return phase.addresses > 0 && !options.addressesGiven ? phase.addresses : options.addresses;
 }
 int PerAddressOf(const AttackPhase& phase, const SoakOptions& options) {
-  return phase.perAddress > 0 ? phase.perAddress : options.perAddress;
+  return phase.perAddress > 0 && !options.perAddressGiven ? phase.perAddress : options.perAddress;
 }
 
 const std::vector<AttackPhase>& Phases() {
@@ -149,6 +150,17 @@ const std::vector<AttackPhase>& Phases() {
     // A large café's LAN is wider than a /24: a seat that takes every free address of a /21, each
     // with a few connections within its limit, is never refused, so nothing tells its crowd from
     // seats but what its connections do.
+    // Within what each address may hold nothing is refused: only how often it connects tells the
+    // storm from seats booting beside it.
+    list.push_back({"reconnect-storm",
+                    "a settings request, closed at once and connected again, from 1,022 addresses (a /22), seven "
+                    "connections each",
+                    60,
+                    {{Reconnects, Service::Voice}},
+                    kFirstSeconds,
+                    nullptr,
+                    1022,
+                    7});
     list.push_back({"wide-lan",
                     "chunk requests (3338) never read, from 2,500 addresses of a wide LAN, four connections each",
                     kMemorySeconds,
@@ -194,6 +206,8 @@ const char* KindName(AttackKind kind) {
       return "begun packages";
     case AttackKind::UnreadChunks:
       return "unread chunks";
+    case AttackKind::Reconnects:
+      return "reconnects";
   }
   return "?";
 }
@@ -285,9 +299,22 @@ class LogEvent {
 };
 
 // What the honest peers meet while an attack runs.
+constexpr int kProbeEveryMs = 200;
+
+// The doors of a port, the connections waiting at each and the most it queues, the fullest first.
+std::string QueuesText(std::vector<ListenQueue> queues) {
+  std::sort(queues.begin(), queues.end(),
+            [](const ListenQueue& a, const ListenQueue& b) { return a.waiting * b.most > b.waiting * a.most; });
+  std::string text;
+  for (const ListenQueue& queue : queues)
+    text += (text.empty() ? "" : " ") + std::to_string(queue.waiting) + "/" + std::to_string(queue.most);
+  return text.empty() ? "not known" : text;
+}
+
 struct Probes {
   explicit Probes(SoakRig& rig)
-      : seat([&rig] { return BootSeat(NextBootAddress(), rig.voicePort, kProbeLimitMs); }),
+      : seat([&rig] { return BootSeat(NextBootAddress(), rig.voicePort, kProbeLimitMs); }, kProbeEveryMs,
+             [&rig] { return QueuesText(ListenQueuesOfPort(rig.voicePort)); }),
         logon([&rig] { return rig.desk.LogOnOnce(kProbeLimitMs); }),
         evasion([&rig] { return rig.desk.ListsEvasionOf(loopback::Loopback(kSeatA03.address)) == true; },
                 kEvasionLookEveryMs) {}
@@ -341,10 +368,14 @@ void PrintWait(const char* who, const ProbeResult& probe) {
       "tries a second or more, %d failed   goal %.0f s: %s\n",
       who, probe.longestMs / 1000, probe.longestBeganS, probe.medianMs / 1000, probe.p99Ms / 1000,
       probe.slowTries.size(), probe.tries, probe.failed, kMostWaitMs / 1000, Verdict(met));
-  for (const SlowTry& slow : probe.slowTries)
+  for (const SlowTry& slow : probe.slowTries) {
     std::printf(
-        "   %-14s a try that began %.1f s after the first: its connect %.3f s, its opening sent again %d times\n", "",
-        slow.beganS, slow.connectS, slow.resent);
+        "   %-14s a try that began %.1f s after the first: its connect %.3f s, its opening sent again %d times, "
+        "%ld connections dropped at full queues meanwhile\n",
+        "", slow.beganS, slow.connectS, slow.resent, slow.overflows);
+    if (!slow.before.empty())
+      std::printf("   %-14s   the doors' queues before it (waiting/most): %s\n", "", slow.before.c_str());
+  }
   for (const auto& [why, count] : probe.failures) std::printf("   %-14s %d failed: %s\n", "", count, why.c_str());
 }
 

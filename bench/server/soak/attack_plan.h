@@ -16,6 +16,7 @@ enum class AttackKind : int {
   LogFlood,       // refused and unknown commands, then a bad package that ends the connection
   BegunStorm,     // the start of a 1 MiB package, closed at once and connected again at once
   UnreadChunks,   // update-file chunk requests as fast as the socket takes them; never reads
+  Reconnects,     // a whole request, closed at once and connected again at once
 };
 enum class Service : int { Voice, Cloud };
 

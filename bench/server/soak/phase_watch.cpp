@@ -120,10 +120,12 @@ CpuUse CpuWindow::Close() const {
   return use;
 }
 
-RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
-    : m_thread([this, attempt = std::move(attempt), everyMs] {
+RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs, Look look)
+    : m_thread([this, attempt = std::move(attempt), everyMs, look = std::move(look)] {
         const int64_t first = MonotonicMicros();
         while (!m_done) {
+          std::string before = look ? look() : std::string();
+          const long overflowsBefore = ListenOverflows();
           const int64_t start = MonotonicMicros();
           NoteFailure({});
           const bool got = attempt();
@@ -132,7 +134,9 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs)
           m_beganMicros.push_back(start - first);
           if (took >= 1000000) {
             const ConnectTrace& connect = LastConnectTrace();
-            m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent});
+            const long overflowsAfter = ListenOverflows();
+            m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent, std::move(before),
+                                   overflowsBefore < 0 || overflowsAfter < 0 ? -1 : overflowsAfter - overflowsBefore});
           }
           m_failures.push_back(got ? std::string() : LastFailure().empty() ? "unknown" : LastFailure());
           for (int64_t waited = took / 1000; !m_done && waited < everyMs; waited += 20)

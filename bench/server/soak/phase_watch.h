@@ -94,6 +94,8 @@ struct SlowTry {
   double beganS = 0;
   double connectS = 0;
   int resent = 0;
+  std::string before;   // what the probe's look saw just before the try
+  long overflows = -1;  // connections the listening sockets dropped for a full queue meanwhile
 };
 
 // How an honest peer fared: its tries, those that did not get what they asked for, the median,
@@ -113,7 +115,9 @@ struct ProbeResult {
 class RepeatedProbe {
  public:
   using Attempt = std::function<bool()>;
-  RepeatedProbe(Attempt attempt, int everyMs = 200);
+  // What a slow try is to tell of the moment before it, as the server's queues.
+  using Look = std::function<std::string()>;
+  RepeatedProbe(Attempt attempt, int everyMs = 200, Look look = {});
   ~RepeatedProbe() { Stop(); }
   RepeatedProbe(const RepeatedProbe&) = delete;
   RepeatedProbe& operator=(const RepeatedProbe&) = delete;

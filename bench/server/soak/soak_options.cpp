@@ -86,6 +86,8 @@ SoakOptions ParseSoakOptions(int argc, char** argv) {
                                        [&name](const NumberOption& option) { return name == option.name; });
       if (number == std::end(kNumbers)) Refuse("no option " + name);
       options.*number->field = Number(name, value, number->most);
+      options.addressesGiven |= number->field == &SoakOptions::addresses;
+      options.perAddressGiven |= number->field == &SoakOptions::perAddress;
     }
   }
   if (options.workers == 0)

@@ -19,8 +19,10 @@ struct SoakOptions {
   int flood = 12000;    // silent connections from one address: the service's whole default limit
   int rounds = 3;       // the samples and the churn are shared out over them
   // The attacks of one seat with many addresses.
-  int addresses = 254;              // of the café's subnet, as a seat's PC can give itself
-  int perAddress = 64;              // connections of each address
+  int addresses = 254;          // of the café's subnet, as a seat's PC can give itself
+  int perAddress = 64;          // connections of each address
+  bool addressesGiven = false;  // on the command line: the phases with their own take them too
+  bool perAddressGiven = false;
   int seconds = 0;                  // each attack phase's time; 0: its own (memory phases 120 s, others 20 or 30 s)
   int hellos = 60000;               // seat records, each from an address of its own
   int updateMib = 100;              // the update file the update-list phase asks about

@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
 constexpr size_t kOpBytes = sizeof(inet_diag_bc_op);
+constexpr int kListenState = 10;  // TCP_LISTEN
 
 // A filter that keeps the sockets whose local port is one of the ports, as the kernel runs it: a
 // test of each port (two ops) in turn, a match going on to a jump to the end (kept), a miss past
@@ -51,8 +55,9 @@ void AddCharges(const nlmsghdr* header, SocketCharges& charges) {
   }
 }
 
-// Reads the dump to its end, adding up the sockets' charges; false when it failed.
-bool SumCharges(int diag, SocketCharges& charges) {
+// Reads the dump to its end, handing each socket's message to take; false when it failed.
+template <class Take>
+bool ReadDump(int diag, const Take& take) {
   alignas(nlmsghdr) char reply[65536];
   for (;;) {
     ssize_t got = recv(diag, reply, sizeof reply, 0);
@@ -61,15 +66,16 @@ bool SumCharges(int diag, SocketCharges& charges) {
          message = NLMSG_NEXT(message, got)) {
       if (message->nlmsg_type == NLMSG_DONE) return true;
       if (message->nlmsg_type == NLMSG_ERROR) return false;
-      AddCharges(message, charges);
+      take(message);
     }
   }
 }
 
-}  // namespace
-
-std::optional<SocketCharges> ChargesOfPorts(const std::vector<WORD>& ports) {
-  if (ports.empty() || ports.size() > 16) return std::nullopt;  // the filter's jumps fit in their fields
+// Asks for the TCP sockets of the ports in the states (a mask of 1 << state), with the extension
+// ext (0: none), and hands each socket's message to take; false when the dump could not be read.
+template <class Take>
+bool DumpPorts(const std::vector<WORD>& ports, uint32_t states, uint8_t ext, const Take& take) {
+  if (ports.empty() || ports.size() > 16) return false;  // the filter's jumps fit in their fields
   const std::vector<inet_diag_bc_op> filter = PortFilter(ports);
   const size_t filterBytes = filter.size() * kOpBytes;
   std::vector<char> request(NLMSG_SPACE(sizeof(inet_diag_req_v2)) + RTA_SPACE(filterBytes));
@@ -80,21 +86,51 @@ std::optional<SocketCharges> ChargesOfPorts(const std::vector<WORD>& ports) {
   auto* ask = static_cast<inet_diag_req_v2*>(NLMSG_DATA(header));
   ask->sdiag_family = AF_INET;
   ask->sdiag_protocol = IPPROTO_TCP;
-  ask->idiag_states = ~0u;
-  ask->idiag_ext = 1 << (INET_DIAG_SKMEMINFO - 1);
+  ask->idiag_states = states;
+  ask->idiag_ext = ext ? static_cast<uint8_t>(1 << (ext - 1)) : 0;
   auto* bytecode = reinterpret_cast<rtattr*>(request.data() + NLMSG_SPACE(sizeof(inet_diag_req_v2)));
   bytecode->rta_type = INET_DIAG_REQ_BYTECODE;
   bytecode->rta_len = static_cast<unsigned short>(RTA_LENGTH(filterBytes));
   std::memcpy(RTA_DATA(bytecode), filter.data(), filterBytes);
 
   const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (diag < 0) return std::nullopt;
-  SocketCharges charges;
-  const bool answered = send(diag, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) &&
-                        SumCharges(diag, charges);
+  if (diag < 0) return false;
+  const bool answered =
+      send(diag, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) && ReadDump(diag, take);
   close(diag);
-  if (!answered) return std::nullopt;
+  return answered;
+}
+
+}  // namespace
+
+std::optional<SocketCharges> ChargesOfPorts(const std::vector<WORD>& ports) {
+  SocketCharges charges;
+  if (!DumpPorts(ports, ~0u, INET_DIAG_SKMEMINFO, [&](const nlmsghdr* message) { AddCharges(message, charges); }))
+    return std::nullopt;
   return charges;
+}
+
+std::vector<ListenQueue> ListenQueuesOfPort(WORD port) {
+  std::vector<ListenQueue> queues;
+  DumpPorts({port}, 1u << kListenState, 0, [&](const nlmsghdr* header) {
+    // A listening socket's receive queue is its connections waiting to be accepted, its send
+    // queue the most it holds.
+    const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+    queues.push_back({static_cast<long>(message->idiag_rqueue), static_cast<long>(message->idiag_wqueue)});
+  });
+  return queues;
+}
+
+long ListenOverflows() {
+  // Two lines of TcpExt: the names, then the figures in the same order.
+  std::ifstream netstat("/proc/net/netstat");
+  for (std::string names, figures; std::getline(netstat, names) && std::getline(netstat, figures);) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream name(names), figure(figures);
+    for (std::string key, value; name >> key && figure >> value;)
+      if (key == "ListenOverflows") return std::stol(value);
+  }
+  return -1;
 }
 
 long TcpKibOfPorts(const std::vector<WORD>& ports) {

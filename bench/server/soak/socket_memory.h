@@ -16,5 +16,14 @@ struct SocketCharges {
 
 // Nothing when the kernel's socket diagnostics cannot be read.
 std::optional<SocketCharges> ChargesOfPorts(const std::vector<WORD>& ports);
+// A listening socket's connections waiting to be accepted, and the most it queues.
+struct ListenQueue {
+  long waiting = 0, most = 0;
+};
+// Those of the listening sockets of the port; none when they cannot be read.
+std::vector<ListenQueue> ListenQueuesOfPort(WORD port);
+// The connections this network namespace's listening sockets dropped for a full queue so far
+// (ListenOverflows of /proc/net/netstat); -1 when it cannot be read.
+long ListenOverflows();
 // In KiB; -1 when they cannot be read.
 long TcpKibOfPorts(const std::vector<WORD>& ports);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -189,24 +191,32 @@ TEST(DoorFiltersTest, TheGateDropsTheOpeningSegmentsOfItsAddressesAlone) {
   EXPECT_EQ(doors.Connecting(sources, all), all);
 }
 
-// What the failures in the child say.
-std::string Failures(const std::vector<std::string>& failures) {
-  std::ostringstream text;
-  for (const std::string& failure : failures) text << failure << "\n";
-  return text.str();
+// What fails in the child, said back to the test.
+class Checks {
+ public:
+  void operator()(bool holds, const std::string& what) {
+    if (!holds) m_failures << what << "\n";
+  }
+  std::string Failures() const { return m_failures.str(); }
+
+ private:
+  std::ostringstream m_failures;
+};
+
+// Many addresses without neighbours, the least pressing last: more than either program holds.
+std::vector<DWORD> LongestCrowd() {
+  std::vector<DWORD> crowd;
+  for (uint32_t i = 0; i < merix_internal::AddressRecord::kMostAddresses; ++i) crowd.push_back(Loopback(2 * i + 2));
+  return crowd;
 }
 
 // The longest lists the module keeps, of addresses without neighbours, on the kernel a café runs:
 // each program holds what fits, goes on over the one before, and a shorter list always goes on.
 TEST(DoorFiltersTest, TheLargestProgramsGoOnTwiceInARowWithACafesOptionMemory) {
   const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kCafeOptionMemory, [] {
-    std::vector<std::string> failures;
-    const auto check = [&](bool holds, const std::string& what) {
-      if (!holds) failures.push_back(what);
-    };
+    Checks check;
     check(merix_internal::FilterProgram::OptionMemory() == kCafeOptionMemory, "the namespace's option memory is read");
-    std::vector<DWORD> crowd;  // most pressing first
-    for (uint32_t i = 0; i < merix_internal::AddressRecord::kMostAddresses; ++i) crowd.push_back(Loopback(2 * i + 2));
+    const std::vector<DWORD> crowd = LongestCrowd();
     const std::vector<DWORD> known(crowd.end() - 32, crowd.end());
     Doors doors;
     check(!doors.Broken(), "the doors open");
@@ -229,7 +239,53 @@ TEST(DoorFiltersTest, TheLargestProgramsGoOnTwiceInARowWithACafesOptionMemory) {
     const std::vector<DWORD> shorter(crowd.begin() + 1, crowd.begin() + 100);
     check(filters.Gate(doors.All(), shorter).applied, "a shorter gate goes on");
     check(doors.Connecting({first}, {first}) == std::set<DWORD>{first}, "an address that left the gate passes");
-    return Failures(failures);
+    return check.Failures();
+  });
+  if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
+  EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;
+}
+
+// A program the kernel refuses though the option memory it was made for lets it through (that
+// memory lowered meanwhile, as an allocation failing under pressure refuses it too) goes on shorter,
+// or not at all, and says the kernel refused it. Nothing of the refusal stays: the next program
+// holds what the option memory lets through again.
+TEST(DoorFiltersTest, AProgramTheKernelRefusedHoldsWhatTheOptionMemoryLetsNextTime) {
+  constexpr size_t kNewerOptionMemory = 131072;
+  const merix_testing::PrivateNetworkRun run = merix_testing::InPrivateNetwork(kNewerOptionMemory, [] {
+    Checks check;
+    const std::vector<DWORD> crowd = LongestCrowd();
+    const std::vector<DWORD> known(crowd.end() - 32, crowd.end());
+    Doors doors;
+    check(!doors.Broken(), "the doors open");
+    const struct {
+      const char* name;
+      std::function<DoorFilters::Outcome(DoorFilters&)> putOn;
+    } programs[] = {
+        {"the gate", [&](DoorFilters& filters) { return filters.Gate(doors.All(), crowd); }},
+        {"the steering", [&](DoorFilters& filters) { return filters.Steer(doors.First(), crowd, known, kDoorCount); }},
+    };
+    // The memory while the kernel refuses, and whether a shorter program goes on within it.
+    const struct {
+      size_t optionMemory;
+      bool shorterGoesOn;
+    } cases[] = {{kCafeOptionMemory, true}, {64, false}};
+    for (const auto& program : programs) {
+      for (const auto& c : cases) {
+        const std::string what = std::string(program.name) + " refused at " + std::to_string(c.optionMemory) + ": ";
+        DoorFilters filters;  // for the memory of the namespace's start
+        const DoorFilters::Outcome first = program.putOn(filters);
+        check(first.applied && !first.refused && first.leftOut > 0, what + "holds what fits at first");
+        check(merix_testing::SetOptionMemory(c.optionMemory), what + "the memory is lowered");
+        const DoorFilters::Outcome refused = program.putOn(filters);
+        check(refused.refused && refused.error == ENOMEM, what + "the kernel's refusal is said");
+        check(refused.applied == c.shorterGoesOn, what + "a shorter program goes on where one fits");
+        check(!refused.applied || refused.leftOut > first.leftOut, what + "the shorter program holds fewer");
+        check(merix_testing::SetOptionMemory(kNewerOptionMemory), what + "the memory is raised again");
+        const DoorFilters::Outcome again = program.putOn(filters);
+        check(again.applied && !again.refused && again.leftOut == first.leftOut, what + "holds as many as at first");
+      }
+    }
+    return check.Failures();
   });
   if (run.outcome == merix_testing::PrivateNetworkRun::Outcome::Impossible) GTEST_SKIP() << run.message;
   EXPECT_EQ(run.outcome, merix_testing::PrivateNetworkRun::Outcome::Passed) << run.message;

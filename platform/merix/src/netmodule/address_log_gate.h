@@ -19,7 +19,6 @@ class AddressLogGate {
   static constexpr size_t kMaxRecords = 1024;
 
   enum class Line {
-    Full,
     AddressFull,
     Gated,
     Evicted,
@@ -30,9 +29,6 @@ class AddressLogGate {
     NotReading,
     NoRoom,
     GaveWay,
-    // Lines about a door's program that left addresses out, or could not go on; with address 0.
-    GateLeftOut,
-    SteeringLeftOut,
   };
 
   // From any thread: whether a line of the kind about the address is to be written now.

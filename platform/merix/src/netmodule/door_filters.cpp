@@ -58,7 +58,7 @@ bool Attach(int fd, int option, const FilterProgram& program) {
   return setsockopt(fd, SOL_SOCKET, option, &code, sizeof code) == 0;
 }
 
-// The kernel refused what the estimate let through: a quarter fewer next time.
+// The kernel refused what the estimate let through: a quarter fewer, within this attempt alone.
 size_t Fewer(size_t count) { return count - (count + 3) / 4; }
 
 }  // namespace
@@ -109,33 +109,36 @@ FilterProgram DoorFilters::SteeringProgram(std::span<const DWORD> crowd, std::sp
 
 DoorFilters::Outcome DoorFilters::Gate(std::span<const int> doors, std::span<const DWORD> gated) {
   const auto make = [&](size_t first) { return GateProgram(gated.first(first)); };
-  size_t count = Fitting(std::min(gated.size(), m_gateHolds), m_optionMemory, make);
+  size_t count = Fitting(gated.size(), m_optionMemory, make);
+  int refusal = 0;
   for (;;) {
     // Off first: a program that replaces another is charged beside it.
     Detach(doors);
     if (gated.empty()) return {};
-    if (count == 0) return {false, gated.size(), ENOMEM};
+    if (count == 0) return {false, gated.size(), refusal != 0 ? refusal : ENOMEM, refusal != 0};
     m_gateWasOn = true;
     const FilterProgram program = make(count);
     if (std::all_of(doors.begin(), doors.end(), [&](int door) { return Attach(door, SO_ATTACH_FILTER, program); }))
-      return {true, gated.size() - count, 0};
-    const int error = errno;
-    if (error != ENOMEM) {
+      return {true, gated.size() - count, refusal, refusal != 0};
+    refusal = errno;
+    if (refusal != ENOMEM) {
       Detach(doors);
-      return {false, gated.size(), error};
+      return {false, gated.size(), refusal, true};
     }
-    count = m_gateHolds = Fewer(count);
+    count = Fewer(count);
   }
 }
 
 DoorFilters::Outcome DoorFilters::Steer(int door, std::span<const DWORD> crowd, std::span<const DWORD> known,
                                         int doorCount) {
   const auto make = [&](size_t first) { return SteeringProgram(crowd.first(first), known, doorCount); };
-  size_t count = Fitting(std::min(crowd.size(), m_steeringHolds), m_optionMemory, make);
+  size_t count = Fitting(crowd.size(), m_optionMemory, make);
+  int refusal = 0;
   for (;;) {
-    if (Attach(door, SO_ATTACH_REUSEPORT_CBPF, make(count))) return {true, crowd.size() - count, 0};
-    if (errno != ENOMEM || count == 0) return {false, crowd.size(), errno};
-    count = m_steeringHolds = Fewer(count);
+    if (Attach(door, SO_ATTACH_REUSEPORT_CBPF, make(count))) return {true, crowd.size() - count, refusal, refusal != 0};
+    refusal = errno;
+    if (refusal != ENOMEM || count == 0) return {false, crowd.size(), refusal, true};
+    count = Fewer(count);
   }
 }
 

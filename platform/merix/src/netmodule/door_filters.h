@@ -7,10 +7,13 @@
 // the crowd's while there is none. An address in the crowd and known is the crowd's.
 // Each program holds as many addresses as the socket's option memory lets it (filter_program.h):
 // those that do not fit are left out, the last of each list, which the caller orders most pressing
-// first, and the outcome says how many. A program that replaces another is charged beside it until
-// the old one goes, so the gate's old program is taken off first: for that moment nothing is
-// dropped, and no address is kept out by a program that could not be renewed. A steering that
-// cannot go on leaves the one before, which keeps nobody out either.
+// first, and the outcome says how many. The kernel may still refuse what the estimate lets through
+// (ENOMEM, also when an allocation fails under memory pressure): the attempt then goes on a
+// quarter shorter each time, and the outcome says the kernel refused, so that the caller tries
+// again later, from the option memory's estimate anew. A program that replaces another is charged
+// beside it until the old one goes, so the gate's old program is taken off first: for that moment
+// nothing is dropped, and no address is kept out by a program that could not be renewed. A
+// steering that cannot go on leaves the one before, which keeps nobody out either.
 // Not thread-safe: the listener's thread keeps it.
 #pragma once
 
@@ -31,8 +34,9 @@ class DoorFilters {
 
   struct Outcome {
     bool applied = true;
-    size_t leftOut = 0;  // addresses of the list the program could not hold
-    int error = 0;       // why it did not go on
+    size_t leftOut = 0;    // addresses of the list the program could not hold
+    int error = 0;         // the kernel's refusal: why it did not go on, or why it holds fewer
+    bool refused = false;  // the kernel refused what the option memory lets the program hold
   };
 
   explicit DoorFilters(size_t optionMemory = FilterProgram::OptionMemory()) : m_optionMemory(optionMemory) {}
@@ -51,9 +55,6 @@ class DoorFilters {
 
  private:
   const size_t m_optionMemory;
-  // The most addresses the kernel took lately, where it refused more than the estimate let through.
-  size_t m_gateHolds = SIZE_MAX;
-  size_t m_steeringHolds = SIZE_MAX;
   bool m_gateWasOn = false;
 };
 

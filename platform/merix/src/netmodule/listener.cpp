@@ -1,6 +1,7 @@
 #include "listener.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <merix/log.h>
 #include <merix/text.h>
 
+#include "address_log_gate.h"
 #include "heap_trim.h"
 #include "net_server.h"
 
@@ -22,6 +24,9 @@ namespace {
 
 // Connections a door hands in at once before the others have their turn.
 constexpr int kAcceptsPerTurn = 64;
+// More than a turn's worth waiting at the others' door while a crowd is known: a rush of addresses
+// not told apart yet (Listener::TakeAt).
+constexpr int kRushWaiting = kAcceptsPerTurn;
 // Connections the known addresses' door queues: each may hold its wide window's bytes before it is
 // taken, and a service has a few known peers, whose door has the first turn.
 constexpr int kKnownDoorQueue = 16;
@@ -39,8 +44,6 @@ constexpr auto kGateRenewAtMostEvery = std::chrono::milliseconds(250);
 constexpr auto kSteerAtMostEvery = std::chrono::milliseconds(5);
 // How often the heap is looked at for pages to give back after a crowd (heap_trim.h).
 constexpr auto kHeapLookEvery = std::chrono::seconds(5);
-// Lines about many peers at once are written at most this often.
-constexpr auto kLogInterval = std::chrono::minutes(1);
 
 using ReusePort = boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
@@ -160,6 +163,15 @@ void Listener::Know(std::vector<DWORD> known) {
 
 bool Listener::IsKnown(DWORD ipv4) const { return std::binary_search(m_known.begin(), m_known.end(), ipv4); }
 
+int Listener::Waiting(const Door& door) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  // A listening socket's information holds its waiting connections where a connection's holds its
+  // segments not acknowledged yet.
+  if (getsockopt(door.acceptor->native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+  return static_cast<int>(info.tcpi_unacked);
+}
+
 // Errors after which the next connection may be taken at once: an interrupted call, or one that
 // accept passes on from a connection that failed while it waited (accept(2)).
 bool Listener::TakeNextAtOnce(int error) {
@@ -191,13 +203,19 @@ void Listener::AcceptNext(Door& door) {
 // socket is non-blocking from it, so a connection that has spoken already, as nearly every one
 // has by the time it is taken, costs an accept and a peek before its loop has it.
 Listener::Turn Listener::TakeAt(Door& door, int& error) {
+  // In a crowd's first moment the addresses not yet told apart fill the others' door, where a
+  // booting seat's opening segment is dropped while it is full: each is told apart at its first
+  // accept there, not after a seat's few, so that the door soon holds seats alone. A seat taken in
+  // such a moment waits with the crowd for its next connects, at doors as empty as the others' once
+  // the moment has passed.
+  const bool rush = &door == &m_doors[DoorFilters::kOthersDoor] && m_crowdQueuesShort && Waiting(door) > kRushWaiting;
   for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
     sockaddr_in peer{};
     socklen_t size = sizeof peer;
     const int fd = accept4(door.acceptor->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, door.peer);
+      Take(fd, peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0, door.peer, rush);
       continue;
     }
     error = errno;
@@ -210,12 +228,14 @@ Listener::Turn Listener::TakeAt(Door& door, int& error) {
 void Listener::OnDoorReady(Door& door) {
   int failure = 0;
   // The known addresses' door has a turn before each turn of another, and the others' before each
-  // of the crowd's; their own waits see to what fails there.
+  // of the crowd's; their own waits see to what fails there. A crowd's door waits until the others'
+  // is empty: in a crowd's first moment the addresses not yet told apart fill the others' door, where
+  // a booting seat's opening segment is dropped for as long as it stays full.
   Door& known = m_doors[DoorFilters::kKnownDoor];
   Door& others = m_doors[DoorFilters::kOthersDoor];
   if (&door != &known) TakeAt(known, failure);
-  if (&door != &known && &door != &others) TakeAt(others, failure);
-  switch (TakeAt(door, failure)) {
+  const bool othersFirst = &door != &known && &door != &others && TakeAt(others, failure) == Turn::Full;
+  switch (othersFirst ? Turn::Full : TakeAt(door, failure)) {
     case Turn::Emptied:
       AcceptNext(door);
       return;
@@ -233,14 +253,15 @@ void Listener::OnDoorReady(Door& door) {
   }
 }
 
-void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer) {
+void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush) {
   if (m_filters.GateWasOn()) DropInheritedGate(fd);
+  const bool known = IsKnown(ipv4);
+  if (!known) NoteConnect(ipv4, rush);
   const std::optional<SOCKET> id = m_server.NextIdFor(ipv4);
   if (!id) {
     m_server.LogRefusal(Places::Verdict::AddressFull, ipv4);
     NoteRefusal(ipv4);
   }
-  const bool known = IsKnown(ipv4);
   if (!id || !m_server.Admit(*id, ipv4, known)) {
     ::close(fd);
     return;
@@ -320,8 +341,7 @@ void Listener::CloseOverdue(Clock::time_point now) {
     TurnAway(m_doorway.begin());
     ++m_overdueUnlogged;
   }
-  if (m_overdueUnlogged > 0 && (m_overdueLoggedAt == Clock::time_point{} || now - m_overdueLoggedAt >= kLogInterval))
-    LogOverdue();
+  if (m_overdueUnlogged > 0 && m_overdueLines.Admit(now)) LogOverdue();
 }
 
 void Listener::LogOverdue() {
@@ -330,7 +350,6 @@ void Listener::LogOverdue() {
       AfxGetProgramLog(), L"INetModule::Accept->nothing received within %d s, connections closed.(count=%d,lastip=%s)",
       static_cast<int>(m_server.PackageTimeout().count()), m_overdueUnlogged, AfxIpToText(m_lastOverdueIpv4, ip, 20));
   m_overdueUnlogged = 0;
-  m_overdueLoggedAt = Clock::now();
 }
 
 void Listener::NoteRefusal(DWORD ipv4) {
@@ -340,6 +359,13 @@ void Listener::NoteRefusal(DWORD ipv4) {
   m_gateStale |= changed.gated;
   if (changed.gated) LogGated(ipv4);
   // A crowd's refusals come thick and fast: the next one after a program is due renews it.
+  RenewPrograms(now);
+}
+
+void Listener::NoteConnect(DWORD ipv4, bool rush) {
+  const Clock::time_point now = Clock::now();
+  if (!m_connects.Connected(ipv4, now) && !rush) return;
+  m_steeringStale |= m_record.Stormed(ipv4, now).crowd;
   RenewPrograms(now);
 }
 
@@ -354,8 +380,9 @@ void Listener::ApplyGate() {
   const std::vector<DWORD> gated = m_record.Gated();
   const DoorFilters::Outcome outcome = m_filters.Gate(doors, gated);
   m_gateStale = false;
+  m_gateRefused = outcome.refused;
   m_gateRenewedAt = Clock::now();
-  LogProgram(AddressLogGate::Line::GateLeftOut, outcome, gated.size(),
+  LogProgram(m_gateLines, outcome, gated.size(),
              L"the program dropping the opening segments of the addresses refused again and again",
              L"the others cost an accept and a close each", L"none is dropped, each costs an accept and a close");
 }
@@ -365,9 +392,10 @@ void Listener::Steer() {
   const DoorFilters::Outcome outcome =
       m_filters.Steer(m_doors[DoorFilters::kKnownDoor].acceptor->native_handle(), crowd, m_known, kDoors);
   m_steeringStale = false;
+  m_steeringRefused = outcome.refused;
   m_steeredAt = Clock::now();
   if (outcome.applied) QueueCrowd(!crowd.empty());
-  LogProgram(AddressLogGate::Line::SteeringLeftOut, outcome, crowd.size(),
+  LogProgram(m_steeringLines, outcome, crowd.size(),
              L"the program choosing the doors of the addresses refused for their limit",
              L"the others wait with the seats", L"the one before stays, a crowd's connections may wait with the seats");
 }
@@ -384,18 +412,25 @@ void Listener::QueueCrowd(bool crowdKnown) {
   }
 }
 
-void Listener::LogProgram(AddressLogGate::Line line, const DoorFilters::Outcome& outcome, size_t listed,
+void Listener::LogProgram(ProgramLines& lines, const DoorFilters::Outcome& outcome, size_t listed,
                           const wchar_t* program, const wchar_t* leftOutDo, const wchar_t* failedDo) {
-  if ((outcome.applied && outcome.leftOut == 0) || !m_server.LogsAbout(line, 0)) return;
-  if (outcome.applied)
+  if (outcome.applied && outcome.leftOut == 0) return;
+  if (!(outcome.applied ? lines.leftOut : lines.failed).Admit(Clock::now())) return;
+  if (outcome.applied && !outcome.refused)
     AfxLogWrite(AfxGetProgramLog(),
                 L"INetModule::Accept->%s holds %d of the %d addresses it is for, what a socket's option memory "
                 L"(net.core.optmem_max=%d) holds: %s.(left=%d)",
                 program, static_cast<int>(listed - outcome.leftOut), static_cast<int>(listed),
                 static_cast<int>(FilterProgram::OptionMemory()), leftOutDo, static_cast<int>(outcome.leftOut));
+  else if (outcome.applied)
+    AfxLogWrite(AfxGetProgramLog(),
+                L"INetModule::Accept->%s holds %d of the %d addresses it is for, the kernel refusing more than that: "
+                L"%s, tried again in a moment.(err=%d,left=%d)",
+                program, static_cast<int>(listed - outcome.leftOut), static_cast<int>(listed), leftOutDo, outcome.error,
+                static_cast<int>(outcome.leftOut));
   else
-    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept->%s cannot go on: %s.(err=%d,left=%d)", program, failedDo,
-                outcome.error, static_cast<int>(outcome.leftOut));
+    AfxLogWrite(AfxGetProgramLog(), L"INetModule::Accept->%s cannot go on: %s%s.(err=%d,left=%d)", program, failedDo,
+                outcome.refused ? L", tried again in a moment" : L"", outcome.error, static_cast<int>(outcome.leftOut));
 }
 
 void Listener::LogGated(DWORD ipv4) {
@@ -420,10 +455,13 @@ void Listener::Tick() {
   const Clock::time_point now = Clock::now();
   CloseOverdue(now);
   if (!m_record.Empty()) {
-    const AddressRecord::Changed changed = m_record.Look([this](DWORD ipv4) { return m_server.HoldsAll(ipv4); }, now);
+    const AddressRecord::Changed changed =
+        m_record.Look([this](std::span<const DWORD> counted) { return m_server.HoldingAll(counted); }, now);
     m_steeringStale |= changed.crowd;
     m_gateStale |= changed.gated;
   }
+  m_steeringStale |= m_steeringRefused;
+  m_gateStale |= m_gateRefused;
   RenewPrograms(now);
   for (Door& door : m_doors) {
     if (!door.resting) continue;

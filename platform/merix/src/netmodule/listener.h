@@ -27,9 +27,10 @@
 
 #include <win/types.h>
 
-#include "address_log_gate.h"
 #include "address_record.h"
+#include "connect_counts.h"
 #include "door_filters.h"
+#include "once_a_minute.h"
 #include "receive_windows.h"
 
 namespace merix_internal {
@@ -84,6 +85,12 @@ class Listener {
   };
   // By identifier, which counts up: in the order of the accepts and so of the deadlines.
   using Doorway = std::map<SOCKET, Silent>;
+  // The lines about one of the doors' programs, each kind with its own minute: no line about one
+  // address keeps them out.
+  struct ProgramLines {
+    OnceAMinute leftOut;
+    OnceAMinute failed;
+  };
 
   enum class Turn { Emptied, Full, Failed };
   static bool TakeNextAtOnce(int error);
@@ -93,7 +100,10 @@ class Listener {
   Turn TakeAt(Door& door, int& error);
   // A connection accepted from the address at the door: refused, or on its way to a loop, at once
   // when it has spoken already, else through the doorway.
-  void Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer);
+  // rush: the others' door was full of a crowd's first moment as the turn began.
+  void Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush);
+  // The connections waiting at the door.
+  static int Waiting(const Door& door);
   void WaitForFirstBytes(int fd, SOCKET id, DWORD ipv4, ReceiveWindows::Peer peer);
   void OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count);
   void TurnAway(Doorway::iterator silent);
@@ -102,7 +112,11 @@ class Listener {
 
   // An address refused for holding all it may.
   void NoteRefusal(DWORD ipv4);
-  // Puts the programs on anew when a change waits and their time has come.
+  // A stranger's connection accepted: an address that connects again and again joins the crowd, and
+  // in a rush at once.
+  void NoteConnect(DWORD ipv4, bool rush);
+  // Puts the programs on anew when a change waits, or the kernel refused one, and their time has
+  // come.
   void RenewPrograms(Clock::time_point now, bool steerAtOnce = false);
   void ApplyGate();
   void Steer();
@@ -110,9 +124,9 @@ class Listener {
   // once none is.
   void QueueCrowd(bool crowdKnown);
   void LogGated(DWORD ipv4);
-  // Once a minute at most: how many addresses a program left out, or that it could not go on, and
-  // what that costs.
-  void LogProgram(AddressLogGate::Line line, const DoorFilters::Outcome& outcome, size_t listed, const wchar_t* program,
+  // Once a minute at most each: how many addresses a program left out, or that it could not go on,
+  // and what that costs.
+  void LogProgram(ProgramLines& lines, const DoorFilters::Outcome& outcome, size_t listed, const wchar_t* program,
                   const wchar_t* leftOutDo, const wchar_t* failedDo);
   bool IsKnown(DWORD ipv4) const;
   // The first kMostKnown of the addresses told, sorted, once each.
@@ -131,17 +145,23 @@ class Listener {
   Doorway m_doorway;
   char m_peekByte = 0;  // where the doorway's first bytes are peeked at; never read
   AddressRecord m_record;
+  ConnectCounts m_connects;
   DoorFilters m_filters;
   std::vector<DWORD> m_known;  // sorted, once each, kMostKnown at most
   bool m_gateStale = false;
   bool m_steeringStale = false;
+  // The kernel refused the program the option memory allows: tried again at the next tick, whole.
+  bool m_gateRefused = false;
+  bool m_steeringRefused = false;
+  ProgramLines m_gateLines;
+  ProgramLines m_steeringLines;
   bool m_crowdQueuesShort = false;
   Clock::time_point m_gateRenewedAt;
   Clock::time_point m_steeredAt;
   // Silent connections closed and not logged yet: logged together, at most once a minute.
   int m_overdueUnlogged = 0;
   DWORD m_lastOverdueIpv4 = 0;
-  Clock::time_point m_overdueLoggedAt;
+  OnceAMinute m_overdueLines;
   boost::asio::steady_timer m_tickTimer{m_io};
   Clock::time_point m_heapLookedAt;
   // From the stop's closing of the doors on: the tick is not armed again. A timer that had run out

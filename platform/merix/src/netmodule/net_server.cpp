@@ -65,6 +65,7 @@ int NetServer::Start(WORD port, DWORD ipv4) {
     m_places->Know(m_knownAddresses);
   }
   m_logGate.Clear();
+  m_fullLogged = {};
   for (size_t i = AfxNetModuleThreadCount(); i > 0; --i) m_loops.push_back(std::make_unique<Reactor>());
   m_deskLoop = std::make_unique<Reactor>();
   m_chooser = std::make_unique<LoopChooser>(m_loops.size(), CoarseClock::now());
@@ -234,8 +235,9 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
       if (m_atLimit) return;  // once each time the limit is reached
       m_atLimit = true;
     }
-    // And at most once a minute, however often peers make room and fill it again.
-    if (!m_logGate.Admit(AddressLogGate::Line::Full, 0)) return;
+    // And at most once a minute, however often peers make room and fill it again: a minute of its
+    // own, which lines about single addresses never take.
+    if (!m_fullLogged.Admit(OnceAMinute::Clock::now())) return;
     AfxLogNoise(AfxGetProgramLog(),
                 L"INetModule::Accept->connection limit reached, new connections refused.(max=%d,ip=%s)",
                 static_cast<int>(m_maxConnections), AfxIpToText(ipv4, ip, 20));
@@ -246,9 +248,14 @@ void NetServer::LogRefusal(Places::Verdict verdict, DWORD ipv4) {
   }
 }
 
-bool NetServer::HoldsAll(DWORD ipv4) {
+std::vector<DWORD> NetServer::HoldingAll(std::span<const DWORD> addresses) {
+  std::vector<DWORD> full;
+  full.reserve(addresses.size());  // nothing allocated while the lock is held
+  // A hash look-up an address: some 40 microseconds for the 8,192 the record keeps at most.
   GuardedLock lock(m_connectionsMutex);
-  return m_places->HoldsAll(ipv4);
+  for (const DWORD ipv4 : addresses)
+    if (m_places->HoldsAll(ipv4)) full.push_back(ipv4);
+  return full;
 }
 
 void NetServer::HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Peer door, bool known) {

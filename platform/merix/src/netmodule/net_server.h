@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "listener.h"
 #include "loop_chooser.h"
 #include "net_connection.h"
+#include "once_a_minute.h"
 #include "places.h"
 #include "reactor.h"
 #include "receive_windows.h"
@@ -78,7 +80,9 @@ class NetServer : public merix::INetModule {
   // The connection goes to the loop of its address, or the desk's when its address is known, for good.
   void HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Peer door, bool known);
   void LogRefusal(Places::Verdict verdict, DWORD ipv4);
-  bool HoldsAll(DWORD ipv4);
+  // Of the addresses, those holding all they may: the listener's tick asks about the addresses it
+  // counts, up to AddressRecord::kMostAddresses, with one hold of the lock rather than one each.
+  std::vector<DWORD> HoldingAll(std::span<const DWORD> addresses);
   // Closes a connection handed over, if it is still there.
   void Abort(SOCKET id);
   size_t MaxConnectionsPerIp() const { return m_maxConnectionsPerIp; }
@@ -132,7 +136,8 @@ class NetServer : public merix::INetModule {
   std::unique_ptr<BufferBudget> m_budget;  // replaced at Start, once the connections of before are gone
   ReceiveWindows m_windows;
   AddressLogGate m_logGate;
-  int m_poolMember = -1;  // in the process's descriptor pool, while started
+  OnceAMinute m_fullLogged;  // "connection limit reached": the listener's thread's, from Start on
+  int m_poolMember = -1;     // in the process's descriptor pool, while started
 
   // The known addresses as told, from any thread (the first Listener::kMostKnown), and the listener
   // they go to while it runs, as to the places. The lock is taken last and held for no more than a

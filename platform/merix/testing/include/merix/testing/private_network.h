@@ -26,6 +26,15 @@ struct PrivateNetworkRun {
   std::string message;  // what failed, or why it could not run
 };
 
+// In the child, in its own namespace: sets the option memory of its sockets anew; false when the
+// kernel keeps it for the whole machine.
+inline bool SetOptionMemory(size_t bytes) {
+  std::ofstream("/proc/sys/net/core/optmem_max") << bytes;
+  std::ifstream limit("/proc/sys/net/core/optmem_max");
+  size_t set = 0;
+  return limit >> set && set == bytes;
+}
+
 namespace private_network_detail {
 
 // In the child: false, with the reason, when it cannot have its own namespace.
@@ -45,10 +54,7 @@ inline bool Enter(size_t optionMemory, std::string& why) {
     why = "the namespace's loopback does not come up";
     return false;
   }
-  std::ofstream("/proc/sys/net/core/optmem_max") << optionMemory;
-  std::ifstream limit("/proc/sys/net/core/optmem_max");
-  size_t set = 0;
-  if (!(limit >> set) || set != optionMemory) {
+  if (!SetOptionMemory(optionMemory)) {
     why = "this kernel keeps net.core.optmem_max for the whole machine, not one per namespace";
     return false;
   }
