@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kAgentAddress = "127.0.0.1";
 constexpr int kAgentLinkLimitMs = 3000;
 constexpr auto kAgentLinksLookEvery = std::chrono::milliseconds(100);
+constexpr int kLooksPerRenewal = 10;
 
 }  // namespace
 
@@ -26,11 +27,15 @@ void AgentLinks::Make(std::unique_ptr<ProbeLink>& link) {
 }
 
 void AgentLinks::Watch() {
-  while (!m_done) {
+  for (size_t look = 1; !m_done; ++look) {
     for (auto& link : m_links) {
       if (link && link->DropReceived()) continue;
       if (link) ++m_tally.cut;
       Make(link);
+    }
+    if (look % kLooksPerRenewal == 0) {
+      Make(m_links[look / kLooksPerRenewal % m_links.size()]);
+      ++m_tally.renewed;
     }
     std::this_thread::sleep_for(kAgentLinksLookEvery);
   }

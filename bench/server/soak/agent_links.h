@@ -1,6 +1,7 @@
 // Links from the billing agent's address, which the cloud service knows, that the soak bench keeps
 // beside the agent's own: each asks the updater's list, then idles, as the agent's links do. A link
-// the hub closes is counted cut and made anew at once, as the agent would.
+// the hub closes is counted cut and made anew at once, as the agent would; and every second the
+// agent closes one itself and makes it anew, as its updater does, so its newcomers meet the crowd.
 #pragma once
 #include <win/types.h>
 
@@ -21,6 +22,7 @@ class AgentLinks {
 
   struct Tally {
     int cut = 0;          // links the hub closed
+    int renewed = 0;      // links the agent closed and made anew
     int notAnswered = 0;  // links made that were refused or got no reply
   };
   // Stops watching, the links closed.

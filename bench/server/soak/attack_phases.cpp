@@ -564,9 +564,10 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
   }
   if (run.agent)
     std::printf(
-        "   agent's links  %d from the billing agent's address, which the service knows: cut %d times, %d made anew "
-        "refused or unanswered   goal 0 cut: %s\n",
-        kAgentLinkCount, run.agent->cut, run.agent->notAnswered, Verdict(run.agent->cut == 0));
+        "   agent's links  %d from the billing agent's address, which the service knows: cut %d times; made anew by "
+        "the agent %d times; %d made refused or unanswered   goal 0 cut, 0 refused: %s\n",
+        kAgentLinkCount, run.agent->cut, run.agent->renewed, run.agent->notAnswered,
+        Verdict(run.agent->cut == 0 && run.agent->notAnswered == 0));
   std::printf("   evasion of A03 listed in %d of %d looks\n", run.evasion.tries - run.evasion.failed,
               run.evasion.tries);
   if (phase.extras & kCalls)
