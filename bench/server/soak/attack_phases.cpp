@@ -1,5 +1,6 @@
 #include "attack_phases.h"
 
+#include "agent_links.h"
 #include "attack_payloads.h"
 #include "booting_seat.h"
 #include "calling_seat.h"
@@ -53,10 +54,13 @@ enum Extra : unsigned {
   kLogEvent = 16,       // an evasion begins in the middle: is its line written?
   kShareServices = 32,  // an address's connections shared by every attack, whichever its service
   kFirstSeconds = 64,   // the honest peers' waits of the attack's first seconds told apart
+  kAgentLinks = 128,    // the billing agent's address holds links of its own, watched
 };
 
 // What kFirstSeconds tells apart: the moments before a crowd is told from seats.
 constexpr double kFirstSecondsApart = 5;
+// What kAgentLinks holds: the billing agent's links beside the agent's own, the front desk PC's five.
+constexpr int kAgentLinkCount = 5;
 
 struct Attack {
   AttackKind kind;
@@ -165,6 +169,18 @@ const std::vector<AttackPhase>& Phases() {
                     nullptr,
                     2500,
                     4});
+    // A wide LAN's crowd holding three links an address fills the cloud service's 12,000 places,
+    // and the addresses beyond it connect again whenever cut or refused: the billing agent's links
+    // are never the ones cut for them, and the console always finds a place.
+    list.push_back({"full-service",
+                    "one answered request, then idle, from 4,094 addresses of a wide LAN, three connections each, "
+                    "on the cloud service; the billing agent's address holds five links",
+                    60,
+                    {{Places, Service::Cloud}},
+                    kAgentLinks,
+                    nullptr,
+                    4094,
+                    3});
     return list;
   }();
   return phases;
@@ -340,6 +356,7 @@ struct PhaseRun {
   Counters counted{};
   std::optional<DWORD> gone;  // seats the console's list names
   double goneMs = 0;
+  std::optional<AgentLinks::Tally> agent;  // kAgentLinks
 };
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -421,6 +438,9 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
   const CpuWindow cpu(hub.Pid());
   ResourceWatch memory(hub.Pid(), run.beforeKib + rig.options.memoryCapMib * 1024L, {rig.voicePort, rig.cloudPort});
   PhaseTimeline timeline(hub, {rig.voicePort, rig.cloudPort}, rig.attackers, run.beforeKib);
+  // The agent's links are up before the crowd comes, as in a café.
+  std::unique_ptr<AgentLinks> agent;
+  if (phase.extras & kAgentLinks) agent = std::make_unique<AgentLinks>(rig.cloudPort, kAgentLinkCount);
   Probes probes(rig);
   std::unique_ptr<CallingSeat> caller;
   // The caller's address is the seat's too, beside those whose places the other attacks take.
@@ -455,6 +475,7 @@ PhaseRun AttackAndWatch(SoakRig& rig, HubChild& hub, const AttackPhase& phase, c
     run.logonLater = probes.logon.Began(kFirstSecondsApart, kEnd);
   }
   run.evasion = probes.evasion.Stop();
+  if (agent) run.agent = agent->Stop();
   run.counted = Counters::Now(rig) - before;
   if ((phase.extras & kGoneList) && !run.hubGone) {
     const int64_t asked = MonotonicMicros();
@@ -541,6 +562,12 @@ void Print(const PhaseRun& run, const AttackPhase& phase, const std::vector<Atta
     PrintWait(("  logon, " + first).c_str(), *run.logonFirst);
     PrintWait(("  logon, " + later).c_str(), *run.logonLater);
   }
+  if (run.agent)
+    std::printf(
+        "   agent's links  %d from the billing agent's address, which the service knows: cut %d times; made anew by "
+        "the agent %d times; %d made refused or unanswered   goal 0 cut, 0 refused: %s\n",
+        kAgentLinkCount, run.agent->cut, run.agent->renewed, run.agent->notAnswered,
+        Verdict(run.agent->cut == 0 && run.agent->notAnswered == 0));
   std::printf("   evasion of A03 listed in %d of %d looks\n", run.evasion.tries - run.evasion.failed,
               run.evasion.tries);
   if (phase.extras & kCalls)

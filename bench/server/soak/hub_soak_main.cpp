@@ -1,8 +1,9 @@
 // Soak: what hostile peers on the café network can make the real hub (sorvanehub with its plug-in)
 // hold. First silent 1 MiB announcers beside a storm of connects, and one address's flood of
 // silent connections (churn_phases.h); then the attacks of one seat that gives itself many
-// addresses of the café's subnet, one phase per attack, then all at once, then one from the
-// addresses of a LAN wider than a /24 (attack_phases.h),
+// addresses of the café's subnet, one phase per attack, then all at once, then from the addresses
+// of a LAN wider than a /24 one that reads nothing and one that fills the cloud service's places
+// beside the billing agent's links (attack_phases.h),
 // each printed with the hub's memory, CPU and honest peers' waits beside their goals. The café
 // around the hub is made of stand-ins (soak_cafe.h, front_desk.h); the attackers are worker
 // processes of their own (attacker_pool.h). Every child ends with the bench. Each attack phase

@@ -74,6 +74,8 @@ int NetServer::Start(WORD port, DWORD ipv4) {
     m_stopping = false;
     m_atLimit = false;
     m_places = std::make_unique<Places>(m_maxConnections, m_maxConnectionsPerIp);
+    GuardedLock known(m_knownMutex);
+    m_places->Know(m_knownAddresses);
   }
   m_logGate.Clear();
   m_fullLogged = {};
@@ -172,12 +174,14 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4, bool known) {
       mine = m_places->HeldBy(ipv4);
     }
     // All are held: a newcomer may only take the place of a connection closed for it, here or in
-    // the other service, from the overdraft while that one is still open.
-    if (!pool.TakeOverdraft(m_poolMember, Places::HoldsFew(mine + 1))) {
+    // the other service, from the overdraft while that one is still open. A known address's
+    // newcomer counts there as one whose address holds nothing, as it does among the places.
+    const size_t counted = known ? 0 : mine;
+    if (!pool.TakeOverdraft(m_poolMember, Places::HoldsFew(counted + 1))) {
       LogRefusal(Places::Verdict::Full, ipv4);
       return false;
     }
-    otherGaveWay = room && pool.TakeBack(m_poolMember, mine, ipv4);
+    otherGaveWay = room && pool.TakeBack(m_poolMember, counted, ipv4);
   }
   Places::Admission admission{Places::Verdict::Full};
   std::shared_ptr<NetConnection> victim;
@@ -185,7 +189,7 @@ bool NetServer::Admit(SOCKET id, DWORD ipv4, bool known) {
   {
     GuardedLock lock(m_connectionsMutex);
     stopping = m_stopping;
-    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare || otherGaveWay, known);
+    if (!stopping) admission = m_places->Take(id, ipv4, CoarseClock::now(), spare || otherGaveWay);
     if (admission.verdict == Places::Verdict::Evicting) {
       if (const auto it = m_connections.find(admission.victim); it != m_connections.end()) victim = it->second;
     }
@@ -331,8 +335,10 @@ void NetServer::Unlist(SOCKET id) {
 }
 
 void NetServer::SetKnownAddresses(const DWORD* ipv4, size_t count) {
+  GuardedLock connections(m_connectionsMutex);
   GuardedLock lock(m_knownMutex);
-  m_knownAddresses.assign(ipv4, ipv4 + count);
+  m_knownAddresses.assign(ipv4, ipv4 + std::min(count, Listener::kMostKnown));
+  if (m_places) m_places->Know(m_knownAddresses);
   if (m_knownListener) m_knownListener->Know(m_knownAddresses);
 }
 

@@ -5,7 +5,7 @@
 //      again and again, the kernel turns its connections away (address_record.h). Every connection
 //      takes a place (places.h) and a descriptor of the process's pool (descriptor_pool.h); once all
 //      are taken, a newcomer from an address holding few takes the place of an idle connection of
-//      the address holding the most.
+//      the stranger holding the most; a share of the places is the known addresses' alone.
 //   3. One that has spoken by then goes to a loop at once; one that has not waits in the listener's
 //      doorway for its first bytes, and one that closes first or stays silent for the package
 //      time-out ends there, unseen by the service.
@@ -73,8 +73,9 @@ class NetServer : public merix::INetModule {
   // the address holds all it may. They count up, past the end round to 1, and skip those held.
   std::optional<SOCKET> NextIdFor(DWORD ipv4);
   // Gives the connection a place when there is room for it, in the service, at its address and
-  // among the process's descriptors, or one taken over (more readily for a known address: places.h);
-  // false when it is refused.
+  // among the process's descriptors, or one taken over (places.h; never a known address's, which
+  // has the desk's share); known: the listener's word, for the process's descriptors; false when it
+  // is refused.
   bool Admit(SOCKET id, DWORD ipv4, bool known);
   // The connection goes to the loop of its address, or the desk's when its address is known, for good.
   void HandOver(SOCKET id, int fd, DWORD ipv4, ReceiveWindows::Peer door, bool known);
@@ -103,8 +104,8 @@ class NetServer : public merix::INetModule {
  private:
   // "maxconnections", within the most the process's descriptors let this module hold.
   size_t MaxConnections() const;
-  // A newcomer of another module of the process takes the place of a connection here (a
-  // DescriptorPool::GiveWay).
+  // A newcomer of another module of the process takes the place of a stranger's connection here
+  // (a DescriptorPool::GiveWay).
   bool GiveWayToAnotherService(size_t newcomerHeld, DWORD newcomerIpv4);
   // Whose connection gave way to a newcomer.
   void LogEviction(const Places::Admission& admission, DWORD newcomerIpv4);
@@ -138,8 +139,9 @@ class NetServer : public merix::INetModule {
   OnceAMinute m_fullLogged;  // "connection limit reached": the listener's thread's, from Start on
   int m_poolMember = -1;     // in the process's descriptor pool, while started
 
-  // The known addresses as told, from any thread, and the listener they go to while it runs. The
-  // lock is taken last and held for no more than a copy or a post.
+  // The known addresses as told, from any thread (the first Listener::kMostKnown), and the listener
+  // they go to while it runs, as to the places. The lock is taken last and held for no more than a
+  // copy or a post.
   GuardedMutex m_knownMutex;
   std::vector<DWORD> m_knownAddresses GUARDED_BY(m_knownMutex);
   Listener* m_knownListener GUARDED_BY(m_knownMutex) = nullptr;

@@ -4,38 +4,51 @@
 
 namespace merix_internal {
 
-bool Places::GivesWay(size_t mostHeld, size_t newcomerHeld, bool knownNewcomer) {
-  if (mostHeld <= kNeverEvictedUpTo) return false;
-  return knownNewcomer ? mostHeld > newcomerHeld + 1 : mostHeld >= 2 * (newcomerHeld + 1);
+bool Places::GivesWay(size_t mostHeld, size_t newcomerHeld) {
+  return mostHeld > kNeverEvictedUpTo && mostHeld >= 2 * (newcomerHeld + 1);
 }
 
-Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare, bool known) {
+void Places::Know(std::vector<DWORD> known) {
+  std::sort(known.begin(), known.end());
+  known.erase(std::unique(known.begin(), known.end()), known.end());
+  // Those no longer known join the strangers that give way; those known now leave them.
+  for (const DWORD ipv4 : m_known)
+    if (const size_t held = HeldBy(ipv4)) m_byHeld.insert({held, ipv4});
+  m_known = std::move(known);
+  m_deskFree = 0;
+  for (const DWORD ipv4 : m_known) {
+    const size_t held = HeldBy(ipv4);
+    m_byHeld.erase({held, ipv4});
+    m_deskFree += DeskFree(held);
+  }
+}
+
+Places::Admission Places::Take(SOCKET id, DWORD ipv4, Clock::time_point now, bool spare) {
   if (HoldsAll(ipv4)) return {Verdict::AddressFull};
-  const size_t mine = HeldBy(ipv4);
+  const bool known = IsKnown(ipv4);
   Admission admission{Verdict::Room};
-  if (m_held >= m_total || !spare) {
-    admission = GiveWay(mine, known);
+  if (!spare || !HasRoom(known)) {
+    admission = GiveWay(known ? 0 : HeldBy(ipv4));
     if (admission.verdict != Verdict::Evicting) return admission;
   }
   m_places.try_emplace(id, ipv4, now.time_since_epoch().count());
   Address& address = m_addresses[ipv4];
-  m_byHeld.erase({address.places.size(), ipv4});
   address.places.push_back(id);
-  m_byHeld.insert({address.places.size(), ipv4});
+  Recount(ipv4, address.places.size() - 1, address.places.size());
   ++m_held;
   return admission;
 }
 
-Places::Admission Places::GiveWay(size_t newcomerHeld, bool knownNewcomer) {
+Places::Admission Places::GiveWay(size_t newcomerHeld) {
   if (m_byHeld.empty()) return {Verdict::Full};
   const auto [most, victimIpv4] = *m_byHeld.rbegin();
-  if (!GivesWay(most, newcomerHeld, knownNewcomer)) return {Verdict::Full};
+  if (!GivesWay(most, newcomerHeld)) return {Verdict::Full};
   const SOCKET victim = LongestIdle(m_addresses.at(victimIpv4));
   CountOut(victim, m_places.at(victim));
   return {Verdict::Evicting, victim, victimIpv4};
 }
 
-bool Places::HasRoomFor(DWORD ipv4) const { return m_held < m_total && !HoldsAll(ipv4); }
+bool Places::HasRoomFor(DWORD ipv4) const { return HasRoom(IsKnown(ipv4)) && !HoldsAll(ipv4); }
 
 void Places::Give(SOCKET id) {
   const auto it = m_places.find(id);
@@ -66,6 +79,11 @@ size_t Places::HeldBy(DWORD ipv4) const {
   return it == m_addresses.end() ? 0 : it->second.places.size();
 }
 
+size_t Places::DeskFree(size_t held) const {
+  const size_t share = std::min(kDeskPlaces, m_perAddress);
+  return share - std::min(held, share);
+}
+
 SOCKET Places::LongestIdle(const Address& address) const {
   // Ties go to the oldest: identifiers count up.
   return *std::min_element(address.places.begin(), address.places.end(), [this](SOCKET a, SOCKET b) {
@@ -75,18 +93,23 @@ SOCKET Places::LongestIdle(const Address& address) const {
   });
 }
 
+void Places::Recount(DWORD ipv4, size_t before, size_t now) {
+  if (IsKnown(ipv4)) {
+    m_deskFree = m_deskFree - DeskFree(before) + DeskFree(now);
+    return;
+  }
+  m_byHeld.erase({before, ipv4});
+  if (now > 0) m_byHeld.insert({now, ipv4});
+}
+
 void Places::CountOut(SOCKET id, Place& place) {
   place.countedOut = true;
   const auto it = m_addresses.find(place.ipv4);
   Address& address = it->second;
-  m_byHeld.erase({address.places.size(), place.ipv4});
   std::erase(address.places, id);
+  Recount(place.ipv4, address.places.size() + 1, address.places.size());
   if (place.onLoop) --address.onLoops;
-  if (address.places.empty()) {
-    m_addresses.erase(it);
-  } else {
-    m_byHeld.insert({address.places.size(), place.ipv4});
-  }
+  if (address.places.empty()) m_addresses.erase(it);
   --m_held;
 }
 
