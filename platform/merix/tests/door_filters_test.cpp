@@ -27,6 +27,8 @@ namespace {
 // 127.0.0.7, .9, .8, .10
 constexpr DWORD kCrowdIp = 0x0700007F, kOtherCrowdIp = 0x0900007F, kSeatIp = 0x0800007F, kConsoleIp = 0x0A00007F;
 constexpr int kDoorCount = 8;
+// How long a door may take to queue a connection whose connect has returned.
+constexpr int kQueuedWithinMs = 2000;
 // Debian 12's kernel's option memory of a socket.
 constexpr size_t kCafeOptionMemory = 20480;
 
@@ -75,12 +77,17 @@ class Doors {
     int door = -1;
     if (bind(peer, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0 &&
         connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-      // The connect returns once the handshake is through, and the connection is queued by then.
-      for (int i = 0; i < kDoorCount && door < 0; ++i) {
-        const int accepted = accept4(m_fds[i], nullptr, nullptr, SOCK_CLOEXEC);
-        if (accepted >= 0) {
-          door = i;
-          close(accepted);
+      // The connect returns once the peer's side of the handshake is through; the door queues the
+      // connection as the last segment reaches it, which on a busy machine may be a moment later.
+      std::vector<pollfd> waits;
+      for (int i = 0; i < kDoorCount; ++i) waits.push_back({m_fds[i], POLLIN, 0});
+      if (poll(waits.data(), waits.size(), kQueuedWithinMs) > 0) {
+        for (int i = 0; i < kDoorCount && door < 0; ++i) {
+          const int accepted = accept4(m_fds[i], nullptr, nullptr, SOCK_CLOEXEC);
+          if (accepted >= 0) {
+            door = i;
+            close(accepted);
+          }
         }
       }
     }
