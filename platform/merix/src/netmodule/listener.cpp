@@ -254,7 +254,6 @@ void Listener::OnDoorReady(Door& door) {
 }
 
 void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush) {
-  if (m_filters.GateWasOn()) DropInheritedGate(fd);
   const bool known = IsKnown(ipv4);
   if (!known) NoteConnect(ipv4, rush);
   const std::optional<SOCKET> id = m_server.NextIdFor(ipv4);
@@ -266,6 +265,8 @@ void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush) {
     ::close(fd);
     return;
   }
+  // Only a connection that stays: one refused goes with its gate, at no cost of a call.
+  if (m_filters.GateWasOn()) DropInheritedGate(fd);
   char byte;
   const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   if (peeked > 0) {
