@@ -46,6 +46,8 @@ HubCommand ParseHubCommand(int argc, const wchar_t* const* argv) {
   if (argc == 5 && sameText(argv[1], L"-m")) return controlM(argv[2], argv[3], argv[4]);
   if (argc == 3 && sameText(argv[1], L"-u"))
     return {.kind = HubCommand::ControlU, .character = static_cast<DWORD>(argv[2][0])};
+  if (argc == 2 && (std::wcscmp(argv[1], L"--help") == 0 || std::wcscmp(argv[1], L"-h") == 0))
+    return {.kind = HubCommand::Help};
   return {.kind = HubCommand::Usage};
 }
 

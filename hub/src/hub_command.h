@@ -7,7 +7,7 @@
 // What the hub's command line asks for. Usage: a command line the hub does not take, answered with
 // the usage alone. Refused: a control request it could not carry, answered with the refusal alone.
 struct HubCommand {
-  enum Kind { AutoUpdate, ControlM, ControlU, ServiceHost, Usage, Refused } kind = ServiceHost;
+  enum Kind { AutoUpdate, ControlM, ControlU, ServiceHost, Help, Usage, Refused } kind = ServiceHost;
   DWORD ipv4 = 0;  // network order
   WORD port = 0;   // network order
   DWORD character = 0;

@@ -72,6 +72,8 @@ int wmain(int argc, wchar_t** argv) {
                                   AfxHubControlM(command.ipv4, command.port, command.character, 67, 0, 100, 0));
     case HubCommand::ControlU:
       return ReportControlRequest(command, AfxHubControlU(command.character, 0, 100, 0));
+    case HubCommand::Help:
+      return AfxServiceHostUsage(true);
     case HubCommand::Usage:
       return AfxServiceHostUsage();
     case HubCommand::Refused:

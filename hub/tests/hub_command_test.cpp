@@ -28,7 +28,9 @@ TEST(HubCommand, ChoosesTheBranchByOptionAndCount) {
       {{L"-m", L"nothost", L"5000", L"a"}, HubCommand::Refused},
       {{L"-u", L"x"}, HubCommand::ControlU},
       {{L"-u"}, HubCommand::Usage},
-      {{L"--help"}, HubCommand::Usage},
+      {{L"--help"}, HubCommand::Help},
+      {{L"-h"}, HubCommand::Help},
+      {{L"--help", L"x"}, HubCommand::Usage},
       {{L"-plugin", L"a.so"}, HubCommand::ServiceHost},
       {{L"-plugin"}, HubCommand::Usage},
   };

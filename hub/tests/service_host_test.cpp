@@ -99,8 +99,9 @@ TEST_F(ServiceHost, AControlRequestThatCannotBeRecordedSaysWhy) {
                                 " cannot be written\n");
 }
 
-// A command line the hub does not take, or a control request it cannot carry, is answered on the
-// terminal alone: the program folder's log, which a running hub beside it writes, is left alone.
+// A command line the hub does not take, a control request it cannot carry, or a question for its
+// usage is answered on the terminal alone: the program folder's log, which a running hub beside it writes, is left
+// alone.
 TEST_F(ServiceHost, RefusesACommandLineWithoutWritingTheLog) {
   struct Case {
     const char* arguments;
@@ -110,7 +111,7 @@ TEST_F(ServiceHost, RefusesACommandLineWithoutWritingTheLog) {
   for (const Case& c :
        {Case{"-m nothost 80 x", 1, "sorvanehub -m: the address \"nothost\" is not a dotted IPv4 address\n"},
         Case{"-m 1.2.3.4 99999 x", 1, "sorvanehub -m: the port \"99999\" is not a number from 1 to 65535\n"},
-        Case{"-u", 2, "usage: sorvanehub"}, Case{"--help", 2, "usage: sorvanehub"}}) {
+        Case{"-u", 2, "usage: sorvanehub"}, Case{"--help", 0, "usage: sorvanehub"}}) {
     SCOPED_TRACE(c.arguments);
     const Printed printed = RunHub(c.arguments);
     EXPECT_EQ(printed.exitCode, c.exitCode);

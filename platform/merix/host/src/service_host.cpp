@@ -62,14 +62,14 @@ int runService(PluginLibrary& plugin, const std::vector<std::wstring>& serviceFi
 
 }  // namespace
 
-int AfxServiceHostUsage() {
+int AfxServiceHostUsage(bool asked) {
   std::fputs(
       "usage: sorvanehub [-plugin <file>]\n"
       "  runs the service of the plug-in (default tolvanesev.so beside the program)\n"
       "  in the foreground until SIGINT, SIGTERM or SIGHUP\n"
       "  sorvanehub -autoupdate | -m <ip> <port> <c> | -u <c>\n",
-      stderr);
-  return 2;
+      asked ? stdout : stderr);
+  return asked ? 0 : 2;
 }
 
 int AfxServiceHostMain(int reserved, int argc, wchar_t** argv) { return AfxServiceHostMain(reserved, argc, argv, {}); }

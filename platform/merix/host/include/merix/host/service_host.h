@@ -24,9 +24,9 @@ int AfxServiceHostMain(int reserved, int argc, wchar_t** argv);
 // service starts and once it has stopped, while this host holds the service's
 // lock: none is left to be taken for a running service's.
 int AfxServiceHostMain(int reserved, int argc, wchar_t** argv, const std::vector<std::wstring>& serviceFiles);
-// Prints the usage of the hub's command line on stderr; returns 2, the exit code of a command line
-// it does not take.
-int AfxServiceHostUsage();
+// Prints the usage of the hub's command line on stderr and returns 2, the exit code of a command
+// line it does not take; asked for (--help), on stdout, and returns 0.
+int AfxServiceHostUsage(bool asked = false);
 
 // Service control by service name. Stopping never ends the calling process.
 bool AfxStartService(const wchar_t* serviceName);
