@@ -11,7 +11,7 @@ struct HubCommand {
   DWORD ipv4 = 0;  // network order
   WORD port = 0;   // network order
   DWORD character = 0;
-  std::wstring refusal;  // what was wrong, naming it
+  std::wstring refusal{};  // what was wrong, naming it
 };
 
 HubCommand ParseHubCommand(int argc, const wchar_t* const* argv);
