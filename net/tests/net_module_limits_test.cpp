@@ -643,11 +643,19 @@ std::vector<int> NicenessOf(const std::string& name) {
 // booting seats only as fast as the listener takes its connections.
 TEST_F(NetModuleLimitsTest, TheStrangersLoopsYieldToTheListenerAndTheDesk) {
   StartWith(L"100", L"30");
-  const std::vector<int> listener = NicenessOf("net-accept"), desk = NicenessOf("net-desk"),
-                         loops = NicenessOf("net-loop");
+  // Each thread names itself and sets its niceness as it starts, which may be a moment after Start.
+  std::vector<int> listener, desk, loops;
+  for (int i = 0; i < 200; ++i, Sleep(10)) {
+    listener = NicenessOf("net-accept");
+    desk = NicenessOf("net-desk");
+    loops = NicenessOf("net-loop");
+    if (listener.size() == 1 && desk.size() == 1 && loops.size() == AfxNetModuleThreadCount() &&
+        std::all_of(loops.begin(), loops.end(), [&](int loop) { return loop > listener[0]; }))
+      break;
+  }
   ASSERT_EQ(listener.size(), 1u);
   ASSERT_EQ(desk.size(), 1u);
-  ASSERT_FALSE(loops.empty());
+  ASSERT_EQ(loops.size(), AfxNetModuleThreadCount());
   for (const int loop : loops) EXPECT_GT(loop, listener[0]);
   EXPECT_EQ(desk[0], listener[0]);
 }

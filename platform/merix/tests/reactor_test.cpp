@@ -52,6 +52,62 @@ TEST(ReactorTest, ATaskPostedAheadWhileTheBacklogRunsComesBetweenTwoOfIt) {
   EXPECT_EQ(order.ran, (std::vector<std::string>{"a", "ahead", "b", "c"}));
 }
 
+// Where a crowd of newcomers comes from while the loop has other work: a task of the turn, or
+// another thread while the loop is busy, so that the loop's wake brings them.
+struct NewcomersFrom {
+  const char* where;
+  bool throughWake;
+};
+
+class ReactorNewcomersTest : public ::testing::TestWithParam<NewcomersFrom> {};
+
+// A turn runs newcomers between its other tasks one by one up to its share; the rest start the
+// next turn, after the turn's other tasks.
+TEST_P(ReactorNewcomersTest, ATurnRunsItsShareOfNewcomersBetweenOthersAndTheRestNextTurn) {
+  constexpr size_t kShare = Reactor::kAheadBetweenPerTurn;
+  constexpr size_t kNewcomers = 3 * kShare + 5;
+  Reactor loop;
+  Order order;
+  const auto postNewcomers = [&] {
+    for (size_t i = 0; i < kNewcomers; ++i)
+      loop.PostAhead([&order, &loop, i, last = i + 1 == kNewcomers] {
+        order.ran.push_back("n" + std::to_string(i));
+        if (last) loop.StopWhenIdle();
+      });
+  };
+  std::promise<void> held, posted;
+  loop.Post([&] {
+    order.ran.push_back("first");
+    if (!GetParam().throughWake) {
+      postNewcomers();
+      return;
+    }
+    held.set_value();
+    posted.get_future().wait();
+  });
+  if (!GetParam().throughWake)
+    for (const char* name : {"a", "b"}) loop.Post(order.Task(name));
+  std::thread running([&] { loop.Run(); });
+  if (GetParam().throughWake) {
+    held.get_future().wait();
+    postNewcomers();
+    for (const char* name : {"a", "b"}) loop.Post(order.Task(name));
+    posted.set_value();
+  }
+  running.join();
+  std::vector<std::string> expected{"first"};
+  for (size_t i = 0; i < kNewcomers; ++i) {
+    if (i == kShare) expected.insert(expected.end(), {"a", "b"});
+    expected.push_back("n" + std::to_string(i));
+  }
+  EXPECT_EQ(order.ran, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, ReactorNewcomersTest,
+                         ::testing::Values(NewcomersFrom{"ATaskOfTheTurn", false},
+                                           NewcomersFrom{"AnotherThreadThroughTheWake", true}),
+                         [](const ::testing::TestParamInfo<NewcomersFrom>& info) { return info.param.where; });
+
 // Work of some microseconds, as a connection's turn takes.
 void Work() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
@@ -112,7 +168,8 @@ TEST(ReactorTest, NewcomersAsFastAsTheLoopRunsThemLetItsReportsThrough) {
   close(pipeEnds[0]);
   close(pipeEnds[1]);
   // Two turns' worth: those waiting at its start and those run between others.
-  EXPECT_LE(reported.newcomersBefore.load() - atWrite, 4 * (kWaiting + 64));
+  EXPECT_LE(reported.newcomersBefore.load() - atWrite,
+            4 * (kWaiting + static_cast<int>(Reactor::kAheadBetweenPerTurn)));
 }
 
 }  // namespace

@@ -249,6 +249,7 @@ void Listener::OnDoorReady(Door& door) {
       // Out of descriptors or of the kernel's memory: the tick tries again, taking what waits by then.
       AfxLogNoise(AfxGetProgramLog(), L"INetModule::Accept fail!!!(err=%d)", failure);
       door.resting = true;
+      HurryTick();
       return;
   }
 }
@@ -297,6 +298,7 @@ void Listener::WaitForFirstBytes(int fd, SOCKET id, DWORD ipv4, ReceiveWindows::
                           if (error == boost::asio::error::operation_aborted || !socket->is_open()) return;
                           OnFirstBytes(silent, error, count);
                         });
+  HurryTick();  // its time-out
 }
 
 void Listener::OnFirstBytes(Doorway::iterator silent, const boost::system::error_code& error, size_t count) {
@@ -361,6 +363,7 @@ void Listener::NoteRefusal(DWORD ipv4) {
   if (changed.gated) LogGated(ipv4);
   // A crowd's refusals come thick and fast: the next one after a program is due renews it.
   RenewPrograms(now);
+  HurryTick();
 }
 
 void Listener::NoteConnect(DWORD ipv4, bool rush) {
@@ -396,9 +399,10 @@ void Listener::Steer() {
   m_steeringRefused = outcome.refused;
   m_steeredAt = Clock::now();
   if (outcome.applied) QueueCrowd(!crowd.empty());
-  LogProgram(m_steeringLines, outcome, crowd.size(),
-             L"the program choosing the doors of the addresses refused for their limit",
-             L"the others wait with the seats", L"the one before stays, a crowd's connections may wait with the seats");
+  LogProgram(
+      m_steeringLines, outcome, crowd.size(),
+      L"the program choosing the doors of the addresses that connect again and again or are refused for their limit",
+      L"the others wait with the seats", L"the one before stays, a crowd's connections may wait with the seats");
 }
 
 void Listener::QueueCrowd(bool crowdKnown) {
@@ -443,13 +447,28 @@ void Listener::LogGated(DWORD ipv4) {
               static_cast<int>(m_server.MaxConnectionsPerIp()), AfxIpToText(ipv4, ip, 20));
 }
 
+bool Listener::TickLooks() const {
+  return !m_doorway.empty() || !m_record.Empty() || m_gateStale || m_steeringStale || m_gateRefused ||
+         m_steeringRefused ||
+         std::any_of(m_doors.begin(), m_doors.end(), [](const Door& door) { return door.resting; });
+}
+
+Listener::Clock::duration Listener::HeapLookEvery() const { return std::max<Clock::duration>(kHeapLookEvery, m_tick); }
+
 void Listener::ArmTick() {
-  m_tickTimer.expires_after(m_tick);
+  const Clock::duration wait = TickLooks() ? Clock::duration(m_tick) : HeapLookEvery();
+  m_tickDue = Clock::now() + wait;
+  // Any wait armed before is cancelled: one tick at a time.
+  m_tickTimer.expires_after(wait);
   m_tickTimer.async_wait([this](const boost::system::error_code& error) {
-    if (error || m_closed) return;  // the module stops
+    if (error || m_closed) return;  // the module stops, or the tick was brought forward
     Tick();
     ArmTick();
   });
+}
+
+void Listener::HurryTick() {
+  if (!m_closed && m_tickDue - Clock::now() > m_tick && TickLooks()) ArmTick();
 }
 
 void Listener::Tick() {
@@ -470,7 +489,7 @@ void Listener::Tick() {
     OnDoorReady(door);
   }
   // Now and then, the heap's free pages go back after a crowd has gone.
-  if (now - m_heapLookedAt >= std::max<Clock::duration>(kHeapLookEvery, m_tick)) {
+  if (now - m_heapLookedAt >= HeapLookEvery()) {
     m_heapLookedAt = now;
     HeapTrim::Process().Look(HeapTrim::Clock::now());
   }

@@ -44,7 +44,8 @@ class Listener {
   // The known addresses the steering holds; the service tells the module the ones that matter most
   // first.
   static constexpr size_t kMostKnown = 32;
-  // How often the tick looks at the doorway, the record, the programs and the heap.
+  // How often the tick looks at the doorway, the record and the programs while any holds something
+  // to look at; otherwise it comes only for the heap, every kHeapLookEvery (listener.cpp).
   static constexpr std::chrono::microseconds kTick = std::chrono::milliseconds(100);
 
   // tick: tests make it short.
@@ -132,7 +133,15 @@ class Listener {
   // The first kMostKnown of the addresses told, sorted, once each.
   static std::vector<DWORD> KnownList(std::vector<DWORD> known);
 
+  // Whether the doorway, the record, the programs or a door wait for the tick. Without, the tick
+  // comes for the heap alone: its thread woken ten times a second would take turns from a busy
+  // service's loops for nothing.
+  bool TickLooks() const;
+  // How often the heap is looked at: as the tick at most.
+  Clock::duration HeapLookEvery() const;
   void ArmTick();
+  // Brings the tick forward once something waits for it.
+  void HurryTick();
   void Tick();
   void Close();
 
@@ -163,6 +172,7 @@ class Listener {
   DWORD m_lastOverdueIpv4 = 0;
   OnceAMinute m_overdueLines;
   boost::asio::steady_timer m_tickTimer{m_io};
+  Clock::time_point m_tickDue;
   Clock::time_point m_heapLookedAt;
   // From the stop's closing of the doors on: the tick is not armed again. A timer that had run out
   // before the stop cancelled it still calls its handler without an error.

@@ -14,11 +14,6 @@ thread_local Reactor* t_running = nullptr;
 constexpr int kEventsPerWait = 256;
 // Tasks a queue keeps room for once it has run them.
 constexpr size_t kTasksKept = 1024;
-// Tasks posted ahead that run between two others, or two reports of a wait, in one turn of the
-// loop; beyond them the newcomers wait for the next turn's start, where they come first all the
-// same. Unbounded, newcomers coming as fast as the loop begins them would keep it in one turn for
-// good: the reports of its other connections unread, and the watchers it finished never freed.
-constexpr size_t kAheadBetweenPerTurn = 64;
 
 }  // namespace
 
@@ -40,6 +35,7 @@ void Reactor::Run() {
   m_batchSince.store(batchSince.time_since_epoch().count(), std::memory_order_relaxed);
   for (;;) {
     m_aheadAllowance = kAheadBetweenPerTurn;
+    RunAheadWaiting();
     RunTasks();
     // The last wait's reports are all handed out: none names a watcher finished since.
     m_keptForBatch.clear();
@@ -120,7 +116,7 @@ Reactor::TimerId Reactor::RunAt(Clock::time_point when, Task task) {
 void Reactor::Cancel(TimerId timer) { m_timers.erase(timer); }
 
 int Reactor::WaitMilliseconds() const {
-  if (m_tasksWaiting.load(std::memory_order_acquire)) return 0;
+  if (!m_runningAhead.empty() || m_tasksWaiting.load(std::memory_order_acquire)) return 0;
   if (m_timers.empty()) return -1;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_timers.begin()->first.when - Clock::now()).count();
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60 * 1000));
@@ -137,7 +133,7 @@ void Reactor::RunDueTimers() {
 
 void Reactor::RunTasks() {
   if (!m_tasksWaiting.load(std::memory_order_acquire)) return;
-  RunAhead();
+  RunAheadBetween();
   {
     GuardedLock lock(m_tasksMutex);
     m_running.swap(m_tasks);
@@ -159,23 +155,35 @@ void Reactor::ReleaseAfterBurst(std::vector<Task>& ran) {
   }
 }
 
-void Reactor::RunAheadBetween() {
-  if (m_aheadAllowance == 0 || !m_aheadWaiting.load(std::memory_order_acquire)) return;
-  m_aheadAllowance -= std::min(m_aheadAllowance, RunAhead());
+void Reactor::RunAheadWaiting() {
+  RunTaken(m_runningAhead.size());
+  // One take: those posted while these run wait for the turn's allowance, or the next turn.
+  if (TakeAhead()) RunTaken(m_runningAhead.size());
 }
 
-size_t Reactor::RunAhead() {
-  if (!m_aheadWaiting.load(std::memory_order_acquire)) return 0;
-  {
-    GuardedLock lock(m_tasksMutex);
-    m_runningAhead.swap(m_ahead);
-    m_aheadWaiting.store(false, std::memory_order_relaxed);
-    m_tasksWaiting.store(!m_tasks.empty(), std::memory_order_relaxed);
+void Reactor::RunAheadBetween() {
+  while (m_aheadAllowance > 0 && (!m_runningAhead.empty() || TakeAhead()))
+    m_aheadAllowance -= RunTaken(m_aheadAllowance);
+}
+
+bool Reactor::TakeAhead() {
+  if (!m_runningAhead.empty() || !m_aheadWaiting.load(std::memory_order_acquire)) return false;
+  GuardedLock lock(m_tasksMutex);
+  m_runningAhead.swap(m_ahead);
+  m_aheadWaiting.store(false, std::memory_order_relaxed);
+  m_tasksWaiting.store(!m_tasks.empty(), std::memory_order_relaxed);
+  return !m_runningAhead.empty();
+}
+
+size_t Reactor::RunTaken(size_t most) {
+  const size_t first = m_aheadRan;
+  const size_t end = std::min(m_runningAhead.size(), first + most);
+  while (m_aheadRan < end) m_runningAhead[m_aheadRan++]();
+  if (m_aheadRan == m_runningAhead.size()) {
+    ReleaseAfterBurst(m_runningAhead);
+    m_aheadRan = 0;
   }
-  for (Task& task : m_runningAhead) task();
-  const size_t ran = m_runningAhead.size();
-  ReleaseAfterBurst(m_runningAhead);
-  return ran;
+  return end - first;
 }
 
 }  // namespace merix_internal

@@ -25,6 +25,12 @@ class Reactor {
  public:
   using Clock = std::chrono::steady_clock;
   using Task = std::function<void()>;
+  // Tasks posted ahead that one turn of the loop runs between others (two tasks, two reports of a
+  // wait, or after a wake), counted one by one; beyond them the newcomers wait for the next turn's
+  // start, where they come first all the same. Unbounded, newcomers coming as fast as the loop
+  // begins them would keep it in one turn for good: the reports of its other connections unread,
+  // and the watchers it finished never freed.
+  static constexpr size_t kAheadBetweenPerTurn = 64;
 
   // What the loop tells of a descriptor it watches.
   class Watcher {
@@ -47,8 +53,8 @@ class Reactor {
   void Post(Task task);
   // From any thread: the task runs on the loop's thread before the tasks posted that have not
   // begun, and between two of them, or two reports of a wait, when the loop is busy with those: a
-  // newcomer's first turn never waits behind the backlog of a crowd. A turn of the loop runs a few
-  // such tasks between others; the rest start the next turn.
+  // newcomer's first turn never waits behind the backlog of a crowd. A turn of the loop runs those
+  // waiting at its start and kAheadBetweenPerTurn more at most; the rest start the next turn.
   void PostAhead(Task task);
   // From any thread: Run returns as soon as every connection adopted has been disowned.
   void StopWhenIdle();
@@ -88,10 +94,14 @@ class Reactor {
   int WaitMilliseconds() const;
   void RunDueTimers();
   void RunTasks();
-  // The tasks posted ahead, if any; how many ran.
-  size_t RunAhead();
-  // Those between two tasks or reports, while the turn's allowance lasts.
+  // At a turn's start: every task posted ahead by then.
+  void RunAheadWaiting();
+  // Between two tasks or reports, or after a wake: tasks posted ahead while the turn's allowance lasts.
   void RunAheadBetween();
+  // Takes the tasks posted ahead for running, once those taken before have all run; false if none waits.
+  bool TakeAhead();
+  // Of those taken, most at most in their order; how many ran.
+  size_t RunTaken(size_t most);
   void Queue(bool ahead, Task task);
   static void ReleaseAfterBurst(std::vector<Task>& ran);
 
@@ -109,7 +119,8 @@ class Reactor {
 
   // The loop's thread only.
   std::vector<Task> m_running;
-  std::vector<Task> m_runningAhead;
+  std::vector<Task> m_runningAhead;  // taken, of which the first m_aheadRan have run
+  size_t m_aheadRan = 0;
   std::vector<std::shared_ptr<void>> m_keptForBatch;
   size_t m_aheadAllowance = 0;  // of tasks posted ahead run between others, this turn
   // By time, then in the order armed; a cancelled timer leaves at once, with what its task holds.
