@@ -114,6 +114,13 @@ class NetModuleLimitsTest : public testing::Test {
     std::memcpy(&length, reply.data() + PACKAGE_HEADER_SIZE, 4);
     return length;
   }
+  // Connections from 127.0.0.1, each answered once, added to held.
+  void HoldAnswered(DWORD count, std::vector<std::unique_ptr<loopback::TcpPeer>>& held) {
+    for (DWORD i = 0; i < count; ++i) {
+      held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
+      ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
+    }
+  }
   // The first count addresses of a crowd (CrowdAddress) each hold the one connection they may, then
   // are refused as often as it takes to be gated, each connect made by the system before the module
   // refuses it; what failed, if anything.
@@ -160,10 +167,7 @@ TEST_F(NetModuleLimitsTest, ALargePackageArrivingInPiecesIsWhole) {
 TEST_F(NetModuleLimitsTest, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
   StartWith(L"3", L"30");
   std::vector<std::unique_ptr<loopback::TcpPeer>> held;
-  for (DWORD i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
-    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
-  }
+  ASSERT_NO_FATAL_FAILURE(HoldAnswered(3, held));
   loopback::TcpPeer refused("127.0.0.1", port);
   EXPECT_TRUE(refused.PeerClosed());
   EXPECT_NE(LogText().find("connection limit reached, new connections refused.(max=3"), std::string::npos);
@@ -462,10 +466,7 @@ TEST_F(NetModuleLimitsTest, AFullModuleIsSaidThoughLinesAboutSingleAddressesFill
   StartWith(L"3", L"30");
   ASSERT_EQ(FillTheLogsMinute(port), "");
   std::vector<std::unique_ptr<loopback::TcpPeer>> held;
-  for (DWORD i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<loopback::TcpPeer>("127.0.0.1", port));
-    ASSERT_EQ(RepliedLength(*held.back(), loopback::MakePackage(1, i)), PACKAGE_HEADER_SIZE);
-  }
+  ASSERT_NO_FATAL_FAILURE(HoldAnswered(3, held));
   loopback::TcpPeer refused("127.0.0.1", port);
   EXPECT_TRUE(refused.PeerClosed());
   EXPECT_TRUE(LogSays("connection limit reached, new connections refused.(max=3")) << LogText();
