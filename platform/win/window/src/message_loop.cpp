@@ -310,11 +310,12 @@ DWORD GetMessageTime() { return CurrentQueue()->lastMessageTime; }
 
 UINT RegisterWindowMessageW(LPCWSTR name) {
   if (!name || !*name) return 0;
-  static std::mutex lock;
-  static std::unordered_map<std::wstring, UINT> ids;
-  std::lock_guard<std::mutex> hold(lock);
-  auto [it, added] = ids.emplace(LowerCase(name), 0);
-  if (added) it->second = static_cast<UINT>(0xC000 + ids.size() - 1);
+  // Never destroyed: a toolkit thread may still register one while the process exits.
+  static auto* lock = new std::mutex;
+  static auto* ids = new std::unordered_map<std::wstring, UINT>;
+  std::lock_guard<std::mutex> hold(*lock);
+  auto [it, added] = ids->emplace(LowerCase(name), 0);
+  if (added) it->second = static_cast<UINT>(0xC000 + ids->size() - 1);
   return it->second;
 }
 
