@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -70,11 +71,14 @@ TEST_F(CloudFlood, AnUpdateFileIsReadOnceWhileItStaysTheSame) {
   ASSERT_NE(changed, value);
   CloudLink link(cloudPort);
   EXPECT_EQ(listedValue(link), changed);
+  // An unsettled value serves for a second from its read, which came before this reply.
+  const auto firstLooked = std::chrono::steady_clock::now();
   WaitUntilSettled(file, 2);
+  std::this_thread::sleep_until(firstLooked + std::chrono::seconds(1));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(listedValue(link), changed);
   const int afterChange = reads();
   EXPECT_GE(afterChange, 2);
-  EXPECT_LE(afterChange, 4);  // its first look, perhaps one a second later, and the settled one
+  EXPECT_LE(afterChange, 3);  // its first look, and the settled one unless the first look came settled
   for (int i = 0; i < 5; ++i) EXPECT_EQ(listedValue(link), changed);
   EXPECT_EQ(reads(), afterChange);
   hub.Signal(SIGTERM);
