@@ -24,8 +24,11 @@ echo "program folder: $home (databases in config/, logs in log/)"
 export TOLVANE_HOME="$home"
 pids=
 # Stopping, it waits for every program: a second signal, as one stop may bring from two senders (a
-# terminal's Ctrl-C and the demo script's kill), would cut that short.
-trap 'trap "" INT TERM HUP; kill $pids 2>/dev/null || :; wait' EXIT
+# terminal's Ctrl-C and the demo script's kill), would cut that short. A signal may come between a
+# program's start and its id's place in the list: $! is the last one started. A program started in
+# the background ignores SIGINT until it takes it, so only the TERM sent here ends one that came too
+# late for the terminal's Ctrl-C.
+trap 'trap "" INT TERM HUP; kill $pids $! 2>/dev/null || :; wait' EXIT
 trap 'exit 0' INT TERM HUP
 rm -f "$home/CafeDb.port" "$home/Diskless.port"
 "$build/bin/tolvane_cafe_db" 9>&- &
