@@ -15,6 +15,8 @@
 #include <net/socket_ex.h>
 #include <win/unicode.h>
 
+#include "staggered_connect.h"
+
 namespace {
 
 constexpr int kConnectWaitMs = 3000;
@@ -43,9 +45,10 @@ bool Cancelled(int cancelFd) {
   return cancelFd >= 0 && poll(&p, 1, 0) > 0;
 }
 
-SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress, int cancelFd) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return INVALID_SOCKET;
+// A socket with its connection attempt under way, or -1.
+int StartAttempt(DWORD address, WORD port, DWORD localAddress) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = localAddress;
@@ -54,21 +57,23 @@ SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress, int cancelFd) {
   remote.sin_port = htons(port);
   remote.sin_addr.s_addr = address;
   const linger hardClose{1, 0};
-  const timeval sendLimit{kReceiveWaitMs / 1000, 0};
-  const int size = kSocketBufferBytes;
-  int error = 0;
-  socklen_t errorSize = sizeof(error);
-  const bool connected =
-      bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 && SetBlocking(fd, false) &&
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose)) == 0 &&
-      (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 || errno == EINPROGRESS) &&
-      WaitFor(fd, POLLOUT, kConnectWaitMs, cancelFd) &&
-      // A refused connection also shows as writable: only SO_ERROR tells.
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0 && SetBlocking(fd, true);
-  if (!connected) {
+      (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 || errno == EINPROGRESS))
+    return fd;
+  close(fd);
+  return -1;
+}
+
+SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress, int cancelFd) {
+  const int fd = ConnectStaggered(address, port, localAddress, kConnectWaitMs, cancelFd, StartAttempt);
+  if (fd < 0) return INVALID_SOCKET;
+  if (!SetBlocking(fd, true)) {
     close(fd);
     return INVALID_SOCKET;
   }
+  const timeval sendLimit{kReceiveWaitMs / 1000, 0};
+  const int size = kSocketBufferBytes;
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
   // A peer that stops reading must not block a sender for good.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -171,6 +175,37 @@ TEST(SocketExStop, EndsAConnectionAttemptUnderWay) {
   stop.Reset();
   loopback::RecordingPeer peer;
   EXPECT_EQ(sock.ConnectServer(L"127.0.0.1", peer.Port()), 0);
+}
+
+// A full queue drops an opening segment, which the system would send again only after a second:
+// new attempts take the place that comes free meanwhile, and the one connected is all that stays.
+TEST(SocketExFullQueue, NewAttemptsStartWhileTheQueueStaysFull) {
+  loopback::BlackHolePort full;
+  StopSignal stop;
+  bool attempted = false;
+  std::thread watcher([&] {
+    attempted = full.WaitForAttempts(3);
+    stop.Raise();
+  });
+  EXPECT_EQ(SocketEx::Connect(L"127.0.0.1", full.Port(), 0, stop.Fd()), INVALID_SOCKET);
+  watcher.join();
+  EXPECT_TRUE(attempted) << "one attempt waited for the system's resend";
+  EXPECT_EQ(full.Attempts(), 0) << "attempts left behind";
+}
+
+TEST(SocketExFullQueue, TheFirstAttemptThroughIsKeptAndTheOthersGo) {
+  loopback::BlackHolePort full;
+  std::thread opener([&] {
+    full.WaitForAttempts(2);
+    full.Open();
+  });
+  const SOCKET link = SocketEx::Connect(L"127.0.0.1", full.Port());
+  opener.join();
+  ASSERT_NE(link, INVALID_SOCKET);
+  EXPECT_EQ(full.Attempts(), 0) << "attempts left behind";
+  EXPECT_EQ(fcntl(link, F_GETFL) & O_NONBLOCK, 0) << "the link kept blocks, as every link this gives";
+  EXPECT_EQ(send(link, "x", 1, MSG_NOSIGNAL), 1);
+  close(link);
 }
 
 TEST(SocketExStop, EndsAWaitForAReply) {

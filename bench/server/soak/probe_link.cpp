@@ -1,11 +1,11 @@
 #include "probe_link.h"
 
+#include <net/socket_ex.h>
 #include <net/testing/sockets.h>
 
-#include <fcntl.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,31 +36,14 @@ const std::string& LastFailure() { return lastFailure; }
 void NoteFailure(std::string why) { lastFailure = std::move(why); }
 
 ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  const sockaddr_in source = loopback::Address(from.c_str(), 0), server = loopback::Address("127.0.0.1", port);
   const int64_t began = MicrosNow();
-  bool up = bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0;
-  if (!up) NoteFailure(std::string("bind: ") + std::strerror(errno));
-  if (up && connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-    pollfd wait{fd, POLLOUT, 0};
-    int error = errno;
-    socklen_t size = sizeof error;
-    if (error != EINPROGRESS) {
-      up = false;
-    } else if (poll(&wait, 1, limitMs) != 1) {
-      up = false;
-      error = ETIMEDOUT;
-    } else {
-      up = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    if (!up) NoteFailure(std::string("connect: ") + std::strerror(error));
-  }
-  lastTrace = {MicrosNow() - began, Resent(fd)};
-  if (!up) {
-    close(fd);
+  // As the seat client and the console connect: a new attempt while the hub's queue stays full.
+  const SOCKET fd = SocketEx::Connect(L"127.0.0.1", port, inet_addr(from.c_str()));
+  lastTrace = {MicrosNow() - began, fd >= 0 ? Resent(fd) : 0};
+  if (fd < 0) {
+    NoteFailure("connect: no attempt connected within its 3 s");
     return;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const timeval limit{limitMs / 1000, limitMs % 1000 * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);

@@ -14,11 +14,12 @@ namespace loopback {
 
 namespace {
 
-// True when the kernel's TCP table holds a socket still sending its first packet to the port.
-bool AttemptPending(WORD port) {
+// The sockets of the kernel's TCP table still sending their first packet to the port.
+int AttemptsPending(WORD port) {
   constexpr const char* kSynSent = "02";
   std::ifstream table("/proc/net/tcp");
   std::string line;
+  int pending = 0;
   std::getline(table, line);  // the column names
   while (std::getline(table, line)) {
     std::istringstream fields(line);
@@ -26,9 +27,9 @@ bool AttemptPending(WORD port) {
     fields >> slot >> local >> remote >> state;
     const size_t colon = remote.find(':');
     if (state == kSynSent && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
-      return true;
+      ++pending;
   }
-  return false;
+  return pending;
 }
 
 }  // namespace
@@ -49,13 +50,20 @@ BlackHolePort::~BlackHolePort() {
   close(m_listener);
 }
 
-bool BlackHolePort::WaitForAttempt(std::chrono::milliseconds limit) const {
+bool BlackHolePort::WaitForAttempts(int count, std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
-  while (!AttemptPending(m_port)) {
+  while (AttemptsPending(m_port) < count) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+int BlackHolePort::Attempts() const { return AttemptsPending(m_port); }
+
+void BlackHolePort::Open() {
+  const int taken = accept(m_listener, nullptr, nullptr);
+  if (taken >= 0) close(taken);
 }
 
 }  // namespace loopback

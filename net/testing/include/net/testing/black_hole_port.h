@@ -1,6 +1,7 @@
-// A loopback port where connection attempts hang, as with a host that does not answer: it listens
-// with a queue that one unaccepted link fills, so the kernel drops every later attempt's first
-// packet and the attempt waits until its caller gives up.
+// A loopback port where connection attempts hang, as with a host that does not answer or a server
+// whose queue is full: it listens with a queue that one unaccepted link fills, so the kernel drops
+// every later attempt's first packet and the attempt waits until its caller gives up, or until the
+// queue is opened.
 #pragma once
 
 #include <win/types.h>
@@ -19,7 +20,15 @@ class BlackHolePort {
   WORD Port() const { return m_port; }
   // True once an attempt to reach the port is under way (within the limit), so a test can act
   // while it waits.
-  bool WaitForAttempt(std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+  bool WaitForAttempt(std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+    return WaitForAttempts(1, limit);
+  }
+  // True once as many attempts are under way at once, within the limit.
+  bool WaitForAttempts(int count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+  // Attempts under way now.
+  int Attempts() const;
+  // Takes the link that fills the queue: the next attempt's first packet finds room.
+  void Open();
 
  private:
   int m_listener;

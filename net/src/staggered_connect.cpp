@@ -1,0 +1,65 @@
+#include "staggered_connect.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+constexpr int kAttemptEveryMs = 250;
+constexpr size_t kMostAttempts = 4;
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, int cancelFd, AttemptStarter start) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  Clock::time_point nextAttempt = Clock::now();
+  // The cancel descriptor first, then the attempts under way.
+  std::array<pollfd, 1 + kMostAttempts> waits{};
+  waits[0] = {cancelFd, POLLIN, 0};
+  size_t attempts = 0;
+  size_t mostAttempts = kMostAttempts;
+  int connected = -1;
+  bool failed = false;
+  while (connected < 0 && !failed) {
+    if (attempts < mostAttempts && Clock::now() >= nextAttempt) {
+      const int fd = start(address, port, localAddress);
+      if (fd >= 0) {
+        waits[1 + attempts++] = {fd, POLLOUT, 0};
+        nextAttempt += std::chrono::milliseconds(kAttemptEveryMs);
+      } else {
+        mostAttempts = attempts;  // those under way may still connect
+      }
+    }
+    if (attempts == 0) break;
+    const Clock::time_point until = attempts < mostAttempts ? std::min(nextAttempt, deadline) : deadline;
+    const int ready = poll(waits.data(), 1 + attempts, MillisecondsUntil(until));
+    if (ready < 0 && errno != EINTR) break;
+    if (waits[0].revents & POLLIN) break;
+    for (size_t i = 1; ready > 0 && i <= attempts && connected < 0; ++i) {
+      if (waits[i].revents == 0) continue;
+      // A refused connection also shows as writable: only SO_ERROR tells.
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (getsockopt(waits[i].fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+        connected = waits[i].fd;
+      else
+        failed = true;
+    }
+    if (Clock::now() >= deadline) break;
+  }
+  for (size_t i = 1; i <= attempts; ++i)
+    if (waits[i].fd != connected) close(waits[i].fd);
+  return connected;
+}
