@@ -45,28 +45,8 @@ bool Cancelled(int cancelFd) {
   return cancelFd >= 0 && poll(&p, 1, 0) > 0;
 }
 
-// A socket with its connection attempt under way, or -1.
-int StartAttempt(DWORD address, WORD port, DWORD localAddress) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = localAddress;
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_port = htons(port);
-  remote.sin_addr.s_addr = address;
-  const linger hardClose{1, 0};
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
-      setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose)) == 0 &&
-      (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 || errno == EINPROGRESS))
-    return fd;
-  close(fd);
-  return -1;
-}
-
 SOCKET ConnectOne(DWORD address, WORD port, DWORD localAddress, int cancelFd) {
-  const int fd = ConnectStaggered(address, port, localAddress, kConnectWaitMs, cancelFd, StartAttempt);
+  const int fd = ConnectStaggered(address, port, localAddress, kConnectWaitMs, cancelFd);
   if (fd < 0) return INVALID_SOCKET;
   if (!SetBlocking(fd, true)) {
     close(fd);

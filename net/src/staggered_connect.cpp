@@ -1,5 +1,7 @@
 #include "staggered_connect.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,9 +23,30 @@ int MillisecondsUntil(Clock::time_point when) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// A socket with its connection attempt under way, or -1.
+int StartAttempt(DWORD address, WORD port, DWORD localAddress) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = localAddress;
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(port);
+  remote.sin_addr.s_addr = address;
+  // An attempt that lost, yet reached the server, leaves it at once.
+  const linger hardClose{1, 0};
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &hardClose, sizeof(hardClose)) == 0 &&
+      (connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 || errno == EINPROGRESS))
+    return fd;
+  close(fd);
+  return -1;
+}
+
 }  // namespace
 
-int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, int cancelFd, AttemptStarter start) {
+int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, int cancelFd) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   Clock::time_point nextAttempt = Clock::now();
   // The cancel descriptor first, then the attempts under way.
@@ -35,7 +58,7 @@ int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, i
   bool failed = false;
   while (connected < 0 && !failed) {
     if (attempts < mostAttempts && Clock::now() >= nextAttempt) {
-      const int fd = start(address, port, localAddress);
+      const int fd = StartAttempt(address, port, localAddress);
       if (fd >= 0) {
         waits[1 + attempts++] = {fd, POLLOUT, 0};
         nextAttempt += std::chrono::milliseconds(kAttemptEveryMs);

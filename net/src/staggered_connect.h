@@ -7,9 +7,7 @@
 
 #include <win/types.h>
 
-// A non-blocking, not yet connected socket when the attempt could start; -1 otherwise.
-using AttemptStarter = int (*)(DWORD address, WORD port, DWORD localAddress);
-
-// The connected socket, still non-blocking, or -1 when none connected within the time or the
-// cancel descriptor (ignored when negative) became readable.
-int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, int cancelFd, AttemptStarter start);
+// The connected socket, still non-blocking and closing hard (a reset, as every link of SocketEx), or
+// -1 when none connected within the time or the cancel descriptor (ignored when negative) became
+// readable. The local address (network byte order) is the link's own end; any when 0.
+int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, int cancelFd);
