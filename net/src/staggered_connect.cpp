@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kAttemptEveryMs = 250;
-constexpr size_t kMostAttempts = 4;
+constexpr int kAttemptEveryMs = 100;
+constexpr size_t kMostUnderWay = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,29 +49,36 @@ int StartAttempt(DWORD address, WORD port, DWORD localAddress) {
 int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, int cancelFd) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   Clock::time_point nextAttempt = Clock::now();
-  // The cancel descriptor first, then the attempts under way.
-  std::array<pollfd, 1 + kMostAttempts> waits{};
+  // The cancel descriptor first, then the attempts under way, the oldest first.
+  std::array<pollfd, 1 + kMostUnderWay> waits{};
   waits[0] = {cancelFd, POLLIN, 0};
-  size_t attempts = 0;
-  size_t mostAttempts = kMostAttempts;
+  size_t underWay = 0;
+  bool canStart = true;
   int connected = -1;
   bool failed = false;
   while (connected < 0 && !failed) {
-    if (attempts < mostAttempts && Clock::now() >= nextAttempt) {
+    if (canStart && Clock::now() >= nextAttempt) {
+      if (underWay == kMostUnderWay) {
+        // The oldest has not connected by now: its opening segment was dropped, and the system
+        // would send it again only a second after it first went.
+        close(waits[1].fd);
+        std::move(waits.begin() + 2, waits.end(), waits.begin() + 1);
+        --underWay;
+      }
       const int fd = StartAttempt(address, port, localAddress);
       if (fd >= 0) {
-        waits[1 + attempts++] = {fd, POLLOUT, 0};
+        waits[1 + underWay++] = {fd, POLLOUT, 0};
         nextAttempt += std::chrono::milliseconds(kAttemptEveryMs);
       } else {
-        mostAttempts = attempts;  // those under way may still connect
+        canStart = false;  // those under way may still connect
       }
     }
-    if (attempts == 0) break;
-    const Clock::time_point until = attempts < mostAttempts ? std::min(nextAttempt, deadline) : deadline;
-    const int ready = poll(waits.data(), 1 + attempts, MillisecondsUntil(until));
+    if (underWay == 0) break;
+    const Clock::time_point until = canStart ? std::min(nextAttempt, deadline) : deadline;
+    const int ready = poll(waits.data(), 1 + underWay, MillisecondsUntil(until));
     if (ready < 0 && errno != EINTR) break;
     if (waits[0].revents & POLLIN) break;
-    for (size_t i = 1; ready > 0 && i <= attempts && connected < 0; ++i) {
+    for (size_t i = 1; ready > 0 && i <= underWay && connected < 0; ++i) {
       if (waits[i].revents == 0) continue;
       // A refused connection also shows as writable: only SO_ERROR tells.
       int error = 0;
@@ -83,7 +90,7 @@ int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, i
     }
     if (Clock::now() >= deadline) break;
   }
-  for (size_t i = 1; i <= attempts; ++i)
+  for (size_t i = 1; i <= underWay; ++i)
     if (waits[i].fd != connected) close(waits[i].fd);
   return connected;
 }

@@ -316,20 +316,21 @@ std::vector<int> DoorQueues(WORD port) {
   return queues;
 }
 
-// The queues' lengths of the crowd's doors and the longest, as the system lets them be; nothing
-// when they would be the same.
+// The queues' lengths of the crowd's doors, the longest and the others' door's, as the system lets
+// them be; nothing when the crowd's would be the longest.
 struct QueueLengths {
-  int longest, crowds;
+  int longest, crowds, others;
 };
 std::optional<QueueLengths> DistinctQueueLengths() {
   int most = 4096;
   std::ifstream("/proc/sys/net/core/somaxconn") >> most;
-  const QueueLengths lengths{std::min(4096, most), std::min(1024, most)};
+  const QueueLengths lengths{std::min(4096, most), std::min(1024, most), std::min(256, most)};
   if (lengths.crowds == lengths.longest) return std::nullopt;
   return lengths;
 }
 
-// Waits a while for the crowd's six doors to queue fewer, the others' door still the longest.
+// Waits a while for the crowd's six doors to queue fewer, the others' door, where seats wait, as
+// short as ever.
 void ExpectCrowdsDoorsShortened(WORD port, QueueLengths lengths) {
   std::vector<int> after;
   for (int i = 0; i < 500 && std::count(after.begin(), after.end(), lengths.crowds) < 6; ++i) {
@@ -337,7 +338,7 @@ void ExpectCrowdsDoorsShortened(WORD port, QueueLengths lengths) {
     after = DoorQueues(port);
   }
   EXPECT_EQ(std::count(after.begin(), after.end(), lengths.crowds), 6) << ::testing::PrintToString(after);
-  EXPECT_EQ(after.back(), lengths.longest);  // the others' door, where seats wait
+  EXPECT_EQ(std::count(after.begin(), after.end(), lengths.others), 1) << ::testing::PrintToString(after);
 }
 
 // Once an address is refused for its limit, its crowd alone waits at the crowd's doors, whose
@@ -349,7 +350,7 @@ TEST_F(NetModuleLimitsTest, TheCrowdsDoorsQueueFewerOnceACrowdIsKnown) {
   StartWith(L"100", L"30", L"1");
   const std::vector<int> before = DoorQueues(port);
   ASSERT_EQ(before.size(), 8u);
-  EXPECT_EQ(std::count(before.begin(), before.end(), lengths->longest), 7) << ::testing::PrintToString(before);
+  EXPECT_EQ(std::count(before.begin(), before.end(), lengths->longest), 6) << ::testing::PrintToString(before);
 
   loopback::TcpPeer held("127.0.0.7", port);
   ASSERT_EQ(RepliedLength(held, loopback::MakePackage(1, 1)), PACKAGE_HEADER_SIZE);
@@ -374,7 +375,7 @@ TEST_F(NetModuleLimitsTest, AnAddressConnectingAgainAndAgainWithinItsLimitJoinsT
   };
   connectAndClose("127.0.0.8", 4);
   const std::vector<int> seat = DoorQueues(port);
-  EXPECT_EQ(std::count(seat.begin(), seat.end(), lengths->longest), 7) << ::testing::PrintToString(seat);
+  EXPECT_EQ(std::count(seat.begin(), seat.end(), lengths->longest), 6) << ::testing::PrintToString(seat);
 
   connectAndClose("127.0.0.7", 5);
   ExpectCrowdsDoorsShortened(port, *lengths);

@@ -193,6 +193,23 @@ TEST(SocketExFullQueue, NewAttemptsStartWhileTheQueueStaysFull) {
   EXPECT_EQ(full.Attempts(), 0) << "attempts left behind";
 }
 
+// A queue that stays full for long: the attempts go on, each a new opening segment, yet no more than
+// four of one connect may reach the server at once, which a booting seat's address is allowed.
+TEST(SocketExFullQueue, AttemptsGoOnWithAtMostFourUnderWay) {
+  loopback::BlackHolePort full;
+  StopSignal stop;
+  loopback::BlackHolePort::AttemptsSeen seen{};
+  std::thread watcher([&] {
+    seen = full.WatchAttempts(8);
+    stop.Raise();
+  });
+  EXPECT_EQ(SocketEx::Connect(L"127.0.0.1", full.Port(), 0, stop.Fd()), INVALID_SOCKET);
+  watcher.join();
+  EXPECT_GE(seen.distinct, 8) << "the attempts stopped while the queue stayed full";
+  EXPECT_LE(seen.mostAtOnce, 4);
+  EXPECT_EQ(full.Attempts(), 0) << "attempts left behind";
+}
+
 TEST(SocketExFullQueue, TheFirstAttemptThroughIsKeptAndTheOthersGo) {
   loopback::BlackHolePort full;
   std::thread opener([&] {

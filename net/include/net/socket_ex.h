@@ -35,8 +35,9 @@ class SocketEx {
   // empty pieces are left out, a piece that is no address stays as 255.255.255.255.
   static std::vector<DWORD> ParseIpList(const wchar_t* text);
   // The first address of the list that connects within 3 seconds, as a blocking socket; -1 when none.
-  // While an address has not answered, a new attempt starts every quarter second (four in all): a
-  // server's full queue drops an opening segment, which the system sends again only after a second.
+  // While an address has not answered, a new attempt starts every tenth of a second (at most four
+  // under way): a server's full queue drops an opening segment, which the system sends again only
+  // after a second.
   // The local address (network byte order) is the link's own end; any by default. A readable
   // cancel descriptor ends the attempt, and the list, at once.
   static SOCKET Connect(const wchar_t* addressList, WORD port, DWORD localAddress = 0, int cancelFd = -1);

@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,12 +16,13 @@ namespace loopback {
 
 namespace {
 
-// The sockets of the kernel's TCP table still sending their first packet to the port.
-int AttemptsPending(WORD port) {
+// The local ends (address:port, as the kernel's TCP table writes them) of the sockets still
+// sending their first packet to the port.
+std::set<std::string> AttemptsPendingFrom(WORD port) {
   constexpr const char* kSynSent = "02";
   std::ifstream table("/proc/net/tcp");
   std::string line;
-  int pending = 0;
+  std::set<std::string> pending;
   std::getline(table, line);  // the column names
   while (std::getline(table, line)) {
     std::istringstream fields(line);
@@ -27,10 +30,12 @@ int AttemptsPending(WORD port) {
     fields >> slot >> local >> remote >> state;
     const size_t colon = remote.find(':');
     if (state == kSynSent && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
-      ++pending;
+      pending.insert(local);
   }
   return pending;
 }
+
+int AttemptsPending(WORD port) { return static_cast<int>(AttemptsPendingFrom(port).size()); }
 
 }  // namespace
 
@@ -60,6 +65,19 @@ bool BlackHolePort::WaitForAttempts(int count, std::chrono::milliseconds limit) 
 }
 
 int BlackHolePort::Attempts() const { return AttemptsPending(m_port); }
+
+BlackHolePort::AttemptsSeen BlackHolePort::WatchAttempts(int distinct, std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::set<std::string> seen;
+  int mostAtOnce = 0;
+  while (static_cast<int>(seen.size()) < distinct && std::chrono::steady_clock::now() < until) {
+    const std::set<std::string> now = AttemptsPendingFrom(m_port);
+    mostAtOnce = std::max(mostAtOnce, static_cast<int>(now.size()));
+    seen.insert(now.begin(), now.end());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return {static_cast<int>(seen.size()), mostAtOnce};
+}
 
 void BlackHolePort::Open() {
   const int taken = accept(m_listener, nullptr, nullptr);

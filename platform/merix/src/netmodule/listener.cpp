@@ -30,6 +30,12 @@ constexpr int kRushWaiting = kAcceptsPerTurn;
 // Connections the known addresses' door queues: each may hold its wide window's bytes before it is
 // taken, and a service has a few known peers, whose door has the first turn.
 constexpr int kKnownDoorQueue = 16;
+// Connections the others' door queues; it is used only while a crowd is known, and in a crowd's
+// first moment its addresses not told apart yet keep it full. A seat's connection that finds room
+// there then waits behind few, and few of the crowd's half-made connections are bound to it: beyond
+// its queue the system answers with cookies, and such a connection waits at the door the steering
+// chooses when it completes, the crowd's once its address has been told apart.
+constexpr int kOthersDoorQueue = 256;
 // Connections each of the crowd's doors queues once a crowd is known and waits there alone. A crowd
 // that keeps the cores busy keeps its queues full, each connection with the bytes its window let it
 // send: at the kernel's longest queues some 480 MiB from a /22. Without a crowd every stranger waits
@@ -97,7 +103,10 @@ int Listener::Open(WORD port, DWORD ipv4) {
                                                                                     : ReceiveWindows::kStrangerBytes),
                                 error);
     if (!error)
-      door.acceptor->listen(known ? kKnownDoorQueue : boost::asio::socket_base::max_listen_connections, error);
+      door.acceptor->listen(known                           ? kKnownDoorQueue
+                            : i == DoorFilters::kOthersDoor ? kOthersDoorQueue
+                                                            : boost::asio::socket_base::max_listen_connections,
+                            error);
     if (!error) door.acceptor->non_blocking(true, error);
     m_doors.push_back(std::move(door));
   }

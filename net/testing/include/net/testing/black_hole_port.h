@@ -27,6 +27,12 @@ class BlackHolePort {
   bool WaitForAttempts(int count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
   // Attempts under way now.
   int Attempts() const;
+  // Watches the attempts under way until as many different ones have been seen, or the limit has
+  // passed: how many were seen, and the most under way at one look.
+  struct AttemptsSeen {
+    int distinct, mostAtOnce;
+  };
+  AttemptsSeen WatchAttempts(int distinct, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
   // Takes the link that fills the queue: the next attempt's first packet finds room.
   void Open();
 
