@@ -376,7 +376,10 @@ void PrintWait(const char* who, const ProbeResult& probe) {
     if (!slow.before.empty())
       std::printf("   %-14s   the doors' queues before it (waiting/most): %s\n", "", slow.before.c_str());
   }
-  for (const auto& [why, count] : probe.failures) std::printf("   %-14s %d failed: %s\n", "", count, why.c_str());
+  for (const auto& [why, failed] : probe.failures)
+    std::printf(
+        "   %-14s %d failed: %s (the first began %.1f s after the first try, over after %.3f s, its connect %.3f s)\n",
+        "", failed.count, why.c_str(), failed.firstBeganS, failed.firstTookS, failed.firstConnectS);
 }
 
 void PrintTallies(const std::vector<AttackJob>& jobs, const std::vector<AttackTally>& tallies) {

@@ -132,6 +132,7 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs, Look look)
           const int64_t took = MonotonicMicros() - start;
           m_waitMicros.push_back(took);
           m_beganMicros.push_back(start - first);
+          m_connectMicros.push_back(LastConnectTrace().micros);
           if (took >= 1000000) {
             const ConnectTrace& connect = LastConnectTrace();
             const long overflowsAfter = ListenOverflows();
@@ -164,7 +165,8 @@ ProbeResult RepeatedProbe::Began(double fromS, double untilS) const {
     }
     if (!m_failures[i].empty()) {
       ++result.failed;
-      ++result.failures[m_failures[i]];
+      FailedTries& failures = result.failures[m_failures[i]];
+      if (failures.count++ == 0) failures = {1, began, m_waitMicros[i] / 1e6, m_connectMicros[i] / 1e6};
     }
   }
   result.tries = static_cast<int>(waits.size());

@@ -98,6 +98,15 @@ struct SlowTry {
   long overflows = -1;  // connections the listening sockets dropped for a full queue meanwhile
 };
 
+// The tries that failed for one reason: how many, and when the first began (after the first try),
+// how long it took in all and how long its connect.
+struct FailedTries {
+  int count = 0;
+  double firstBeganS = 0;
+  double firstTookS = 0;
+  double firstConnectS = 0;
+};
+
 // How an honest peer fared: its tries, those that did not get what they asked for, the median,
 // the 99th percentile and the longest wait, and the tries that waited a second or more.
 struct ProbeResult {
@@ -108,7 +117,7 @@ struct ProbeResult {
   double longestMs = 0;
   double longestBeganS = 0;  // after the first try
   std::vector<SlowTry> slowTries;
-  std::map<std::string, int> failures;  // how many tries failed, by why
+  std::map<std::string, FailedTries> failures;  // by why
 };
 
 // An honest peer's attempt, tried every 200 ms on a thread of its own until stopped.
@@ -129,9 +138,10 @@ class RepeatedProbe {
 
  private:
   std::atomic<bool> m_done{false};
-  std::vector<std::string> m_failures;  // the probe's thread until it ends: why each try failed, or empty
-  std::vector<int64_t> m_waitMicros;    // the same
-  std::vector<int64_t> m_beganMicros;   // after the first try; the same
-  std::vector<SlowTry> m_slowTries;     // the same
+  std::vector<std::string> m_failures;   // the probe's thread until it ends: why each try failed, or empty
+  std::vector<int64_t> m_waitMicros;     // the same
+  std::vector<int64_t> m_beganMicros;    // after the first try; the same
+  std::vector<int64_t> m_connectMicros;  // the same
+  std::vector<SlowTry> m_slowTries;      // the same
   std::thread m_thread;
 };
