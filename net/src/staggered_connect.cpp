@@ -50,6 +50,7 @@ int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, i
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   Clock::time_point nextAttempt = Clock::now();
   // The cancel descriptor first, then the attempts under way, the oldest first.
+  static_assert(kMostUnderWay >= 2, "the first attempt and one that makes way");
   std::array<pollfd, 1 + kMostUnderWay> waits{};
   waits[0] = {cancelFd, POLLIN, 0};
   size_t underWay = 0;
@@ -59,10 +60,11 @@ int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, i
   while (connected < 0 && !failed) {
     if (canStart && Clock::now() >= nextAttempt) {
       if (underWay == kMostUnderWay) {
-        // The oldest has not connected by now: its opening segment was dropped, and the system
-        // would send it again only a second after it first went.
-        close(waits[1].fd);
-        std::move(waits.begin() + 2, waits.end(), waits.begin() + 1);
+        // The first stays, for a server far away whose answer takes longer than the others live;
+        // the oldest of the others has not connected by now: its opening segment was dropped, and
+        // the system would send it again only a second after it first went.
+        close(waits[2].fd);
+        std::move(waits.begin() + 3, waits.end(), waits.begin() + 2);
         --underWay;
       }
       const int fd = StartAttempt(address, port, localAddress);

@@ -194,7 +194,8 @@ TEST(SocketExFullQueue, NewAttemptsStartWhileTheQueueStaysFull) {
 }
 
 // A queue that stays full for long: the attempts go on, each a new opening segment, yet no more than
-// four of one connect may reach the server at once, which a booting seat's address is allowed.
+// four of one connect may reach the server at once, which a booting seat's address is allowed. The
+// first stays under way: a server far away may answer it later than the others live.
 TEST(SocketExFullQueue, AttemptsGoOnWithAtMostFourUnderWay) {
   loopback::BlackHolePort full;
   StopSignal stop;
@@ -207,6 +208,7 @@ TEST(SocketExFullQueue, AttemptsGoOnWithAtMostFourUnderWay) {
   watcher.join();
   EXPECT_GE(seen.distinct, 8) << "the attempts stopped while the queue stayed full";
   EXPECT_LE(seen.mostAtOnce, 4);
+  EXPECT_TRUE(seen.firstStayed) << "the first attempt was given up";
   EXPECT_EQ(full.Attempts(), 0) << "attempts left behind";
 }
 

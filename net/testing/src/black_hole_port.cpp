@@ -69,14 +69,18 @@ int BlackHolePort::Attempts() const { return AttemptsPending(m_port); }
 BlackHolePort::AttemptsSeen BlackHolePort::WatchAttempts(int distinct, std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
   std::set<std::string> seen;
+  // Those of the first look that found any, one of which is the first: the look may come late.
+  std::set<std::string> firsts;
   int mostAtOnce = 0;
   while (static_cast<int>(seen.size()) < distinct && std::chrono::steady_clock::now() < until) {
     const std::set<std::string> now = AttemptsPendingFrom(m_port);
     mostAtOnce = std::max(mostAtOnce, static_cast<int>(now.size()));
+    if (seen.empty()) firsts = now;
+    std::erase_if(firsts, [&](const std::string& attempt) { return !now.contains(attempt); });
     seen.insert(now.begin(), now.end());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return {static_cast<int>(seen.size()), mostAtOnce};
+  return {static_cast<int>(seen.size()), mostAtOnce, !firsts.empty()};
 }
 
 void BlackHolePort::Open() {

@@ -28,9 +28,11 @@ class BlackHolePort {
   // Attempts under way now.
   int Attempts() const;
   // Watches the attempts under way until as many different ones have been seen, or the limit has
-  // passed: how many were seen, and the most under way at one look.
+  // passed: how many were seen, the most under way at one look, and whether the first seen was
+  // under way at every look.
   struct AttemptsSeen {
     int distinct, mostAtOnce;
+    bool firstStayed;
   };
   AttemptsSeen WatchAttempts(int distinct, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
   // Takes the link that fills the queue: the next attempt's first packet finds room.
