@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kAttemptEveryMs = 100;
 constexpr size_t kMostUnderWay = 4;
+static_assert(kMostUnderWay >= 2, "the first attempt and one that makes way");
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,7 +51,6 @@ int ConnectStaggered(DWORD address, WORD port, DWORD localAddress, int waitMs, i
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   Clock::time_point nextAttempt = Clock::now();
   // The cancel descriptor first, then the attempts under way, the oldest first.
-  static_assert(kMostUnderWay >= 2, "the first attempt and one that makes way");
   std::array<pollfd, 1 + kMostUnderWay> waits{};
   waits[0] = {cancelFd, POLLIN, 0};
   size_t underWay = 0;

@@ -132,9 +132,9 @@ RepeatedProbe::RepeatedProbe(Attempt attempt, int everyMs, Look look)
           const int64_t took = MonotonicMicros() - start;
           m_waitMicros.push_back(took);
           m_beganMicros.push_back(start - first);
-          m_connectMicros.push_back(LastConnectTrace().micros);
+          const ConnectTrace& connect = LastConnectTrace();
+          m_connectMicros.push_back(connect.micros);
           if (took >= 1000000) {
-            const ConnectTrace& connect = LastConnectTrace();
             const long overflowsAfter = ListenOverflows();
             m_slowTries.push_back({(start - first) / 1e6, connect.micros / 1e6, connect.resent, std::move(before),
                                    overflowsBefore < 0 || overflowsAfter < 0 ? -1 : overflowsAfter - overflowsBefore});
@@ -166,7 +166,8 @@ ProbeResult RepeatedProbe::Began(double fromS, double untilS) const {
     if (!m_failures[i].empty()) {
       ++result.failed;
       FailedTries& failures = result.failures[m_failures[i]];
-      if (failures.count++ == 0) failures = {1, began, m_waitMicros[i] / 1e6, m_connectMicros[i] / 1e6};
+      if (failures.count == 0) failures = {0, began, m_waitMicros[i] / 1e6, m_connectMicros[i] / 1e6};
+      ++failures.count;
     }
   }
   result.tries = static_cast<int>(waits.size());
