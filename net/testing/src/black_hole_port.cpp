@@ -16,9 +16,9 @@ namespace loopback {
 
 namespace {
 
-// The local ends (address:port, as the kernel's TCP table writes them) of the sockets still
-// sending their first packet to the port.
-std::set<std::string> AttemptsPendingFrom(WORD port) {
+// The sockets (by inode, never used twice while the system runs) still sending their first packet
+// to the port.
+std::set<std::string> AttemptsPendingTo(WORD port) {
   constexpr const char* kSynSent = "02";
   std::ifstream table("/proc/net/tcp");
   std::string line;
@@ -26,16 +26,16 @@ std::set<std::string> AttemptsPendingFrom(WORD port) {
   std::getline(table, line);  // the column names
   while (std::getline(table, line)) {
     std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
+    std::string slot, local, remote, state, queues, timer, resent, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> resent >> uid >> timeout >> inode;
     const size_t colon = remote.find(':');
     if (state == kSynSent && colon != std::string::npos && std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
-      pending.insert(local);
+      pending.insert(inode);
   }
   return pending;
 }
 
-int AttemptsPending(WORD port) { return static_cast<int>(AttemptsPendingFrom(port).size()); }
+int AttemptsPending(WORD port) { return static_cast<int>(AttemptsPendingTo(port).size()); }
 
 }  // namespace
 
@@ -68,19 +68,26 @@ int BlackHolePort::Attempts() const { return AttemptsPending(m_port); }
 
 BlackHolePort::AttemptsSeen BlackHolePort::WatchAttempts(int distinct, std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
-  std::set<std::string> seen;
-  // Those of the first look that found any, one of which is the first: the look may come late.
-  std::set<std::string> firsts;
+  // The system writes its table a piece at a time while sockets come and go, so one look may hold
+  // an attempt closed during it beside the one started after, and may miss one: attempts in two
+  // looks in a row were under way together, and one in the first and the last was so throughout.
+  std::set<std::string> seen, firsts, previous;
   int mostAtOnce = 0;
   while (static_cast<int>(seen.size()) < distinct && std::chrono::steady_clock::now() < until) {
-    const std::set<std::string> now = AttemptsPendingFrom(m_port);
-    mostAtOnce = std::max(mostAtOnce, static_cast<int>(now.size()));
-    if (seen.empty()) firsts = now;
-    std::erase_if(firsts, [&](const std::string& attempt) { return !now.contains(attempt); });
+    const std::set<std::string> now = AttemptsPendingTo(m_port);
+    mostAtOnce = std::max(mostAtOnce, static_cast<int>(std::ranges::count_if(now, [&](const std::string& attempt) {
+                            return previous.contains(attempt);
+                          })));
+    if (seen.empty()) firsts = now;  // one of them is the first: the look may come late
     seen.insert(now.begin(), now.end());
+    previous = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return {static_cast<int>(seen.size()), mostAtOnce, !firsts.empty()};
+  std::set<std::string> last = AttemptsPendingTo(m_port);
+  last.insert(previous.begin(), previous.end());
+  const bool firstStayed =
+      std::ranges::any_of(firsts, [&](const std::string& attempt) { return last.contains(attempt); });
+  return {static_cast<int>(seen.size()), mostAtOnce, firstStayed};
 }
 
 void BlackHolePort::Open() {

@@ -28,8 +28,8 @@ class BlackHolePort {
   // Attempts under way now.
   int Attempts() const;
   // Watches the attempts under way until as many different ones have been seen, or the limit has
-  // passed: how many were seen, the most under way at one look, and whether the first seen was
-  // under way at every look.
+  // passed: how many were seen, the most under way together, and whether the first seen was still
+  // under way at the end.
   struct AttemptsSeen {
     int distinct, mostAtOnce;
     bool firstStayed;
