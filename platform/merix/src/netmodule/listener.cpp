@@ -272,7 +272,7 @@ void Listener::Take(int fd, DWORD ipv4, ReceiveWindows::Peer peer, bool rush) {
     NoteRefusal(ipv4);
   }
   if (!id || !m_server.Admit(*id, ipv4, known)) {
-    ::close(fd);
+    m_closer.Close(fd);  // off this thread: in a crowd's moment nearly every accept ends so
     return;
   }
   // Only a connection that stays: one refused goes with its gate, at no cost of a call.

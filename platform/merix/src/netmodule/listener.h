@@ -12,7 +12,7 @@
 // A connection that has spoken by the time it is taken, as nearly every one has, goes to the module
 // at once; one that has not waits in the doorway until its first bytes come, and one that closes
 // before saying anything ends there, unseen by the service. One still silent when the package
-// time-out has run out is closed.
+// time-out has run out is closed. One refused is closed on another thread (background_closer.h).
 #pragma once
 
 #include <chrono>
@@ -25,9 +25,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <merix/descriptors.h>
 #include <win/types.h>
 
 #include "address_record.h"
+#include "background_closer.h"
 #include "connect_counts.h"
 #include "door_filters.h"
 #include "once_a_minute.h"
@@ -147,6 +149,8 @@ class Listener {
 
   NetServer& m_server;
   const std::chrono::microseconds m_tick;
+  // Outlives the listener's thread, which hands it the connections refused.
+  BackgroundCloser m_closer{BackgroundCloser::MostWaitingFor(AfxDescriptorLimit())};
   // Everything below is the listener's thread's, from Run on.
   boost::asio::io_context m_io{1};
   std::vector<Door> m_doors;
