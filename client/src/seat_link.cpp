@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ struct SocketEx::Connection {
 };
 
 namespace {
+
+// How often the receive thread looks whether a held first package has been acknowledged: the
+// acknowledgement comes with no event of its own.
+constexpr int kOpeningLookMs = 2;
 
 std::wstring PeerText(SOCKET s) {
   sockaddr_in peer{};
@@ -60,9 +65,7 @@ int SocketEx::ConnectServer(const wchar_t* addressList, WORD port) {
     if (m_connection) return 0;  // another thread connected meanwhile; ours closes here
     m_connection = connection;
     m_peer = PeerText(s);
-    m_unsent.clear();
-    m_answered = false;
-    m_askedAt.reset();
+    ForgetTraffic();
   }
   Wake();
   return 0;
@@ -80,6 +83,7 @@ bool SocketEx::Send(const void* data, DWORD length) {
       m_askedAt = Clock::now();
       asking = true;  // the receive thread starts the answer's clock
     }
+    if (!m_opened && !m_openingEnd) m_openingEnd = m_written + m_unsent.size() + length;
     const auto* bytes = static_cast<const BYTE*>(data);
     m_unsent.insert(m_unsent.end(), bytes, bytes + length);
     if (!WriteUnsent()) {
@@ -100,10 +104,18 @@ bool SocketEx::Send(const void* data, DWORD length) {
 }
 
 bool SocketEx::WriteUnsent() {
+  if (m_openingEnd && m_written == *m_openingEnd) {
+    int notAcknowledged = 0;
+    if (ioctl(m_connection->fd, TIOCOUTQ, &notAcknowledged) != 0) return false;
+    if (notAcknowledged == 0) {
+      m_opened = true;
+      m_openingEnd.reset();
+    }
+  }
+  const size_t writable = m_openingEnd ? std::min<size_t>(m_unsent.size(), *m_openingEnd - m_written) : m_unsent.size();
   size_t sent = 0;
-  while (sent < m_unsent.size()) {
-    const ssize_t n =
-        send(m_connection->fd, m_unsent.data() + sent, m_unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < writable) {
+    const ssize_t n = send(m_connection->fd, m_unsent.data() + sent, writable - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
@@ -113,8 +125,20 @@ bool SocketEx::WriteUnsent() {
     return false;
   }
   m_unsent.erase(m_unsent.begin(), m_unsent.begin() + static_cast<std::ptrdiff_t>(sent));
+  m_written += sent;
   return true;
 }
+
+void SocketEx::ForgetTraffic() {
+  m_unsent.clear();
+  m_answered = false;
+  m_askedAt.reset();
+  m_written = 0;
+  m_opened = false;
+  m_openingEnd.reset();
+}
+
+bool SocketEx::WaitsForOpening() const { return m_openingEnd && m_written == *m_openingEnd && !m_unsent.empty(); }
 
 size_t SocketEx::UnsentBytes() {
   AutoLock lock(m_lock);
@@ -127,9 +151,7 @@ void SocketEx::Close() {
     AutoLock lock(m_lock);
     closing.swap(m_connection);
     m_peer.clear();
-    m_unsent.clear();
-    m_answered = false;
-    m_askedAt.reset();
+    ForgetTraffic();
   }
   // The receive thread may still hold it: the shutdown wakes it, the last holder closes it.
   if (closing) shutdown(closing->fd, SHUT_RDWR);
@@ -199,13 +221,15 @@ DWORD SocketEx::OnRunThread() {
     RecvCallback callback;
     void* user;
     bool unsent;
+    bool opening;
     std::optional<Clock::time_point> askedAt;
     {
       AutoLock lock(m_lock);
       connection = m_connection;
       callback = m_callback;
       user = m_user;
-      unsent = !m_unsent.empty();
+      opening = WaitsForOpening();
+      unsent = !m_unsent.empty() && !opening;
       askedAt = m_askedAt;
     }
     if (connection != current) {
@@ -220,6 +244,7 @@ DWORD SocketEx::OnRunThread() {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
       timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
     }
+    if (opening && (timeoutMs < 0 || timeoutMs > kOpeningLookMs)) timeoutMs = kOpeningLookMs;
     const short events = static_cast<short>((callback ? POLLIN : 0) | (unsent ? POLLOUT : 0));
     pollfd waits[2] = {{m_wakeFd, POLLIN, 0}, {connection && events ? connection->fd : -1, events, 0}};
     if (poll(waits, 2, timeoutMs) < 0) continue;
@@ -229,7 +254,7 @@ DWORD SocketEx::OnRunThread() {
     }
     const short got = waits[1].revents;
     bool fine = true;
-    if (got && unsent) fine = WriteUnsentOf(connection);
+    if ((got && unsent) || opening) fine = WriteUnsentOf(connection);
     if (fine && (got & ~POLLOUT) && callback) fine = Receive(connection, callback, user);
     if (fine && judged) fine = !Overdue(connection);
     if (!fine) {
@@ -269,6 +294,9 @@ void SocketEx::NoteAnswer(const std::shared_ptr<Connection>& connection) {
   if (m_connection != connection) return;
   m_answered = true;
   m_askedAt.reset();
+  // An answer comes only on a connection the service has taken.
+  m_opened = true;
+  m_openingEnd.reset();
 }
 
 std::optional<SocketEx::Clock::time_point> SocketEx::Due(std::optional<Clock::time_point> askedAt) const {

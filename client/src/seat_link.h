@@ -14,10 +14,16 @@
 // whole package came on it, and is given up when a send waits the answer limit for any package
 // to come back, or a package stays half-received that long (the framing cannot resync, so the
 // owner connects anew).
+//
+// What follows a connection's first package waits in the link until the service has acknowledged
+// that package. A service whose listening queue is full answers a connection with a SYN cookie and
+// drops the handshake's end; a resend of the first segment later finds its place, but a segment
+// past it finds no cookie to check and resets the connection.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,11 +64,13 @@ class SocketEx : public ThreadEx {
   // Ends a connection attempt under way and fails later ones until ResumeConnects.
   void CancelConnects() { m_connectStop.Raise(); }
   void ResumeConnects() { m_connectStop.Reset(); }
-  // True when every byte went out or waits in the link behind the earlier ones; never waits.
+  // True when every byte went out or waits in the link behind the earlier ones (or behind the
+  // connection's unacknowledged first package); never waits.
   // False without a connection, or when the connection failed or its peer left more than
   // SEAT_LINK_MAX_UNSENT bytes unread: the connection is then closed.
   bool Send(const void* data, DWORD length) EXCLUDES(m_lock);
-  // Bytes accepted by Send that the socket has not taken yet.
+  // Bytes accepted by Send that the socket has not taken yet (or that wait for the first's
+  // acknowledgement).
   size_t UnsentBytes() EXCLUDES(m_lock);
   void Close() EXCLUDES(m_lock);
   bool IsOpen() EXCLUDES(m_lock);
@@ -89,8 +97,13 @@ class SocketEx : public ThreadEx {
   // True (and logged) when the connection waited past the answer limit.
   bool Overdue(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
   void CloseIfCurrent(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
-  // Writes what the socket takes now; false when the connection failed.
+  // Writes what the socket takes now, up to the first package's end while it is unacknowledged;
+  // false when the connection failed.
   bool WriteUnsent() REQUIRES(m_lock);
+  // True when bytes of m_unsent wait for the first package's acknowledgement.
+  bool WaitsForOpening() const REQUIRES(m_lock);
+  // What the link knows of a connection's traffic, for a new or no connection.
+  void ForgetTraffic() REQUIRES(m_lock);
   bool WriteUnsentOf(const std::shared_ptr<Connection>& connection) EXCLUDES(m_lock);
   void Wake();
 
@@ -105,6 +118,9 @@ class SocketEx : public ThreadEx {
   bool m_started GUARDED_BY(m_lock) = false;
   bool m_answered GUARDED_BY(m_lock) = false;                     // of m_connection
   std::optional<Clock::time_point> m_askedAt GUARDED_BY(m_lock);  // the oldest send not yet answered
+  uint64_t m_written GUARDED_BY(m_lock) = 0;                      // bytes written on m_connection
+  bool m_opened GUARDED_BY(m_lock) = false;                 // the service acknowledged m_connection's first package
+  std::optional<uint64_t> m_openingEnd GUARDED_BY(m_lock);  // the first package's end, once sent
 
   // Receive thread only: bytes of a package not yet whole, kept across waits, and since when.
   SeatFramer m_framer;

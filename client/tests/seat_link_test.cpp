@@ -7,6 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <net/socket_ex.h>
 
 #include "../src/seat_link.h"
@@ -66,6 +70,13 @@ class SeatLinkFixture : public ::testing::Test {
 class SeatLinkTest : public SeatLinkFixture {
  protected:
   SeatLinkTest() : SeatLinkFixture(std::chrono::minutes(10)) {}
+  // Past the first package, which the service then has: nothing more waits for its acknowledgement.
+  void OpenWithAHello() {
+    ASSERT_TRUE(m_link.Send(m_hello.data(), static_cast<DWORD>(m_hello.size())));
+    ASSERT_EQ(1u, m_service.WaitFor(1).size());
+  }
+
+  const Bytes m_hello = MakePackage(0xA013, 1, "seat-01");
 };
 
 Bytes Join(const Bytes& a, const Bytes& b) {
@@ -145,8 +156,9 @@ TEST_F(SeatLinkTest, SendsFromTwoThreadsStayWhole) {
 // A service that stops reading fills the socket: what it does not take waits in the link, in
 // order, and the receive thread writes it once the service reads again. No send waits for it.
 TEST_F(SeatLinkTest, WhatAFullSocketDoesNotTakeFollowsOnceTheServiceReads) {
+  OpenWithAHello();
   m_service.SetReading(false);
-  std::vector<Bytes> sent;
+  std::vector<Bytes> sent{m_hello};
   for (DWORD i = 0; i < 1000 && m_link.UnsentBytes() == 0; ++i) {
     sent.push_back(MakePackage(0xA012, i, std::string(30000, static_cast<char>('a' + i % 26)).c_str()));
     ASSERT_TRUE(m_link.Send(sent.back().data(), static_cast<DWORD>(sent.back().size())));
@@ -165,6 +177,7 @@ TEST_F(SeatLinkTest, WhatAFullSocketDoesNotTakeFollowsOnceTheServiceReads) {
 // A sender (the UI thread) never waits on a service that reads nothing: past the bytes the link
 // may hold, the link is given up and the send refused.
 TEST_F(SeatLinkTest, AServiceThatReadsNothingIsGivenUpWithoutWaiting) {
+  OpenWithAHello();
   m_service.SetReading(false);
   const Bytes big = MakePackage(0xA012, 0, std::string(30000, 'z').c_str());
   const auto started = std::chrono::steady_clock::now();
@@ -227,6 +240,85 @@ TEST_F(SeatLinkAnswerTest, APackageLeftHalfReceivedIsDroppedWithItsLinkAndANewLi
   // The rest of the dropped package never joins the next link.
   ExpectANewLinkCarriesAPackage(5);
   EXPECT_TRUE(m_link.IsAnswered());
+}
+
+// A link whose connections are socket pairs: the test reads and writes the service's end by hand,
+// so a first package stays unacknowledged until the test reads it.
+class SeatLinkOpeningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_link.SetRecvCallback(&Inbox::Take, &m_inbox);
+    ASSERT_TRUE(m_link.StartLoopRecv());
+    ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", 6999));
+  }
+  void TearDown() override {
+    m_link.StopLoopRecv();
+    m_link.Close();
+    if (m_serviceEnd >= 0) close(m_serviceEnd);
+  }
+  SOCKET NewPair() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return INVALID_SOCKET;
+    if (m_serviceEnd >= 0) close(m_serviceEnd);
+    m_serviceEnd = ends[1];
+    return static_cast<SOCKET>(ends[0]);
+  }
+  bool Send(const Bytes& package) { return m_link.Send(package.data(), static_cast<DWORD>(package.size())); }
+  // What the service's end has received so far, waiting up to 10 s for the first byte.
+  Bytes ServiceReads() {
+    pollfd ready{m_serviceEnd, POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) return {};
+    Bytes bytes(65536);
+    const ssize_t n = recv(m_serviceEnd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+  }
+  void ExpectTheSettingsWaitForTheHello() {
+    ASSERT_TRUE(Send(m_hello));
+    EXPECT_EQ(0u, m_link.UnsentBytes());
+    ASSERT_TRUE(Send(m_settings));
+    EXPECT_EQ(m_settings.size(), m_link.UnsentBytes());
+    EXPECT_EQ(m_hello, ServiceReads());
+    EXPECT_EQ(m_settings, ServiceReads());
+    EXPECT_EQ(0u, m_link.UnsentBytes());
+  }
+
+  int m_serviceEnd = -1;
+  Inbox m_inbox;
+  merix::SocketEx m_link{[this](const wchar_t*, WORD, int) { return NewPair(); }};
+  const Bytes m_hello = MakePackage(0xA013, 1, "seat-01");
+  const Bytes m_settings = MakePackage(0xA020, 2);
+};
+
+TEST_F(SeatLinkOpeningTest, WhatFollowsTheFirstPackageWaitsUntilTheServiceHasIt) {
+  ExpectTheSettingsWaitForTheHello();
+
+  // Past the opening nothing waits, read or not.
+  ASSERT_TRUE(Send(m_hello));
+  ASSERT_TRUE(Send(m_settings));
+  EXPECT_EQ(0u, m_link.UnsentBytes());
+  EXPECT_TRUE(m_link.IsOpen());
+
+  // A new connection opens anew.
+  m_link.Close();
+  ASSERT_EQ(0, m_link.ConnectServer(L"127.0.0.1", 6999));
+  ExpectTheSettingsWaitForTheHello();
+}
+
+TEST_F(SeatLinkOpeningTest, AnAnswerEndsTheWait) {
+  ASSERT_TRUE(Send(m_hello));
+  ASSERT_TRUE(Send(m_settings));
+  EXPECT_EQ(m_settings.size(), m_link.UnsentBytes());
+  const Bytes answer = MakePackage(0xA013, 1);
+  ASSERT_EQ(static_cast<ssize_t>(answer.size()), write(m_serviceEnd, answer.data(), answer.size()));
+  EXPECT_EQ(std::vector<Bytes>{answer}, m_inbox.WaitFor(1));
+  Bytes received;
+  while (received.size() < m_hello.size() + m_settings.size()) {
+    const Bytes more = ServiceReads();
+    if (more.empty()) break;
+    received.insert(received.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(Join(m_hello, m_settings), received);
 }
 
 TEST(SeatLinkConnect, SendDuringAConnectionAttemptFailsAtOnce) {

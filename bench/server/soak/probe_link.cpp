@@ -6,12 +6,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -35,7 +37,7 @@ const ConnectTrace& LastConnectTrace() { return lastTrace; }
 const std::string& LastFailure() { return lastFailure; }
 void NoteFailure(std::string why) { lastFailure = std::move(why); }
 
-ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) {
+ProbeLink::ProbeLink(const std::string& from, WORD port, int limitMs) : m_limitMs(limitMs) {
   const int64_t began = MicrosNow();
   // As the seat client and the console connect: a new attempt while the hub's queue stays full.
   const SOCKET fd = SocketEx::Connect(L"127.0.0.1", port, inet_addr(from.c_str()));
@@ -56,9 +58,28 @@ ProbeLink::~ProbeLink() {
 
 bool ProbeLink::Send(const loopback::Bytes& bytes) {
   if (m_fd < 0) return false;
+  if (m_sentFirst && !m_opened && !WaitAcknowledged()) return false;
+  m_sentFirst = true;
   if (loopback::SendAll(m_fd, bytes)) return true;
   NoteFailure(std::string("send: ") + std::strerror(errno));
   return false;
+}
+
+bool ProbeLink::WaitAcknowledged() {
+  const int64_t until = MicrosNow() + int64_t{m_limitMs} * 1000;
+  for (;;) {
+    int notAcknowledged = 0;
+    if (ioctl(m_fd, TIOCOUTQ, &notAcknowledged) != 0) {
+      NoteFailure(std::string("outgoing queue: ") + std::strerror(errno));
+      return false;
+    }
+    if (notAcknowledged == 0) return m_opened = true;
+    if (MicrosNow() >= until) {
+      NoteFailure("its first package never acknowledged");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the seat client looks as often
+  }
 }
 
 loopback::Bytes ProbeLink::Receive() {

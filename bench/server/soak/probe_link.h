@@ -26,6 +26,8 @@ class ProbeLink {
   ProbeLink& operator=(const ProbeLink&) = delete;
 
   bool Connected() const { return m_fd >= 0; }
+  // As the seat client's link: what follows the first package goes once the hub has acknowledged
+  // that package (a segment past it, at a door whose queue dropped the handshake's end, is reset).
   bool Send(const loopback::Bytes& bytes);
   // One whole package, or nothing when the peer closed or stayed silent past the limit.
   loopback::Bytes Receive();
@@ -34,5 +36,11 @@ class ProbeLink {
   bool DropReceived();
 
  private:
+  // Waits up to the limit until every byte sent is acknowledged.
+  bool WaitAcknowledged();
+
   int m_fd = -1;
+  int m_limitMs;
+  bool m_sentFirst = false;
+  bool m_opened = false;
 };
